@@ -1,0 +1,70 @@
+# Kelvane II: `make run` plays the game on the bundled data, `make test` builds
+# and runs the tests. Both install what the build needs on a fresh Debian 12
+# machine first (as root, or through sudo).
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+GAME       := $(BUILD)/game
+JOBS       ?= $(shell nproc)
+
+PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
+  libsdl2-dev libopenal-dev libenet-dev \
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev \
+  libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth \
+  libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
+  alsa-utils sox
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps configure build run test test-sanitize format format-check clean
+
+all: build
+
+# Install only what is missing, so a second run is quick.
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:$$missing"; \
+	  $(SUDO) apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Writes the key store the first time, as the installer would, then starts the front end.
+run: build
+	@if [ ! -f "$${XDG_CONFIG_HOME:-$$HOME/.config}/kelvane/user.keys" ]; then $(GAME)/Configure/Configure --defaults; fi
+	cd $(GAME)/Shell && ./Shell
+
+# Display tests need an X server: use the desktop's when there is one, else Xvfb.
+CTEST = ctest --test-dir $(1) --output-on-failure -j $(JOBS) --timeout 300
+XRUN  = $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
+
+test: build
+	ALSOFT_DRIVERS=null $(XRUN) $(call CTEST,$(BUILD))
+
+test-sanitize: deps
+	[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  $(XRUN) $(call CTEST,$(ASAN_BUILD))
+
+FORMAT_FILES = git ls-files '*.cpp' '*.h' '*.c'
+
+format:
+	$(FORMAT_FILES) | xargs -r clang-format -i
+
+format-check:
+	$(FORMAT_FILES) | xargs -r clang-format --dry-run --Werror
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,118 @@
+# Helpers that turn the folder layout into targets, so a new source, test,
+# fuzz target or benchmark only needs a file in the right folder.
+
+function(kv_library name)
+  set(sources "")
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    set(empty ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
+    if(NOT EXISTS ${empty})
+      file(WRITE ${empty} "// nothing in this library yet\n")
+    endif()
+    set(sources ${empty})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+endfunction()
+
+# A program of the install tree: build/game/<folder>/<name>.
+function(kv_program target dir folder lib)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  add_executable(${target} ${sources})
+  target_link_libraries(${target} PRIVATE ${lib})
+  set_target_properties(${target} PROPERTIES
+    OUTPUT_NAME ${target}
+    RUNTIME_OUTPUT_DIRECTORY ${KV_GAME_DIR}/${folder})
+endfunction()
+
+# Copy the bundled text data into the install tree on every build (it is small;
+# generated binary assets are written straight into the tree by their tools).
+function(kv_stage_data from to)
+  add_custom_target(stage_data ALL
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${to}
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${from} ${to}
+    COMMENT "Staging game data into ${to}")
+endfunction()
+
+# Every tests/<folder>/<Name>Test.cpp is one test program. A line
+# "// ctest-labels: display audio" in the file sets its CTest labels.
+# tests/support/*.cpp is shared by all of them.
+function(kv_tests root)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/support/*.cpp)
+  add_library(kv_testsupport STATIC ${support} ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  target_link_libraries(kv_testsupport PUBLIC kv_shellgame kv_simgame kv_engine kv_port GTest::gtest GTest::gmock)
+  target_include_directories(kv_testsupport PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/${root})
+  target_compile_definitions(kv_testsupport PUBLIC
+    KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}" KV_GAME_DIR="${KV_GAME_DIR}")
+
+  set(home ${CMAKE_BINARY_DIR}/testhome)
+  set(env
+    "XDG_CONFIG_HOME=${home}/config" "XDG_CACHE_HOME=${home}/cache"
+    "XDG_DATA_HOME=${home}/data" "XDG_STATE_HOME=${home}/state"
+    "XDG_RUNTIME_DIR=${home}/run" "ALSOFT_DRIVERS=null" "KV_NO_VIEWER=1")
+  file(MAKE_DIRECTORY ${home}/run)
+
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*Test.cpp)
+  foreach(src IN LISTS tests)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/${root} ${src})
+    get_filename_component(folder ${rel} DIRECTORY)
+    get_filename_component(base ${rel} NAME_WE)
+    string(REPLACE "/" "_" folder "${folder}")
+    set(exe test_${folder}_${base})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE kv_testsupport GTest::gtest_main)
+    add_dependencies(${exe} Sim Shell Configure stage_data)
+    file(STRINGS ${src} labelLine REGEX "^// ctest-labels:" LIMIT_COUNT 1)
+    set(labels ${folder})
+    if(labelLine)
+      string(REGEX REPLACE "^// ctest-labels:[ ]*" "" extra "${labelLine}")
+      string(REPLACE " " ";" extra "${extra}")
+      list(APPEND labels ${extra})
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+  endforeach()
+endfunction()
+
+# Every fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. With clang and
+# KV_LIBFUZZER it links libFuzzer; otherwise a small driver feeds it every file
+# of fuzz/corpus/<name>/. Either way CTest runs the seed corpus.
+function(kv_fuzzers root)
+  file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*.cpp)
+  foreach(src IN LISTS targets)
+    get_filename_component(name ${src} NAME_WE)
+    set(exe fuzz_${name})
+    if(KV_LIBFUZZER)
+      add_executable(${exe} ${src})
+      target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+      set(args -runs=0)
+    else()
+      add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/${root}/support/StandaloneFuzzMain.cpp)
+      set(args "")
+    endif()
+    target_link_libraries(${exe} PRIVATE kv_shellgame kv_simgame kv_engine kv_port)
+    set(corpus ${CMAKE_SOURCE_DIR}/${root}/corpus/${name})
+    add_test(NAME fuzz_corpus_${name} COMMAND ${exe} ${args} ${corpus}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set_tests_properties(fuzz_corpus_${name} PROPERTIES LABELS fuzz
+      ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/config;XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/testhome/cache;XDG_STATE_HOME=${CMAKE_BINARY_DIR}/testhome/state;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testhome/data;KV_NO_VIEWER=1")
+  endforeach()
+endfunction()
+
+# Every bench/<name>.cpp is one Google Benchmark program.
+function(kv_benchmarks root)
+  file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*.cpp)
+  foreach(src IN LISTS benches)
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE kv_shellgame kv_simgame kv_engine kv_port
+      benchmark::benchmark benchmark::benchmark_main)
+  endforeach()
+endfunction()

@@ -1,0 +1,1 @@
+// nothing here: lets a library exist before its folder has sources
