@@ -1,3 +1,4 @@
+// ctest-labels: e2e
 #include <gtest/gtest.h>
 
 #include <filesystem>
