@@ -1,0 +1,3 @@
+#include "render/BEngine.h"
+
+BEngine* g_pEngine = nullptr;
