@@ -1,2 +1,5 @@
 // Entry point; the application frame lands with the start-up code.
-int main() { return 0; }
+int main()
+{
+    return 0;
+}

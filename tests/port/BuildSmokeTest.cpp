@@ -7,6 +7,6 @@
 TEST(InstallTree, ProgramsAreStagedSideBySide)
 {
     const std::filesystem::path game(KV_GAME_DIR);
-    for (const char* program : {"Sim/Sim", "Shell/Shell", "Configure/Configure"})
+    for (const char* program : { "Sim/Sim", "Shell/Shell", "Configure/Configure" })
         EXPECT_TRUE(std::filesystem::exists(game / program)) << program;
 }
