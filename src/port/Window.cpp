@@ -1,0 +1,223 @@
+#include "port/Window.h"
+
+#include <SDL.h>
+
+#include <deque>
+#include <mutex>
+
+namespace port {
+
+namespace {
+
+SDL_Window* g_pWindow = nullptr;
+bool g_bVideoStarted = false;
+bool g_bActive = false;
+int32_t g_nClientX = 0;
+int32_t g_nClientY = 0;
+InputEventHook g_pInputHook = nullptr;
+Uint32 g_uQuitEvent = 0; // registered event type carrying an exit value
+
+// Messages made here rather than by SDL (the activation at creation, and quit
+// messages posted before SDL runs).
+std::mutex g_queueLock;
+std::deque<WindowMessage> g_aQueue;
+
+void Queue(const WindowMessage& message)
+{
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    g_aQueue.push_back(message);
+}
+
+bool TakeQueued(WindowMessage& message)
+{
+    std::lock_guard<std::mutex> lock(g_queueLock);
+    if (g_aQueue.empty())
+        return false;
+    message = g_aQueue.front();
+    g_aQueue.pop_front();
+    return true;
+}
+
+WindowMessage Make(WindowMessageKind kind)
+{
+    WindowMessage message;
+    message.kind = kind;
+    return message;
+}
+
+// Activation is reported on changes only: SDL repeats focus events, and the
+// activation made at creation may be followed by the system's own.
+bool ActivationChange(bool active, WindowMessage& message)
+{
+    if (g_bActive == active)
+        return false;
+    g_bActive = active;
+    message = Make(active ? WindowMessageKind::Activate : WindowMessageKind::Deactivate);
+    return true;
+}
+
+bool Translate(const SDL_Event& event, WindowMessage& message)
+{
+    if (event.type == SDL_QUIT) {
+        message = Make(WindowMessageKind::Quit);
+        return true;
+    }
+    if (g_uQuitEvent != 0 && event.type == g_uQuitEvent) {
+        message = Make(WindowMessageKind::Quit);
+        message.exitCode = event.user.code;
+        return true;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        if (g_pWindow == nullptr || event.window.windowID != SDL_GetWindowID(g_pWindow))
+            return false;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            return ActivationChange(true, message);
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            return ActivationChange(false, message);
+        case SDL_WINDOWEVENT_CLOSE:
+            message = Make(WindowMessageKind::Close);
+            return true;
+        case SDL_WINDOWEVENT_MOVED:
+            g_nClientX = event.window.data1;
+            g_nClientY = event.window.data2;
+            message = Make(WindowMessageKind::Move);
+            message.x = g_nClientX;
+            message.y = g_nClientY;
+            return true;
+        default:
+            return false;
+        }
+    }
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+        if (g_pInputHook != nullptr) {
+            g_pInputHook(event);
+            return false;
+        }
+        // Without input devices the window still has to be closable.
+        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
+            message = Make(WindowMessageKind::Close);
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CreateMainWindow(const char* title, int32_t width, int32_t height, bool fullScreen)
+{
+    if (g_pWindow != nullptr)
+        return true;
+    if (!g_bVideoStarted) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            return false;
+        g_bVideoStarted = true;
+        if (g_uQuitEvent == 0) {
+            const Uint32 type = SDL_RegisterEvents(1);
+            if (type != static_cast<Uint32>(-1))
+                g_uQuitEvent = type;
+        }
+    }
+    const Uint32 flags = SDL_WINDOW_SHOWN | (fullScreen ? SDL_WINDOW_FULLSCREEN : 0);
+    // The render engine draws through OpenGL; a driver without it (the dummy
+    // driver of headless runs) still gets a window.
+    g_pWindow = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED,
+        SDL_WINDOWPOS_UNDEFINED, width, height, flags | SDL_WINDOW_OPENGL);
+    if (g_pWindow == nullptr)
+        g_pWindow = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_UNDEFINED,
+            SDL_WINDOWPOS_UNDEFINED, width, height, flags);
+    if (g_pWindow == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        g_bVideoStarted = false;
+        return false;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(g_pWindow, &x, &y);
+    g_nClientX = x;
+    g_nClientY = y;
+    g_bActive = false;
+    WindowMessage message;
+    if (ActivationChange(true, message))
+        Queue(message);
+    return true;
+}
+
+void DestroyMainWindow()
+{
+    if (g_pWindow != nullptr) {
+        SDL_DestroyWindow(g_pWindow);
+        g_pWindow = nullptr;
+    }
+    if (g_bVideoStarted) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        g_bVideoStarted = false;
+        // A later SDL start hands out event numbers anew.
+        g_uQuitEvent = 0;
+    }
+    g_bActive = false;
+}
+
+void* GetMainWindow()
+{
+    return g_pWindow;
+}
+
+void GetMainWindowClientPos(int32_t* x, int32_t* y)
+{
+    if (x != nullptr)
+        *x = g_nClientX;
+    if (y != nullptr)
+        *y = g_nClientY;
+}
+
+bool PeekWindowMessage(WindowMessage& message)
+{
+    if (TakeQueued(message))
+        return true;
+    if (!g_bVideoStarted)
+        return false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        if (Translate(event, message))
+            return true;
+    }
+    return false;
+}
+
+void PostQuitMessage(int32_t exitCode)
+{
+    if (g_bVideoStarted && g_uQuitEvent != 0) {
+        SDL_Event event = {};
+        event.type = g_uQuitEvent;
+        event.user.code = exitCode;
+        if (SDL_PushEvent(&event) == 1)
+            return;
+    }
+    WindowMessage message = Make(WindowMessageKind::Quit);
+    message.exitCode = exitCode;
+    Queue(message);
+}
+
+void SetInputEventHook(InputEventHook hook)
+{
+    g_pInputHook = hook;
+}
+
+} // namespace port

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+
+union SDL_Event;
+
+// The program's one window and the window messages the main loop handles.
+// The window is an SDL2 window; nothing above the platform layer sees SDL: the
+// engine gets the messages below and an opaque window handle.
+namespace port {
+
+enum class WindowMessageKind {
+    Activate, // the program became the active one (focus gained)
+    Deactivate, // it lost the foreground
+    Close, // the user closed the window
+    Quit, // the quit message: ends the main loop with exitCode
+    Move, // the window moved; x, y: the client area's screen position
+};
+
+struct WindowMessage
+{
+    WindowMessageKind kind = WindowMessageKind::Quit;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t exitCode = 0;
+};
+
+// Opens the window (title = the executable name). It shows at once, and the
+// program counts as active from then on, as a window that opens in front does.
+// Honours SDL_VIDEODRIVER, so tests can run it on the dummy or offscreen
+// driver. False when no window can be made.
+bool CreateMainWindow(const char* title, int32_t width, int32_t height, bool fullScreen);
+// Closes the window; nothing when there is none.
+void DestroyMainWindow();
+// The window as an opaque handle (an SDL_Window* for the platform layer's own
+// use), or null.
+void* GetMainWindow();
+// The client area's screen position, kept current as the window moves.
+void GetMainWindowClientPos(int32_t* x, int32_t* y);
+
+// Takes the next waiting window message, at most one per call. Keyboard,
+// mouse and joystick events met on the way are handed to the input hook; with
+// no hook installed, Esc counts as closing the window.
+bool PeekWindowMessage(WindowMessage& message);
+
+// Queues the quit message with an exit value; safe from any thread. The game
+// ends its loop through it, and tests use it to stop a running loop.
+void PostQuitMessage(int32_t exitCode);
+
+// Where input events go: the platform side of the keyboard, mouse and
+// joystick devices installs it. The hook takes every event that is not a
+// window message.
+using InputEventHook = void (*)(const SDL_Event& event);
+void SetInputEventHook(InputEventHook hook);
+
+} // namespace port
