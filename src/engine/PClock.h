@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+// The millisecond clock that input, interface and sound code measure intervals
+// with. Making one seeds the random generator from the calendar time.
+class PClock
+{
+public:
+    PClock();
+    // Milliseconds since the clock was made; a wrap of the system's counter is
+    // harmless (unsigned difference).
+    uint32_t GetElapsed() const;
+
+    uint32_t m_uStartTick;
+};
+
+extern PClock* g_pClock;
+
+// The engine's one random generator: MT19937 (1998 reference form, seeded by
+// the 69069 method, default seed 4357) cut to 15 bits.
+void SeedRandom(uint32_t seed);
+int GetRandom();
+// Back to the never-seeded state of program start, so tests start clean.
+void ResetRandom();

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+
+#include "port/PortFile.h"
+
+class PPath;
+
+// Length of every full path text of the engine, terminator included.
+constexpr uint32_t FULL_PATH_LENGTH = 512;
+
+// Access values for PFile::Open.
+constexpr uint32_t FILE_PERM_READ = 0x80000000u;
+constexpr uint32_t FILE_PERM_WRITE = 0x40000000u;
+constexpr uint32_t FILE_PERM_READWRITE = 0xC0000000u;
+
+// Last-error codes of PFile.
+constexpr uint32_t FILE_ERR_NONE = 0;
+constexpr uint32_t FILE_ERR_EXISTS = 1; // Create: already there
+constexpr uint32_t FILE_ERR_CANNOT_OPEN = 2; // Open, Delete: missing, locked, no access
+constexpr uint32_t FILE_ERR_CANNOT_CREATE = 3; // Create: any other failure
+constexpr uint32_t FILE_ERR_ALREADY_OPEN = 4; // Open
+constexpr uint32_t FILE_ERR_SEEK = 6; // Seek
+constexpr uint32_t FILE_ERR_END_OF_FILE = 7; // buffered Read
+
+// The one file class of both programs: a folder plus a cleaned file name, an
+// exclusive handle, an optional read buffer for fast sequential reading and a
+// last-error code. Paths use '/' separators on this platform.
+class PFile
+{
+public:
+    PFile();
+    PFile(const PPath& folder, const char* name);
+    explicit PFile(const char* name);
+    ~PFile();
+
+    // Copying would share the handle; a file object is used in one place.
+    PFile(const PFile&) = delete;
+    PFile& operator=(const PFile&) = delete;
+
+    void SetPath(const PPath& folder, const char* name);
+    // Appends the name with device names made harmless and forbidden
+    // characters dropped; returns destination. The caller's buffer must have
+    // room for the name (FULL_PATH_LENGTH for a path).
+    static char* AppendFileName(char* destination, const char* name);
+
+    bool Exists() const;
+    bool Open(uint32_t access, uint32_t bufferSize = 0);
+    void Close();
+    bool Create();
+    bool Delete();
+
+    uint32_t Read(void* buffer, uint32_t count);
+    uint32_t Write(const void* buffer, uint32_t count);
+    uint32_t WriteNewLine();
+    uint32_t WriteLineEnd() { return WriteNewLine(); }
+    int ReadLine(char* buffer, uint32_t max);
+    int32_t Seek(int32_t offset, uint32_t origin);
+    int32_t Tell() const;
+    uint32_t GetSize() const;
+    void Flush();
+    int CompareTime(const PFile& other) const;
+
+    const char* GetFileName() const;
+    uint32_t GetLastError() const { return m_uLastError; }
+    const char* GetPath() const { return m_sPath; }
+    bool IsOpen() const { return m_hFile != port::NO_FILE; }
+
+private:
+    void BuildPath(const char* folder, const char* name);
+    void Reset();
+    bool RefillBuffer();
+
+    char m_sPath[FULL_PATH_LENGTH];
+    port::FileHandle m_hFile = port::NO_FILE;
+    uint32_t m_uLastError = 0;
+    uint8_t* m_pBuffer = nullptr;
+    uint32_t m_uBufferPos = 0;
+    uint32_t m_uBufferSize = 0;
+    uint32_t m_uBufferStart = 0;
+    uint32_t m_uBufferEnd = 0;
+};

@@ -1,0 +1,251 @@
+#include "port/PortFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "port/PortPath.h"
+
+namespace port {
+
+namespace {
+
+// Files this process holds open, so that a second open of the same file is
+// refused even where flock would not see it (flock locks belong to open file
+// descriptions, and some file systems emulate them per process).
+std::mutex s_openMutex;
+std::map<FileHandle, std::pair<dev_t, ino_t>> s_openFiles;
+
+bool IsOpenHere(dev_t dev, ino_t ino)
+{
+    for (const auto& entry : s_openFiles)
+        if (entry.second.first == dev && entry.second.second == ino)
+            return true;
+    return false;
+}
+
+} // namespace
+
+FileHandle FileOpen(const char* path, uint32_t access)
+{
+    if (!path || !(access & (FILE_ACCESS_READ | FILE_ACCESS_WRITE)))
+        return NO_FILE;
+    std::string resolved;
+    if (!ResolvePath(path, resolved))
+        return NO_FILE;
+    int flags = O_CLOEXEC;
+    if ((access & FILE_ACCESS_READ) && (access & FILE_ACCESS_WRITE))
+        flags |= O_RDWR;
+    else if (access & FILE_ACCESS_WRITE)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+
+    std::lock_guard<std::mutex> lock(s_openMutex);
+    FileHandle fd = ::open(resolved.c_str(), flags);
+    if (fd < 0)
+        return NO_FILE;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || IsOpenHere(st.st_dev, st.st_ino)
+        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return NO_FILE;
+    }
+    s_openFiles[fd] = std::make_pair(st.st_dev, st.st_ino);
+    return fd;
+}
+
+void FileClose(FileHandle handle)
+{
+    if (handle == NO_FILE)
+        return;
+    std::lock_guard<std::mutex> lock(s_openMutex);
+    s_openFiles.erase(handle);
+    ::close(handle); // releases the flock too
+}
+
+int64_t FileRead(FileHandle handle, void* buffer, uint32_t count)
+{
+    if (handle == NO_FILE)
+        return -1;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        ssize_t n = ::read(handle, out + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return total > 0 ? total : -1;
+        }
+        if (n == 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+int64_t FileWrite(FileHandle handle, const void* buffer, uint32_t count)
+{
+    if (handle == NO_FILE)
+        return -1;
+    const uint8_t* in = static_cast<const uint8_t*>(buffer);
+    int64_t total = 0;
+    while (total < count) {
+        ssize_t n = ::write(handle, in + total, count - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return total > 0 ? total : -1;
+        }
+        total += n;
+    }
+    return total;
+}
+
+int64_t FileSeek(FileHandle handle, int64_t offset, int origin)
+{
+    if (handle == NO_FILE)
+        return -1;
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0)
+        return -1;
+    off_t pos = ::lseek(handle, static_cast<off_t>(offset), whence);
+    return pos < 0 ? -1 : static_cast<int64_t>(pos);
+}
+
+int64_t FileTell(FileHandle handle)
+{
+    return FileSeek(handle, 0, 1);
+}
+
+int64_t FileSize(FileHandle handle)
+{
+    struct stat st;
+    if (handle == NO_FILE || ::fstat(handle, &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool FileFlush(FileHandle handle)
+{
+    return handle != NO_FILE && ::fsync(handle) == 0;
+}
+
+bool FileLastWriteTime(FileHandle handle, int64_t* nanoseconds)
+{
+    struct stat st;
+    if (handle == NO_FILE || ::fstat(handle, &st) != 0)
+        return false;
+    if (nanoseconds)
+        *nanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
+CreateResult FileCreateNew(const char* path)
+{
+    if (!path || !*path)
+        return CreateResult::Failed;
+    std::string resolved;
+    if (ResolvePath(path, resolved))
+        return CreateResult::Exists;
+    int fd = ::open(resolved.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno == EEXIST ? CreateResult::Exists : CreateResult::Failed;
+    ::close(fd);
+    return CreateResult::Created;
+}
+
+int FileDelete(const char* path)
+{
+    if (!path)
+        return ENOENT;
+    std::string resolved;
+    if (!ResolvePath(path, resolved))
+        return ENOENT;
+    if (::unlink(resolved.c_str()) != 0)
+        return errno ? errno : EIO;
+    return 0;
+}
+
+bool PathExists(const char* path, bool* isFolder)
+{
+    if (!path || !*path)
+        return false;
+    std::string resolved;
+    if (!ResolvePath(path, resolved))
+        return false;
+    if (isFolder)
+        *isFolder = IsFolder(resolved);
+    return true;
+}
+
+bool WriteFileAtomically(const char* path, const void* data, size_t size)
+{
+    if (!path || !*path)
+        return false;
+    std::string target;
+    ResolvePath(path, target);
+    std::string temp = target + ".XXXXXX";
+    std::vector<char> name(temp.begin(), temp.end());
+    name.push_back('\0');
+    int fd = ::mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    const uint8_t* in = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    bool ok = true;
+    while (done < size) {
+        ssize_t n = ::write(fd, in + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && ::rename(name.data(), target.c_str()) == 0)
+        return true;
+    ::unlink(name.data());
+    return false;
+}
+
+bool ReadWholeFile(const char* path, std::string& out)
+{
+    out.clear();
+    if (!path)
+        return false;
+    std::string resolved;
+    if (!ResolvePath(path, resolved))
+        return false;
+    int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buffer[8192];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace port

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Files on POSIX. Every path given here has '/' separators (the engine's file
+// and folder objects normalise backslashes) and is resolved against the disk
+// without regard to letter case, because the data files name paths in any case.
+namespace port {
+
+using FileHandle = int;
+constexpr FileHandle NO_FILE = -1;
+
+// Access bits for FileOpen.
+constexpr uint32_t FILE_ACCESS_READ = 0x1;
+constexpr uint32_t FILE_ACCESS_WRITE = 0x2;
+
+// Opens an existing file exclusively: the open fails while the same file is
+// open through another handle, in this process or (by flock) in another.
+FileHandle FileOpen(const char* path, uint32_t access);
+void FileClose(FileHandle handle);
+
+// Read and write return the bytes done, or -1 on failure.
+int64_t FileRead(FileHandle handle, void* buffer, uint32_t count);
+int64_t FileWrite(FileHandle handle, const void* buffer, uint32_t count);
+// origin 0 start, 1 current, 2 end; returns the new position or -1.
+int64_t FileSeek(FileHandle handle, int64_t offset, int origin);
+int64_t FileTell(FileHandle handle);
+// Size in bytes, -1 on failure.
+int64_t FileSize(FileHandle handle);
+bool FileFlush(FileHandle handle);
+// Last-write time in nanoseconds since 1970; false on failure.
+bool FileLastWriteTime(FileHandle handle, int64_t* nanoseconds);
+
+enum class CreateResult { Created, Exists, Failed };
+// Creates a new, empty file; it must not exist (in any letter case).
+CreateResult FileCreateNew(const char* path);
+
+// Deletes a file. Returns 0 on success, else the system's error number
+// (ENOENT when nothing is there).
+int FileDelete(const char* path);
+
+// Whether something (file or folder) exists at the path; isFolder receives
+// which, when given.
+bool PathExists(const char* path, bool* isFolder = nullptr);
+
+// Writes a whole file through a temporary file in the same folder and a
+// rename, so that readers see either the old or the new file, never half.
+bool WriteFileAtomically(const char* path, const void* data, size_t size);
+// Reads a whole file; false when it cannot be read.
+bool ReadWholeFile(const char* path, std::string& out);
+
+} // namespace port
