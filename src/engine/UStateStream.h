@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/PLog.h"
 #include "engine/UByteOrder.h"
 
 class PFile;
@@ -77,13 +78,15 @@ int WriteStateSize(PFile* file, int count);
 // Reads the closing size word and checks it against count + 4; returns count + 4.
 // A mismatch is fatal ("sizeChk != size" with the caller's line and source)
 // unless a UStateReadScope is open on the file.
-int ReadStateSize(PFile* file, int count, int line, const char* source);
-#define STATE_READ_SIZE(file, count) ReadStateSize((file), (count), __LINE__, __FILE__)
+int ReadStateSize(PFile* file, int count, int line, const char* source, const char* timeStamp);
+#define STATE_READ_SIZE(file, count) ReadStateSize((file), (count), __LINE__, KV_SOURCE_FILE, __TIMESTAMP__)
 
 // The check itself, for blocks that read their size word among other fields
 // or write check words in the middle of a block: true when sizeChk equals size.
-bool StateSizeCheck(PFile* file, uint32_t sizeChk, uint32_t size, int line, const char* source);
-#define STATE_SIZE_CHECK(file, sizeChk, size) StateSizeCheck((file), (sizeChk), (size), __LINE__, __FILE__)
+bool StateSizeCheck(
+    PFile* file, uint32_t sizeChk, uint32_t size, int line, const char* source, const char* timeStamp);
+#define STATE_SIZE_CHECK(file, sizeChk, size)                                                                \
+    StateSizeCheck((file), (sizeChk), (size), __LINE__, KV_SOURCE_FILE, __TIMESTAMP__)
 
 // Bytes between the read position and the end of the file (0 once a scope on
 // the file has failed). Readers of counts from saved data check them against
@@ -96,8 +99,9 @@ bool StateReadFailed(PFile* file);
 // Marks the stream of an open scope as damaged with a reason of the caller's
 // (a count that cannot be, an id that names nothing). Without a scope on the
 // file the reason is fatal, as it is for internal data.
-void StateReadFault(PFile* file, const char* reason, int line, const char* source);
-#define STATE_READ_FAULT(file, reason) StateReadFault((file), (reason), __LINE__, __FILE__)
+void StateReadFault(PFile* file, const char* reason, int line, const char* source, const char* timeStamp);
+#define STATE_READ_FAULT(file, reason)                                                                       \
+    StateReadFault((file), (reason), __LINE__, KV_SOURCE_FILE, __TIMESTAMP__)
 
 // Opens a recoverable reading of outside data (saved games, state sent by a
 // peer) on one file, for the life of the object. Scopes nest; each covers its

@@ -1,0 +1,481 @@
+#include "engine/UObjectStore.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "engine/UObjectRegistry.h"
+#include "engine/UStateStream.h"
+#include "engine/UString.h"
+
+UObjectStore* g_pObjectStore = nullptr;
+
+// Fatal with the failed condition's own text.
+#define FATAL_IF(cond)                                                                                       \
+    do {                                                                                                     \
+        if (cond)                                                                                            \
+            KV_FATALF("%s", #cond);                                                                          \
+    } while (0)
+
+// Keys and record names keep their first 31 characters.
+static void CopyName(char* out, const char* name)
+{
+    std::strncpy(out, name ? name : "", OBJ_STORE_NAME_SIZE - 1);
+    out[OBJ_STORE_NAME_SIZE - 1] = 0;
+}
+
+static void EncodeHeader(uint8_t* b, const UObjStoreHeader& h)
+{
+    StoreLE32(b, h.signature);
+    StoreLE32(b + 4, h.count);
+    StoreLE32(b + 8, h.tableOffset);
+    std::memcpy(b + 12, h.reserved, sizeof h.reserved);
+}
+
+static void DecodeHeader(const uint8_t* b, UObjStoreHeader& h)
+{
+    h.signature = LoadLE32(b);
+    h.count = LoadLE32(b + 4);
+    h.tableOffset = LoadLE32(b + 8);
+    std::memcpy(h.reserved, b + 12, sizeof h.reserved);
+}
+
+static void EncodeDesc(uint8_t* b, const UObjStoreRecordDesc& d)
+{
+    StoreLE32(b, d.type);
+    // Zeros behind the name, so the same records always give the same file.
+    std::memset(b + 4, 0, OBJ_STORE_NAME_SIZE);
+    std::memcpy(b + 4, d.name, strnlen(d.name, OBJ_STORE_NAME_SIZE - 1));
+    StoreLE32(b + 36, d.size);
+    StoreLE32(b + 40, d.offset);
+    StoreLE16(b + 44, d.group);
+    StoreLE16(b + 46, d.reserved);
+}
+
+static void DecodeDesc(const uint8_t* b, UObjStoreRecordDesc& d)
+{
+    d.type = LoadLE32(b);
+    std::memcpy(d.name, b + 4, OBJ_STORE_NAME_SIZE);
+    d.name[OBJ_STORE_NAME_SIZE - 1] = 0;
+    d.size = LoadLE32(b + 36);
+    d.offset = LoadLE32(b + 40);
+    d.group = LoadLE16(b + 44);
+    d.reserved = LoadLE16(b + 46);
+}
+
+UObjectStore::UObjectStore()
+{
+    for (UObjStoreTypeDesc& t : m_aTypes)
+        t = UObjStoreTypeDesc { 0, nullptr, nullptr, nullptr };
+    for (UObjStoreFileDesc& f : m_aFiles) {
+        f.name[0] = 0;
+        f.aDescTable = nullptr;
+        f.count = -1;
+        f.capacity = 0;
+        f.bDestination = false;
+        f.bTolerant = false;
+        f.prevSource = -1;
+        std::memset(&f.header, 0, sizeof f.header);
+    }
+}
+
+UObjectStore::~UObjectStore()
+{
+    // A destination that was never closed keeps its placeholder header.
+    for (int i = 0; i < OBJ_STORE_MAX_FILES; ++i)
+        if (m_aFiles[i].count != -1)
+            ReleaseSlot(i);
+}
+
+// ---------------------------------------------------------------------------
+// Record types
+
+int UObjectStore::FindType(uint32_t type) const
+{
+    for (int i = 0; i < OBJ_STORE_MAX_TYPES; ++i)
+        if (m_aTypes[i].signature == type && type != 0)
+            return i;
+    return -1;
+}
+
+int UObjectStore::FindOrAddType(uint32_t type)
+{
+    int i = FindType(type);
+    if (i != -1)
+        return i;
+    for (int j = 0; j < OBJ_STORE_MAX_TYPES; ++j) {
+        if (m_aTypes[j].signature == 0) {
+            m_aTypes[j].signature = type;
+            return j;
+        }
+    }
+    return -1;
+}
+
+void UObjectStore::RegisterInstProc(uint32_t type, UObjStoreInstProc proc)
+{
+    int i = FindOrAddType(type);
+    FATAL_IF(i == -1);
+    UObjStoreTypeDesc& desc = m_aTypes[i];
+    if (desc.procInst != 0)
+        KV_FATALF("desc.procInst != 0");
+    desc.procInst = proc;
+}
+
+void UObjectStore::RegisterStorageProc(uint32_t type, UObjStoreStorageProc proc)
+{
+    int i = FindOrAddType(type);
+    FATAL_IF(i == -1);
+    UObjStoreTypeDesc& desc = m_aTypes[i];
+    if (desc.procStorage != 0)
+        KV_FATALF("desc.procStorage != 0");
+    desc.procStorage = proc;
+}
+
+void UObjectStore::RegisterDeleteProc(uint32_t type, UObjStoreDeleteProc proc)
+{
+    int i = FindOrAddType(type);
+    FATAL_IF(i == -1);
+    UObjStoreTypeDesc& desc = m_aTypes[i];
+    if (desc.procDelete != 0)
+        KV_FATALF("desc.procDelete != 0");
+    desc.procDelete = proc;
+}
+
+// ---------------------------------------------------------------------------
+// File slots
+
+int UObjectStore::FindFile(const char* key) const
+{
+    if (!key)
+        return -1;
+    char name[OBJ_STORE_NAME_SIZE];
+    CopyName(name, key);
+    for (int i = 0; i < OBJ_STORE_MAX_FILES; ++i)
+        if (m_aFiles[i].count != -1 && StringCompareNoCase(m_aFiles[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+int UObjectStore::FreeFileSlot() const
+{
+    for (int i = 0; i < OBJ_STORE_MAX_FILES; ++i)
+        if (m_aFiles[i].count == -1)
+            return i;
+    return -1;
+}
+
+void UObjectStore::ReleaseSlot(int i)
+{
+    UObjStoreFileDesc& desc = m_aFiles[i];
+    desc.file.Close();
+    delete[] desc.aDescTable;
+    desc.aDescTable = nullptr;
+    desc.count = -1;
+    desc.capacity = 0;
+    desc.name[0] = 0;
+    desc.bDestination = false;
+    desc.bTolerant = false;
+}
+
+bool UObjectStore::IsOpen(const char* key) const
+{
+    return FindFile(key) != -1;
+}
+
+void UObjectStore::SelectSource(const char* key)
+{
+    int i = FindFile(key);
+    FATAL_IF(i == -1);
+    m_nSource = i;
+}
+
+const char* UObjectStore::GetSourceKey() const
+{
+    return m_nSource >= 0 ? m_aFiles[m_nSource].name : nullptr;
+}
+
+const char* UObjectStore::GetDestinationKey() const
+{
+    return m_nDestination >= 0 ? m_aFiles[m_nDestination].name : nullptr;
+}
+
+int UObjectStore::GetRecordCount(const char* key) const
+{
+    int i = FindFile(key);
+    return i == -1 ? -1 : m_aFiles[i].count;
+}
+
+const UObjStoreRecordDesc* UObjectStore::GetRecordDesc(const char* key, int index) const
+{
+    int i = FindFile(key);
+    if (i == -1 || index < 0 || index >= m_aFiles[i].count)
+        return nullptr;
+    return &m_aFiles[i].aDescTable[index];
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* outKey)
+{
+    int i = FreeFileSlot();
+    FATAL_IF(i == -1);
+    UObjStoreFileDesc& desc = m_aFiles[i];
+    desc.file.SetPath(folder, name);
+    if (desc.file.Exists())
+        desc.file.Delete();
+    if (!desc.file.Create() && desc.file.GetLastError() != 0)
+        KV_FATALF("(desc.file.GetLastError()!=0)");
+    if (!desc.file.Open(FILE_PERM_READWRITE) && desc.file.GetLastError() != 0)
+        KV_FATALF("(desc.file.GetLastError()!=0)");
+
+    std::memset(&desc.header, 0, sizeof desc.header);
+    desc.header.signature = OBJ_STORE_SIGNATURE;
+    desc.header.count = 0;
+    desc.header.tableOffset = OBJ_STORE_HEADER_SIZE;
+    uint8_t bytes[OBJ_STORE_HEADER_SIZE];
+    EncodeHeader(bytes, desc.header);
+    desc.file.Write(bytes, OBJ_STORE_HEADER_SIZE);
+
+    desc.aDescTable = new (std::nothrow) UObjStoreRecordDesc[OBJ_STORE_FIRST_DESCS];
+    if (desc.aDescTable == nullptr)
+        KV_FATALF("(desc.aDescTable==NULL)");
+    desc.capacity = OBJ_STORE_FIRST_DESCS;
+    desc.count = 0;
+    desc.bDestination = true;
+    desc.bTolerant = false;
+    desc.prevSource = -1;
+    CopyName(desc.name, name);
+    if (outKey)
+        CopyName(outKey, desc.name);
+    m_nDestination = i;
+}
+
+int UObjectStore::StoreObject(uint32_t type, const char* name, void* object)
+{
+    int i = FindType(type);
+    FATAL_IF(i == -1);
+    const UObjStoreTypeDesc& typeDesc = m_aTypes[i];
+    FATAL_IF(typeDesc.procStorage == 0);
+    if (m_nDestination < 0 || m_nDestination >= OBJ_STORE_MAX_FILES)
+        KV_FATALF("nDestination < 0 || nDestination >= OBJ_STORE_MAX_FILES");
+
+    UObjStoreFileDesc& desc = m_aFiles[m_nDestination];
+    if (desc.count >= desc.capacity) {
+        int newCapacity = desc.capacity + OBJ_STORE_GROW_DESCS;
+        UObjStoreRecordDesc* aNewTable = new (std::nothrow) UObjStoreRecordDesc[newCapacity];
+        if (aNewTable == nullptr)
+            KV_FATALF("(aNewTable==NULL)");
+        std::memcpy(aNewTable, desc.aDescTable, sizeof(UObjStoreRecordDesc) * desc.count);
+        delete[] desc.aDescTable;
+        desc.aDescTable = aNewTable;
+        desc.capacity = newCapacity;
+    }
+
+    // The slot is taken before the procedure runs, so a procedure that stores
+    // further records of its own finds the table in order; it fills a copy of
+    // the descriptor that the table may not move under.
+    int slot = desc.count++;
+    UObjStoreRecordDesc record;
+    std::memset(&record, 0, sizeof record);
+    record.type = type;
+    CopyName(record.name, name);
+    record.size = 0;
+    record.reserved = 0;
+    record.group = m_nWriteGroup;
+    record.offset = static_cast<uint32_t>(desc.file.Tell());
+    typeDesc.procStorage(type, object, &desc.file, &record);
+    m_aFiles[m_nDestination].aDescTable[slot] = record;
+    return static_cast<int>(record.size);
+}
+
+void UObjectStore::Close(const char* key)
+{
+    int i = FindFile(key);
+    if (i == -1)
+        return;
+    UObjStoreFileDesc& desc = m_aFiles[i];
+    if (desc.bDestination) {
+        desc.header.signature = OBJ_STORE_SIGNATURE;
+        desc.header.count = static_cast<uint32_t>(desc.count);
+        desc.file.Seek(0, 2);
+        desc.header.tableOffset = static_cast<uint32_t>(desc.file.Tell());
+        uint32_t uSize = static_cast<uint32_t>(desc.count) * OBJ_STORE_DESC_SIZE;
+        if (uSize) {
+            uint8_t* table = new (std::nothrow) uint8_t[uSize];
+            if (!table)
+                KV_FATALF("(desc.aDescTable==NULL)");
+            for (int r = 0; r < desc.count; ++r)
+                EncodeDesc(table + r * OBJ_STORE_DESC_SIZE, desc.aDescTable[r]);
+            uint32_t uWrite = desc.file.Write(table, uSize);
+            delete[] table;
+            if (uWrite != uSize)
+                KV_FATALF("uWrite != uSize");
+        }
+        uint8_t bytes[OBJ_STORE_HEADER_SIZE];
+        EncodeHeader(bytes, desc.header);
+        desc.file.Seek(0, 0);
+        desc.file.Write(bytes, OBJ_STORE_HEADER_SIZE);
+    }
+    int prev = desc.prevSource;
+    ReleaseSlot(i);
+    if (m_nDestination == i)
+        m_nDestination = -1;
+    if (m_nSource == i)
+        m_nSource = (prev >= 0 && m_aFiles[prev].count != -1) ? prev : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+const char* UObjectStore::ReadTable(UObjStoreFileDesc& desc)
+{
+    uint8_t bytes[OBJ_STORE_HEADER_SIZE];
+    uint32_t got = desc.file.Read(bytes, OBJ_STORE_HEADER_SIZE);
+    if (got != OBJ_STORE_HEADER_SIZE || desc.file.GetLastError() != 0)
+        return "(desc.file.GetLastError()!=0)";
+    DecodeHeader(bytes, desc.header);
+    if (desc.header.signature != OBJ_STORE_SIGNATURE)
+        return "desc.header.signature != OBJ_STORE_SIGNATURE";
+
+    // The header's count and offset come from the file: they must describe a
+    // table inside it before anything is allocated for them.
+    uint64_t fileSize = desc.file.GetSize();
+    uint64_t tableEnd = static_cast<uint64_t>(desc.header.tableOffset)
+        + static_cast<uint64_t>(desc.header.count) * OBJ_STORE_DESC_SIZE;
+    if (desc.header.tableOffset < OBJ_STORE_HEADER_SIZE || tableEnd > fileSize)
+        return "descriptor table outside the file";
+
+    int count = static_cast<int>(desc.header.count);
+    desc.aDescTable = new (std::nothrow) UObjStoreRecordDesc[count > 0 ? count : 1];
+    if (desc.aDescTable == nullptr)
+        KV_FATALF("(desc.aDescTable==NULL)");
+    desc.capacity = count > 0 ? count : 1;
+    desc.count = 0;
+    if (count == 0)
+        return nullptr;
+
+    uint32_t uSize = desc.header.count * OBJ_STORE_DESC_SIZE;
+    uint8_t* table = new (std::nothrow) uint8_t[uSize];
+    if (!table)
+        KV_FATALF("(desc.aDescTable==NULL)");
+    desc.file.Seek(static_cast<int32_t>(desc.header.tableOffset), 0);
+    uint32_t uRead = desc.file.Read(table, uSize);
+    if (uSize != uRead) {
+        delete[] table;
+        return "uSize != uRead";
+    }
+    for (int r = 0; r < count; ++r) {
+        UObjStoreRecordDesc& d = desc.aDescTable[r];
+        DecodeDesc(table + r * OBJ_STORE_DESC_SIZE, d);
+        if (static_cast<uint64_t>(d.offset) + d.size > fileSize) {
+            delete[] table;
+            return "record outside the file";
+        }
+    }
+    delete[] table;
+    desc.count = count;
+    return nullptr;
+}
+
+bool UObjectStore::OpenSource(
+    const PPath& folder, const char* name, char* outKey, char* outFirstName, bool damagedAsMissing)
+{
+    int i = FreeFileSlot();
+    if (i == -1)
+        return false;
+    UObjStoreFileDesc& desc = m_aFiles[i];
+    desc.file.SetPath(folder, name);
+    if (!desc.file.Open(FILE_PERM_READ, OBJ_STORE_READ_BUFFER)) {
+        if (desc.file.GetLastError() == FILE_ERR_CANNOT_OPEN) {
+            char path[FULL_PATH_LENGTH];
+            folder.GetPath(path);
+            LogPrintf("Unable to open file: %s %s\n", path, name ? name : "");
+            return false;
+        }
+        KV_FATALF("(desc.file.GetLastError()!=0)");
+    }
+
+    const char* damage = ReadTable(desc);
+    if (damage) {
+        if (!damagedAsMissing)
+            KV_FATALF("%s", damage);
+        char path[FULL_PATH_LENGTH];
+        folder.GetPath(path);
+        LogPrintf("Damaged object store file: %s%s (%s)\n", path, name ? name : "", damage);
+        ReleaseSlot(i);
+        return false;
+    }
+
+    desc.bDestination = false;
+    desc.bTolerant = damagedAsMissing;
+    desc.prevSource = m_nSource;
+    m_nSource = i;
+    CopyName(desc.name, name);
+    if (outKey)
+        CopyName(outKey, desc.name);
+    if (outFirstName)
+        CopyName(outFirstName, desc.count > 0 ? desc.aDescTable[0].name : "");
+    return true;
+}
+
+void* UObjectStore::LoadObject(uint32_t type, const char* name, void* arg)
+{
+    if (m_nSource == -1)
+        return nullptr;
+    if (m_nSource < 0 || m_nSource >= OBJ_STORE_MAX_FILES)
+        KV_FATALF("nSource < 0 || nSource >= OBJ_STORE_MAX_FILES");
+
+    UObjStoreFileDesc& source = m_aFiles[m_nSource];
+    char key[OBJ_STORE_NAME_SIZE];
+    CopyName(key, name);
+    int r = 0;
+    for (; r < source.count; ++r) {
+        const UObjStoreRecordDesc& d = source.aDescTable[r];
+        if (d.type == type && d.group == m_nReadGroup && StringCompareNoCase(d.name, key) == 0)
+            break;
+    }
+    if (r == source.count)
+        return nullptr;
+
+    int i = FindType(type);
+    FATAL_IF(i == -1);
+    const UObjStoreTypeDesc& typeDesc = m_aTypes[i];
+    FATAL_IF(typeDesc.procInst == 0);
+
+    UObjStoreRecordDesc& record = source.aDescTable[r];
+    if (g_pObjectRegistry) {
+        if (void* known = g_pObjectRegistry->GetObject(record.name, type))
+            return known;
+    }
+
+    // A procedure that loads another record of the same file in the middle of
+    // its own gets its read position back afterwards.
+    PFile* file = &source.file;
+    int32_t resume = m_nLoadDepth > 0 ? file->Tell() : -1;
+    ++m_nLoadDepth;
+    file->Seek(static_cast<int32_t>(record.offset), 0);
+    void* object;
+    if (source.bTolerant) {
+        UStateReadScope scope(file);
+        object = typeDesc.procInst(type, file, &record, arg);
+        if (scope.Failed()) {
+            LogPrintf("Damaged record %s in %s: %s\n", record.name, source.name, scope.GetError());
+            if (object) {
+                if (g_pObjectRegistry)
+                    g_pObjectRegistry->RemoveObject(nullptr, object, type);
+                if (typeDesc.procDelete)
+                    typeDesc.procDelete(type, object);
+            }
+            object = nullptr;
+        }
+    } else {
+        object = typeDesc.procInst(type, file, &record, arg);
+    }
+    --m_nLoadDepth;
+    if (resume >= 0)
+        file->Seek(resume, 0);
+    return object;
+}

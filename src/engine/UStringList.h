@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/UString.h"
+
+class PPath;
+
+// Slots a new list has, and how many a growth adds.
+constexpr int STRING_LIST_GROW = 128;
+
+// A growable list of owned strings, with sorting, word wrapping to a pixel
+// width and loading from and saving to text files.
+class UStringList
+{
+public:
+    UStringList();
+    UStringList(const UStringList& other);
+    ~UStringList();
+    UStringList& operator=(const UStringList& other);
+
+    void Clear();
+    // Appends a copy (null adds an empty string); returns the new count.
+    int Add(const char* text);
+    // index 0..count; returns the new count, 0 when index is out of range.
+    int Insert(const char* text, int index);
+    // Returns the count (unchanged when index is out of range).
+    int Remove(int index);
+    // False when text is null or index is out of range.
+    bool Set(int index, const char* text);
+    void Swap(int i, int j);
+
+    // Fatal "! InBounds(index)" outside 0..count-1.
+    UString* GetAt(int index);
+    // The element's text; null when out of range.
+    const char* GetString(int index) const;
+    const char* GetText(int index) const { return GetString(index); }
+    // Copies the text into out (outSize bytes, always terminated; cut when
+    // longer); an empty text when out of range. Returns out.
+    char* CopyString(int index, char* out, int outSize) const;
+
+    // mode 0 ascending, 1 descending, under the string comparisons.
+    void Sort(int mode);
+
+    // Wraps text to a pixel width in a font and adds the lines. With separate
+    // false and firstLine below the count, the last element is continued.
+    int AddWrapped(const char* text, int width, int font, int firstLine, bool separate);
+
+    int LoadFile(const PPath& folder, const char* name, bool clear);
+    int LoadText(const PPath& folder, const char* name, int width, int font, bool clear, bool separate);
+    bool SaveFile(const PPath& folder, const char* name) const;
+
+    int GetCount() const { return m_nCount; }
+    int GetCapacity() const { return m_nCapacity; }
+    bool InBounds(int index) const { return index >= 0 && index < m_nCount; }
+
+private:
+    // Makes room for one more element.
+    void Grow();
+    UString* NewElement(const char* text);
+
+    UString** m_elems = nullptr;
+    int32_t m_nCount = 0;
+    int32_t m_nCapacity = 0;
+};
