@@ -32,6 +32,7 @@ public:
     static constexpr int32_t HAT_LEFT = 4;
 
     PJoystick();
+    ~PJoystick();
 
     PJoystick(const PJoystick&) = delete;
     PJoystick& operator=(const PJoystick&) = delete;

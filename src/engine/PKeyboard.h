@@ -14,18 +14,6 @@ class PMouse;
 class PKeyboard
 {
 public:
-    // A name that data files use for a key.
-    struct KeyName
-    {
-        const char* m_sName;
-        uint32_t m_nCode;
-    };
-    static constexpr int KEY_NAME_CNT = 108;
-    static const KeyName c_aKeyNames[KEY_NAME_CNT];
-    // The code of a key name, without regard to case, first match in table
-    // order; 0 when the name is not in the table.
-    static uint32_t FindKeyCode(const char* name);
-
     static constexpr uint32_t POLL_INTERVAL = 25; // ms between polls
     static constexpr uint32_t POLL_EVENT_MAX = 10; // events fetched per poll
     static constexpr uint32_t BUFFER_SIZE = 256; // events the device buffers
@@ -39,6 +27,9 @@ public:
 
     bool Initialize();
     void Poll();
+    // Poll at a clock time given by the caller (Poll passes the clock's time;
+    // tests drive time through it).
+    void PollAt(uint32_t now);
     void Flush();
     int32_t Acquire();
     int TranslateKey(uint32_t scanCode);

@@ -56,6 +56,8 @@ protected:
     // Logs a failure of the audio device and silences this sound; the game
     // goes on without it.
     void AudioFailed(const char* operation);
+    // Drops the device's voice (the sound becomes silent for good).
+    virtual void ReleaseBuffer();
 
 private:
     void Load(bool muteAtMaxDistance);
@@ -86,6 +88,9 @@ public:
     float m_fMinDistance = 1.0f;
     float m_fMaxDistance = 1e9f;
     bool m_bMuteAtMaxDistance = false;
+
+protected:
+    void ReleaseBuffer() override;
 
 private:
     void Setup3D();

@@ -44,7 +44,8 @@ constexpr int ERR_CHUNK_NOT_FOUND = 265; // a chunk searched for is not there
 constexpr int ERR_CANNOT_READ = 259; // the file cannot be read
 constexpr int ERR_CANNOT_SEEK = -1; // thrown by SeekData
 
-// Opens the file, checks the RIFF WAVE form and reads the fmt chunk into a
+// A path relative to the process's current folder, found without regard to
+// letter case. Opens the file, checks the RIFF WAVE form and reads the fmt chunk into a
 // new format (the caller's to delete); the file stays open just after the
 // fmt chunk. On failure nothing stays open or allocated.
 int Open(const char* path, PWaveIO** file, PWaveFormat** format, PWaveChunk* riff);
@@ -56,7 +57,8 @@ int SeekData(PWaveIO** file, PWaveChunk* data, PWaveChunk* riff);
 int Read(PWaveIO* file, uint32_t count, uint8_t* buffer, PWaveChunk* data, uint32_t* read);
 // Closes a file from Open (null is ignored).
 void Close(PWaveIO* file);
-// Reads a whole file: size, format and samples (both the caller's to delete).
+// Reads a whole file: size, format (the caller's to delete) and samples (the
+// caller's to delete[]).
 // On any error both are null and size 0. The file is always closed.
 int Load(const char* path, uint32_t* size, PWaveFormat** format, uint8_t** data);
 

@@ -120,6 +120,10 @@ public:
     virtual void SetPosition(float x, float y, float z) = 0;
     virtual void SetVelocity(float x, float y, float z) = 0;
 
+    // The volume and frequency last set.
+    virtual int32_t GetVolume() const = 0;
+    virtual uint32_t GetFrequency() const = 0;
+
     const std::shared_ptr<AudioBuffer>& Buffer() const { return m_buffer; }
 
 protected:
