@@ -1,5 +1,176 @@
-// Entry point; the application frame lands with the start-up code.
-int main()
+// Configure: sets up the settings both programs read at start-up. The
+// installation runs it with --defaults; the sim and the front end start it
+// (with their own program path as argument) when a user setting is missing.
+//
+// Machine values go to <game>/Common/machine.keys (found from this program's
+// own path, <game>/Configure/Configure), user values to
+// $XDG_CONFIG_HOME/kelvane/user.keys.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "port/DesktopModes.h"
+#include "port/KeyStore.h"
+#include "port/MessageBox.h"
+
+namespace {
+
+const char kCaption[] = "KelvaneII";
+const char kKey[] = "SOFTWARE\\Vantrell\\KelvaneII";
+constexpr int kModeMax = 32;
+
+struct Settings
 {
+    port::DesktopMode current { 1024, 768, 32 };
+    std::vector<port::DesktopMode> modes;
+};
+
+Settings DefaultSettings()
+{
+    Settings settings;
+    port::DesktopMode current;
+    std::vector<port::DesktopMode> modes;
+    if (port::QueryDesktopModes(current, modes) && current.width > 0 && current.height > 0) {
+        settings.current = current;
+        settings.modes = modes;
+    } else {
+        settings.modes = { { 640, 480, 32 }, { 800, 600, 32 }, { 1024, 768, 32 }, { 1280, 1024, 32 } };
+    }
+    if (settings.modes.size() > kModeMax) {
+        // Keep the largest modes; the desktop's own mode is among them or added.
+        settings.modes.erase(settings.modes.begin(), settings.modes.end() - kModeMax);
+    }
+    return settings;
+}
+
+// Loads a hive; a missing file is an empty store. False (with a message)
+// when the file must not be overwritten.
+bool LoadHive(port::KeyStore& store, const std::string& path)
+{
+    int line = 0;
+    port::KeyStoreStatus status = store.Load(path, &line);
+    switch (status) {
+    case port::KeyStoreStatus::Ok:
+    case port::KeyStoreStatus::Missing:
+        return true;
+    case port::KeyStoreStatus::Malformed:
+        std::fprintf(stderr, "Configure: %s is damaged at line %d; writing it anew.\n", path.c_str(), line);
+        store = port::KeyStore();
+        return true;
+    default:
+        std::fprintf(
+            stderr, "Configure: %s: %s; left unchanged.\n", path.c_str(), port::KeyStoreStatusText(status));
+        return false;
+    }
+}
+
+void PutText(port::KeyStore& store, bool overwrite, const char* name, const char* text)
+{
+    if (overwrite || !store.Find(kKey, name))
+        store.SetText(kKey, name, text);
+}
+
+void PutNumber(port::KeyStore& store, bool overwrite, const char* name, int32_t value)
+{
+    if (overwrite || !store.Find(kKey, name))
+        store.SetNumber(kKey, name, static_cast<uint32_t>(value));
+}
+
+void FillMachine(port::KeyStore& machine, const Settings& settings, bool overwrite)
+{
+    machine.CreateKey(kKey);
+    PutText(machine, overwrite, "Installation", "Full");
+    PutText(machine, overwrite, "Language", "English");
+    PutText(machine, overwrite, "DDrawDevice", "Primary Display Driver");
+    if (overwrite || !machine.Find(kKey, "Mode1")) {
+        for (int n = 1; n <= kModeMax + 1; ++n)
+            machine.Remove(kKey, "Mode" + std::to_string(n));
+        int n = 1;
+        for (const port::DesktopMode& mode : settings.modes) {
+            std::string text = std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x"
+                + std::to_string(mode.depth);
+            machine.SetText(kKey, "Mode" + std::to_string(n++), text.c_str());
+        }
+    }
+    PutNumber(machine, overwrite, "DSoundDevice", 0);
+    PutNumber(machine, overwrite, "DSoundChan2D", 8);
+    PutNumber(machine, overwrite, "DSoundChan3D", 8);
+}
+
+void FillUser(port::KeyStore& user, const Settings& settings, bool overwrite)
+{
+    user.CreateKey(kKey);
+    PutNumber(user, overwrite, "DDrawWidth", settings.current.width);
+    PutNumber(user, overwrite, "DDrawHeight", settings.current.height);
+    PutNumber(user, overwrite, "DDrawDepth", settings.current.depth);
+    for (const char* name : { "DSoundMaster", "DSoundEffects", "DSoundMusic", "DSoundVoice", "DSoundMovies" })
+        PutNumber(user, overwrite, name, 200);
+    for (const char* name : { "LODFog", "LODMipMapFilter", "LODRangeFog", "LODTableFog", "LODEnviroMap",
+             "LODCubicMap", "LODBumpMap", "LODNormalMap", "LODSpecular" })
+        PutNumber(user, overwrite, name, 1);
+    PutNumber(user, overwrite, "LODBias", 0);
+    PutNumber(user, overwrite, "LODLocalSmoke", 1);
+    PutNumber(user, overwrite, "UIHotText", 1);
+    PutNumber(user, overwrite, "UIKeyCodes", 0);
+}
+
+void Usage()
+{
+    std::printf("Usage: Configure [--defaults] [program path]\n"
+                "  --defaults  write the default settings without asking, replacing those set before\n"
+                "Without --defaults, settings that are missing are added and the others kept.\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool defaults = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--defaults") == 0) {
+            defaults = true;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            Usage();
+            return 0;
+        } else if (argv[i][0] == '-' && argv[i][1] == '-') {
+            std::fprintf(stderr, "Configure: unknown option %s\n", argv[i]);
+            Usage();
+            return 2;
+        }
+        // Anything else is the path of the program that started us; it only
+        // tells us why we run.
+    }
+
+    std::string machinePath = port::MachineKeyFile();
+    std::string userPath = port::UserKeyFile();
+    port::KeyStore machine;
+    port::KeyStore user;
+    if (!LoadHive(machine, machinePath) || !LoadHive(user, userPath))
+        return 1;
+
+    Settings settings = DefaultSettings();
+    if (!defaults) {
+        char question[512];
+        std::snprintf(question, sizeof(question),
+            "Kelvane II needs its display, sound and detail settings.\n"
+            "Write the missing ones now (display %dx%dx%d, sound levels 200, all details on)?",
+            settings.current.width, settings.current.height, settings.current.depth);
+        if (port::AskYesNo(kCaption, question) == port::Answer::No)
+            return 1;
+    }
+
+    FillMachine(machine, settings, defaults);
+    FillUser(user, settings, defaults);
+    if (machine.Save(machinePath) != port::KeyStoreStatus::Ok) {
+        std::fprintf(stderr, "Configure: cannot write %s\n", machinePath.c_str());
+        return 1;
+    }
+    if (user.Save(userPath) != port::KeyStoreStatus::Ok) {
+        std::fprintf(stderr, "Configure: cannot write %s\n", userPath.c_str());
+        return 1;
+    }
+    if (!defaults)
+        port::ShowMessageBox(kCaption, "The settings are written. Start the game again to play.");
     return 0;
 }

@@ -14,4 +14,10 @@ bool HasDisplay();
 // instead. Returns MESSAGEBOX_OK.
 int ShowMessageBox(const char* caption, const char* text);
 
+enum class Answer { Yes, No, NobodyToAsk };
+// Asks a yes/no question: in a box with two buttons when a display is
+// present, else on the terminal when standard input is one. With neither, or
+// with KV_NO_VIEWER set, nobody is asked.
+Answer AskYesNo(const char* caption, const char* text);
+
 } // namespace port
