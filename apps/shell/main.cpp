@@ -1,5 +1,29 @@
-// Entry point; the application frame lands with the start-up code.
-int main()
+// The front-end program.
+#include "engine/PGame.h"
+#include "engine/PLog.h"
+#include "engine/PMain.h"
+#include "engine/PPath.h"
+#include "shell/EEditorDD.h"
+
+#include <new>
+
+PGame* CreateGame(const char* commandLine)
 {
-    return 0;
+    (void)commandLine;
+    g_pathMusic = g_pathHome;
+    g_pathMusic.ToParent();
+    g_pathMusic.ToSubFolder("Music");
+    g_pathMovies = g_pathHome;
+    g_pathMovies.ToParent();
+    g_pathMovies.ToSubFolder("Movies");
+    return new (std::nothrow) EEditorDD;
+}
+
+int main(int argc, char** argv)
+{
+    port::InstallCrashHandler(ReportException, "Orvex main");
+    const int result = PMain(argc, argv);
+    LogPrintf("Exiting %s:%s\n", g_sProductKey, g_sExeName);
+    CloseLog();
+    return result;
 }

@@ -1,5 +1,7 @@
 #include "port/Window.h"
 
+#include "port/Input.h"
+
 #include <SDL.h>
 
 #include <deque>
@@ -14,7 +16,6 @@ bool g_bVideoStarted = false;
 bool g_bActive = false;
 int32_t g_nClientX = 0;
 int32_t g_nClientY = 0;
-InputEventHook g_pInputHook = nullptr;
 Uint32 g_uQuitEvent = 0; // registered event type carrying an exit value
 
 // Messages made here rather than by SDL (the activation at creation, and quit
@@ -89,34 +90,9 @@ bool Translate(const SDL_Event& event, WindowMessage& message)
             return false;
         }
     }
-    switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    case SDL_TEXTINPUT:
-    case SDL_MOUSEMOTION:
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-    case SDL_JOYAXISMOTION:
-    case SDL_JOYBALLMOTION:
-    case SDL_JOYHATMOTION:
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-    case SDL_JOYDEVICEADDED:
-    case SDL_JOYDEVICEREMOVED:
-        if (g_pInputHook != nullptr) {
-            g_pInputHook(event);
-            return false;
-        }
-        // Without input devices the window still has to be closable.
-        if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE) {
-            message = Make(WindowMessageKind::Close);
-            return true;
-        }
-        return false;
-    default:
-        return false;
-    }
+    // Keyboard, mouse and joystick events are no window messages: the input
+    // devices took them already.
+    return false;
 }
 
 } // namespace
@@ -195,6 +171,9 @@ bool PeekWindowMessage(WindowMessage& message)
         return false;
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
+        // The devices learn of focus changes before the engine acquires them
+        // again on activation.
+        InputHandleSdlEvent(&event);
         if (Translate(event, message))
             return true;
     }
@@ -213,11 +192,6 @@ void PostQuitMessage(int32_t exitCode)
     WindowMessage message = Make(WindowMessageKind::Quit);
     message.exitCode = exitCode;
     Queue(message);
-}
-
-void SetInputEventHook(InputEventHook hook)
-{
-    g_pInputHook = hook;
 }
 
 } // namespace port

@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-union SDL_Event;
-
 // The program's one window and the window messages the main loop handles.
 // The window is an SDL2 window; nothing above the platform layer sees SDL: the
 // engine gets the messages below and an opaque window handle.
@@ -38,19 +36,13 @@ void* GetMainWindow();
 // The client area's screen position, kept current as the window moves.
 void GetMainWindowClientPos(int32_t* x, int32_t* y);
 
-// Takes the next waiting window message, at most one per call. Keyboard,
-// mouse and joystick events met on the way are handed to the input hook; with
-// no hook installed, Esc counts as closing the window.
+// Takes the next waiting window message, at most one per call. Every event met
+// on the way goes to the input devices first (InputHandleSdlEvent); keyboard,
+// mouse and joystick events end there.
 bool PeekWindowMessage(WindowMessage& message);
 
 // Queues the quit message with an exit value; safe from any thread. The game
 // ends its loop through it, and tests use it to stop a running loop.
 void PostQuitMessage(int32_t exitCode);
-
-// Where input events go: the platform side of the keyboard, mouse and
-// joystick devices installs it. The hook takes every event that is not a
-// window message.
-using InputEventHook = void (*)(const SDL_Event& event);
-void SetInputEventHook(InputEventHook hook);
 
 } // namespace port

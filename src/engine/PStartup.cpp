@@ -1,0 +1,121 @@
+// Start-up pieces of the program entry: the command line and executable
+// name, the single-instance lock, the configuration program and the crash
+// report.
+#include "engine/PMain.h"
+
+#include "engine/PGame.h"
+#include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "port/CommandLine.h"
+#include "port/InstanceLock.h"
+#include "port/Spawn.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+char g_sCommandLine[COMMAND_LINE_LENGTH] = "";
+char g_sExeName[EXE_NAME_LENGTH] = "";
+const char g_sProductKey[] = "KelvaneII";
+
+namespace {
+
+port::InstanceLock s_instanceLock;
+
+// Where the crash report goes, worked out before anything can crash: a
+// signal handler cannot build paths.
+char s_sCrashLogPath[FULL_PATH_LENGTH] = "";
+
+} // namespace
+
+void PrepareCrashReport()
+{
+    GetLogFilePath(s_sCrashLogPath, sizeof(s_sCrashLogPath));
+}
+
+port::InstanceLock::Result AcquireInstanceLock(const char* name)
+{
+    return s_instanceLock.Acquire(name);
+}
+
+void ReleaseInstanceLock()
+{
+    s_instanceLock.Release();
+}
+
+void ParseExeName(const char* commandLine)
+{
+    g_sExeName[0] = '\0';
+    if (commandLine == nullptr)
+        commandLine = "";
+    const size_t copyLen = std::min(std::strlen(commandLine), COMMAND_LINE_LENGTH - 1);
+    std::memcpy(g_sCommandLine, commandLine, copyLen);
+    g_sCommandLine[copyLen] = '\0';
+
+    const char* text = g_sCommandLine;
+    const char* end = nullptr;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (p[0] == '.' && std::tolower(static_cast<unsigned char>(p[1])) == 'e'
+            && std::tolower(static_cast<unsigned char>(p[2])) == 'x'
+            && std::tolower(static_cast<unsigned char>(p[3])) == 'e') {
+            end = p;
+            break;
+        }
+    }
+    if (end == nullptr) {
+        // No extension (the usual case here): the name ends at the closing
+        // quote of the quoted program path.
+        const char* open = std::strchr(text, '"');
+        if (open == nullptr)
+            return;
+        end = std::strchr(open + 1, '"');
+        if (end == nullptr)
+            return;
+    }
+    const char* begin = text;
+    for (const char* p = text; p < end; ++p)
+        if (*p == '\\' || *p == '/')
+            begin = p + 1;
+    const size_t len = static_cast<size_t>(end - begin);
+    if (len >= EXE_NAME_LENGTH - 1)
+        return;
+    std::memcpy(g_sExeName, begin, len);
+    g_sExeName[len] = '\0';
+}
+
+void StartConfigure()
+{
+    char home[FULL_PATH_LENGTH];
+    g_pathHome.GetPath(home);
+    const std::string ownPath = std::string(home) + g_sExeName + ".exe";
+
+    PPath folder(g_pathHome);
+    folder.ToParent();
+    folder.ToSubFolder("Configure");
+    char dir[FULL_PATH_LENGTH];
+    folder.GetPath(dir);
+
+    const std::string program = std::string(dir) + "Configure.exe";
+    const std::string commandLine = "\"" + program + "\" " + ownPath;
+    port::SpawnProgram(program.c_str(), commandLine.c_str(), dir);
+}
+
+int ReportException(const port::CrashContext& context, const char* label)
+{
+    int fds[2];
+    int count = 0;
+    const int log = s_sCrashLogPath[0] != '\0'
+        ? open(s_sCrashLogPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)
+        : -1;
+    if (log >= 0)
+        fds[count++] = log;
+    fds[count++] = STDERR_FILENO;
+    port::WriteCrashReport(label, context, fds, count);
+    if (log >= 0)
+        close(log);
+    return 1;
+}

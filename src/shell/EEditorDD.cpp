@@ -1,0 +1,51 @@
+#include "shell/EEditorDD.h"
+
+#include "engine/PConfig.h"
+#include "port/Window.h"
+#include "render/BEngine.h"
+
+namespace {
+constexpr uint32_t KEY_ESCAPE = 1;
+}
+
+EEditorDD::EEditorDD() = default;
+
+EEditorDD::~EEditorDD() = default;
+
+bool EEditorDD::InitDisplay()
+{
+    if (!port::CreateMainWindow(g_sExeName, m_nScreenWidth, m_nScreenHeight, false))
+        return false;
+    g_pEngine = new BEngine;
+    g_pEngine->m_nWidth = m_nScreenWidth;
+    g_pEngine->m_nHeight = m_nScreenHeight;
+    g_pEngine->m_nDepth = g_pConfig != nullptr ? g_pConfig->m_nDDrawDepth : 0;
+    g_pEngine->m_bFullScreen = false;
+    g_pEngine->m_bReady = true;
+    return true;
+}
+
+bool EEditorDD::DoQueryQuit()
+{
+    return true;
+}
+
+void EEditorDD::DoKeyUp(uint32_t key, bool shift, bool ctrl)
+{
+    if (key == KEY_ESCAPE) {
+        RequestQuit();
+        return;
+    }
+    IHandler::DoKeyUp(key, shift, ctrl);
+}
+
+// The front end has nothing to save when its window closes, no per-pass work
+// outside its screens and no network session.
+void EEditorDD::OnClose() { }
+
+bool EEditorDD::InitNetwork()
+{
+    return true;
+}
+
+void EEditorDD::Idle() { }
