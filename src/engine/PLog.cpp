@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/PGame.h"
 #include "engine/PPath.h"
 #include "port/MessageBox.h"
 #include "port/PortFile.h"
@@ -24,7 +25,6 @@ PFile g_fileLog;
 
 namespace {
 
-const char kProductKey[] = "KelvaneII";
 const char kLogFileName[] = "OrvexLog.txt";
 const char kErrorFileName[] = "ORVEX.ERR";
 
@@ -262,5 +262,5 @@ int ResourceMessageBox(int id, const char* argument)
     } else {
         CopyOut(text, sizeof(text), format);
     }
-    return port::ShowMessageBox(kProductKey, text);
+    return port::ShowMessageBox(g_sProductKey, text);
 }
