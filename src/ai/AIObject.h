@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+class PFile;
+class RVector3;
+class SGeoPosition;
+class SUnit;
+class SUnitGroup;
+class UProfile;
+
+// A row of a keyword table: 24 name characters, then the value. The last row
+// has an empty name and the value -1.
+struct AIKeyword
+{
+    char szName[24];
+    int32_t nValue;
+};
+
+int32_t LookupKeyword(const AIKeyword* table, const char* word);
+
+// Root of every AI class.
+class AIObject
+{
+public:
+    AIObject() = default;
+    AIObject(const AIObject& other);
+    AIObject& operator=(const AIObject&) = delete;
+
+    virtual ~AIObject();
+    virtual void OnMessage(intptr_t sender, uint32_t id, intptr_t param);
+    virtual void Update(float dt);
+    virtual bool Initialize(SUnit* pUnit, uint32_t nFlags);
+    virtual bool Query4(intptr_t value);
+    virtual bool LoadOrders(UProfile* profile, int section, bool flag);
+    virtual void SetFlag1(bool on);
+    virtual void SetFlag2(bool on);
+    virtual void SetFlag4(bool on);
+    virtual void SetFlag8(bool on);
+    virtual bool Query10(intptr_t value);
+    virtual int Save(PFile* file);
+    virtual int Load(PFile* file);
+    // Copies made when a repeating entry brings a new unit or group: a unit
+    // AI for the new unit, a commander for the new group. Null where the
+    // class makes none.
+    virtual AIObject* CopyForUnit(SUnit* unit);
+    virtual AIObject* CopyCommander();
+    // A commander remembers the group it commands.
+    virtual void SetGroup(SUnitGroup* group);
+
+    uint32_t GetClassCode() const { return m_uClassCode; }
+    uint32_t GetFlags() const { return m_uFlags; }
+    AIObject* GetCommander() const { return m_pCmdr; }
+
+    static float WrapTwoPi(float angle);
+    static float WrapPi(float angle);
+    static double DistSq2D(const RVector3& a, const RVector3& b);
+
+public:
+    uint32_t m_uClassCode = 0;
+    uint32_t m_uFlags = 0;
+    AIObject* m_pCmdr = nullptr;
+    uint32_t m_uOptions = 2;
+};

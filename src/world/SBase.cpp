@@ -1,0 +1,44 @@
+#include "world/SBase.h"
+
+#include "world/SObjectBase.h"
+
+SBase::SBase() = default;
+
+SBase::~SBase()
+{
+    delete m_pObject;
+    delete[] m_pGeoBounds;
+    delete[] m_pBuildingCapacity;
+    delete[] m_pBuildingDamage;
+}
+
+int SBase::LoadModel()
+{
+    return 0;
+}
+
+void SBase::ReleaseModel() { }
+
+bool SBase::CheckHit(SObjectBase*, uint32_t*, int16_t*)
+{
+    return false;
+}
+
+void SBase::CheckDockCollision(SUnit*) { }
+
+int SBase::Load(PFile*)
+{
+    return 0;
+}
+
+int SBase::Store(PFile*)
+{
+    return 0;
+}
+
+void SBase::UpdateLocal()
+{
+    m_geoPos.UpdateLocal();
+    if (m_pObject)
+        m_pObject->UpdateLocal();
+}

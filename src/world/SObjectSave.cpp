@@ -1,0 +1,135 @@
+// State blocks of the simulated objects: 44 bytes for the base, 143 for a
+// rigid body, big-endian.
+
+#include "world/SObject.h"
+
+#include "engine/PLog.h"
+#include "engine/UStateStream.h"
+#include "world/SWorld.h"
+
+#include <cmath>
+
+namespace {
+
+const float c_fHeldScale = 6.283185f;
+
+// Held angles travel as signed 16-bit fractions of a turn.
+int16_t PackAngle(float a)
+{
+    const float v = a / c_fHeldScale * 32767.0f;
+    if (!(v > -32768.0f && v < 32768.0f))
+        return 0;
+    return (int16_t)(int32_t)v;
+}
+
+float UnpackAngle(int16_t v)
+{
+    return (float)v / 32767.0f * c_fHeldScale;
+}
+
+// Values read from a saved game must not poison the simulation.
+float Finite(float v)
+{
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+} // namespace
+
+int WriteVector(PFile* file, const RVector3& v)
+{
+    int n = WriteBigEndian32(file, &v.x);
+    n += WriteBigEndian32(file, &v.y);
+    n += WriteBigEndian32(file, &v.z);
+    return n;
+}
+
+int ReadVector(PFile* file, RVector3& v)
+{
+    int n = ReadBigEndian(file, &v.x);
+    n += ReadBigEndian(file, &v.y);
+    n += ReadBigEndian(file, &v.z);
+    v.Set(Finite(v.x), Finite(v.y), Finite(v.z));
+    return n;
+}
+
+int SObjectBase::Store(PFile* file)
+{
+    UpdateLocal();
+    int n = WriteVector(file, m_vLocalPos);
+    n += WriteVector(file, m_vVelocity);
+    n += WriteBigEndian32(file, &m_fMass);
+    n += WriteBigEndian32(file, &m_fRadius);
+    n += WriteBigEndian32(file, &m_uFlags);
+    n += WriteBigEndian32(file, &m_fMaxStep);
+    return WriteStateSize(file, n);
+}
+
+int SObjectBase::Load(PFile* file)
+{
+    RVector3 v;
+    int n = ReadVector(file, v);
+    SetLocalPosition(v);
+    n += ReadVector(file, v);
+    SetVelocity(v);
+    n += ReadBigEndian(file, &m_fMass);
+    n += ReadBigEndian(file, &m_fRadius);
+    m_fRadius = Finite(m_fRadius);
+    m_fRadiusSq = m_fRadius * m_fRadius;
+    n += ReadBigEndian(file, &m_uFlags);
+    n += ReadBigEndian(file, &m_fMaxStep);
+    m_fMaxStep = Finite(m_fMaxStep);
+    m_dLastUpdate = g_pWorld ? g_pWorld->GetTime() : 0.0;
+    ComputeUpdateIntervals();
+    UpdateGroundInfo();
+    return STATE_READ_SIZE(file, n);
+}
+
+int SObject::Store(PFile* file)
+{
+    int n = SObjectBase::Store(file);
+    n += WriteVector(file, m_vAngles);
+    n += WriteVector(file, m_vAngularVelocity);
+    n += WriteStateByte(file, m_pNetRecord ? 1 : 0);
+    n += WriteBigEndian32(file, &m_fHeldDepth);
+    const int16_t held[3] = { PackAngle(m_fHeldHeading), PackAngle(m_fHeldPitch), PackAngle(m_fHeldRoll) };
+    for (const int16_t& h : held)
+        n += WriteBigEndian16(file, &h);
+    for (const float& b : m_aBounds)
+        n += WriteBigEndian32(file, &b);
+    n += WriteBigEndian32(file, &m_fMinSubmergedDepth);
+    n += WriteStateBytes(file, m_szName, (int)sizeof(m_szName));
+    return WriteStateSize(file, n);
+}
+
+int SObject::Load(PFile* file)
+{
+    int n = SObjectBase::Load(file);
+    n += ReadVector(file, m_vAngles);
+    n += ReadVector(file, m_vAngularVelocity);
+    m_bPositionDirty = true;
+    m_bOrientationDirty = true;
+    uint8_t record = 0;
+    n += ReadStateByte(file, &record);
+    DeleteNetRecord();
+    if (record)
+        CreateNetRecord();
+    m_mLocalOrientation.SetEulerAngles(m_vAngles);
+    n += ReadBigEndian(file, &m_fHeldDepth);
+    m_fHeldDepth = Finite(m_fHeldDepth);
+    int16_t held[3] = { 0, 0, 0 };
+    for (int16_t& h : held)
+        n += ReadBigEndian16(file, &h);
+    m_fHeldHeading = UnpackAngle(held[0]);
+    m_fHeldPitch = UnpackAngle(held[1]);
+    m_fHeldRoll = UnpackAngle(held[2]);
+    for (float& b : m_aBounds) {
+        n += ReadBigEndian(file, &b);
+        b = Finite(b);
+    }
+    n += ReadBigEndian(file, &m_fMinSubmergedDepth);
+    m_fMinSubmergedDepth = Finite(m_fMinSubmergedDepth);
+    n += ReadStateBytes(file, m_szName, (int)sizeof(m_szName));
+    // A saved name need not be terminated within its 32 bytes.
+    m_szName[sizeof(m_szName) - 1] = 0;
+    return STATE_READ_SIZE(file, n);
+}

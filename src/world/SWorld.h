@@ -1,0 +1,329 @@
+#pragma once
+
+#include "engine/RVector3.h"
+#include "world/SWorldEvent.h"
+
+#include <cstdint>
+
+class AIFactory;
+class AIObject;
+class PFile;
+class SBase;
+class SEnviroMgr;
+class SGeoPosition;
+class SObjectBase;
+class SPlot;
+class SProjectile;
+class SSystem;
+class SUnit;
+class SUnitGroup;
+class UProfile;
+
+constexpr int WORLD_UNIT_MAX = 256;
+constexpr int WORLD_GROUP_MAX = 128;
+constexpr int WORLD_SIDE_MAX = 17;
+constexpr int WORLD_OBJECT_MAX = 256;
+constexpr int WORLD_MAP_NOTE_MAX = 32;
+
+constexpr int32_t UNIT_ALIGN_NEUTRAL = 0;
+constexpr int32_t UNIT_ALIGN_ALLIES = 1;
+constexpr int32_t UNIT_ALIGN_AXIS = 2;
+
+// Engine event identifiers the world and the bodies raise.
+enum : uint32_t {
+    EVENT_UNIT_COLLISION = 1001002,
+    EVENT_BASE_COLLISION = 1001003,
+    EVENT_PROJECTILE_HIT = 1001004,
+    EVENT_DETONATION = 1001005,
+    EVENT_HIT = 1001006,
+    EVENT_STARSHELL = 1001007,
+    EVENT_AA_BURST = 1001008,
+    EVENT_CONTACT_LOST = 1002002,
+    EVENT_CONTACT_NEW = 1002003,
+    EVENT_CONTACT_DETECTED = 1002004,
+    EVENT_CONTACT_CHANGED = 1002005,
+    EVENT_CONTACT_TYPE_KNOWN = 1002006,
+    EVENT_CONTACT_IDENTIFIED = 1002007,
+    EVENT_CONTACT_SIGHTED = 1002008,
+    EVENT_UNIT_AI_NOTICE = 1003002,
+    EVENT_UNIT_DESTROYED = 1003003,
+    EVENT_UNIT_SEA_FLOOR = 1003004,
+    EVENT_UNIT_GROUND = 1003005,
+    EVENT_UNIT_CRASH = 1003006,
+    EVENT_UNIT_SUNK = 1003007,
+    EVENT_UNIT_AMMO_EXPLOSION = 1003008,
+    EVENT_UNIT_CRUSHED = 1003009,
+    EVENT_SUB_DEPTH_CHANGE = 1003010,
+    EVENT_WEAPON_LAUNCHED = 1003011,
+    EVENT_GUN_NOTICE = 1003012,
+    EVENT_UNIT_REMOVED = 1003013,
+    EVENT_UNIT_AI_CLONED = 1003014,
+    EVENT_SUB_BALLAST = 1003015,
+    EVENT_UNIT_CONDITION = 1003016,
+    EVENT_GROUP_SPEED_LIMITED = 1003018,
+    EVENT_UNIT_PLOT_SWITCHED = 1003019,
+    EVENT_SONAR_PING = 1003020,
+    EVENT_UNIT_ADDED = 1003021,
+    EVENT_UNIT_INDEX_REMOVED = 1003022,
+    EVENT_CONTACT_REPORT = 1003023,
+    EVENT_WEAPON_AIM = 1003024,
+    EVENT_NET_SUNK = 1003025,
+    EVENT_NET_STATE = 1003026,
+    EVENT_WORLD_EVENT = 1004002,
+    EVENT_WAYPOINT_NOTICE = 1004003,
+    EVENT_NEW_DAY = 1004004,
+    EVENT_SCENARIO_LOADED = 1004005,
+    EVENT_OBJECTIVE_NOTICE_A = 1004006,
+    EVENT_OBJECTIVE_NOTICE_B = 1004007,
+    EVENT_COMPRESSION_REQUEST = 1004008,
+    EVENT_NET_STATION_MESSAGE = 1004009,
+    EVENT_SET_COMPRESSION_ONE = 1004010,
+    EVENT_COMPRESSION_RISE = 1004011,
+    EVENT_COMPRESSION_TOO_HIGH = 1004012,
+    EVENT_MISSION_FLOW_A = 1004014,
+    EVENT_MISSION_FLOW_B = 1004015,
+    EVENT_MISSION_FLOW_C = 1004016,
+    EVENT_NET_TEXT = 1004017,
+    EVENT_NET_NOTICE_A = 1004018,
+    EVENT_NET_NOTICE_B = 1004019,
+    EVENT_SCENE_BEGIN = 1006001,
+    EVENT_SCENE_DRAWN = 1006002,
+    EVENT_IMAGE_NOTICE = 1006003,
+    EVENT_EFFECT_NOTICE = 1006004,
+    EVENT_OBJECT_DRAW_BEFORE = 1006005,
+    EVENT_OBJECT_DRAW_AFTER = 1006006,
+    EVENT_NET_CHAT = 1007000,
+};
+
+// One row of the side table.
+struct SSideInfo
+{
+    int32_t nAlignment;
+    int32_t nFriendlyAlignment;
+    AIObject* pCommander;
+};
+
+extern SSideInfo g_aSideInfo[WORLD_SIDE_MAX];
+// Puts the side table back to (i, i, none), deleting the commanders.
+void ResetSideInfo();
+
+struct SMapNote
+{
+    char text[256];
+    double longitude;
+    double latitude;
+};
+
+// The abstract simulation world: units, groups, sides, free objects, delayed
+// entries, land bases, ammunition prototypes, map notes and the clock.
+class SWorld
+{
+public:
+    SWorld();
+    SWorld(const SWorld&) = delete;
+    SWorld& operator=(const SWorld&) = delete;
+
+    virtual ~SWorld();
+    virtual bool LoadScenario(const char* folder, const char* name, int32_t sideFilter) = 0;
+    virtual SUnit* LoadUnitDefinition(UProfile* scenario, const char* section, int32_t id) = 0;
+    virtual UProfile* OpenUnitFile(UProfile* scenario, const char* section) = 0;
+    virtual SUnitGroup* FindUnitGroup(SUnit* unit, UProfile* profile, const char* section) = 0;
+    virtual bool ResolveAIObject(UProfile* profile, const char* section, SSideInfo* side);
+    virtual AIFactory* CreateAIFactory() = 0;
+    virtual SEnviroMgr* CreateEnviroMgr();
+    virtual bool HookA(intptr_t a, intptr_t b);
+    virtual int HookB(intptr_t a);
+    virtual void Update();
+    virtual void InitPlayerUnit();
+    virtual void UpdateMission();
+    virtual SBase* CreateBase();
+    virtual int GetGroupCategory(const char* keyword);
+    virtual SUnitGroup* EnterDelayedGroup(SUnitGroup* group);
+    virtual void RegisterUnit(SUnit** ppUnit);
+    virtual SUnit* EnterDelayedUnit(SUnit* unit);
+    virtual SSystem* CreateSystem(uint32_t type, SUnit* unit, int32_t number);
+    virtual SSystem* CloneSystem(SSystem* system, SUnit* unit);
+    virtual SUnit* CreateUnit(
+        uint32_t typeCode, int32_t id, const char* name, const char* shortName, uint32_t controlFlags);
+    virtual SProjectile* CreateProjectile(uint32_t type) = 0;
+    virtual int Load(PFile* file);
+    virtual int Save(PFile* file);
+    virtual void AttachRenderObjects();
+
+    // Units.
+    void AddUnit(SUnit* unit);
+    void RemoveUnit(SUnit* unit);
+    SUnit* FindUnit(int32_t id) const;
+    SUnit* FindUnitByName(const char* name) const;
+    SUnit* GetPlayerUnit() const;
+    SUnit* GetAlignmentUnit(int32_t alignment, int n) const;
+    void SendToAlignment(int32_t alignment, void* sender, uint32_t event, intptr_t data);
+    void SendEventToAlignment(int32_t alignment, void* sender, uint32_t message, intptr_t data);
+    void TeleportUnit(SUnit* unit, double longitude, double latitude, double height);
+    void DestroyUnit(SUnit* unit);
+    static void ApplyHumanControl(bool bHuman, int32_t id, SUnit* unit);
+    int GetUnitCount() const { return m_nUnitCnt; }
+    SUnit* GetUnit(int i) const { return (i >= 0 && i < WORLD_UNIT_MAX) ? m_aUnitList[i] : nullptr; }
+
+    // Groups.
+    void AddGroup(SUnitGroup* group);
+    void RemoveGroup(SUnitGroup* group);
+    SUnitGroup* FindGroup(int32_t id) const;
+    static SUnitGroup* FindChildGroup(int32_t id, SUnitGroup* group);
+    void DeleteGroup(SUnitGroup* group);
+    static void AssignUnitToGroup(SUnit* unit, SUnitGroup* group, int32_t side, bool bCommandUnit);
+    SUnitGroup* GetLocalCommandGroup() const { return m_pLocalCommandGroup; }
+    void SetLocalCommandGroup(SUnitGroup* g) { m_pLocalCommandGroup = g; }
+    int GetGroupCount() const { return m_nGroupCnt; }
+    SUnitGroup* GetGroup(int i) const { return (i >= 0 && i < m_nGroupCnt) ? m_aGroupList[i] : nullptr; }
+    void RegisterGroup(SUnitGroup* group, SUnitGroup* parent);
+    AIObject* CloneUnitAI(SUnit* newUnit, AIObject* source);
+
+    // World objects.
+    void AddObject(SObjectBase* object);
+    void RemoveObject(SObjectBase* object);
+    int FindObjectIndex(SObjectBase* object) const;
+    SObjectBase* GetObject(int i) const
+    {
+        return (i >= 0 && i < WORLD_OBJECT_MAX) ? m_aObjectList[i] : nullptr;
+    }
+
+    // Delayed entry.
+    void InsertDelayedGroup(SUnitGroup* group);
+    void RemoveDelayedGroup(SUnitGroup* group);
+    SUnitGroup* FindDelayedGroup(int32_t id) const;
+    SUnitGroup* GetNextDueGroup(SUnitGroup* previous) const;
+    void InsertDelayedUnit(SUnit* unit);
+    void RemoveDelayedUnit(SUnit* unit);
+    SUnit* FindDelayedUnit(int32_t id) const;
+    SUnitGroup* GetFirstDelayedGroup() const { return m_pDelayedGroups; }
+    SUnit* GetFirstDelayedUnit() const { return m_pDelayedUnits; }
+
+    // Alignments and sides.
+    SPlot* GetAlignedPlot(int32_t alignment) const;
+    static void ProvokeSide(int32_t attackerAlignment, int32_t side);
+    void RemoveContactEverywhere(SUnit* unit);
+
+    // Bases.
+    void AddBase(SBase* base);
+    void RemoveBase(SBase* base);
+    SBase* FindBase(const char* name) const;
+    SBase* FindBaseById(uint32_t id) const;
+    SBase* GetFirstBase() const { return m_pBases; }
+
+    // Ammunition prototypes.
+    void AddAmmoProto(SProjectile* proto);
+    SProjectile* FindAmmoProto(uint32_t key) const;
+
+    // Map notes.
+    void AddMapNote(const double& longitude, const double& latitude, const char* text);
+    void RemoveMapNote(const double& longitude, const double& latitude, const char* text);
+    bool LoadMapNotes(UProfile* profile);
+    const SMapNote* GetMapNotes(int& count) const;
+
+    // Sound.
+    void UpdateSoundPositions();
+    void StopObjectSound(SObjectBase* object);
+
+    // Proximity.
+    bool FindGroupUnitInRange(SUnitGroup* group, const RVector3& position, SUnit*& unit, float range);
+    bool IsAlongside(SUnit* a, SUnit* b);
+    bool FindUnitAlongside(SUnitGroup* group, SUnit* unit, SUnit*& member);
+
+    // Player.
+    float GetPlayerScale(const SUnit* unit) const;
+    bool IsFeatureEnabled(const SUnit* unit, uint32_t flag) const;
+    bool IsWWII() const { return (m_nFlags & 0x10) != 0; }
+
+    // Static lookups.
+    static uint32_t GetUnitCategory(const char* keyword);
+    static float GetDepthFromName(const char* name);
+
+    // Origin.
+    void SetOrigin(double longitude, double latitude);
+    void UpdateOrigin();
+    void UpdateUnitObjects(float dt);
+
+    // Clock (the rest of the stepping lives with the frame update).
+    float GetTime() const { return (float)(m_dClock - (double)m_fAccumulator); }
+    float GetTimeStep() const;
+    float GetSlowUpdateInterval() const;
+    float GetAIUpdateInterval() const;
+    int GetCurrentCompression() const { return m_nCurCompression; }
+    int GetRequestedCompression() const { return m_nReqCompression; }
+    // Moves the simulation clock (headless runs and tests step the bodies
+    // themselves).
+    void SetClock(double t) { m_dClock = t; }
+
+    // Events.
+    void PostEvent(const SWorldEvent& record);
+    void DispatchEvents();
+    SWorldEvent* GetFirstEvent() const { return m_pEventHead; }
+
+    // Raises an engine event at the handler stack's top handler.
+    static void SendToTopHandler(void* sender, uint32_t id, intptr_t data);
+
+private:
+    void RemoveEventsAbout(SUnit* unit);
+    void DestroyGroupTree(SUnitGroup* group);
+
+public:
+    uint32_t m_nFlags = 0x000FFF20;
+    float m_fPlayerScale = 1.0f;
+    float m_fTuning1 = 1.0f;
+    float m_fTuning50 = 50.0f;
+    float m_fTuning015 = 0.15f;
+    float m_fTuning025 = 0.25f;
+    int32_t m_nTuningA = 1;
+    int32_t m_nTuningB = 1;
+    double m_dOriginX = 0.0;
+    double m_dOriginY = 0.0;
+    double m_dOriginZ = 0.0;
+    double m_dMetresPerDegLon = 112399.20382843481;
+    double m_dMetresPerDegLat = 112399.20382843481;
+    double m_dOriginLon = 0.0;
+    double m_dOriginLat = 0.0;
+    double m_dRequestedLon = 0.0;
+    double m_dRequestedLat = 0.0;
+    char m_szScenarioName[128] = { 0 };
+    char m_szScenarioPath[512] = { 0 };
+    SUnit* m_aUnitList[WORLD_UNIT_MAX] = {};
+    int m_nUnitCnt = 0;
+    SUnitGroup* m_aGroupList[WORLD_GROUP_MAX] = {};
+    int m_nGroupCnt = 0;
+    int32_t m_nPlacementSide = -1;
+    SUnitGroup* m_pLocalCommandGroup = nullptr;
+    SObjectBase* m_aObjectList[WORLD_OBJECT_MAX] = {};
+    float m_fRealTimeOrigin = 0.0f;
+    float m_fLastRealTime = 0.0f;
+    double m_dClock = 0.0;
+    float m_fClockCorrection = 0.0f;
+    int m_nCompressionLocks = 0;
+    float m_aPeriods[8] = { 0.025f, 0.5f, 0.125f, 3.0f, 1.0f, 1.0f, 0.1f, 0.2f };
+    float m_fAccumulator = 0.0f;
+    float m_fFrameStartAccumulator = 0.0f;
+    float m_aTimers[7] = { 0.5f, 0.125f, 3.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    float m_fCompression = 0.0f;
+    int m_nCurCompression = 0;
+    int m_nReqCompression = 0;
+    float m_fLastChangeTime = 0.0f;
+    char m_aSideNames[WORLD_SIDE_MAX][64] = {};
+    SUnit* m_aUnitAlignments[WORLD_SIDE_MAX] = {};
+    SUnitGroup* m_aGroupAlignments[WORLD_SIDE_MAX] = {};
+    void* m_aAlignedCommNets[WORLD_SIDE_MAX] = {};
+    SPlot* m_aAlignedPlots[WORLD_SIDE_MAX] = {};
+    SSystem* m_aAlignedSystems[WORLD_SIDE_MAX] = {};
+    SWorldEvent* m_pEventHead = nullptr;
+    SWorldEvent* m_pEventTail = nullptr;
+    AIFactory* m_pAIFactory = nullptr;
+    SProjectile* m_pAmmoProtos = nullptr;
+    int m_nAmmoProtoCnt = 0;
+    SUnitGroup* m_pDelayedGroups = nullptr;
+    SUnit* m_pDelayedUnits = nullptr;
+    SBase* m_pBases = nullptr;
+    char m_szHomeBase[64] = { 0 };
+    SMapNote m_aMapNotes[WORLD_MAP_NOTE_MAX] = {};
+    int m_nMapNoteCnt = 0;
+};
+
+extern SWorld* g_pWorld;

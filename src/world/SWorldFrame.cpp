@@ -1,0 +1,31 @@
+// The frame update, the scenario's map notes and the saved world block are
+// built with the world's stepping, scenario and save work; until then the
+// frame does what the container owns: origin moves, delayed groups and the
+// event queue.
+
+#include "world/SWorld.h"
+
+#include "world/SUnitGroup.h"
+
+void SWorld::Update()
+{
+    UpdateOrigin();
+    for (SUnitGroup* g = GetNextDueGroup(nullptr); g; g = GetNextDueGroup(g))
+        EnterDelayedGroup(g);
+    DispatchEvents();
+}
+
+bool SWorld::LoadMapNotes(UProfile*)
+{
+    return false;
+}
+
+int SWorld::Load(PFile*)
+{
+    return 0;
+}
+
+int SWorld::Save(PFile*)
+{
+    return 0;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ai/AIFactory.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
+#include "world/SWorld.h"
+
+// The engine world with the WWII layer's pure operations stubbed out, for
+// tests and benchmarks that build their units by hand.
+class TestWorld : public SWorld
+{
+public:
+    bool LoadScenario(const char*, const char*, int32_t) override { return false; }
+    SUnit* LoadUnitDefinition(UProfile*, const char*, int32_t) override { return nullptr; }
+    UProfile* OpenUnitFile(UProfile*, const char*) override { return nullptr; }
+    SUnitGroup* FindUnitGroup(SUnit*, UProfile*, const char*) override { return nullptr; }
+    AIFactory* CreateAIFactory() override { return new AIFactory(); }
+    SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
+
+    // Moves the simulation clock to t (no frame stepping).
+    void SetNow(double t)
+    {
+        m_dClock = t;
+        m_fAccumulator = 0.0f;
+    }
+};
+
+// A unit with a plain body, as the WWII layer would make a ship: the body is
+// given with the category.
+inline SUnit* MakeTestUnit(uint32_t category, int32_t id, const char* name = "unit", int32_t side = 1)
+{
+    SUnit* u = new SUnit(category, id, name, name);
+    if (!u->GetPhysicsObject())
+        u->SetPhysicsObject(new SObject(u, name));
+    u->SetSide(side);
+    return u;
+}

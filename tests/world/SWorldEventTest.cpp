@@ -1,0 +1,209 @@
+#include "support/TestWorld.h"
+
+#include "ui/IHandler.h"
+#include "world/SGeoPosition.h"
+#include "world/SUnitGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// Records what reaches the top of the handler stack.
+class RecordingHandler : public IHandler
+{
+public:
+    void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t) override
+    {
+        ids.push_back(id);
+        if (id == (int32_t)EVENT_WORLD_EVENT) {
+            const SWorldEvent* e = (const SWorldEvent*)param;
+            kinds.push_back(e->m_nKind);
+            objects.push_back(e->m_pObject);
+            if (repost && e->m_nKind == 6) {
+                repost = false;
+                SWorldEvent r;
+                r.m_nKind = 26;
+                ((SWorld*)source)->PostEvent(r);
+            }
+        }
+    }
+    std::vector<int32_t> ids;
+    std::vector<uint32_t> kinds;
+    std::vector<SObjectBase*> objects;
+    bool repost = false;
+};
+
+SObjectBase* MakeShell(uint32_t)
+{
+    SObjectBase* o = new SObjectBase(5.0f, 5.0f);
+    o->m_eType = OBJ_TYPE_SHELL;
+    return o;
+}
+
+class SWorldEventTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetSideInfo();
+        m_world = new TestWorld();
+        m_saved = g_pTopHandler;
+        g_pTopHandler = &m_handler;
+    }
+    void TearDown() override
+    {
+        g_pTopHandler = m_saved;
+        delete m_world;
+        ResetSideInfo();
+    }
+    TestWorld* m_world = nullptr;
+    RecordingHandler m_handler;
+    IHandler* m_saved = nullptr;
+};
+
+} // namespace
+
+TEST_F(SWorldEventTest, ALeavingUnitTakesLaterRecordsAboutItAlong)
+{
+    SUnit* a = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
+    SUnit* b = MakeTestUnit(UNIT_CAT_VEHICLE, 2);
+    m_world->AddUnit(a);
+    m_world->AddUnit(b);
+    SWorldEvent e;
+    e.m_nKind = WORLD_EVENT_UNIT_LEAVES;
+    e.m_pSubject = a;
+    m_world->PostEvent(e);
+    e.m_nKind = WORLD_EVENT_AGROUND; // about a: removed
+    m_world->PostEvent(e);
+    e.m_nKind = WORLD_EVENT_UNIT_COLLISION; // b hit a: kept, the reference to a dropped
+    e.m_pSubject = b;
+    e.m_pOther = a;
+    e.m_pPayload = SWorldEvent::NewPayload(8);
+    m_world->PostEvent(e);
+    m_world->DispatchEvents();
+    EXPECT_EQ(m_handler.kinds, (std::vector<uint32_t> { 21, 14 }));
+    EXPECT_EQ(m_world->FindUnit(1), nullptr);
+    EXPECT_EQ(m_world->GetUnitCount(), 1);
+    EXPECT_EQ(m_world->GetFirstEvent(), nullptr);
+}
+
+TEST_F(SWorldEventTest, RecordsPostedDuringDispatchGoOutInTheSamePass)
+{
+    m_handler.repost = true;
+    SWorldEvent e;
+    e.m_nKind = WORLD_EVENT_UNIT_DESTROYED;
+    m_world->SetNow(12.5);
+    m_world->PostEvent(e);
+    EXPECT_FLOAT_EQ(m_world->GetFirstEvent()->m_fTime, 12.5f);
+    m_world->DispatchEvents();
+    EXPECT_EQ(m_handler.kinds, (std::vector<uint32_t> { 6, 26 }));
+    // A record posted after the queue emptied joins a fresh queue.
+    m_world->PostEvent(e);
+    EXPECT_NE(m_world->GetFirstEvent(), nullptr);
+    m_world->DispatchEvents();
+    EXPECT_EQ(m_handler.kinds.size(), 3u);
+}
+
+TEST_F(SWorldEventTest, AStarshellRecordPlacesOneSpawnedObjectAndKind28RemovesIt)
+{
+    SObjectBase::SetCreator(OBJ_TYPE_SHELL, MakeShell);
+    SWorldEvent e;
+    e.m_nKind = WORLD_EVENT_STARSHELL;
+    SStarshellPayload* p = (SStarshellPayload*)SWorldEvent::NewPayload(sizeof(SStarshellPayload));
+    p->nWord = 7;
+    p->dLongitude = 0.001;
+    p->dLatitude = 0.002;
+    p->dHeight = 300;
+    e.m_pPayload = p;
+    m_world->PostEvent(e);
+    m_world->DispatchEvents();
+    ASSERT_EQ(m_handler.objects.size(), 1u);
+    SObjectBase* shell = m_handler.objects[0];
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(shell->IsSpawnedByEvent());
+    EXPECT_EQ(shell->GetMass(), 1.0f);
+    EXPECT_EQ(shell->GetRadius(), 1.0f);
+    EXPECT_NEAR(shell->GetGeoPosition(false).GetLatitude(), 0.002, 1e-9);
+    EXPECT_NEAR(shell->GetLocalPosition().y, 300.0f, 1e-4);
+    EXPECT_EQ(m_world->FindObjectIndex(shell), 0);
+
+    SObjectBase stranger;
+    SWorldEvent gone;
+    gone.m_nKind = WORLD_EVENT_STARSHELL_EXPIRED;
+    gone.m_pObject = &stranger; // not in the table: nothing is deleted
+    m_world->PostEvent(gone);
+    gone.m_pObject = shell;
+    m_world->PostEvent(gone);
+    m_world->DispatchEvents();
+    EXPECT_EQ(m_world->FindObjectIndex(shell), -1);
+    SObjectBase::SetCreator(OBJ_TYPE_SHELL, nullptr);
+}
+
+TEST_F(SWorldEventTest, ADelayedUnitWithATakenIdReplacesTheOldOne)
+{
+    SUnit* old = MakeTestUnit(UNIT_CAT_VEHICLE, 7, "old");
+    m_world->AddUnit(old);
+    SWorldEvent e;
+    e.m_nKind = WORLD_EVENT_AGROUND;
+    e.m_pSubject = old;
+    m_world->PostEvent(e);
+    SUnit* fresh = MakeTestUnit(UNIT_CAT_VEHICLE, 7, "new");
+    fresh->SetDelayedEntryTime(30.0f);
+    SUnit* ptr = fresh;
+    m_world->RegisterUnit(&ptr);
+    EXPECT_EQ(m_world->FindDelayedUnit(7), fresh);
+    m_world->SetNow(30.0);
+    EXPECT_EQ(m_world->EnterDelayedUnit(fresh), fresh);
+    EXPECT_EQ(m_world->FindUnit(7), fresh);
+    EXPECT_EQ(m_world->GetUnitCount(), 1);
+    EXPECT_EQ(m_world->FindDelayedUnit(7), nullptr);
+    // The record about the replaced unit went with it.
+    EXPECT_EQ(m_world->GetFirstEvent(), nullptr);
+    EXPECT_NE(std::find(m_handler.ids.begin(), m_handler.ids.end(), (int32_t)EVENT_UNIT_ADDED),
+        m_handler.ids.end());
+}
+
+TEST_F(SWorldEventTest, ARepeatingUnitEntersAsCopiesThatOwnTheirBodies)
+{
+    SUnit* proto = MakeTestUnit(UNIT_CAT_VEHICLE, 9, "patrol");
+    proto->SetDelayedEntryTime(10.0f);
+    proto->SetDelayedEntryInterval(600.0f);
+    m_world->InsertDelayedUnit(proto);
+    m_world->SetNow(10.0);
+    SUnit* first = m_world->EnterDelayedUnit(proto);
+    EXPECT_NE(first, proto);
+    EXPECT_NE(first->GetPhysicsObject(), proto->GetPhysicsObject());
+    EXPECT_EQ(first->GetPhysicsObject()->GetUnit(), first);
+    EXPECT_FLOAT_EQ(proto->GetDelayedEntryTime(), 610.0f);
+    m_world->SetNow(610.0);
+    SUnit* second = m_world->EnterDelayedUnit(proto);
+    EXPECT_EQ(m_world->GetUnitCount(), 1);
+    EXPECT_EQ(m_world->FindUnit(9), second);
+    EXPECT_EQ(m_world->FindDelayedUnit(9), proto);
+}
+
+TEST_F(SWorldEventTest, DelayedGroupsEnterOnceOrWaitForTheirPredecessor)
+{
+    SUnitGroup* once = new SUnitGroup(1, "once", 1, 1, false);
+    once->SetDelayedEntryTime(5.0f);
+    SUnit* member = MakeTestUnit(UNIT_CAT_VEHICLE, 11);
+    member->SetDelayedEntryTime(5.0f);
+    once->AddUnit(member, false);
+    m_world->RegisterGroup(once, nullptr);
+    EXPECT_EQ(m_world->GetNextDueGroup(nullptr), nullptr);
+    m_world->SetNow(5.0);
+    ASSERT_EQ(m_world->GetNextDueGroup(nullptr), once);
+    EXPECT_EQ(m_world->EnterDelayedGroup(once), once);
+    EXPECT_EQ(m_world->FindGroup(1), once);
+    EXPECT_EQ(m_world->GetFirstDelayedGroup(), nullptr);
+    EXPECT_EQ(m_world->FindUnit(11), member);
+
+    SUnitGroup* again = new SUnitGroup(1, "again", 1, 1, false);
+    again->SetDelayedEntryTime(5.0f);
+    m_world->RegisterGroup(again, nullptr);
+    EXPECT_EQ(m_world->EnterDelayedGroup(again), nullptr);
+    EXPECT_TRUE(once->GetFlags() & GROUP_FLAG_REMOVE);
+    EXPECT_EQ(m_world->GetFirstDelayedGroup(), again);
+}
