@@ -1,0 +1,276 @@
+#include "support/ExpectFatal.h"
+#include "support/ScratchFolder.h"
+#include "support/TestWorld.h"
+
+#include "engine/PFile.h"
+#include "systems/SManeuver.h"
+#include "world/SGeoPosition.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SObjectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetSideInfo();
+        m_world = new TestWorld();
+    }
+    void TearDown() override { delete m_world; }
+    TestWorld* m_world = nullptr;
+};
+
+std::vector<uint8_t> StoreBytes(const kvtest::ScratchFolder& folder, SObjectBase& o)
+{
+    PFile f(folder.Path(), "block.bin");
+    if (f.Exists())
+        f.Delete();
+    f.Create();
+    f.Open(FILE_PERM_READWRITE);
+    o.Store(&f);
+    f.Close();
+    return folder.ReadBytes("block.bin");
+}
+
+} // namespace
+
+TEST_F(SObjectTest, VelocitySnapsAndRestIsLevel)
+{
+    SObjectBase o;
+    o.SetVelocity(RVector3(0.00005f, 3.0f, -0.00009f));
+    EXPECT_EQ(o.GetVelocity(false), RVector3(0, 3, 0));
+    EXPECT_FLOAT_EQ(o.GetSpeed(), 3.0f);
+    EXPECT_FLOAT_EQ(o.GetGroundSpeed(), 0.0f);
+    EXPECT_TRUE(o.IsManeuvering());
+    o.SetVelocity(RVector3());
+    EXPECT_FALSE(o.IsManeuvering()); // speed 0: no division, level
+    o.SetAcceleration(RVector3(0, 0, 0.5f));
+    EXPECT_TRUE(o.IsManeuvering());
+}
+
+TEST_F(SObjectTest, UpdateIntegratesOncePerIntervalAndOnlyFreeBodies)
+{
+    SObjectBase o;
+    EXPECT_EQ(o.Update(true), 0.0f); // not a free body
+    o.SetFlags(OBJ_FLAG_FREE);
+    m_world->SetNow(1.0);
+    EXPECT_GT(o.Update(false), 0.0f);
+    EXPECT_EQ(o.Update(false), 0.0f);
+    EXPECT_LT(o.GetVelocity(false).y, 0.0f); // gravity
+}
+
+TEST_F(SObjectTest, UpdateIntervalsFollowSpeedAttentionAndManoeuvre)
+{
+    struct Case
+    {
+        float speed;
+        uint32_t flags;
+        float maxStep;
+        bool climbing;
+        float interval;
+    };
+    const Case cases[] = {
+        { 2.0f, OBJ_FLAG_CLOSE_ATTENTION, 10.0f, false, 0.25f },
+        { 100.0f, OBJ_FLAG_CLOSE_ATTENTION, 10.0f, false, 0.025f }, // never below the step
+        { 0.0f, 0, 10.0f, false, 5.0f },
+        { 5.0f, 0, 0.2f, true, 0.1f },
+    };
+    for (const Case& c : cases) {
+        SObjectBase o;
+        o.SetFlags(c.flags);
+        o.SetMaxStep(c.maxStep);
+        o.SetVelocity(RVector3(0, c.climbing ? 1.0f : 0.0f, c.speed));
+        o.ComputeUpdateIntervals();
+        EXPECT_FLOAT_EQ(o.GetUpdateInterval(), c.interval) << c.speed;
+    }
+    SObjectBase o;
+    o.SetMaxStep(0.1f);
+    EXPECT_TRUE(o.IsUpToDate(0.2f));
+    o.SetVelocity(RVector3(0, 1, 1));
+    EXPECT_FALSE(o.IsUpToDate(0.2f));
+}
+
+TEST_F(SObjectTest, RigidBodyDefaultsBoxAndNames)
+{
+    SObject b(nullptr, "a name that is far longer than thirty-one chars");
+    EXPECT_EQ(b.GetFlags(), 0x2001u);
+    EXPECT_EQ(b.GetRadius(), 1.0f);
+    EXPECT_EQ(b.m_vInverseInertia, RVector3(1, 1, 1));
+    EXPECT_EQ(std::string(b.GetName()).size(), 31u);
+    b.SetBoundingBox(-2, -1, -10, 2, 3, 40);
+    EXPECT_FLOAT_EQ(b.m_fRadiusSq, 1613.0f);
+    b.SetOrientation(RVector3(0, 4.0f, 0));
+    EXPECT_NEAR(b.m_vAngles.y, 4.0f - 6.2831855f, 1e-6f);
+    b.ClearFlags(OBJ_FLAG_MOVED | OBJ_FLAG_RENDER_MOVED);
+    b.SetOrientation(b.m_vAngles);
+    EXPECT_EQ(b.GetFlags() & OBJ_FLAG_MOVED, 0u);
+}
+
+TEST_F(SObjectTest, ChildrenStopSteppingAndCopiesStartEmpty)
+{
+    SObject parent(nullptr, "hull");
+    SObject* child = new SObject(nullptr, "turret");
+    parent.AddChild(child);
+    EXPECT_EQ(child->GetFlags() & OBJ_FLAG_FREE, 0u);
+    EXPECT_EQ(child->Update(true), 0.0f);
+    parent.SetLocalPosition(RVector3(100, 0, 0));
+    child->SetLocalPosition(RVector3(0, 0, 10));
+    parent.SetOrientation(RVector3(0, 1.5707964f, 0));
+    const RVector3& w = child->GetWorldPosition();
+    EXPECT_NEAR(w.x, 110.0f, 1e-3f);
+    EXPECT_NEAR(w.z, 0.0f, 1e-3f);
+    SObject* copy = parent.Clone();
+    EXPECT_EQ(copy->GetFirstChild(), nullptr);
+    EXPECT_EQ(copy->GetRenderObject(), nullptr);
+    delete copy;
+
+    SObject* second = new SObject(nullptr, "gun");
+    SObject stray(nullptr, "x");
+    second->m_pSibling = &stray;
+    EXPECT_FATAL(parent.AddChild(second), "pChild->m_pSibling != 0");
+    second->m_pSibling = nullptr;
+    delete second;
+}
+
+TEST_F(SObjectTest, InertiaGuardsFlatBoxesAndZeroMass)
+{
+    SObject b;
+    b.SetBoundingBox(-1, 0, -2, 1, 0, 2); // flat in y
+    b.SetMass(0.0f);
+    b.ComputeInertia();
+    EXPECT_TRUE(std::isfinite(b.m_vInverseInertia.x));
+    EXPECT_EQ(b.m_vInverseInertia.y, 0.0f);
+    b.SetMass(12.0f);
+    b.SetBoundingBox(-1, -1, -1, 1, 1, 1);
+    b.ComputeInertia();
+    EXPECT_FLOAT_EQ(b.m_vInverseInertia.x, 3.0f / (2.0f * 12.0f));
+}
+
+TEST_F(SObjectTest, QuadraticDragNeverReversesTheMotion)
+{
+    EXPECT_FLOAT_EQ(QuadraticDrag(-3.0f), -15.0f);
+    struct Case
+    {
+        float mass;
+        float drag;
+    };
+    const Case cases[] = { { 1000.0f, -0.0402f }, { 1.0f, -0.0402f }, { 0.01f, -0.001f } };
+    for (const Case& c : cases) {
+        SObject b;
+        b.SetMass(c.mass);
+        EXPECT_NEAR(b.AxisDrag(0.01f, 2.0f, 0.1f), c.drag, 1e-6f) << c.mass;
+    }
+}
+
+TEST_F(SObjectTest, SteeringDemandsAreClampedAndTakeTheShortWay)
+{
+    SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 1);
+    u->SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
+    u->m_fMaxYawRate = 0.1f;
+    SManeuver* rudder = new SManeuver(16, u);
+    rudder->m_aControlRate[0] = 0.1f;
+    u->AddSystem(rudder);
+    SObject* b = u->GetPhysicsObject();
+    b->m_fUpdateInterval = 0.05f;
+    struct Case
+    {
+        float held;
+        bool full;
+        float order;
+    };
+    const Case cases[] = { { 0.3f, false, 0.7f }, { 0.3f, true, 1.0f }, { 3.0f * 1.5707964f, false, -0.7f } };
+    for (const Case& c : cases) {
+        b->SetHeadingHold(c.held, c.full);
+        b->SteerHeading();
+        EXPECT_FLOAT_EQ(rudder->GetControlOrder(0), c.order) << c.held;
+    }
+    // Going astern reverses the rudder.
+    b->SetVelocity(RVector3(0, 0, -3));
+    b->SetHeadingHold(0.3f, false);
+    b->SteerHeading();
+    EXPECT_FLOAT_EQ(rudder->GetControlOrder(0), -0.7f);
+    // A surface that reports no rate still gives a bounded order.
+    rudder->m_aControlRate[1] = 0.0f;
+    b->SetPitchHold(0.2f, false);
+    b->SteerPitch();
+    EXPECT_TRUE(std::isfinite(rudder->GetControlOrder(1)));
+    delete u;
+}
+
+TEST_F(SObjectTest, DepthHoldPlacesNearbyBodiesAndSteersFarOnes)
+{
+    SUnit* u = MakeTestUnit(UNIT_CAT_SUBMARINE, 1);
+    u->SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
+    u->m_fMaxYawRate = 0.05f;
+    SObject* b = u->GetPhysicsObject();
+    b->SetVelocity(RVector3(0, 0, 4));
+    b->SetLocalPosition(RVector3(0, -49.95f, 0));
+    b->SetDepthHold(-50.0f, false);
+    b->SteerDepth();
+    EXPECT_EQ(b->GetLocalPosition().y, -50.0f);
+    b->SetLocalPosition(RVector3(0, -49.7f, 0));
+    b->SteerDepth();
+    EXPECT_EQ(b->GetLocalPosition().y, -49.7f);
+    EXPECT_TRUE(b->GetFlags() & OBJ_FLAG_HOLD_PITCH);
+    EXPECT_GT(b->m_fHeldPitch, 0.0f); // nose down to go deeper
+    b->SetLocalPosition(RVector3(0, -49.2f, 0));
+    b->TrackDepth();
+    EXPECT_EQ(b->GetLocalPosition().y, -50.0f);
+    delete u;
+}
+
+TEST_F(SObjectTest, ThreeTouchingCornersStopTheBody)
+{
+    SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 1);
+    SObject* b = u->GetPhysicsObject();
+    b->SetBoundingBox(-5, -3, -20, 5, 3, 20);
+    b->SetLocalPosition(RVector3(0, 0, 0));
+    b->SetGroundElevation(-2.0f);
+    b->SetVelocity(RVector3(0, -1, 4));
+    b->SetAngularVelocity(RVector3(0.1f, 0, 0));
+    b->ResolveGroundContact(0.1f);
+    EXPECT_EQ(b->GetVelocity(false).y, 0.0f);
+    EXPECT_EQ(b->GetAngularVelocity(false), RVector3());
+    b->SetVelocity(RVector3(0, 0.3f, 0.1f));
+    b->ResolveGroundContact(0.1f);
+    EXPECT_EQ(b->GetVelocity(false), RVector3(0, 0.3f, 0));
+    delete u;
+}
+
+TEST_F(SObjectTest, StateBlocksHaveTheirByteLayouts)
+{
+    kvtest::ScratchFolder folder;
+    SObjectBase base;
+    std::vector<uint8_t> bytes = StoreBytes(folder, base);
+    ASSERT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t> { 0, 0, 0, 0x2C }));
+
+    SObject body(nullptr, "boat");
+    body.m_fHeldHeading = 6.0f;
+    body.m_fHeldPitch = -0.1f;
+    body.CreateNetRecord();
+    body.SetFlags(OBJ_FLAG_HOLD_HEADING | OBJ_FLAG_STEERING_OFF);
+    bytes = StoreBytes(folder, body);
+    ASSERT_EQ(bytes.size(), 143u);
+    EXPECT_EQ(bytes[68], 1);
+    EXPECT_EQ((bytes[73] << 8) | bytes[74], 31290);
+    EXPECT_EQ(bytes[75], 0xFD);
+    EXPECT_EQ(bytes[76], 0xF7);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 4, bytes.end()), (std::vector<uint8_t> { 0, 0, 0, 0x8F }));
+
+    PFile f(folder.Path(), "block.bin");
+    f.Open(FILE_PERM_READ, 4096);
+    SObject back;
+    EXPECT_EQ(back.Load(&f), 143);
+    EXPECT_NEAR(back.m_fHeldHeading, 5.99997f, 1e-4f);
+    EXPECT_NEAR(back.m_fHeldPitch, -0.09990f, 1e-4f);
+    EXPECT_TRUE(back.HasNetRecord());
+    EXPECT_EQ(back.GetFlags(), body.GetFlags());
+    EXPECT_STREQ(back.GetName(), "boat");
+}
