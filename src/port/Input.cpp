@@ -646,36 +646,39 @@ void InputHandleSdlEvent(const void* sdlEvent)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
-        int32_t button = -1;
-        switch (ev.button.button) {
-        case SDL_BUTTON_LEFT:
-            button = 0;
-            break;
-        case SDL_BUTTON_RIGHT:
-            button = 1;
-            break;
-        case SDL_BUTTON_MIDDLE:
-            button = 2;
-            break;
-        case SDL_BUTTON_X1:
-            button = 3;
-            break;
-        default:
-            break;
-        }
+        int32_t button = InputButtonFromSdl(ev.button.button);
         if (button >= 0)
             InputFeedMouseButton(button, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, ev.button.y);
         break;
     }
-    case SDL_MOUSEWHEEL: {
-        int32_t notches = ev.wheel.y;
-        if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
-            notches = -notches;
-        InputFeedMouseWheel(notches * 120);
+    case SDL_MOUSEWHEEL:
+        InputFeedMouseWheel(InputWheelFromSdl(ev.wheel.y, ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED));
         break;
-    }
     default:
         break;
+    }
+}
+
+int32_t InputWheelFromSdl(int32_t notches, bool flipped)
+{
+    // Far beyond any real turn, and no overflow in the multiplication.
+    notches = std::clamp(notches, -1000, 1000);
+    return (flipped ? -notches : notches) * 120;
+}
+
+int32_t InputButtonFromSdl(int sdlButton)
+{
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    case SDL_BUTTON_X1:
+        return 3;
+    default:
+        return -1;
     }
 }
 

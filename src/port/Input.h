@@ -120,6 +120,13 @@ void InputSetKeyboardRepeat(int delaySetting, int speedSetting);
 // Back to the start state: focus on, no keys held, no devices' events.
 void InputReset();
 
+// SDL's mouse numbers as the devices report them: the wheel's notches
+// (positive away from the user, flipped when the desktop says so) in steps
+// of 120; the buttons 1 left, 2 middle, 3 right, 4 first extra as 0, 2, 1, 3
+// (-1 for the others).
+int32_t InputWheelFromSdl(int32_t notches, bool flipped);
+int32_t InputButtonFromSdl(int sdlButton);
+
 // The scan code of the key SDL names so ("Backspace", "Keypad 7", "Left
 // Shift"); 0 when SDL has no such key or it has no scan code here.
 uint32_t InputScanCodeFromSdlName(const char* sdlKeyName);
