@@ -1,0 +1,151 @@
+// Loading an object-store file of 1000 records (50 MB) through the store
+// against a plain read() of the same file, both from the page cache.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "engine/UObjectRegistry.h"
+#include "engine/UObjectStore.h"
+#include "engine/UStateStream.h"
+
+namespace {
+
+constexpr uint32_t BLOB = MakeFourCC('B', 'L', 'O', 'B');
+constexpr int RECORDS = 1000;
+constexpr uint32_t FILE_BYTES = 50u * 1024 * 1024;
+// Each record: its length word and the payload; together with the header and
+// the descriptor table the file comes to 50 MB.
+constexpr uint32_t PAYLOAD
+    = (FILE_BYTES - OBJ_STORE_HEADER_SIZE - RECORDS * OBJ_STORE_DESC_SIZE) / RECORDS - 4;
+
+struct Payload
+{
+    std::vector<uint8_t> bytes;
+};
+
+void StorePayload(uint32_t, void* object, PFile* file, UObjStoreRecordDesc* desc)
+{
+    Payload* p = static_cast<Payload*>(object);
+    uint32_t n = static_cast<uint32_t>(p->bytes.size());
+    int total = WriteBigEndian32(file, n);
+    total += WriteStateBytes(file, p->bytes.data(), static_cast<int>(n));
+    desc->size = static_cast<uint32_t>(total);
+}
+
+void* InstPayload(uint32_t, PFile* file, UObjStoreRecordDesc* desc, void*)
+{
+    uint32_t n;
+    int total = ReadBigEndian(file, &n);
+    if (n > desc->size - 4)
+        n = 0;
+    Payload* p = new Payload;
+    p->bytes.resize(n);
+    total += ReadStateBytes(file, p->bytes.data(), static_cast<int>(n));
+    STATE_SIZE_CHECK(file, desc->size, static_cast<uint32_t>(total));
+    return p;
+}
+
+void DeletePayload(uint32_t, void* object)
+{
+    delete static_cast<Payload*>(object);
+}
+
+std::string RecordName(int i)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "rec%04d", i);
+    return name;
+}
+
+// The generated file in a temporary folder, written once per run.
+struct BenchFile
+{
+    BenchFile()
+    {
+        g_pObjectRegistry = &registry;
+        store.RegisterInstProc(BLOB, InstPayload);
+        store.RegisterStorageProc(BLOB, StorePayload);
+        store.RegisterDeleteProc(BLOB, DeletePayload);
+        dir = std::filesystem::temp_directory_path() / ("kv-bench-objectstore-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        folder.Set(dir.c_str(), nullptr);
+        store.OpenDestination(folder, "bench.dat");
+        Payload p;
+        p.bytes.resize(PAYLOAD);
+        for (int i = 0; i < RECORDS; ++i) {
+            for (uint32_t j = 0; j < PAYLOAD; j += 4096)
+                p.bytes[j] = static_cast<uint8_t>(i + j);
+            store.StoreObject(BLOB, RecordName(i).c_str(), &p);
+        }
+        store.Close("bench.dat");
+        path = (dir / "bench.dat").string();
+        size = std::filesystem::file_size(path);
+    }
+    ~BenchFile()
+    {
+        g_pObjectRegistry = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    UObjectRegistry registry;
+    UObjectStore store;
+    std::filesystem::path dir;
+    PPath folder { PPath::EmptyTag {} };
+    std::string path;
+    uint64_t size = 0;
+};
+
+BenchFile& File()
+{
+    static BenchFile file;
+    return file;
+}
+
+void BM_ObjectStoreLoad(benchmark::State& state)
+{
+    BenchFile& f = File();
+    std::vector<std::string> names;
+    for (int i = 0; i < RECORDS; ++i)
+        names.push_back(RecordName(i));
+    for (auto _ : state) {
+        if (!f.store.OpenSource(f.folder, "bench.dat"))
+            state.SkipWithError("cannot open");
+        for (const std::string& name : names) {
+            Payload* p = static_cast<Payload*>(f.store.LoadObject(BLOB, name.c_str()));
+            benchmark::DoNotOptimize(p);
+            delete p;
+        }
+        f.store.Close("bench.dat");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_ObjectStoreLoad)->Unit(benchmark::kMillisecond);
+
+void BM_PlainRead(benchmark::State& state)
+{
+    BenchFile& f = File();
+    std::vector<uint8_t> buffer(1 << 20);
+    for (auto _ : state) {
+        int fd = ::open(f.path.c_str(), O_RDONLY);
+        uint64_t total = 0;
+        for (;;) {
+            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            total += static_cast<uint64_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+} // namespace
