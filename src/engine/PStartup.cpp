@@ -8,6 +8,7 @@
 #include "engine/PPath.h"
 #include "port/CommandLine.h"
 #include "port/InstanceLock.h"
+#include "port/PortPath.h"
 #include "port/Spawn.h"
 
 #include <algorithm>
@@ -35,6 +36,11 @@ char s_sCrashLogPath[FULL_PATH_LENGTH] = "";
 void PrepareCrashReport()
 {
     GetLogFilePath(s_sCrashLogPath, sizeof(s_sCrashLogPath));
+    // The report must find the log's folder even when nothing was logged yet.
+    const std::string path = s_sCrashLogPath;
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        port::MakeFolders(path.substr(0, slash));
 }
 
 port::InstanceLock::Result AcquireInstanceLock(const char* name)
@@ -57,8 +63,17 @@ void ParseExeName(const char* commandLine)
     g_sCommandLine[copyLen] = '\0';
 
     const char* text = g_sCommandLine;
+    // Here programs have no ".exe", so one may well stand in an argument
+    // (the configuration program gets "Sim.exe" passed): a quoted program
+    // path is searched on its own.
+    const char* limit = text + copyLen;
+    if (text[0] == '"') {
+        const char* close = std::strchr(text + 1, '"');
+        if (close != nullptr)
+            limit = close;
+    }
     const char* end = nullptr;
-    for (const char* p = text; *p != '\0'; ++p) {
+    for (const char* p = text; p + 4 <= limit; ++p) {
         if (p[0] == '.' && std::tolower(static_cast<unsigned char>(p[1])) == 'e'
             && std::tolower(static_cast<unsigned char>(p[2])) == 'x'
             && std::tolower(static_cast<unsigned char>(p[3])) == 'e') {

@@ -155,6 +155,11 @@ void* GetMainWindow()
     return g_pWindow;
 }
 
+const char* GetMainWindowTitle()
+{
+    return g_pWindow != nullptr ? SDL_GetWindowTitle(g_pWindow) : "";
+}
+
 void GetMainWindowClientPos(int32_t* x, int32_t* y)
 {
     if (x != nullptr)

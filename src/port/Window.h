@@ -33,6 +33,8 @@ void DestroyMainWindow();
 // The window as an opaque handle (an SDL_Window* for the platform layer's own
 // use), or null.
 void* GetMainWindow();
+// The window's title; empty without a window.
+const char* GetMainWindowTitle();
 // The client area's screen position, kept current as the window moves.
 void GetMainWindowClientPos(int32_t* x, int32_t* y);
 

@@ -174,6 +174,9 @@ TEST(ExeName, IsWorkedOutFromTheProgramPath)
         // Here programs have no extension: the closing quote ends the name.
         { "\"/home/kapitan/Kelvane II/Sim/Sim\" -p\"Hans\"", "Sim" },
         { "\"/game/Shell/Shell\"", "Shell" },
+        // An ".exe" in an argument does not name the program.
+        { "\"/game/Sim/Sim\" -s\"/saves/old.exe.gam\"", "Sim" },
+        { "\"/game/Configure/Configure\" /game/Sim/Sim.exe", "Configure" },
         { "/game/Sim/Sim -c", "" },
         { "\"/game/Sim/Sim", "" },
         { "", "" },

@@ -1,0 +1,208 @@
+// ctest-labels: e2e display
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A copy of the install tree's programs in a folder of its own, with its own
+// settings, state and runtime folders, so that the programs started here meet
+// neither each other's locks nor the user's settings.
+class InstallCopy : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* program : { "Sim/Sim", "Shell/Shell", "Configure/Configure" }) {
+            fs::create_directories(fs::path(m_game / program).parent_path());
+            fs::copy_file(
+                fs::path(KV_GAME_DIR) / program, m_game / program, fs::copy_options::overwrite_existing);
+        }
+        fs::create_directories(m_game / "Common");
+        fs::create_directories(m_game / "run");
+    }
+    void TearDown() override
+    {
+        for (pid_t pid : m_aRunning) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+    // Starts a program of the copy with arguments; stderr goes to a file.
+    pid_t Start(const std::string& program, const std::vector<std::string>& args)
+    {
+        const std::string errPath = m_game / (program.substr(program.rfind('/') + 1) + ".stderr");
+        pid_t pid = fork();
+        if (pid == 0) {
+            const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (err >= 0)
+                dup2(err, STDERR_FILENO);
+            setenv("XDG_CONFIG_HOME", (m_game / "config").c_str(), 1);
+            setenv("XDG_STATE_HOME", (m_game / "state").c_str(), 1);
+            setenv("XDG_DATA_HOME", (m_game / "data").c_str(), 1);
+            setenv("XDG_CACHE_HOME", (m_game / "cache").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (m_game / "run").c_str(), 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("ALSOFT_DRIVERS", "null", 1);
+            setenv("KV_NO_VIEWER", "1", 1);
+            const std::string path = m_game / program;
+            std::vector<char*> argv { const_cast<char*>(path.c_str()) };
+            for (const std::string& arg : args)
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            execv(path.c_str(), argv.data());
+            _exit(127);
+        }
+        m_aRunning.push_back(pid);
+        return pid;
+    }
+
+    // The exit status, or -1 when the program is still running after the
+    // time allowed (it is then killed) or ended by a signal.
+    int Wait(pid_t pid, int seconds = 30)
+    {
+        for (int i = 0; i < seconds * 100; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                Forget(pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+    int Run(const std::string& program, const std::vector<std::string>& args)
+    {
+        return Wait(Start(program, args));
+    }
+
+    // Waits until a file holds a text.
+    bool WaitForText(const std::string& path, const std::string& text, int seconds = 30) const
+    {
+        for (int i = 0; i < seconds * 100; ++i) {
+            if (TempFolder::Read(path).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    void Forget(pid_t pid)
+    {
+        for (size_t i = 0; i < m_aRunning.size(); ++i)
+            if (m_aRunning[i] == pid) {
+                m_aRunning.erase(m_aRunning.begin() + static_cast<long>(i));
+                return;
+            }
+    }
+
+    // Writes the settings as the installation does.
+    void Install() { ASSERT_EQ(Run("Configure/Configure", { "--defaults" }), 0); }
+
+    std::string SimLog() const { return TempFolder::Read(m_game / "state/kelvane/Sim/OrvexLog.txt"); }
+    // Lines logged before the home folder is known.
+    std::string StartLog() const { return TempFolder::Read(m_game / "state/kelvane/OrvexLog.txt"); }
+
+    TempFolder m_game;
+    std::vector<pid_t> m_aRunning;
+};
+
+// Whether another process holds the lock file.
+bool IsLocked(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return locked;
+}
+
+} // namespace
+
+TEST_F(InstallCopy, SecondCopyOfTheSimIsRefusedWhileTheFirstRuns)
+{
+    Install();
+    const pid_t first = Start("Sim/Sim", { "-p\"Hans Weber\"" });
+    ASSERT_TRUE(WaitForText(m_game / "state/kelvane/Sim/OrvexLog.txt", "m_sPlayerName Hans Weber\r\n"))
+        << SimLog();
+    // The lock is named after the product and the executable.
+    EXPECT_TRUE(IsLocked(m_game / "run/KelvaneII_Sim.lock"));
+
+    EXPECT_EQ(Run("Sim/Sim", {}), 255);
+    EXPECT_NE(
+        StartLog().find("Another instance of this app was running: KelvaneII_Sim\r\n"), std::string::npos)
+        << StartLog();
+
+    // The front end has a name of its own and is not kept out.
+    const pid_t shell = Start("Shell/Shell", {});
+    EXPECT_TRUE(WaitForText(m_game / "state/kelvane/Shell/OrvexLog.txt", "PGame::PGame() ### Memory Status"));
+    kill(shell, SIGKILL);
+    Wait(shell);
+
+    // The first copy runs on and ends normally when asked to.
+    kill(first, SIGTERM);
+    EXPECT_EQ(Wait(first), 0);
+    EXPECT_FALSE(IsLocked(m_game / "run/KelvaneII_Sim.lock"));
+}
+
+TEST_F(InstallCopy, SimRunsItsLoopUntilItIsToldToEnd)
+{
+    Install();
+    const pid_t sim = Start("Sim/Sim", { "-p\"Hans Weber\"", "-cf" });
+    ASSERT_TRUE(WaitForText(m_game / "state/kelvane/Sim/OrvexLog.txt", "m_sPlayerName Hans Weber\r\n"))
+        << SimLog();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    kill(sim, SIGTERM);
+    EXPECT_EQ(Wait(sim), 0);
+    const std::string log = SimLog();
+    EXPECT_NE(log.find("m_bCampaignScenario f\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Initialization failed."), std::string::npos) << log;
+    EXPECT_NE(log.find("PGame::~PGame() ### Memory Status"), std::string::npos) << log;
+    EXPECT_NE(log.find("Exiting KelvaneII:Sim\r\n"), std::string::npos) << log;
+}
+
+TEST_F(InstallCopy, MissingInstallationIsReportedAndNothingStarts)
+{
+    EXPECT_EQ(Run("Sim/Sim", {}), 255);
+    EXPECT_NE(
+        TempFolder::Read(m_game / "Sim.stderr").find("KelvaneII not properly installed."), std::string::npos);
+    EXPECT_NE(SimLog().find("Loading configuration:\r\n"), std::string::npos);
+    EXPECT_EQ(SimLog().find("PGame::PGame()"), std::string::npos);
+}
+
+TEST_F(InstallCopy, IncompleteSettingsStartTheConfigurationProgramWithTheProgramPath)
+{
+    Install();
+    fs::remove(m_game / "config/kelvane/user.keys");
+    // A stand-in for the configuration program that notes how it was started.
+    const std::string configure = m_game.Write("Configure/Configure",
+        "#!/bin/sh\n"
+        "{ pwd; for a in \"$@\"; do printf '[%s]\\n' \"$a\"; done; } > \"$(dirname \"$0\")/started.tmp\"\n"
+        "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started.txt\"\n");
+    chmod(configure.c_str(), 0755);
+
+    EXPECT_EQ(Run("Sim/Sim", { "-c" }), 255);
+    ASSERT_TRUE(WaitForText(m_game / "Configure/started.txt", "]"));
+    EXPECT_EQ(TempFolder::Read(m_game / "Configure/started.txt"),
+        m_game / "Configure\n[" + m_game / "Sim/Sim.exe]\n");
+    EXPECT_EQ(TempFolder::Read(m_game / "Sim.stderr").find("not properly installed"), std::string::npos);
+}
