@@ -74,12 +74,17 @@ function(kv_tests root)
     endif()
     # End-to-end tests run the staged programs.
     if("e2e" IN_LIST labels)
-      add_dependencies(${exe} Sim Shell Configure stage_data)
+      add_dependencies(${exe} Sim Shell Configure stage_data machine_keys)
     endif()
+    # gtest_discover_tests flattens list-valued properties, so the labels and
+    # the environment are set by a second include file once the cases are known.
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-      PROPERTIES LABELS "${labels}" ENVIRONMENT "${env}")
+      TEST_LIST ${exe}_TESTS)
+    set(props ${CMAKE_BINARY_DIR}/${exe}_props.cmake)
+    file(WRITE ${props} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${env}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
   endforeach()
 endfunction()
 
