@@ -327,3 +327,32 @@ TEST_F(Game, ConfigureIsLaunchedFromTheSiblingFolderWithTheHomePath)
     g_sLaunchProgram[0] = '\0';
     g_pathHome = PPath(PPath::EmptyTag {});
 }
+
+TEST_F(Game, NewMessageReplacesTheOneShown)
+{
+    // A dialog on show: it leaves the stack and is deleted first.
+    struct Shown : IHandler
+    {
+        Shown(bool* destroyed, bool* gone)
+            : m_pDestroyed(destroyed)
+            , m_pGone(gone)
+        {
+        }
+        ~Shown() override { *m_pGone = true; }
+        void DoDestroyInterface() override { *m_pDestroyed = true; }
+        bool* m_pDestroyed;
+        bool* m_pGone;
+    };
+    bool destroyed = false;
+    bool gone = false;
+    Shown* old = new Shown(&destroyed, &gone);
+    old->Create(nullptr);
+    m_pGame->m_pMessageDlg = old;
+    EXPECT_EQ(g_pTopHandler, old);
+    m_pGame->ShowMessage("MError.dsf", "Error Creating DirectPlay Engine.");
+    EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(gone);
+    EXPECT_EQ(g_pTopHandler, m_pGame);
+    EXPECT_EQ(m_pGame->GetMessageDialog(), nullptr);
+    m_pGame->HideMessage(); // nothing shown: nothing happens
+}
