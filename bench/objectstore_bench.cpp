@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,6 +31,19 @@ struct Payload
     std::vector<uint8_t> bytes;
 };
 
+// What a loaded record becomes: its bytes in memory of its own (not cleared
+// first, as a reader that fills every byte would not clear it).
+struct Loaded
+{
+    explicit Loaded(uint32_t n)
+        : size(n)
+        , bytes(new uint8_t[n])
+    {
+    }
+    uint32_t size;
+    std::unique_ptr<uint8_t[]> bytes;
+};
+
 void StorePayload(uint32_t, void* object, PFile* file, UObjStoreRecordDesc* desc)
 {
     Payload* p = static_cast<Payload*>(object);
@@ -45,16 +59,15 @@ void* InstPayload(uint32_t, PFile* file, UObjStoreRecordDesc* desc, void*)
     int total = ReadBigEndian(file, &n);
     if (n > desc->size - 4)
         n = 0;
-    Payload* p = new Payload;
-    p->bytes.resize(n);
-    total += ReadStateBytes(file, p->bytes.data(), static_cast<int>(n));
+    Loaded* p = new Loaded(n);
+    total += ReadStateBytes(file, p->bytes.get(), static_cast<int>(n));
     STATE_SIZE_CHECK(file, desc->size, static_cast<uint32_t>(total));
     return p;
 }
 
 void DeletePayload(uint32_t, void* object)
 {
-    delete static_cast<Payload*>(object);
+    delete static_cast<Loaded*>(object);
 }
 
 std::string RecordName(int i)
@@ -118,7 +131,7 @@ void BM_ObjectStoreLoad(benchmark::State& state)
         if (!f.store.OpenSource(f.folder, "bench.dat"))
             state.SkipWithError("cannot open");
         for (const std::string& name : names) {
-            Payload* p = static_cast<Payload*>(f.store.LoadObject(BLOB, name.c_str()));
+            Loaded* p = static_cast<Loaded*>(f.store.LoadObject(BLOB, name.c_str()));
             benchmark::DoNotOptimize(p);
             delete p;
         }

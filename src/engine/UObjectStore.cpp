@@ -25,6 +25,20 @@ static void CopyName(char* out, const char* name)
     out[OBJ_STORE_NAME_SIZE - 1] = 0;
 }
 
+// A hash of a name without regard to letter case: the linear search over the
+// descriptors compares full names only where the hashes agree.
+static uint32_t NameHash(const char* name)
+{
+    uint32_t h = 2166136261u;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p) {
+        unsigned char c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<unsigned char>(c + ('a' - 'A'));
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 static void EncodeHeader(uint8_t* b, const UObjStoreHeader& h)
 {
     StoreLE32(b, h.signature);
@@ -72,6 +86,7 @@ UObjectStore::UObjectStore()
         f.name[0] = 0;
         f.aDescTable = nullptr;
         f.count = -1;
+        f.indexed = -1;
         f.capacity = 0;
         f.bDestination = false;
         f.bTolerant = false;
@@ -172,6 +187,10 @@ void UObjectStore::ReleaseSlot(int i)
     desc.file.Close();
     delete[] desc.aDescTable;
     desc.aDescTable = nullptr;
+    desc.nameHashes.clear();
+    desc.chainHeads.clear();
+    desc.chainNext.clear();
+    desc.indexed = -1;
     desc.count = -1;
     desc.capacity = 0;
     desc.name[0] = 0;
@@ -239,7 +258,7 @@ void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* 
     EncodeHeader(bytes, desc.header);
     desc.file.Write(bytes, OBJ_STORE_HEADER_SIZE);
 
-    desc.aDescTable = new (std::nothrow) UObjStoreRecordDesc[OBJ_STORE_FIRST_DESCS];
+    desc.aDescTable = new (std::nothrow) UObjStoreRecordDesc[OBJ_STORE_FIRST_DESCS]();
     if (desc.aDescTable == nullptr)
         KV_FATALF("(desc.aDescTable==NULL)");
     desc.capacity = OBJ_STORE_FIRST_DESCS;
@@ -265,7 +284,7 @@ int UObjectStore::StoreObject(uint32_t type, const char* name, void* object)
     UObjStoreFileDesc& desc = m_aFiles[m_nDestination];
     if (desc.count >= desc.capacity) {
         int newCapacity = desc.capacity + OBJ_STORE_GROW_DESCS;
-        UObjStoreRecordDesc* aNewTable = new (std::nothrow) UObjStoreRecordDesc[newCapacity];
+        UObjStoreRecordDesc* aNewTable = new (std::nothrow) UObjStoreRecordDesc[newCapacity]();
         if (aNewTable == nullptr)
             KV_FATALF("(aNewTable==NULL)");
         std::memcpy(aNewTable, desc.aDescTable, sizeof(UObjStoreRecordDesc) * desc.count);
@@ -421,6 +440,40 @@ bool UObjectStore::OpenSource(
     return true;
 }
 
+int UObjectStore::FindRecord(UObjStoreFileDesc& desc, uint32_t type, const char* name)
+{
+    if (desc.count <= 0)
+        return -1;
+    if (desc.indexed != desc.count) {
+        size_t buckets = 16;
+        while (buckets < static_cast<size_t>(desc.count) * 2)
+            buckets *= 2;
+        desc.nameHashes.resize(static_cast<size_t>(desc.count));
+        desc.chainNext.assign(static_cast<size_t>(desc.count), -1);
+        desc.chainHeads.assign(buckets, -1);
+        // From the last descriptor to the first, so each chain runs in table order.
+        for (int r = desc.count - 1; r >= 0; --r) {
+            uint32_t h = NameHash(desc.aDescTable[r].name);
+            size_t b = h & (buckets - 1);
+            desc.nameHashes[static_cast<size_t>(r)] = h;
+            desc.chainNext[static_cast<size_t>(r)] = desc.chainHeads[b];
+            desc.chainHeads[b] = r;
+        }
+        desc.indexed = desc.count;
+    }
+    char key[OBJ_STORE_NAME_SIZE];
+    CopyName(key, name);
+    uint32_t hash = NameHash(key);
+    for (int r = desc.chainHeads[hash & (desc.chainHeads.size() - 1)]; r != -1;
+         r = desc.chainNext[static_cast<size_t>(r)]) {
+        const UObjStoreRecordDesc& d = desc.aDescTable[r];
+        if (desc.nameHashes[static_cast<size_t>(r)] == hash && d.type == type && d.group == m_nReadGroup
+            && StringCompareNoCase(d.name, key) == 0)
+            return r;
+    }
+    return -1;
+}
+
 void* UObjectStore::LoadObject(uint32_t type, const char* name, void* arg)
 {
     if (m_nSource == -1)
@@ -429,15 +482,8 @@ void* UObjectStore::LoadObject(uint32_t type, const char* name, void* arg)
         KV_FATALF("nSource < 0 || nSource >= OBJ_STORE_MAX_FILES");
 
     UObjStoreFileDesc& source = m_aFiles[m_nSource];
-    char key[OBJ_STORE_NAME_SIZE];
-    CopyName(key, name);
-    int r = 0;
-    for (; r < source.count; ++r) {
-        const UObjStoreRecordDesc& d = source.aDescTable[r];
-        if (d.type == type && d.group == m_nReadGroup && StringCompareNoCase(d.name, key) == 0)
-            break;
-    }
-    if (r == source.count)
+    int r = FindRecord(source, type, name);
+    if (r == -1)
         return nullptr;
 
     int i = FindType(type);

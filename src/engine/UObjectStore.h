@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/PFile.h"
 #include "engine/UByteOrder.h"
@@ -72,6 +73,13 @@ struct UObjStoreFileDesc
     bool bTolerant; // a damaged record reads as missing
     int32_t prevSource; // the source that was current before this one
     UObjStoreHeader header;
+    // Lookup chains over the descriptors by a hash of the name (without
+    // regard to case), each chain in table order, so a lookup finds the same
+    // first match as a walk over the whole table. Built on the first lookup.
+    std::vector<uint32_t> nameHashes;
+    std::vector<int32_t> chainHeads;
+    std::vector<int32_t> chainNext;
+    int32_t indexed; // descriptors the chains cover
 };
 
 // Binary object-store files: a header, the records one after another and a
@@ -130,6 +138,8 @@ private:
     void ReleaseSlot(int i);
     // Reads and checks header and table; null on success, else what is wrong.
     const char* ReadTable(UObjStoreFileDesc& desc);
+    // The first descriptor of that type, read group and name, or -1.
+    int FindRecord(UObjStoreFileDesc& desc, uint32_t type, const char* name);
 
     UObjStoreTypeDesc m_aTypes[OBJ_STORE_MAX_TYPES];
     UObjStoreFileDesc m_aFiles[OBJ_STORE_MAX_FILES];

@@ -202,6 +202,16 @@ TEST_F(ObjectStore, RecordsRoundTripAndAreToldApartByType)
     EXPECT_EQ(Load(TEST, "Deck"), nullptr); // no source
 }
 
+TEST_F(ObjectStore, FirstOfTwoEqualNamesWins)
+{
+    WriteFile("twice.dat", { { TEST, "Gun", 1, "" }, { MATL, "gun", 2, "" }, { TEST, "GUN", 3, "" } });
+    ASSERT_TRUE(m_store.OpenSource(m_folder.Path(), "twice.dat"));
+    Thing* t = Load(TEST, "gUn");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->value, 1);
+    delete t;
+}
+
 TEST_F(ObjectStore, RegisteredObjectIsReturnedWithoutReading)
 {
     WriteFile("shared.dat", { { TEST, "Sky", 7, "blue" } });
