@@ -427,3 +427,29 @@ TEST(SoundMgrSettings, ConfiguredNumbersAreBounded)
     g_pConfig = nullptr;
     CloseLog();
 }
+
+// When the device refuses a voice the sound goes silent with a log line,
+// and the game goes on.
+TEST_P(SoundMgrTest, ADeviceErrorSilencesTheSoundAndIsLogged)
+{
+    if (std::string(GetParam()) == "null")
+        GTEST_SKIP() << "the silent device refuses nothing";
+    // More voices than OpenAL gives (256 unless configured otherwise).
+    std::vector<PSound*> sounds;
+    for (int i = 0; i < 400; ++i) {
+        sounds.push_back(Sound("blip"));
+        sounds.back()->Play(true);
+    }
+    int silenced = 0;
+    for (PSound* s : sounds) {
+        if (!s->HasBuffer()) {
+            ++silenced;
+            EXPECT_FALSE(s->IsPlaying());
+        }
+    }
+    EXPECT_GT(silenced, 0);
+    EXPECT_TRUE(sounds.front()->IsPlaying());
+    std::string log = LogText();
+    EXPECT_NE(log.find("blip\" failed (OpenAL error"), std::string::npos) << log.substr(0, 2000);
+    EXPECT_NE(log.find("the sound is silenced"), std::string::npos);
+}
