@@ -11,8 +11,11 @@ UObjectRegistry* g_pObjectRegistry = nullptr;
 // Names are kept and compared by their first 31 characters.
 static void CopyName(char* out, const char* name)
 {
-    std::strncpy(out, name ? name : "", OBJ_REGISTRY_NAME_SIZE - 1);
-    out[OBJ_REGISTRY_NAME_SIZE - 1] = 0;
+    if (!name)
+        name = "";
+    size_t n = strnlen(name, OBJ_REGISTRY_NAME_SIZE - 1);
+    std::memcpy(out, name, n);
+    out[n] = 0;
 }
 
 UObjectRegistry::UObjectRegistry()

@@ -21,8 +21,11 @@ UObjectStore* g_pObjectStore = nullptr;
 // Keys and record names keep their first 31 characters.
 static void CopyName(char* out, const char* name)
 {
-    std::strncpy(out, name ? name : "", OBJ_STORE_NAME_SIZE - 1);
-    out[OBJ_STORE_NAME_SIZE - 1] = 0;
+    if (!name)
+        name = "";
+    size_t n = strnlen(name, OBJ_STORE_NAME_SIZE - 1);
+    std::memcpy(out, name, n);
+    out[n] = 0;
 }
 
 // A hash of a name without regard to letter case: the linear search over the
