@@ -1,5 +1,6 @@
 #include "engine/UColor.h"
 
+#include "engine/UStateStream.h"
 #include "render/BEngine.h"
 
 #include <cmath>
@@ -94,4 +95,20 @@ uint32_t UColor::ToDisplayFormat() const
     default:
         return m_nColor;
     }
+}
+
+int UColor::Read(PFile& f)
+{
+    // A short file leaves zero bytes in the missing places; the count stays 4
+    // so that readers of a record keep their running totals in step.
+    uint32_t v = 0;
+    ReadBigEndian(&f, &v);
+    m_nColor = v;
+    return 4;
+}
+
+int UColor::Write(PFile& f) const
+{
+    WriteBigEndian32(&f, m_nColor);
+    return 4;
 }

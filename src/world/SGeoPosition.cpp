@@ -1,7 +1,32 @@
 #include "world/SGeoPosition.h"
 
 #include "engine/RVector3.h"
+#include "engine/UStateStream.h"
 #include "world/SWorld.h"
+
+#include <cmath>
+
+namespace {
+
+const double c_dDegToRad = 0.017453292519943295;
+const double c_dRadToDeg = 57.29577951308232;
+const double c_dTwoPi = 6.283185307179586;
+const double c_dPi = 3.141592653589793;
+// A negative flat-frame bearing is brought round by the single-precision
+// full turn, as the headings of the bodies are.
+const double c_dLocalTurn = (double)6.2831850f;
+
+double Clamp1(double v)
+{
+    return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
+}
+
+double OriginLatitude()
+{
+    return g_pWorld ? g_pWorld->m_dOriginLat : 0.0;
+}
+
+} // namespace
 
 // The conversions follow the world's current origin; without a world the
 // local frame is undefined and everything reads 0.
@@ -99,8 +124,17 @@ void SGeoPosition::UpdateGeo()
 {
     if (!g_pWorld)
         return;
-    m_dLongitude = XToLongitude(m_dX);
-    m_dLatitude = ZToLatitude(m_dZ);
+    m_dLongitude = (m_dX + g_pWorld->m_dOriginX) / g_pWorld->m_dMetresPerDegLon;
+    m_dLatitude = (m_dZ + g_pWorld->m_dOriginZ) / g_pWorld->m_dMetresPerDegLat;
+    if (m_dLatitude > 90.0 || m_dLatitude < -90.0) {
+        // Over the pole: the latitude folds back and the meridian turns
+        // half round. Both local values follow the folded position, so that
+        // x and z stay the conversions of longitude and latitude.
+        m_dLatitude = m_dLatitude > 90.0 ? 180.0 - m_dLatitude : -180.0 - m_dLatitude;
+        m_dLongitude += m_dLongitude > 0.0 ? -180.0 : 180.0;
+        m_dZ = LatitudeToZ(m_dLatitude);
+        m_dX = LongitudeToX(m_dLongitude);
+    }
 }
 
 void SGeoPosition::UpdateLocal()
@@ -109,4 +143,233 @@ void SGeoPosition::UpdateLocal()
         return;
     m_dX = LongitudeToX(m_dLongitude);
     m_dZ = LatitudeToZ(m_dLatitude);
+}
+
+void SGeoPosition::Offset(double bearing, double range)
+{
+    const double delta = range / GEO_EARTH_RADIUS;
+    const double phi1 = m_dLatitude * c_dDegToRad;
+    const double lambda1 = m_dLongitude * c_dDegToRad;
+    const double tau = -bearing;
+    const double phi2 = std::asin(
+        Clamp1(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(tau)));
+    m_dLatitude = phi2 * c_dRadToDeg;
+    const double cosPhi2 = std::cos(phi2);
+    // At a pole every meridian meets: the longitude stays as it was.
+    if ((float)cosPhi2 != 0.0f) {
+        const double d = std::asin(Clamp1(std::sin(tau) * std::sin(delta) / cosPhi2));
+        double v = lambda1 - d + c_dPi;
+        // Across the date line in either direction the longitude comes back
+        // into -180..180.
+        if (v >= c_dTwoPi)
+            v -= c_dTwoPi;
+        else if (v < 0.0)
+            v += c_dTwoPi;
+        m_dLongitude = (v - c_dPi) * c_dRadToDeg;
+    }
+    if (g_pWorld) {
+        m_dX = LongitudeToX(m_dLongitude);
+        m_dZ = LatitudeToZ(m_dLatitude);
+    }
+}
+
+bool SGeoPosition::IsLocalFrameValid(const SGeoPosition& other) const
+{
+    if (std::fabs(other.m_dLongitude - m_dLongitude) >= 0.5) {
+        const double lat0 = OriginLatitude();
+        if (!(std::fabs(m_dLatitude - lat0) < 0.5 && std::fabs(other.m_dLatitude - lat0) < 0.5))
+            return false;
+    }
+    return std::fabs(m_dLatitude) < 80.0;
+}
+
+void SGeoPosition::GreatCircle(
+    bool wantBearing, const SGeoPosition& other, double* range, double* bearing) const
+{
+    const double phi1 = m_dLatitude * c_dDegToRad;
+    const double lambda1 = m_dLongitude * c_dDegToRad;
+    const double phi2 = other.m_dLatitude * c_dDegToRad;
+    const double lambda2 = other.m_dLongitude * c_dDegToRad;
+    const double c = Clamp1(
+        std::cos(phi2) * std::cos(lambda2 - lambda1) * std::cos(phi1) + std::sin(phi2) * std::sin(phi1));
+    const double delta = std::acos(c);
+    if (range)
+        *range = delta * GEO_EARTH_RADIUS;
+    if (!wantBearing || !bearing)
+        return;
+    const double den = std::sin(delta) * std::cos(phi1);
+    // Two coincident positions have no course between them; north serves.
+    if (!(den != 0.0)) {
+        *bearing = 0.0;
+        return;
+    }
+    double course = std::acos(Clamp1((std::sin(phi2) - c * std::sin(phi1)) / den));
+    if (lambda2 < lambda1)
+        course = c_dTwoPi - course;
+    *bearing = course;
+}
+
+void SGeoPosition::LocalDelta(const SGeoPosition& other, double* dx, double* dh, double* dz) const
+{
+    *dx = other.m_dX - m_dX;
+    *dh = other.m_dHeight - m_dHeight;
+    *dz = other.m_dZ - m_dZ;
+}
+
+double SGeoPosition::LocalBearing(double dx, double dz)
+{
+    double b = std::atan2(dx, dz);
+    if (b < 0.0)
+        b += c_dLocalTurn;
+    return b;
+}
+
+double SGeoPosition::GetDistance(const SGeoPosition& other) const
+{
+    if (!IsLocalFrameValid(other)) {
+        double r = 0.0;
+        GreatCircle(false, other, &r, nullptr);
+        return r;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    return std::sqrt(dx * dx + dh * dh + dz * dz);
+}
+
+double SGeoPosition::GetDistance2D(const SGeoPosition& other) const
+{
+    if (!IsLocalFrameValid(other)) {
+        double r = 0.0;
+        GreatCircle(false, other, &r, nullptr);
+        return r;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+double SGeoPosition::GetDistanceSquared(const SGeoPosition& other) const
+{
+    if (!IsLocalFrameValid(other)) {
+        double r = 0.0;
+        GreatCircle(false, other, &r, nullptr);
+        return r * r;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    return dx * dx + dh * dh + dz * dz;
+}
+
+double SGeoPosition::GetDistanceSquared2D(const SGeoPosition& other) const
+{
+    if (!IsLocalFrameValid(other)) {
+        double r = 0.0;
+        GreatCircle(false, other, &r, nullptr);
+        return r * r;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    return dx * dx + dz * dz;
+}
+
+double SGeoPosition::GetBearing(const SGeoPosition& other) const
+{
+    if (!IsLocalFrameValid(other)) {
+        double b = 0.0;
+        GreatCircle(true, other, nullptr, &b);
+        return b;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    return LocalBearing(dx, dz);
+}
+
+void SGeoPosition::GetRangeAndBearing(const SGeoPosition& other, double* range, double* bearing) const
+{
+    if (!IsLocalFrameValid(other)) {
+        GreatCircle(true, other, range, bearing);
+        return;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    if (range)
+        *range = std::sqrt(dx * dx + dh * dh + dz * dz);
+    if (bearing)
+        *bearing = LocalBearing(dx, dz);
+}
+
+void SGeoPosition::GetRangeAndBearing2D(const SGeoPosition& other, double* range, double* bearing) const
+{
+    if (!IsLocalFrameValid(other)) {
+        GreatCircle(true, other, range, bearing);
+        return;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    if (range)
+        *range = std::sqrt(dx * dx + dz * dz);
+    if (bearing)
+        *bearing = LocalBearing(dx, dz);
+}
+
+void SGeoPosition::GetDistanceSquaredAndBearing(const SGeoPosition& other, double* d2, double* bearing) const
+{
+    if (!IsLocalFrameValid(other)) {
+        double r = 0.0;
+        GreatCircle(true, other, &r, bearing);
+        if (d2)
+            *d2 = r * r;
+        return;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    if (d2)
+        *d2 = dx * dx + dh * dh + dz * dz;
+    if (bearing)
+        *bearing = LocalBearing(dx, dz);
+}
+
+void SGeoPosition::GetDistanceSquaredAndBearing2D(
+    const SGeoPosition& other, double* d2, double* bearing) const
+{
+    if (!IsLocalFrameValid(other)) {
+        double r = 0.0;
+        GreatCircle(true, other, &r, bearing);
+        if (d2)
+            *d2 = r * r;
+        return;
+    }
+    double dx, dh, dz;
+    LocalDelta(other, &dx, &dh, &dz);
+    if (d2)
+        *d2 = dx * dx + dz * dz;
+    if (bearing)
+        *bearing = LocalBearing(dx, dz);
+}
+
+int SGeoPosition::Save(PFile& f) const
+{
+    WriteStateDouble(&f, m_dLongitude);
+    WriteStateDouble(&f, m_dLatitude);
+    WriteStateDouble(&f, m_dHeight);
+    return 24;
+}
+
+int SGeoPosition::Load(PFile& f)
+{
+    double lon = 0.0, lat = 0.0, height = 0.0;
+    ReadStateDouble(&f, &lon);
+    ReadStateDouble(&f, &lat);
+    ReadStateDouble(&f, &height);
+    // A saved position that is not a number would poison every range taken
+    // from it: the stream is damaged, and the position stays a finite one.
+    if (!std::isfinite(lon) || !std::isfinite(lat) || !std::isfinite(height)) {
+        STATE_READ_FAULT(&f, "geographic position is not a finite number");
+        lon = lat = height = 0.0;
+    }
+    m_dLongitude = lon;
+    m_dLatitude = lat;
+    m_dHeight = height;
+    UpdateLocal();
+    return 24;
 }

@@ -1,11 +1,16 @@
 #pragma once
 
+class PFile;
 class RVector3;
+
+// Radius of the simulated earth, metres.
+constexpr double GEO_EARTH_RADIUS = 6440000.0;
 
 // A position of the simulated world: longitude, latitude and height, with the
 // flat local coordinates (x east, z north, metres) relative to the world's
 // moving origin. The local values always follow from the geographic ones for
-// the current origin.
+// the current origin. Ranges and bearings are taken in the flat frame when it
+// serves and on the sphere otherwise.
 class SGeoPosition
 {
 public:
@@ -34,6 +39,27 @@ public:
     void AddLocal(float dx, float dy, float dz);
     void UpdateGeo();
     void UpdateLocal();
+    // Moves the position along a great circle; the height stays.
+    void Offset(double bearing, double range);
+
+    // Whether the flat frame may stand in for the sphere between this
+    // position and the other.
+    bool IsLocalFrameValid(const SGeoPosition& other) const;
+
+    // Ranges in metres and bearings in radians (0 north, clockwise, 0..2pi)
+    // from this position to the other.
+    double GetDistance(const SGeoPosition& other) const;
+    double GetDistance2D(const SGeoPosition& other) const;
+    double GetDistanceSquared(const SGeoPosition& other) const;
+    double GetDistanceSquared2D(const SGeoPosition& other) const;
+    double GetBearing(const SGeoPosition& other) const;
+    void GetRangeAndBearing(const SGeoPosition& other, double* range, double* bearing) const;
+    void GetRangeAndBearing2D(const SGeoPosition& other, double* range, double* bearing) const;
+    void GetDistanceSquaredAndBearing(const SGeoPosition& other, double* d2, double* bearing) const;
+    void GetDistanceSquaredAndBearing2D(const SGeoPosition& other, double* d2, double* bearing) const;
+    // The spherical branch: range along the great circle and, when asked,
+    // the initial course (heights ignored).
+    void GreatCircle(bool wantBearing, const SGeoPosition& other, double* range, double* bearing) const;
 
     // Longitude, latitude and height compared exactly.
     bool operator==(const SGeoPosition& o) const
@@ -42,9 +68,20 @@ public:
     }
     bool operator!=(const SGeoPosition& o) const { return !(*this == o); }
 
+    // 24 bytes: longitude, latitude and height as big-endian doubles. Both
+    // report 24 whatever the file did.
+    int Save(PFile& f) const;
+    int Load(PFile& f);
+
     double m_dLongitude = 0.0;
     double m_dLatitude = 0.0;
     double m_dX = 0.0;
     double m_dHeight = 0.0;
     double m_dZ = 0.0;
+
+private:
+    // The flat-frame differences to the other position and the bearing of
+    // (dx, dz).
+    void LocalDelta(const SGeoPosition& other, double* dx, double* dh, double* dz) const;
+    static double LocalBearing(double dx, double dz);
 };

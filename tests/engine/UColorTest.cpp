@@ -1,5 +1,7 @@
 #include "engine/UColor.h"
+#include "engine/PFile.h"
 #include "render/BEngine.h"
+#include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +95,33 @@ TEST(UColorTest, DisplayFormatFollowsDepthAndPixelFormat)
     g_pEngine = nullptr;
     EXPECT_EQ(col.ToDisplayFormat(), col.m_nColor);
     g_pEngine = saved;
+}
+
+TEST(UColorTest, WritesAlphaFirstAndReadsBackEvenFromAShortFile)
+{
+    kvtest::ScratchFolder folder;
+    {
+        PFile f(folder.Path(), "colour.bin");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        EXPECT_EQ(UColor(200, 100, 50, 255).Write(f), 4);
+        f.Close();
+    }
+    EXPECT_EQ(folder.ReadBytes("colour.bin"), (std::vector<uint8_t> { 0xFF, 0xC8, 0x64, 0x32 }));
+    {
+        PFile f(folder.Path(), "colour.bin");
+        f.Open(FILE_PERM_READ);
+        UColor back;
+        EXPECT_EQ(back.Read(f), 4);
+        EXPECT_EQ(back.m_nColor, 0xFFC86432u);
+    }
+    // Two bytes only: the count still says 4 and nothing past the end is read.
+    folder.Write("short.bin", std::vector<uint8_t> { 0x80, 0x01 });
+    {
+        PFile f(folder.Path(), "short.bin");
+        f.Open(FILE_PERM_READ);
+        UColor back(0x12345678u);
+        EXPECT_EQ(back.Read(f), 4);
+        EXPECT_EQ(back.m_nColor, 0x80010000u);
+    }
 }
