@@ -156,18 +156,17 @@ void PSoundMgr::StartPrimary()
     port::AudioListenerSetGain(m_nMasterVolume);
 }
 
+// The output goes on while sounds play (as a primary buffer does); only the
+// flag says it was stopped.
 void PSoundMgr::StopPrimary()
 {
-    if (!m_bPrimaryPlaying)
-        return;
     m_bPrimaryPlaying = false;
-    port::AudioListenerSetGain(port::kAudioVolumeMin);
 }
 
 void PSoundMgr::SetMasterVolume(int level)
 {
     m_nMasterVolume = SoundLevelToVolume(level, MASTER_FLOOR);
-    if (m_bPrimaryPlaying)
+    if (m_bReady || g_pDirectSound)
         port::AudioListenerSetGain(m_nMasterVolume);
 }
 
