@@ -10,6 +10,26 @@ class SContactReport;
 class SPlot;
 class SUnit;
 
+// Knowledge flags of a contact (and of its reports).
+enum : uint32_t {
+    CONTACT_ALIGNMENT_KNOWN = 0x01,
+    CONTACT_TYPE_KNOWN = 0x04,
+    CONTACT_IDENTIFIED = 0x10,
+    CONTACT_VISUAL = 0x40,
+    CONTACT_RADAR_22 = 0x80,
+    CONTACT_RADAR_23 = 0x100,
+    CONTACT_SONAR = 0x200,
+    CONTACT_ESM = 0x400,
+    CONTACT_RDF = 0x800,
+    CONTACT_RANGE = 0x1000,
+    CONTACT_BEARING = 0x2000,
+    CONTACT_HEIGHT = 0x4000,
+    CONTACT_COURSE = 0x8000,
+    CONTACT_SPEED = 0x10000,
+    CONTACT_DESTROYED = 0x20000,
+    CONTACT_PLOT_REPORT = 0x40000,
+};
+
 // What one plot knows about one unit.
 class SContact
 {
@@ -28,6 +48,27 @@ public:
     void AppendReport(SContactReport* report);
     // Every position it holds follows the world's new origin.
     void UpdateLocal();
+
+    // Knowledge levels 0..3 (0: nothing known).
+    static int ConfidenceToLevel(float confidence);
+    int GetQualityLevel(bool bDerived, float confidence) const;
+    float GetAge() const;
+    bool IsVisualContact() const;
+    bool IsRadarContact() const;
+    // Errors grown with the time since the last estimate; a contact not
+    // updated for a minute loses its course or speed knowledge.
+    float GetCourseError();
+    float GetSpeedError();
+    // Queries of the estimate; each returns its knowledge level and writes
+    // its value and error. Ranges and bearings are horizontal and taken from
+    // the reference position.
+    int GetRangeAndBearing(
+        float* range, float* rangeErr, float* bearing, float* bearingErr, const SGeoPosition& reference);
+    int GetRange(float* range, float* err, const SGeoPosition& reference);
+    int GetBearing(float* bearing, float* err, const SGeoPosition& reference);
+    int GetCourse(float* course, float* err);
+    int GetSpeed(float* speed, float* err);
+    int GetHeight(float* height, float* magnitude);
 
     SPlot* m_pPlot;
     SUnit* m_pUnit;
@@ -65,4 +106,12 @@ public:
     bool m_bAreaDirty = false;
     SGeoPosition m_aArea[16];
     int32_t m_nAreaCnt = 0;
+
+private:
+    // A contact that is current (seen, on radar, or one of the owner's own
+    // forces in view) takes its estimate from the truth.
+    bool IsCurrent() const;
+    void RefreshFromTruth();
+    void RefreshCourseAndSpeed();
+    int32_t OwnerAlignment() const;
 };

@@ -7,6 +7,7 @@
 
 class AIObject;
 class PFile;
+class SContact;
 class SDamageControl;
 class SObject;
 class SPlot;
@@ -152,6 +153,23 @@ public:
     // Places the unit's body at the unit's geographic position in the current
     // world frame (after the world moved its origin).
     void UpdateLocal();
+
+    // Intercept solutions for the AI's pilots and helmsmen (SUnitIntercept.cpp).
+    // The contact forms return 0 without a solution, else the smallest
+    // knowledge level of what they read (-1 for level 0); courses are radians
+    // from north, times seconds (+inf when out of reach, negative when the
+    // target lies astern).
+    int SolveIntercept(SContact* c, float* course, float* time);
+    int SolveInterceptWithDelay(
+        SContact* c, float runDistance, float weaponSpeed, float* course, float* time);
+    int SolveInterceptWithTurn(
+        SContact* c, bool turnMode, float altitude, float* course, float* angle, float* time);
+    int SolveInterceptAtSpeed(SContact* c, float sinkRate, float speed, float* course, float* time);
+    int SolveInterceptWithPitch(SContact* c, float speed, float* course, float* pitch, float* time);
+    // Heading, height and throttle toward a moving point of the world frame;
+    // false when the unit cannot catch it.
+    bool SolveIntercept3D(
+        const RVector3& targetPos, const RVector3& targetVel, float* throttle, float* heading, float* height);
 
 public:
     uint32_t m_uCategory;
