@@ -20,8 +20,11 @@ namespace {
 // Files this process holds open, so that a second open of the same file is
 // refused even where flock would not see it (flock locks belong to open file
 // descriptions, and some file systems emulate them per process).
-std::mutex s_openMutex;
-std::map<FileHandle, std::pair<dev_t, ino_t>> s_openFiles;
+// Both live until the process ends (never destroyed): files held by other
+// statics, such as the log, are closed after ordinary statics are gone.
+std::mutex& s_openMutex = *new std::mutex;
+std::map<FileHandle, std::pair<dev_t, ino_t>>& s_openFiles
+    = *new std::map<FileHandle, std::pair<dev_t, ino_t>>;
 
 bool IsOpenHere(dev_t dev, ino_t ino)
 {
