@@ -12,6 +12,15 @@ public:
         : SSystem(SYSTEM_CAT_MANEUVER, type, unit)
     {
     }
+    // The copy for another unit: the same control rates and orders.
+    SManeuver(const SManeuver& source, SUnit* unit)
+        : SSystem(source, unit)
+    {
+        for (int i = 0; i < 3; ++i) {
+            m_aControlRate[i] = source.m_aControlRate[i];
+            m_aControlOrder[i] = source.m_aControlOrder[i];
+        }
+    }
 
     // Full-deflection turn rate of an axis in rad/s; 0 for an axis it lacks.
     virtual float GetControlRate(int axis) const

@@ -304,6 +304,9 @@ void SUnit::OnCrash()
 
 void SUnit::ForgetUnit(SUnit* gone)
 {
+    // No contact of the own plot may outlive the unit it names.
+    if (m_pPlot)
+        m_pPlot->RemoveContactForUnit(gone);
     if (m_pKiller == gone) {
         m_pKiller = nullptr;
         m_sKillerName = gone->GetName();

@@ -73,17 +73,18 @@ SUnitGroup::~SUnitGroup()
     }
     while (m_pFirstUnit) {
         SUnit* u = m_pFirstUnit;
+        SUnit* next = u->m_pSibling;
         if (g_pWorld) {
             g_pWorld->DestroyUnit(u);
         } else {
             RemoveUnit(u);
             delete u;
         }
-        // DestroyUnit takes the unit out of its group; guard against a unit
-        // that was not linked back to us.
-        if (m_pFirstUnit == u) {
-            m_pFirstUnit = u->m_pSibling;
-        }
+        // DestroyUnit takes the unit out of its group; a unit that was not
+        // linked back to us is stepped over (it is gone, so its link is read
+        // before).
+        if (m_pFirstUnit == u)
+            m_pFirstUnit = next;
     }
     delete m_pPlot;
 }
@@ -142,8 +143,8 @@ void SUnitGroup::AddUnit(SUnit* unit, bool bFirst)
     }
     ++m_nUnitCnt;
     unit->m_pGroup = this;
-    if (AIObject* c = unit->GetCommander())
-        c->m_pCmdr = m_pCommander;
+    if (AIObject* ai = unit->GetAIObject())
+        ai->m_pCmdr = m_pCommander;
     if (unit->GetIntegrity() > 0.0f) {
         if (!m_pSlowestUnit)
             m_fTopSpeed = std::numeric_limits<float>::infinity();

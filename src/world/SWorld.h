@@ -315,6 +315,8 @@ public:
     SSystem* m_aAlignedSystems[WORLD_SIDE_MAX] = {};
     SWorldEvent* m_pEventHead = nullptr;
     SWorldEvent* m_pEventTail = nullptr;
+    // The record the dispatcher holds while the handlers see it.
+    SWorldEvent* m_pDispatching = nullptr;
     AIFactory* m_pAIFactory = nullptr;
     SProjectile* m_pAmmoProtos = nullptr;
     int m_nAmmoProtoCnt = 0;

@@ -83,7 +83,14 @@ void SWorld::RemoveEventsAbout(SUnit* unit)
     SWorldEvent* prev = nullptr;
     for (SWorldEvent* e = m_pEventHead; e;) {
         SWorldEvent* next = e->m_pNext;
-        if (e->m_pSubject == unit) {
+        // The record being dispatched belongs to the dispatcher (a handler
+        // may destroy its unit): it stays, without the reference.
+        if (e->m_pSubject == unit && e == m_pDispatching) {
+            e->m_pSubject = nullptr;
+            if (e->m_pOther == unit)
+                e->m_pOther = nullptr;
+            prev = e;
+        } else if (e->m_pSubject == unit) {
             if (prev)
                 prev->m_pNext = next;
             else
@@ -122,6 +129,7 @@ void SWorld::DispatchEvents()
                 }
             }
         }
+        m_pDispatching = e;
         SendToTopHandler(this, EVENT_WORLD_EVENT, (intptr_t)e);
         if (SWorldEvent::PayloadOwned(e->m_nKind)) {
             SWorldEvent::FreePayload(e->m_pPayload);
@@ -155,6 +163,7 @@ void SWorld::DispatchEvents()
         m_pEventHead = e->m_pNext;
         if (m_pEventTail == e)
             m_pEventTail = nullptr;
+        m_pDispatching = nullptr;
         delete e;
     }
 }

@@ -21,6 +21,11 @@ public:
             const SWorldEvent* e = (const SWorldEvent*)param;
             kinds.push_back(e->m_nKind);
             objects.push_back(e->m_pObject);
+            subjects.push_back(e->m_pSubject);
+            if (destroyOnKind && e->m_nKind == destroyOnKind && e->m_pSubject) {
+                destroyOnKind = 0;
+                ((SWorld*)source)->DestroyUnit(e->m_pSubject);
+            }
             if (repost && e->m_nKind == 6) {
                 repost = false;
                 SWorldEvent r;
@@ -32,7 +37,11 @@ public:
     std::vector<int32_t> ids;
     std::vector<uint32_t> kinds;
     std::vector<SObjectBase*> objects;
+    std::vector<SUnit*> subjects;
     bool repost = false;
+    // A station that takes a unit out of the world while it reads a record
+    // about it.
+    uint32_t destroyOnKind = 0;
 };
 
 SObjectBase* MakeShell(uint32_t)
@@ -87,6 +96,33 @@ TEST_F(SWorldEventTest, ALeavingUnitTakesLaterRecordsAboutItAlong)
     EXPECT_EQ(m_world->FindUnit(1), nullptr);
     EXPECT_EQ(m_world->GetUnitCount(), 1);
     EXPECT_EQ(m_world->GetFirstEvent(), nullptr);
+}
+
+TEST_F(SWorldEventTest, AUnitDestroyedByAHandlerLeavesTheRecordInHandIntact)
+{
+    SUnit* a = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
+    SUnit* b = MakeTestUnit(UNIT_CAT_VEHICLE, 2);
+    m_world->AddUnit(a);
+    m_world->AddUnit(b);
+    m_handler.destroyOnKind = WORLD_EVENT_AGROUND;
+    SWorldEvent e;
+    e.m_nKind = WORLD_EVENT_AGROUND;
+    e.m_pSubject = a;
+    m_world->PostEvent(e);
+    e.m_nKind = WORLD_EVENT_SUNK; // about a again: goes with it
+    m_world->PostEvent(e);
+    e.m_nKind = WORLD_EVENT_CRASH;
+    e.m_pSubject = b;
+    m_world->PostEvent(e);
+    m_world->DispatchEvents();
+    EXPECT_EQ(m_handler.kinds, (std::vector<uint32_t> { 10, 12 }));
+    EXPECT_EQ(m_handler.subjects, (std::vector<SUnit*> { a, b }));
+    EXPECT_EQ(m_world->GetUnitCount(), 1);
+    EXPECT_EQ(m_world->GetFirstEvent(), nullptr);
+    // The queue works on after the pass.
+    m_world->PostEvent(e);
+    m_world->DispatchEvents();
+    EXPECT_EQ(m_handler.kinds.size(), 3u);
 }
 
 TEST_F(SWorldEventTest, RecordsPostedDuringDispatchGoOutInTheSamePass)

@@ -1,7 +1,10 @@
 #include "support/ExpectFatal.h"
 #include "support/TestWorld.h"
 
+#include "systems/SProjectile.h"
+#include "world/SBase.h"
 #include "world/SGeoPosition.h"
+#include "world/SPlot.h"
 #include "world/SUnitGroup.h"
 
 #include <gtest/gtest.h>
@@ -159,4 +162,97 @@ TEST_F(SWorldTest, LookupsFindGroupsByPackedIdAndSidesByAlignment)
     EXPECT_EQ(g_aSideInfo[3].nFriendlyAlignment, 3);
     EXPECT_FATAL(SWorld::AssignUnitToGroup(MakeTestUnit(UNIT_CAT_VEHICLE, 9), nullptr, 17, false),
         "nSide < 0 || nSide >= WORLD_SIDE_MAX");
+}
+
+namespace {
+
+// Classes that count how many of them are alive.
+struct CountingUnit : SUnit
+{
+    CountingUnit(int32_t id)
+        : SUnit(UNIT_CAT_VEHICLE, id, "counted", "counted")
+    {
+        SetSide(1);
+        ++live;
+    }
+    ~CountingUnit() override { --live; }
+    static int live;
+};
+int CountingUnit::live = 0;
+
+struct CountingProto : SProjectile
+{
+    CountingProto()
+        : SProjectile(6, 1)
+    {
+        ++live;
+    }
+    ~CountingProto() override { --live; }
+    static int live;
+};
+int CountingProto::live = 0;
+
+struct CountingObject : SObjectBase
+{
+    CountingObject() { ++live; }
+    ~CountingObject() override { --live; }
+    static int live;
+};
+int CountingObject::live = 0;
+
+struct CountingBase : SBase
+{
+    CountingBase() { ++live; }
+    ~CountingBase() override { --live; }
+    static int live;
+};
+int CountingBase::live = 0;
+
+} // namespace
+
+// Whatever a mission leaves in the world goes with it: listed, grouped and
+// delayed units, groups, free objects, ammunition, bases, aligned plots and
+// systems, queued events (the sanitizer build also checks for leaks).
+TEST_F(SWorldTest, TheWorldReleasesEverythingItHolds)
+{
+    m_world->AddUnit(new CountingUnit(1));
+    SUnitGroup* group = new SUnitGroup(1, "g", 1, 1, true);
+    CountingUnit* member = new CountingUnit(2);
+    m_world->AssignUnitToGroup(member, group, 1, true);
+    m_world->AddUnit(member);
+    m_world->AddGroup(group);
+    SUnitGroup* child = new SUnitGroup(1, "c", 0x201, 1, false);
+    m_world->RegisterGroup(child, group);
+    CountingUnit* childMember = new CountingUnit(3);
+    m_world->AssignUnitToGroup(childMember, child, 1, false);
+    m_world->AddUnit(childMember);
+
+    CountingUnit* later = new CountingUnit(4);
+    later->SetDelayedEntryTime(100.0f);
+    SUnit* ptr = later;
+    m_world->RegisterUnit(&ptr);
+    SUnitGroup* delayed = new SUnitGroup(1, "d", 2, 1, true);
+    delayed->SetDelayedEntryTime(50.0f);
+    delayed->AddUnit(new CountingUnit(5), false);
+    m_world->RegisterGroup(delayed, nullptr);
+
+    m_world->AddObject(new CountingObject());
+    m_world->AddAmmoProto(new CountingProto());
+    m_world->AddAmmoProto(new CountingProto());
+    m_world->AddBase(new CountingBase());
+    m_world->m_aAlignedPlots[1] = new SPlot(nullptr);
+    m_world->m_aAlignedSystems[1] = new SPlot(nullptr);
+    SWorldEvent e;
+    e.m_nKind = WORLD_EVENT_WEAPON_FIRED;
+    e.m_pPayload = SWorldEvent::NewPayload(32);
+    m_world->PostEvent(e);
+
+    EXPECT_EQ(CountingUnit::live, 5);
+    delete m_world;
+    m_world = nullptr;
+    EXPECT_EQ(CountingUnit::live, 0);
+    EXPECT_EQ(CountingProto::live, 0);
+    EXPECT_EQ(CountingObject::live, 0);
+    EXPECT_EQ(CountingBase::live, 0);
+    EXPECT_EQ(g_pWorld, nullptr);
 }
