@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/PLog.h"
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
@@ -17,15 +16,6 @@
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-// Faults are logged; the application closes its log when it ends, and so
-// does this program, before the statics behind the open file go away.
-class CloseLogAtEnd : public testing::Environment
-{
-public:
-    void TearDown() override { CloseLog(); }
-};
-testing::Environment* const s_pCloseLog = testing::AddGlobalTestEnvironment(new CloseLogAtEnd);
 
 constexpr uint32_t TEST = MakeFourCC('T', 'E', 'S', 'T');
 constexpr uint32_t MATL = MakeFourCC('M', 'A', 'T', 'L');

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/PFile.h"
-#include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "engine/UString.h"
 #include "support/ExpectFatal.h"
@@ -17,15 +16,6 @@
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-// Faults are logged; the application closes its log when it ends, and so
-// does this program, before the statics behind the open file go away.
-class CloseLogAtEnd : public testing::Environment
-{
-public:
-    void TearDown() override { CloseLog(); }
-};
-testing::Environment* const s_pCloseLog = testing::AddGlobalTestEnvironment(new CloseLogAtEnd);
 
 // A state stream over a scratch file: write, then read back from the start.
 class StreamFile
