@@ -1,0 +1,103 @@
+#include "render/BEngineStartup.h"
+
+#include <cstdlib>
+#include <strings.h>
+
+#include "engine/PConfig.h"
+#include "engine/PLog.h"
+#include "engine/UObjectStore.h"
+#include "render/BImage.h"
+#include "render/BNullEngine.h"
+#include "render/BNullImage.h"
+
+namespace {
+
+// The store the IMAG procedures went to; a store takes each type once.
+UObjectStore* s_pImageStore = nullptr;
+
+void RegisterImageRecords(UObjStoreInstProc inst)
+{
+    if (!g_pObjectStore || g_pObjectStore == s_pImageStore)
+        return;
+    g_pObjectStore->RegisterInstProc(BImageSignature, inst);
+    g_pObjectStore->RegisterStorageProc(BImageSignature, BImage::StorageProc);
+    g_pObjectStore->RegisterDeleteProc(BImageSignature, BImage::DeleteProc);
+    s_pImageStore = g_pObjectStore;
+}
+
+} // namespace
+
+ERenderDevice SelectRenderDevice(const char* configuredDevice)
+{
+    const char* env = std::getenv("KV_RENDER");
+    if (env && *env) {
+        if (strcasecmp(env, "null") == 0)
+            return ERenderDevice::Null;
+        if (strcasecmp(env, "gl") == 0 || strcasecmp(env, "opengl") == 0)
+            return ERenderDevice::OpenGL;
+    }
+    if (configuredDevice && strcasecmp(configuredDevice, "null") == 0)
+        return ERenderDevice::Null;
+    return ERenderDevice::OpenGL;
+}
+
+void SetLODSwitches(BEngine* engine, const PConfig& config)
+{
+    engine->m_bLODMipMapFilter = config.m_bLODMipMapFilter;
+    engine->m_bLODEnviroMap = config.m_bLODEnviroMap;
+    engine->m_bLODCubicMap = config.m_bLODCubicMap;
+    engine->m_bLODBumpMap = config.m_bLODBumpMap;
+    engine->m_bLODNormalMap = config.m_bLODNormalMap;
+    engine->m_bLODSpecular = config.m_bLODSpecular;
+    engine->m_bLODRangeFog = config.m_bLODRangeFog;
+    engine->m_bLODTableFog = config.m_bLODTableFog;
+    engine->m_bLODFog = config.m_bLODFog;
+    engine->m_fMipBias = 3.0f - static_cast<float>(config.m_nLODBias) / 5.0f;
+}
+
+int InitD3DEngine(bool use3D, int32_t width, int32_t height, int32_t depth, bool fullScreen)
+{
+    (void)use3D;
+    if (g_pEngine)
+        return 0;
+    if (!g_pConfig)
+        return 1;
+    if (width == 0)
+        width = g_pConfig->m_nDDrawWidth;
+    if (height == 0)
+        height = g_pConfig->m_nDDrawHeight;
+    if (depth == 0)
+        depth = g_pConfig->m_nDDrawDepth;
+    LogPrintf("Selected display device: %s\n", g_pConfig->m_sDDrawDevice);
+    if (width <= 0 || height <= 0) {
+        LogPrintf("Error creating D3D Engine\n");
+        return 2;
+    }
+
+    ERenderDevice device = SelectRenderDevice(g_pConfig->m_sDDrawDevice);
+    if (device == ERenderDevice::OpenGL) {
+        // Until the OpenGL back end is built, the null device stands in.
+        LogPrintf("*** OpenGL render device not available; using the null device\n");
+        device = ERenderDevice::Null;
+    }
+
+    port::NullRenderCaps caps = port::NullRenderDefaultCaps();
+    if (depth == 16) {
+        caps.displayFormat = PIXFMT_R5G6B5;
+        caps.displayDepth = 16;
+    }
+    BNullEngine* engine = new BNullEngine(width, height, depth, fullScreen, caps);
+    g_pEngine = engine;
+    if (!engine->m_bReady) {
+        LogPrintf("Error creating D3D Engine\n");
+        delete engine;
+        g_pEngine = nullptr;
+        return 2;
+    }
+    RegisterImageRecords(BNullImage::InstProc);
+    SetLODSwitches(engine, *g_pConfig);
+    LogPrintf("Render device: null, %d x %d, %d bits, format %d, %d stages, textures %x\n", width, height,
+        engine->m_nDepth, engine->m_nScreenFormat, engine->m_nStageCnt, caps.textureFormats);
+    engine->SetBatchFlag(false);
+    return 0;
+}

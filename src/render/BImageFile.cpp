@@ -1,0 +1,200 @@
+// Image files: uncompressed Targa and Windows bitmaps, read into an image's
+// surface through the pixel translation. The files come with the data, so a
+// damaged header or a short file is logged and the image stays without a
+// surface (the caller then treats it as missing).
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "engine/PFile.h"
+#include "engine/PLog.h"
+#include "engine/PNetwork.h"
+#include "engine/PPath.h"
+#include "engine/UByteOrder.h"
+#include "render/BImage.h"
+
+namespace {
+
+// A file of the image folder: the folder given, else the current image folder.
+void SetFilePath(PFile& file, const PPath* folder, const char* name)
+{
+    if (folder)
+        file.SetPath(*folder, name);
+    else
+        file.SetPath(g_pathCurrent, name);
+}
+
+bool ReadExact(PFile& file, void* buffer, uint32_t count)
+{
+    return file.Read(buffer, count) == count;
+}
+
+} // namespace
+
+bool BImage::ReadTGA(const PPath* folder, const char* name, int32_t use, int32_t format, uint32_t flags,
+    uint32_t stage, bool reload)
+{
+    if (IsNetworkStarted())
+        g_pNetwork->KeepAlive();
+    char fileName[64];
+    std::snprintf(fileName, sizeof fileName, "%s.TGA", name ? name : "");
+    SetName(fileName);
+    PFile file;
+    SetFilePath(file, folder, fileName);
+    if (!file.Open(FILE_PERM_READ))
+        return false;
+
+    uint8_t head[18];
+    if (!ReadExact(file, head, sizeof head)) {
+        LogPrintf("Damaged Targa image %s: short header\n", fileName);
+        return false;
+    }
+    const uint32_t idLength = head[0];
+    const uint32_t imageType = head[2];
+    const uint32_t mapLength = LoadLE16(head + 5);
+    const uint32_t mapEntry = head[7];
+    const int32_t width = LoadLE16(head + 12);
+    const int32_t height = LoadLE16(head + 14);
+    const int pixelDepth = head[16];
+    const uint8_t descriptor = head[17];
+    if (imageType != 2 && imageType != 3) {
+        LogPrintf("Damaged Targa image %s: imageType != 2 && imageType != 3\n", fileName);
+        return false;
+    }
+    if ((pixelDepth != 8) && (pixelDepth != 24) && (pixelDepth != 32)) {
+        LogPrintf("Damaged Targa image %s: (pixelDepth != 8) && (pixelDepth != 24) && (pixelDepth != 32)\n",
+            fileName);
+        return false;
+    }
+    if (width <= 0 || height <= 0 || width > IMAGE_SIDE_MAX || height > IMAGE_SIDE_MAX) {
+        LogPrintf("Damaged Targa image %s: size %d x %d\n", fileName, width, height);
+        return false;
+    }
+    const uint32_t skip = idLength + ((mapEntry + 7) / 8) * mapLength;
+    const uint32_t rowBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(pixelDepth / 8);
+    const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
+    if (file.GetSize() < sizeof head + skip + imageSize) {
+        LogPrintf("Damaged Targa image %s: fileTGA.Read( pBits,nImageSize ) != nImageSize\n", fileName);
+        return false;
+    }
+    file.Seek(static_cast<int32_t>(sizeof head + skip), 0);
+    std::vector<uint8_t> bits(imageSize);
+    if (!ReadExact(file, bits.data(), imageSize)) {
+        LogPrintf("Damaged Targa image %s: fileTGA.Read( pBits,nImageSize ) != nImageSize\n", fileName);
+        return false;
+    }
+    file.Close();
+
+    if (reload) {
+        if (width != m_nWidth || height != m_nHeight || !HasSurface())
+            return false;
+    } else {
+        m_nWidth = static_cast<int16_t>(width);
+        m_nHeight = static_cast<int16_t>(height);
+        if (!MakeStorage(use, format, flags, stage))
+            return false;
+    }
+    // Rows lie bottom-up unless the descriptor says the origin is top-left.
+    const bool flip = (descriptor & 0x20) == 0;
+    Translate(
+        bits.data(), static_cast<int32_t>(rowBytes), pixelDepth, nullptr, use, format, flags, stage, flip);
+    if (use > IMAGE_USE_OFFSCREEN && HasSurface()) {
+        FitTextureSize();
+        if (m_uFlags & IMAGE_FLAG_MIPMAP)
+            GenerateMipmaps();
+    }
+    return HasSurface();
+}
+
+bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t format, uint32_t flags,
+    uint32_t stage, bool reload)
+{
+    char fileName[64];
+    std::snprintf(fileName, sizeof fileName, "%s.BMP", name ? name : "");
+    SetName(fileName);
+    PFile file;
+    SetFilePath(file, folder, fileName);
+    if (!file.Open(FILE_PERM_READ))
+        return false;
+
+    uint8_t fileHeader[14];
+    if (!ReadExact(file, fileHeader, sizeof fileHeader)) {
+        LogPrintf("Damaged bitmap %s: fileDIB.Read(&fileHeader,sizeof(fileHeader)) != sizeof(fileHeader)\n",
+            fileName);
+        return false;
+    }
+    if (LoadLE16(fileHeader) != 0x4D42) {
+        LogPrintf("Damaged bitmap %s: fileHeader.bfType != 0x4d42\n", fileName);
+        return false;
+    }
+    uint8_t info[40];
+    if (!ReadExact(file, info, sizeof info)) {
+        LogPrintf("Damaged bitmap %s: short BITMAPINFOHEADER\n", fileName);
+        return false;
+    }
+    const uint32_t headerSize = LoadLE32(info);
+    if (headerSize == 12) {
+        LogPrintf(
+            "Damaged bitmap %s: bmHeader.bmpInfo.bmiHeader.biSize == sizeof(BITMAPCOREHEADER)\n", fileName);
+        return false;
+    }
+    const int32_t width = static_cast<int32_t>(LoadLE32(info + 4));
+    const int32_t height = static_cast<int32_t>(LoadLE32(info + 8));
+    const int bitCount = LoadLE16(info + 14);
+    const uint32_t compression = LoadLE32(info + 16);
+    const uint32_t clrUsed = LoadLE32(info + 32);
+    if (compression != 0) {
+        LogPrintf("Damaged bitmap %s: bmHeader.bmpInfo.bmiHeader.biCompression != 0L\n", fileName);
+        return false;
+    }
+    if (bitCount != 8 && bitCount != 24 && bitCount != 32) {
+        LogPrintf("Damaged bitmap %s: Unsupported image depth for Direct3D image\n", fileName);
+        return false;
+    }
+    if (width <= 0 || height <= 0 || width > IMAGE_SIDE_MAX || height > IMAGE_SIDE_MAX) {
+        LogPrintf("Damaged bitmap %s: size %d x %d\n", fileName, width, height);
+        return false;
+    }
+    uint32_t colorCnt = clrUsed;
+    if (colorCnt == 0 && bitCount < 24)
+        colorCnt = 1u << bitCount;
+    if (colorCnt > 256) {
+        LogPrintf("Damaged bitmap %s: nColorCnt > 256\n", fileName);
+        return false;
+    }
+    uint8_t palette[256 * 4] = { 0 };
+    const uint32_t paletteSize = colorCnt * 4;
+    // The palette follows the 40-byte header; pixel rows follow the palette.
+    if (!ReadExact(file, palette, paletteSize)) {
+        LogPrintf(
+            "Damaged bitmap %s: fileDIB.Read(bmHeader.bmpInfo.bmiColors,nPaletteSize) != nPaletteSize\n",
+            fileName);
+        return false;
+    }
+    const uint32_t rowBytes = ((static_cast<uint32_t>(width) * bitCount / 8) + 3) & ~3u;
+    const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
+    std::vector<uint8_t> bits(imageSize);
+    if (!ReadExact(file, bits.data(), imageSize)) {
+        LogPrintf("Damaged bitmap %s: fileDIB.Read( pBits,nImageSize ) != nImageSize\n", fileName);
+        return false;
+    }
+    file.Close();
+
+    if (reload) {
+        if (width != m_nWidth || height != m_nHeight || !HasSurface())
+            return false;
+    } else {
+        m_nWidth = static_cast<int16_t>(width);
+        m_nHeight = static_cast<int16_t>(height);
+        if (!MakeStorage(use, format, flags, stage))
+            return false;
+    }
+    Translate(bits.data(), static_cast<int32_t>(rowBytes), bitCount, bitCount == 8 ? palette : nullptr, use,
+        format, flags, stage, true);
+    if (use > IMAGE_USE_OFFSCREEN && HasSurface()) {
+        FitTextureSize();
+        if (m_uFlags & IMAGE_FLAG_MIPMAP)
+            GenerateMipmaps();
+    }
+    return HasSurface();
+}
