@@ -22,7 +22,7 @@ class SEnviroMgr
 {
 public:
     SEnviroMgr();
-    ~SEnviroMgr();
+    virtual ~SEnviroMgr();
     SEnviroMgr(const SEnviroMgr&) = delete;
     SEnviroMgr& operator=(const SEnviroMgr&) = delete;
 

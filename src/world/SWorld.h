@@ -127,7 +127,11 @@ public:
     virtual bool LoadScenario(const char* folder, const char* name, int32_t sideFilter) = 0;
     virtual SUnit* LoadUnitDefinition(UProfile* scenario, const char* section, int32_t id) = 0;
     virtual UProfile* OpenUnitFile(UProfile* scenario, const char* section) = 0;
-    virtual SUnitGroup* FindUnitGroup(SUnit* unit, UProfile* profile, const char* section) = 0;
+    // One group section of the scenario with its subgroups (packed id, depth
+    // of nesting, parent or null, alignment); false when the section is missing.
+    virtual bool LoadGroup(UProfile* profile, const char* section, int32_t packedId, int32_t depth,
+        SUnitGroup* parent, int32_t alignment)
+        = 0;
     virtual bool ResolveAIObject(UProfile* profile, const char* section, SSideInfo* side);
     virtual AIFactory* CreateAIFactory() = 0;
     virtual SEnviroMgr* CreateEnviroMgr();

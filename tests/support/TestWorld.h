@@ -13,7 +13,7 @@ public:
     bool LoadScenario(const char*, const char*, int32_t) override { return false; }
     SUnit* LoadUnitDefinition(UProfile*, const char*, int32_t) override { return nullptr; }
     UProfile* OpenUnitFile(UProfile*, const char*) override { return nullptr; }
-    SUnitGroup* FindUnitGroup(SUnit*, UProfile*, const char*) override { return nullptr; }
+    bool LoadGroup(UProfile*, const char*, int32_t, int32_t, SUnitGroup*, int32_t) override { return false; }
     AIFactory* CreateAIFactory() override { return new AIFactory(); }
     SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
 
@@ -23,6 +23,36 @@ public:
         m_dClock = t;
         m_fAccumulator = 0.0f;
     }
+};
+
+// A hull as the vessel bodies make one: a box for collisions, neutral
+// buoyancy at any depth, and collisions answered with the impulse response
+// and a report to its unit.
+class TestHull : public SObject
+{
+public:
+    TestHull(SUnit* unit, const char* name)
+        : SObject(unit, name)
+    {
+        SetFlags(OBJ_FLAG_BOX);
+    }
+    void ApplyForces(float dt) override
+    {
+        SObject::ApplyForces(dt);
+        m_vForce.y -= m_fMass * g_fGravity;
+    }
+    void OnCollision(SCollisionData* data) override
+    {
+        ReportCollision(data);
+        m_fLastDamage = data->fDamage;
+        ++m_nCollisions;
+        if (m_pUnit)
+            m_pUnit->HandleEvent(data->pOther->GetUnit(), EVENT_UNIT_COLLISION, (intptr_t)data);
+    }
+    SObject* Clone() override { return new TestHull(*this); }
+
+    float m_fLastDamage = 0.0f;
+    int m_nCollisions = 0;
 };
 
 // A unit with a plain body, as the WWII layer would make a ship: the body is
