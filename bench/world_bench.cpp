@@ -1,0 +1,212 @@
+// The world's per-step work with a full unit table (256 units): the
+// collision pass over every pair of bodies, the proximity pass of a group,
+// and a whole base step of steering bodies with collisions and the event
+// queue. Figures are passes (or steps) per second of wall time.
+#include <benchmark/benchmark.h>
+
+#include "ai/AIFactory.h"
+#include "engine/PClock.h"
+#include "systems/SManeuver.h"
+#include "systems/SPropulsion.h"
+#include "world/SEnviroMgr.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int UNITS = WORLD_UNIT_MAX;
+const float c_fTwoPi = 6.2831853f;
+
+// The engine world with the WWII layer's readers left out.
+class BenchWorld : public SWorld
+{
+public:
+    bool LoadScenario(const char*, const char*, int32_t) override { return false; }
+    SUnit* LoadUnitDefinition(UProfile*, const char*, int32_t) override { return nullptr; }
+    UProfile* OpenUnitFile(UProfile*, const char*) override { return nullptr; }
+    bool LoadGroup(UProfile*, const char*, int32_t, int32_t, SUnitGroup*, int32_t) override { return false; }
+    AIFactory* CreateAIFactory() override { return new AIFactory(); }
+    SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
+    void SetNow(double t) { m_dClock = t; }
+};
+
+// A vessel hull: a box, neutral buoyancy, collisions answered with the
+// impulse response and reported to the unit.
+class BenchHull : public SObject
+{
+public:
+    BenchHull(SUnit* unit)
+        : SObject(unit, "hull")
+    {
+        SetFlags(OBJ_FLAG_BOX);
+    }
+    void ApplyForces(float dt) override
+    {
+        SObject::ApplyForces(dt);
+        m_vForce.y -= m_fMass * g_fGravity;
+    }
+    void OnCollision(SCollisionData* data) override
+    {
+        ReportCollision(data);
+        if (m_pUnit)
+            m_pUnit->HandleEvent(data->pOther->GetUnit(), EVENT_UNIT_COLLISION, (intptr_t)data);
+    }
+};
+
+// 256 ships and submarines scattered over a 6 km square on random headings,
+// half of them under full physics and half kinematic, all in one group.
+struct Fleet
+{
+    Fleet()
+    {
+        ResetSideInfo();
+        SeedRandom(12345);
+        world = std::make_unique<BenchWorld>();
+        enviro = std::make_unique<SEnviroMgr>();
+        g_pEnviroMgr = enviro.get();
+        group = new SUnitGroup(1, "fleet", 1, 1, false);
+        world->AddGroup(group);
+        for (int i = 0; i < UNITS; ++i) {
+            const bool dynamic = (i & 1) == 0;
+            SUnit* u = new SUnit(dynamic ? UNIT_CAT_SHIP : UNIT_CAT_SUBMARINE, i + 1, "unit", "unit");
+            BenchHull* hull = new BenchHull(u);
+            u->SetPhysicsObject(hull);
+            u->m_fMaxSpeed = 10.0f;
+            u->m_fMaxYawRate = 0.05f;
+            hull->SetMass(1.0e6f);
+            hull->SetBoundingBox(-5, -3, -40, 5, 8, 40);
+            hull->m_fForwardDrag = 5000.0f;
+            hull->m_fLateralDrag = 50000.0f;
+            u->SetFullPhysics(dynamic ? UNIT_CTRL_PHYSICS_FULL : UNIT_CTRL_PHYSICS_KINEMATIC);
+            const float x = Random01() * 6000.0f - 3000.0f;
+            const float z = Random01() * 6000.0f - 3000.0f;
+            const float heading = Random01() * c_fTwoPi;
+            hull->SetLocalPosition(RVector3(x, dynamic ? 0.0f : -20.0f, z));
+            hull->SetOrientation(RVector3(0.0f, heading, 0.0f));
+            RVector3 fwd;
+            hull->GetForwardVector(fwd, false);
+            hull->SetVelocity(fwd * 6.0f);
+            hull->ComputeInertia();
+            hull->UpdateGroundInfo();
+            if (!dynamic) {
+                SManeuver* planes = new SManeuver(17, u);
+                planes->m_aControlRate[0] = 0.05f;
+                planes->m_aControlRate[1] = 0.1f;
+                u->AddSystem(planes);
+            }
+            SPropulsion* plant = new SPropulsion(1, u, 1);
+            u->AddSystem(plant);
+            plant->SetThrottle(0.6f);
+            SWorld::AssignUnitToGroup(u, group, 1, i == 0);
+            world->AddUnit(u);
+            units.push_back(u);
+        }
+    }
+    ~Fleet()
+    {
+        world.reset();
+        g_pEnviroMgr = nullptr;
+        ResetSideInfo();
+    }
+
+    static float Random01() { return (float)GetRandom() / 32767.0f; }
+
+    // New orders now and then: a fresh heading, and for the boats a depth.
+    void Steer(int step)
+    {
+        for (int i = step % 16; i < UNITS; i += 16) {
+            SObject* b = units[i]->GetPhysicsObject();
+            b->SetHeadingHold(Random01() * c_fTwoPi, false);
+            if (units[i]->GetCategory() == UNIT_CAT_SUBMARINE)
+                units[i]->SetDepthHold(-10.0f - Random01() * 60.0f, false);
+        }
+    }
+
+    // Every pair tested once, as the world's collision pass does.
+    void CollisionPass()
+    {
+        for (int i = 0; i < UNITS; ++i)
+            for (int j = i + 1; j < UNITS; ++j)
+                units[i]->CheckCollision(units[j]);
+    }
+
+    std::unique_ptr<BenchWorld> world;
+    std::unique_ptr<SEnviroMgr> enviro;
+    SUnitGroup* group = nullptr;
+    std::vector<SUnit*> units;
+};
+
+void SetRate(benchmark::State& state, const char* name)
+{
+    state.counters[name] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The pair pass alone over bodies that move on between passes.
+void BM_CollisionPass(benchmark::State& state)
+{
+    Fleet fleet;
+    double now = 0.0;
+    const double dt = fleet.world->m_aPeriods[0];
+    for (auto _ : state) {
+        now += dt;
+        fleet.world->SetNow(now);
+        for (SUnit* u : fleet.units) {
+            SObject* b = u->GetPhysicsObject();
+            b->Translate(b->GetVelocity(false) * (float)dt);
+        }
+        fleet.CollisionPass();
+        fleet.world->DispatchEvents();
+    }
+    SetRate(state, "passes/s");
+}
+BENCHMARK(BM_CollisionPass)->Unit(benchmark::kMicrosecond);
+
+// The group's proximity search from every unit's position shifted 1 km: the
+// first member within 400 m, or a walk of the whole group.
+void BM_ProximityPass(benchmark::State& state)
+{
+    Fleet fleet;
+    int found = 0;
+    for (auto _ : state) {
+        for (SUnit* u : fleet.units) {
+            RVector3 p = u->GetPhysicsObject()->GetWorldPosition();
+            p.x += 1000.0f;
+            SUnit* near = nullptr;
+            found += fleet.world->FindGroupUnitInRange(fleet.group, p, near, 400.0f) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    SetRate(state, "passes/s");
+}
+BENCHMARK(BM_ProximityPass)->Unit(benchmark::kMicrosecond);
+
+// One base step of the world: every body steered and stepped when due, the
+// collision pass and the event queue.
+void BM_WorldStep(benchmark::State& state)
+{
+    Fleet fleet;
+    double now = 0.0;
+    const double dt = fleet.world->m_aPeriods[0];
+    int step = 0;
+    for (auto _ : state) {
+        now += dt;
+        fleet.world->SetNow(now);
+        if (step % 40 == 0)
+            fleet.Steer(step / 40);
+        ++step;
+        for (SUnit* u : fleet.units)
+            u->Step();
+        fleet.CollisionPass();
+        fleet.world->DispatchEvents();
+    }
+    SetRate(state, "steps/s");
+}
+BENCHMARK(BM_WorldStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
