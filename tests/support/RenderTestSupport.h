@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/TPtrMgr.h"
+#include "engine/UObjectRegistry.h"
+#include "port/NullRender.h"
+#include "render/BNullImage.h"
+
+namespace kvtest {
+
+// A null device offering every pixel format, the pointer table and the object
+// registry, for the life of one test.
+class RenderScope
+{
+public:
+    explicit RenderScope(uint32_t formats = 0x1FFEu)
+        : m_device(Caps(formats))
+    {
+        m_savedPtrMgr = g_pPtrMgr;
+        m_savedRegistry = g_pObjectRegistry;
+        g_pPtrMgr = &m_ptrMgr;
+        g_pObjectRegistry = &m_registry;
+        BNullImage::c_pDevice = &m_device;
+        BImage::ResetTranslation();
+    }
+    ~RenderScope()
+    {
+        BNullImage::c_pDevice = nullptr;
+        g_pPtrMgr = m_savedPtrMgr;
+        g_pObjectRegistry = m_savedRegistry;
+    }
+    RenderScope(const RenderScope&) = delete;
+    RenderScope& operator=(const RenderScope&) = delete;
+
+    static port::NullRenderCaps Caps(uint32_t formats)
+    {
+        port::NullRenderCaps caps = port::NullRenderDefaultCaps();
+        caps.textureFormats = formats;
+        return caps;
+    }
+
+    port::NullRender m_device;
+    TPtrMgr m_ptrMgr { 256 };
+    UObjectRegistry m_registry;
+
+private:
+    TPtrMgr* m_savedPtrMgr;
+    UObjectRegistry* m_savedRegistry;
+};
+
+// A w x h texture of one format with its pixels set from bytes (rows packed).
+inline BNullImage* MakeImage(int32_t w, int32_t h, int32_t format, const std::vector<uint8_t>& bytes = {})
+{
+    BNullImage* image = new BNullImage(w, h, IMAGE_USE_TEXTURE_MAP, format, 0, 0, 1);
+    if (!bytes.empty() && image->Lock()) {
+        const int bpp = image->GetBitDepth() / 8;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t i = 0; i < w * bpp; ++i)
+                image->m_pPixels[y * image->m_nPitch + i] = bytes[static_cast<size_t>(y * w * bpp + i)];
+        image->Unlock();
+    }
+    return image;
+}
+
+inline std::vector<uint8_t> Pixels(BImage* image)
+{
+    std::vector<uint8_t> out;
+    if (!image->Lock())
+        return out;
+    const int bpp = image->GetBitDepth() / 8;
+    for (int32_t y = 0; y < image->m_nHeight; ++y)
+        for (int32_t i = 0; i < image->m_nWidth * bpp; ++i)
+            out.push_back(image->m_pPixels[y * image->m_nPitch + i]);
+    image->Unlock();
+    return out;
+}
+
+} // namespace kvtest
