@@ -595,4 +595,7 @@ void SUnit::UpdateLocal()
 {
     if (m_pPhysicsObject)
         m_pPhysicsObject->UpdateLocal();
+    // The own plot's estimates and reports move with the origin too.
+    if (m_pPlot)
+        m_pPlot->UpdateLocal();
 }

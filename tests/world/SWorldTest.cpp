@@ -3,6 +3,7 @@
 
 #include "systems/SProjectile.h"
 #include "world/SBase.h"
+#include "world/SContact.h"
 #include "world/SGeoPosition.h"
 #include "world/SPlot.h"
 #include "world/SUnitGroup.h"
@@ -109,6 +110,10 @@ TEST_F(SWorldTest, OriginFoldsOverThePoleAndRecentresBeyondItsThreshold)
     m_world->AddUnit(u);
     u->GetPhysicsObject()->SetGeoPosition(SGeoPosition(0.01, 0.02, 0));
     const RVector3 before = u->GetPhysicsObject()->GetLocalPosition();
+    // The unit's own plot holds an estimate that must follow the origin too.
+    u->AddSystem(new SPlot(u));
+    SContact* seen = u->m_pPlot->AddContact(nullptr);
+    seen->m_estimate = SGeoPosition(0.01, 0.02, 0);
 
     m_world->SetOrigin(0.004, 0);
     m_world->UpdateOrigin();
@@ -122,6 +127,7 @@ TEST_F(SWorldTest, OriginFoldsOverThePoleAndRecentresBeyondItsThreshold)
     EXPECT_NEAR(after.x, before.x - 0.006 * 112399.20382843481, 0.05);
     EXPECT_NEAR(after.z, before.z, 0.01);
     EXPECT_NEAR(u->GetPhysicsObject()->GetLongitude(false), 0.01, 1e-6);
+    EXPECT_DOUBLE_EQ(seen->m_estimate.GetX(), SGeoPosition::LongitudeToX(0.01));
 }
 
 TEST_F(SWorldTest, MapNotesStopAt31AndRemoveOnce)
