@@ -274,3 +274,38 @@ TEST_F(SObjectTest, StateBlocksHaveTheirByteLayouts)
     EXPECT_EQ(back.GetFlags(), body.GetFlags());
     EXPECT_STREQ(back.GetName(), "boat");
 }
+
+// An aircraft on the water: the sea counts as ground 2 m down; a live
+// aircraft reports the ground collision, a dead one only while it is still
+// fast after the touch-down (over 10 m/s), not drifting in at 5 m/s.
+TEST_F(SObjectTest, AnAircraftTouchingTheSeaReportsOnlyWhileItLives)
+{
+    struct Case
+    {
+        float integrity;
+        float speed;
+        bool reported;
+    };
+    for (const Case& c :
+        { Case { 1.0f, 5.0f, true }, Case { 0.0f, 5.0f, false }, Case { 0.0f, 60.0f, true } }) {
+        SUnit* u = MakeTestUnit(UNIT_CAT_AIRCRAFT, 1);
+        u->m_fIntegrity = c.integrity;
+        SObject* b = u->GetPhysicsObject();
+        b->SetFlags(OBJ_FLAG_SEA_IS_GROUND);
+        b->SetBoundingBox(-5, -1, -5, 5, 1, 5);
+        b->SetGroundElevation(-100.0f);
+        b->SetLocalPosition(RVector3(0, -1.5f, 0));
+        b->SetVelocity(RVector3(0, -1, c.speed));
+        m_world->SetNow(10.0);
+        b->ResolveGroundContact(0.05f);
+        const SWorldEvent* e = m_world->GetFirstEvent();
+        EXPECT_EQ(e != nullptr, c.reported) << c.integrity << " " << c.speed;
+        if (e) {
+            EXPECT_EQ(e->m_nKind, (uint32_t)WORLD_EVENT_GROUND_COLLISION);
+        }
+        // Either way the crash ends the steering.
+        EXPECT_TRUE(b->GetFlags() & OBJ_FLAG_STEERING_OFF);
+        m_world->DispatchEvents();
+        delete u;
+    }
+}
