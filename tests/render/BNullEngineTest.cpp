@@ -1,0 +1,222 @@
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/PConfig.h"
+#include "render/BEngineStartup.h"
+#include "render/BNullEngine.h"
+#include "render/BNullVertexList.h"
+#include "support/ExpectFatal.h"
+#include "support/RenderTestSupport.h"
+#include "support/ScratchFolder.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class NullEngine : public ::testing::Test
+{
+protected:
+    // On the heap: the fatal-error path deletes the engine in g_pEngine.
+    NullEngine()
+        : m_engine(*new BNullEngine(640, 480, 32, false, port::NullRenderDefaultCaps()))
+    {
+        g_pEngine = &m_engine;
+    }
+    ~NullEngine() override
+    {
+        delete &m_engine;
+        g_pEngine = nullptr;
+    }
+
+    port::NullRender& Device() { return *m_engine.m_pDevice; }
+
+    kvtest::RenderScope m_render;
+    BNullEngine& m_engine;
+};
+
+// A 2 x 2 uncompressed 24-bit Targa, bottom-up.
+std::vector<uint8_t> Targa()
+{
+    std::vector<uint8_t> t = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0 };
+    for (int i = 0; i < 4; ++i)
+        t.insert(t.end(), { 10, 20, static_cast<uint8_t>(30 + i) });
+    return t;
+}
+
+} // namespace
+
+TEST_F(NullEngine, ReportsAPlainFixedFunctionDevice)
+{
+    EXPECT_TRUE(m_engine.m_bReady);
+    EXPECT_EQ(m_engine.m_nStageCnt, 2);
+    EXPECT_TRUE(m_engine.m_bMultiTexture);
+    EXPECT_EQ(m_engine.m_nScreenFormat, PIXFMT_X8R8G8B8);
+    EXPECT_FALSE(m_engine.m_bBumpEnvMapCap);
+    EXPECT_FALSE(m_engine.m_bDotProduct3Cap);
+    // A bump map has no format on this device: no image, no crash.
+    EXPECT_EQ(m_engine.CreateImage(64, 64, BUMP_MAP, 0, 0, 0, 1), nullptr);
+}
+
+TEST_F(NullEngine, ImagesAndVertexListsLiveInMemoryAndDrawsAreCounted)
+{
+    BImage* target = m_engine.CreateImage(256, 128, IMAGE_USE_TEXTURE_MAP, 0, IMAGE_FLAG_TARGET, 0, 1);
+    ASSERT_NE(target, nullptr);
+    BImage* mipped = m_engine.CreateImage(256, 64, IMAGE_USE_TEXTURE_MAP, 0, IMAGE_FLAG_MIPMAP, 0, 1);
+    ASSERT_NE(mipped, nullptr);
+    EXPECT_EQ(static_cast<BNullImage*>(mipped)->GetLevelCount(), 6);
+    const std::vector<uint8_t> grey(16, 128);
+    BImage* fromPixels = m_engine.CreateImageFromPixels(grey.data(), 1, 4, 4, 4, LIGHT_MAP, 0, 0, 0);
+    ASSERT_NE(fromPixels, nullptr);
+    EXPECT_EQ(fromPixels->m_eFmt, PIXFMT_L8);
+    EXPECT_EQ(Device().GetSurfaceCount(), 3);
+
+    BVertexList* list = m_engine.CreateVertexList(VERTEX_COLOR, 1, 300);
+    list->Lock();
+    for (int i = 0; i < 200; ++i)
+        list->AddVertex(RVector3(static_cast<float>(i), 0, 0), 0xFFFFFFFFu, 0.0f, 0.0f);
+    list->Unlock();
+
+    m_engine.BeginFrame(nullptr);
+    m_engine.Begin3D(nullptr);
+    m_engine.DrawTriangleList(list, 0, 9);
+    m_engine.DrawTriangleFan(nullptr, 0, 6); // no list: counted, not drawn
+    m_engine.SubmitVertices(list, 100, 50);
+    m_engine.DrawTriangleList(list, 120, 30);
+    EXPECT_EQ(Device().FindLast("DrawTriangleList")->i[0], 20);
+    m_engine.Begin2D();
+    m_engine.BeginLineList();
+    for (int i = 0; i < 5; ++i)
+        m_engine.AddVertex(i, i, 0.0f, 0.0f);
+    m_engine.EndPrimitive();
+    URect rect;
+    rect.Set(0, 0, 10, 10);
+    const UColor white(0xFFFFFFFFu);
+    m_engine.DrawTexturedRect(&rect, &white, nullptr, 0, 0, 1, 1, false);
+    const port::NullRenderCall* quad = Device().FindLast("DrawTexturedRect");
+    EXPECT_EQ(quad->f[0], -0.5f);
+    EXPECT_EQ(quad->f[2], 9.5f);
+    m_engine.EndFrame();
+    EXPECT_EQ(Device().GetPresentCount(), 1);
+    EXPECT_EQ(Device().CountCalls("DrawFan"), 0);
+
+    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], 3 + 4 + 10 + 2);
+    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_LINES], 2);
+    m_engine.BeginFrame(target);
+    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_PREV_TRIANGLES], 19);
+    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], 0);
+    m_engine.Begin2D();
+    EXPECT_EQ(m_engine.m_rViewport.right, 256);
+    m_engine.EndFrame();
+    EXPECT_EQ(Device().GetPresentCount(), 1);
+
+    EXPECT_FATAL(
+        {
+            m_engine.SubmitVertices(list, 100, 50);
+            m_engine.DrawTriangleList(list, 120, 31);
+        },
+        "nStart + nCount > nSubmitEnd");
+
+    delete list;
+    delete target;
+    delete mipped;
+    delete fromPixels;
+    EXPECT_EQ(Device().GetSurfaceCount(), 0);
+}
+
+TEST_F(NullEngine, FogAmbientAndBillboardsFollowTheDeviceRules)
+{
+    m_engine.m_bLODFog = true;
+    m_engine.m_bLODTableFog = true;
+    m_engine.SetFogRange(100.0f, 600.0f);
+    const port::NullRenderCall* fog = Device().FindLast("FogRange");
+    EXPECT_NEAR(fog->f[0], 0.6f, 1e-6);
+    EXPECT_NEAR(fog->f[1], 1.1f, 1e-6);
+    m_engine.SetFogDensity(0.02f);
+    EXPECT_EQ(Device().FindLast("FogDensity")->f[0], 0.5f);
+    m_engine.SetAmbient(RVector3(1.0f, 0.5f, 0.0f));
+    EXPECT_EQ(Device().FindLast("Ambient")->i[0], 0xFFFF7F00);
+    m_engine.m_bLODFog = false;
+    m_engine.SetFogEnable(true);
+    EXPECT_FALSE(m_engine.m_bFog);
+
+    BBillboard b[2] = {};
+    b[0].position = RVector3(0, 0, 10);
+    b[0].width = 2;
+    b[0].height = 4;
+    b[0].flags = BILLBOARD_RISE;
+    b[0].topV = 0.0f;
+    b[1].flags = BILLBOARD_HIDDEN;
+    m_engine.BeginFrame(nullptr);
+    m_engine.DrawBillboards(b, 2);
+    BNullVertexList* list = m_engine.GetDefaultVertices();
+    ASSERT_EQ(list->m_nCount, 4);
+    list->Lock();
+    RVector3 p;
+    uint32_t c;
+    float u, v;
+    list->GetVertex(0, &p, &c, &u, &v);
+    EXPECT_EQ(p, RVector3(-1, 4, 10));
+    list->GetVertex(2, &p, &c, &u, &v);
+    EXPECT_EQ(p, RVector3(1, 0, 10));
+    list->Unlock();
+    EXPECT_EQ(m_engine.GetTransformDepth(), 0);
+    m_engine.EndFrame();
+}
+
+TEST_F(NullEngine, LoadsImageFilesOnceAndSharesThemByName)
+{
+    kvtest::ScratchFolder folder;
+    folder.Write("Gauge.tga", Targa());
+    BImage* image = m_engine.LoadImage(&folder.Path(), "Gauge", INTERFACE, 0, 0, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->m_nWidth, 2);
+    UColor colour;
+    image->GetPixel(0, 0, &colour); // the file's last row comes first
+    EXPECT_EQ(colour.GetRed(), 32);
+    EXPECT_EQ(m_engine.LoadImage(&folder.Path(), "Gauge", INTERFACE, 0, 0, 0), image);
+    EXPECT_EQ(Device().CountCalls("LoadImage"), 1);
+    EXPECT_EQ(m_engine.LoadImage(&folder.Path(), "Missing", INTERFACE, 0, 0, 0), nullptr);
+
+    // A Targa cut short is logged and reads as missing.
+    std::vector<uint8_t> cut = Targa();
+    cut.resize(cut.size() - 3);
+    folder.Write("Cut.tga", cut);
+    EXPECT_EQ(m_engine.LoadImage(&folder.Path(), "Cut", INTERFACE, 0, 0, 0), nullptr);
+    g_pObjectRegistry->RemoveObject(nullptr, image, BImageSignature);
+    delete image;
+}
+
+TEST(RenderStartup, ChoosesTheNullDeviceBySettingOrEnvironment)
+{
+    {
+        ScopedEnv env("KV_RENDER", "null");
+        EXPECT_EQ(SelectRenderDevice("Primary Display Driver"), ERenderDevice::Null);
+    }
+    {
+        ScopedEnv env("KV_RENDER", "");
+        EXPECT_EQ(SelectRenderDevice("null"), ERenderDevice::Null);
+        EXPECT_EQ(SelectRenderDevice("Primary Display Driver"), ERenderDevice::OpenGL);
+    }
+    EXPECT_EQ(g_pEngine, nullptr);
+    PConfig* saved = g_pConfig;
+    g_pConfig = nullptr;
+    EXPECT_EQ(InitD3DEngine(true, 0, 0, 0, true), 1);
+    PConfig config;
+    std::snprintf(config.m_sDDrawDevice, sizeof config.m_sDDrawDevice, "null");
+    config.m_nDDrawWidth = 800;
+    config.m_nDDrawHeight = 600;
+    config.m_nDDrawDepth = 16;
+    config.m_nLODBias = 5;
+    g_pConfig = &config;
+    kvtest::RenderScope render;
+    EXPECT_EQ(InitD3DEngine(true, 0, 0, 0, true), 0);
+    ASSERT_NE(g_pEngine, nullptr);
+    EXPECT_EQ(g_pEngine->m_nWidth, 800);
+    EXPECT_EQ(g_pEngine->m_nScreenFormat, PIXFMT_R5G6B5);
+    EXPECT_EQ(g_pEngine->m_fMipBias, 2.0f);
+    EXPECT_EQ(InitD3DEngine(true, 0, 0, 0, true), 0);
+    delete g_pEngine;
+    g_pEngine = nullptr;
+    g_pConfig = saved;
+}
