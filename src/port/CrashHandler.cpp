@@ -129,22 +129,28 @@ void WriteStackDump(const CrashContext& ctx, ReportLine& line, const int* fds, i
     const size_t got = SafeRead(ctx.rsp, bytes, static_cast<size_t>(words * 4));
     const uint64_t readable = got / 4;
 
-    // The line under construction is logged when the next group opens, so an
-    // empty line comes first; the characters of a group follow its words.
+    // The line text starts empty and is logged when the next group opens, so
+    // an empty line comes first and the last line is logged after the loop;
+    // the characters of a group follow its words. A word that cannot be read
+    // ends the dump at once: the line it was going into is never logged.
     char chars[33];
     int charCnt = 0;
     line.Clear();
-    for (uint64_t i = 0; i < readable; ++i) {
+    for (uint64_t i = 0; i < words; ++i) {
         if (i % 8 == 0) {
-            if (charCnt > 0) {
-                chars[charCnt] = '\0';
-                line.Str(chars);
-            }
+            chars[charCnt] = '\0';
+            line.Str(chars);
             line.Str("\r\n");
             line.Emit(fds, fdCount);
             line.Hex(ctx.rsp + i * 4, 8);
             line.Str(": ");
             charCnt = 0;
+        }
+        if (i >= readable) {
+            line.Clear();
+            line.Str("Exception encountered during stack dump.\r\n");
+            line.Emit(fds, fdCount);
+            return;
         }
         const unsigned char* b = bytes + i * 4;
         const uint32_t word = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8
@@ -154,16 +160,10 @@ void WriteStackDump(const CrashContext& ctx, ReportLine& line, const int* fds, i
         for (int k = 0; k < 4; ++k)
             chars[charCnt++] = (b[k] >= 32 && b[k] <= 126) ? static_cast<char>(b[k]) : '.';
     }
-    if (readable > 0) {
-        chars[charCnt] = '\0';
-        line.Str(chars);
-        line.Str("\r\n");
-        line.Emit(fds, fdCount);
-    }
-    if (readable < words) {
-        line.Str("Exception encountered during stack dump.\r\n");
-        line.Emit(fds, fdCount);
-    }
+    chars[charCnt] = '\0';
+    line.Str(chars);
+    line.Str("\r\n");
+    line.Emit(fds, fdCount);
 }
 
 // Installed state.

@@ -175,22 +175,41 @@ TEST(CrashReport, UnreadableStackEndsTheDumpWithANote)
     unsigned char* base = static_cast<unsigned char*>(mem);
     std::memset(base, 'y', static_cast<size_t>(page));
     ASSERT_EQ(mprotect(base + page, static_cast<size_t>(page), PROT_NONE), 0);
+    unsigned char* const end = base + page;
 
-    CrashContext ctx = Registers();
-    ctx.stackBase = 0;
-    // Four readable words, then the protected page.
-    ctx.rsp = reinterpret_cast<uintptr_t>(base + page - 16);
-    std::string report = Report("L", ctx);
-    std::string dump = report.substr(report.find("Stack dump:\r\r\n") + 14);
-    EXPECT_EQ(dump,
-        "\r\r\n" + Hex(ctx.rsp, 8) + ": 79797979 79797979 79797979 79797979 yyyyyyyyyyyyyyyy\r\r\n"
-            + "Exception encountered during stack dump.\r\r\n");
-
-    // Nothing readable at all.
-    ctx.rsp = reinterpret_cast<uintptr_t>(base + page);
-    report = Report("L", ctx);
-    dump = report.substr(report.find("Stack dump:\r\r\n") + 14);
-    EXPECT_EQ(dump, "Exception encountered during stack dump.\r\r\n");
+    // Each line is logged when the next group opens: a word that cannot be
+    // read loses the line it was going into, never the lines before it.
+    struct Case
+    {
+        long readableBytes; // before the protected page
+        bool baseAtRsp; // nothing to dump at all
+        int fullLines; // complete lines of eight words after the empty one
+        bool note; // the dump ends with the note
+    };
+    const Case cases[] = {
+        { 0, false, 0, true },
+        { 16, false, 0, true },
+        { 32, false, 1, true },
+        { 36, false, 1, true },
+        // Nothing to dump: the line text is still logged, empty.
+        { 32, true, 0, false },
+    };
+    std::string words;
+    for (int i = 0; i < 8; ++i)
+        words += "79797979 ";
+    for (const Case& c : cases) {
+        CrashContext ctx = Registers();
+        ctx.rsp = reinterpret_cast<uintptr_t>(end - c.readableBytes);
+        ctx.stackBase = c.baseAtRsp ? ctx.rsp : 0;
+        std::string expected = "\r\r\n";
+        for (int n = 0; n < c.fullLines; ++n)
+            expected += Hex(ctx.rsp + 32 * n, 8) + ": " + words + std::string(32, 'y') + "\r\r\n";
+        if (c.note)
+            expected += "Exception encountered during stack dump.\r\r\n";
+        const std::string report = Report("L", ctx);
+        EXPECT_EQ(report.substr(report.find("Stack dump:\r\r\n") + 14), expected)
+            << c.readableBytes << " bytes readable";
+    }
     munmap(mem, static_cast<size_t>(2 * page));
 }
 
