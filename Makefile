@@ -56,6 +56,7 @@ test-sanitize: deps
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  $(XRUN) $(call CTEST,$(ASAN_BUILD))
 
 FORMAT_FILES = git ls-files '*.cpp' '*.h' '*.c'

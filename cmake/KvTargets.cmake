@@ -76,6 +76,13 @@ function(kv_tests root)
     if("e2e" IN_LIST labels)
       add_dependencies(${exe} Sim Shell Configure stage_data machine_keys)
     endif()
+    # SDL loads and unloads X11 and GL driver modules whose allocations the
+    # leak checker can then no longer name, so display tests are checked for
+    # memory errors but not for leaks.
+    set(testEnv ${env})
+    if(KV_SANITIZE AND "display" IN_LIST labels)
+      list(APPEND testEnv "ASAN_OPTIONS=detect_leaks=0")
+    endif()
     # gtest_discover_tests flattens list-valued properties, so the labels and
     # the environment are set by a second include file once the cases are known.
     gtest_discover_tests(${exe}
@@ -83,7 +90,7 @@ function(kv_tests root)
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       TEST_LIST ${exe}_TESTS)
     set(props ${CMAKE_BINARY_DIR}/${exe}_props.cmake)
-    file(WRITE ${props} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${env}\")\nendif()\n")
+    file(WRITE ${props} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${testEnv}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
   endforeach()
 endfunction()
