@@ -1055,11 +1055,12 @@ void BNullEngine::DrawTexturedRect(const URect* rect, const UColor* color, BImag
     SetTexture(image, 0);
     const float l = static_cast<float>(rect->left) - 0.5f, t = static_cast<float>(rect->top) - 0.5f;
     const float r = static_cast<float>(rect->right) - 0.5f, b = static_cast<float>(rect->bottom) - 0.5f;
-    (void)rotate;
-    (void)leftU;
-    (void)topV;
-    (void)rightU;
-    (void)bottomV;
+    // Corners top-left, top-right, bottom-right, bottom-left; turned by one
+    // corner, the texture runs a quarter turn round.
+    const float uv[4][2] = { { leftU, topV }, { rightU, topV }, { rightU, bottomV }, { leftU, bottomV } };
+    const int first = rotate ? 3 : 0;
     m_pDevice->RecordF("DrawTexturedRect", l, t, r, b, color ? color->GetValue() : 0);
+    m_pDevice->RecordF(
+        "TexturedRectUV", uv[first][0], uv[first][1], uv[(first + 2) % 4][0], uv[(first + 2) % 4][1]);
     CountPrimitives(2, 0, 4);
 }

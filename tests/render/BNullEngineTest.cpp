@@ -96,14 +96,18 @@ TEST_F(NullEngine, ImagesAndVertexListsLiveInMemoryAndDrawsAreCounted)
     const port::NullRenderCall* quad = Device().FindLast("DrawTexturedRect");
     EXPECT_EQ(quad->f[0], -0.5f);
     EXPECT_EQ(quad->f[2], 9.5f);
+    m_engine.DrawTexturedRect(&rect, &white, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, true);
+    const port::NullRenderCall* uv = Device().FindLast("TexturedRectUV");
+    EXPECT_EQ(uv->f[0], 0.0f); // turned: the top-left corner shows (left u, bottom v)
+    EXPECT_EQ(uv->f[1], 1.0f);
     m_engine.EndFrame();
     EXPECT_EQ(Device().GetPresentCount(), 1);
     EXPECT_EQ(Device().CountCalls("DrawFan"), 0);
 
-    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], 3 + 4 + 10 + 2);
+    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], 3 + 4 + 10 + 2 + 2);
     EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_LINES], 2);
     m_engine.BeginFrame(target);
-    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_PREV_TRIANGLES], 19);
+    EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_PREV_TRIANGLES], 21);
     EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], 0);
     m_engine.Begin2D();
     EXPECT_EQ(m_engine.m_rViewport.right, 256);
