@@ -165,7 +165,7 @@ bool PPath::CreateSubFolder(const char* name)
     if (!base.empty() && base.back() != '/')
         base += '/';
     std::string text = base + sub;
-    if (sub.empty() || LeavesFolder(sub) || text.size() + 1 >= FULL_PATH_LENGTH) {
+    if (LeavesFolder(sub) || text.size() + 1 >= FULL_PATH_LENGTH) {
         SetText(base.c_str());
         m_bValid = false;
         return false;

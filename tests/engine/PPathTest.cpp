@@ -103,6 +103,9 @@ TEST(PPath, CreateSubFolderMakesMissingFoldersOnly)
 
     PPath file(home);
     EXPECT_TRUE(file.CreateSubFolder("file.txt")) << "something exists there";
+    PPath same(home);
+    EXPECT_TRUE(same.CreateSubFolder("")) << "the folder itself exists";
+    EXPECT_EQ(temp.Path() + "/", same.GetText());
 
     PPath failed(home);
     EXPECT_FALSE(failed.CreateSubFolder("no/such/parent"));
@@ -175,6 +178,11 @@ TEST(PPath, SearchFindsFilesAndFoldersByPattern)
     ASSERT_TRUE(folder.FindFirst("*.usr", name));
     PPath copy(folder);
     EXPECT_FALSE(copy.FindNext(name));
+    PPath assigned = Folder(temp.Path());
+    ASSERT_TRUE(assigned.FindFirst("*", name)) << "searching its own folder first";
+    assigned = folder;
+    EXPECT_FALSE(assigned.FindNext(name)) << "its own search ended, the source's not taken";
+    EXPECT_TRUE(folder.FindNext(name)) << "the source's search runs on";
     folder.EndFind();
     EXPECT_FALSE(folder.FindNext(name));
 }
