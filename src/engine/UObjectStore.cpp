@@ -199,6 +199,12 @@ void UObjectStore::ReleaseSlot(int i)
     desc.name[0] = 0;
     desc.bDestination = false;
     desc.bTolerant = false;
+    // A source opened on top of this one must not fall back to whatever file
+    // takes the slot next: once its previous source is closed, it has none.
+    for (UObjStoreFileDesc& other : m_aFiles)
+        if (other.prevSource == i)
+            other.prevSource = -1;
+    desc.prevSource = -1;
 }
 
 bool UObjectStore::IsOpen(const char* key) const

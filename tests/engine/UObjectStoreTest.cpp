@@ -235,6 +235,16 @@ TEST_F(ObjectStore, SourcesNest)
     m_store.Close("b.dat"); // its previous source is gone
     EXPECT_EQ(m_store.GetSourceKey(), nullptr);
 
+    // The slot of a closed previous source taken by another file in between
+    // does not become current in its place.
+    ASSERT_TRUE(m_store.OpenSource(m_folder.Path(), "a.dat"));
+    ASSERT_TRUE(m_store.OpenSource(m_folder.Path(), "b.dat"));
+    m_store.Close("a.dat");
+    m_store.OpenDestination(m_folder.Path(), "c.dat");
+    m_store.Close("b.dat");
+    EXPECT_EQ(m_store.GetSourceKey(), nullptr);
+    m_store.Close("c.dat");
+
     ASSERT_TRUE(m_store.OpenSource(m_folder.Path(), "a.dat"));
     ASSERT_TRUE(m_store.OpenSource(m_folder.Path(), "b.dat"));
     m_store.SelectSource("A.DAT");
