@@ -58,9 +58,41 @@ public:
         g_aSteps.push_back("key " + std::to_string(key));
         return true;
     }
+    void DoDeactivate() override { m_bFocusLost = true; }
+    void Idle() override
+    {
+        // The display tests share one X server, and another test's window
+        // may take the focus: ours gets it back, as a click on it would.
+        if (m_bFocusLost) {
+            m_bFocusLost = false;
+            port::WindowMessage message;
+            message.kind = port::WindowMessageKind::Activate;
+            WndProc(message);
+        }
+        // A test that goes wrong must not loop for ever.
+        if (++m_nPasses > 1000000)
+            HandleClose();
+    }
     int m_nFrames = 0;
+    int m_nPasses = 0;
     bool m_bInterfaceOk = true;
+    bool m_bFocusLost = false;
 };
+
+// Takes the window messages waiting (the activation of the new window among
+// them), then makes sure the program is the active one with the keyboard's
+// focus, whatever a neighbouring test's window did meanwhile.
+void SettleOnTop(WindowGame* game)
+{
+    port::WindowMessage message;
+    while (port::PeekWindowMessage(message))
+        WndProc(message);
+    port::InputFeedFocus(true);
+    if (!game->IsActive()) {
+        message.kind = port::WindowMessageKind::Activate;
+        WndProc(message);
+    }
+}
 
 class GameOnAWindow : public testing::Test
 {
@@ -138,9 +170,7 @@ TEST_F(GameOnAWindow, FailedInterfaceFailsTheStartAndLeavesTheStack)
 TEST_F(GameOnAWindow, ActivationDropsKeysPressedBefore)
 {
     ASSERT_TRUE(m_pGame->Initialize()) << LogText();
-    port::WindowMessage message;
-    while (port::PeekWindowMessage(message))
-        WndProc(message);
+    SettleOnTop(m_pGame);
     g_aSteps.clear();
 
     // A key pressed while the program runs reaches the top handler...
@@ -152,6 +182,7 @@ TEST_F(GameOnAWindow, ActivationDropsKeysPressedBefore)
 
     // ...one pressed before the program comes back to the front does not:
     // the activation discards what the keyboard buffered.
+    port::WindowMessage message;
     message.kind = port::WindowMessageKind::Deactivate;
     WndProc(message);
     message.kind = port::WindowMessageKind::Activate;
