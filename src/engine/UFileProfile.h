@@ -26,9 +26,12 @@ constexpr int PROFILE_SYMBOL_LENGTH = 64;
 constexpr int PROFILE_COUNTER_LENGTH = 32;
 
 // Guards against data that would never finish: include files nested deeper
-// than this are refused, an expanded line never grows past this length, and
-// no line takes more symbol replacements than this.
+// than this are refused, as is any include past the count in one pass (files
+// that each include the next many times would multiply without end), an
+// expanded line never grows past this length, and no line takes more symbol
+// replacements than this.
 constexpr int PROFILE_INCLUDE_DEPTH_MAX = 16;
+constexpr int PROFILE_INCLUDE_MAX = 4096;
 constexpr size_t PROFILE_EXPANDED_LINE_MAX = 1023;
 constexpr int PROFILE_EXPANSION_MAX = 512;
 
@@ -173,6 +176,7 @@ protected:
     {
         std::string sOut;
         std::vector<std::string> aReading; // files being read, outermost first
+        int nIncludes = 0;
         int nIfCount = 0;
         int nSwitchCount = 0;
         int nRollCount = 0;

@@ -262,6 +262,8 @@ bool UFileProfile::ExpandSymbols(std::string& line)
                 // NAME+(n): the value read as an integer plus n.
                 size_t close = line.find(')', end + 2);
                 if (close == std::string::npos) {
+                    // A data fault: logged, and the rest of the line is left
+                    // unexpanded rather than ending the program.
                     LogPrintf("UFileProfile Error: pTestAdd == 0: %s\n", m_sCurLine);
                     return false;
                 }
@@ -515,6 +517,11 @@ void UFileProfile::DoInclude(SPass& pass, const char* param, const PPath& folder
         LogPrintf("UFileProfile Error: include files nested too deeply: %s\n", m_sCurLine);
         return;
     }
+    if (pass.nIncludes >= PROFILE_INCLUDE_MAX) {
+        LogPrintf("UFileProfile Error: too many include files: %s\n", m_sCurLine);
+        return;
+    }
+    ++pass.nIncludes;
 
     // The folder of the file being read, then its parent.
     PPath where(folder);
@@ -577,6 +584,8 @@ void UFileProfile::DoCounter(const char* param)
         return;
     }
     if (nCounterCnt >= PROFILE_COUNTER_MAX) {
+        // A data fault, so the counter is refused with a log line rather
+        // than ending the program.
         LogPrintf("UFileProfile Error: nCounterCnt >= PROFILE_COUNTER_MAX: %s\n", m_sCurLine);
         return;
     }
@@ -639,10 +648,10 @@ void UFileProfile::DoIf(const char* param)
                 return;
             }
             q = SkipBlanks(q + 1);
+            // The name runs to the closing parenthesis; a blank before it is
+            // part of the text, and no symbol name holds a blank.
             const char* close = std::strchr(q, ')');
             size_t len = close ? (size_t)(close - q) : std::strlen(q);
-            while (len > 0 && IsBlank(q[len - 1]))
-                --len;
             std::string name(q, len);
             values[0] = FindSymbol(name.c_str()) >= 0 ? 1 : 0;
             valueCount = std::max(valueCount, 1);
@@ -812,7 +821,9 @@ void UFileProfile::DoRoll(const char* param)
 
 void UFileProfile::DoUnder(const char* param)
 {
-    uint32_t threshold = (uint32_t)ParseLeadingInt(param);
+    // Only the roll's range is unsigned; a threshold is a signed number, so a
+    // negative one is never above the rolled number.
+    int32_t threshold = ParseLeadingInt(param);
     if (nStackTop >= 0 && m_aStack[nStackTop].nType == PROFILE_BLOCK_UNDER)
         --nStackTop;
     if (nStackTop < 0 || m_aStack[nStackTop].nType != PROFILE_BLOCK_ROLL) {
@@ -826,8 +837,8 @@ void UFileProfile::DoUnder(const char* param)
         LogPrintf("UFileProfile Error: invalid parameter for #roll: %s\n", m_sCurLine);
         return;
     }
-    bool taken = threshold > (uint32_t)m_aStack[rollIndex].nValue;
-    if (Push(PROFILE_BLOCK_UNDER, (int32_t)threshold, !taken) && taken)
+    bool taken = threshold > m_aStack[rollIndex].nValue;
+    if (Push(PROFILE_BLOCK_UNDER, threshold, !taken) && taken)
         m_aStack[rollIndex].bSkip = true;
 }
 

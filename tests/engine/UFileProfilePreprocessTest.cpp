@@ -83,8 +83,10 @@ TEST_F(UFileProfilePreprocessTest, DirectivesExpandAndChooseLines)
         // defined(C) is true only because C stands for b, a spelling of B.
         { "defined() sees the expanded name",
             "#define X 5\n#if defined(X)\nA\n#endif\n#if defined(Z)\nB\n#endif\n"
-            "#define B 1\n#define C b\n#if defined(C)\nyes\n#endif\n",
+            "#define B 1\n#define C b\n#if defined(C)\nyes\n#endif\n#if defined(C )\nblank\n#endif\n",
             Lines({ "yes" }) },
+        { "under thresholds are signed", "#roll 10\n#under -1\nnegative\n#under 10\nall\n#endroll\n",
+            Lines({ "all" }) },
         { "directives are known by their first letters in any case", "#IF 1\nkept\n#ENDIF\n#Define q 3\nq\n",
             Lines({ "kept", "3" }) },
         { "a meta command without a handler vanishes", "a = #{cmd}#!\nb = #{x\n",
@@ -138,6 +140,8 @@ TEST_F(UFileProfilePreprocessTest, FaultsAreLoggedAndTheRestIsRead)
         { "#if defined X\n", "UFileProfile Error: Bad defined() function in profile: #if defined X" },
         { "#define 9x 1\n", "UFileProfile error: preprocessor symbol with invalid leading character: 9x 1" },
         { "#define A 1\n#define a 2\n", "UFileProfile error: symbol a already defined" },
+        { "#define X 5\n#define X 6\n",
+            "UFileProfile error: preprocessor symbol with invalid leading character: 5 6" },
         { manySymbols, "UFileProfile error: symbol table overflow (S256)" },
         { "#counter I 1\n", "UFileProfile error: counters must start with %: #counter I 1" },
         { "#counter %- 1\n", "UFileProfile error: invalid preprocessor counter symbol: #counter %- 1" },
@@ -273,6 +277,27 @@ TEST_F(UFileProfilePreprocessTest, IncludeChainsHaveADepthLimit)
     EXPECT_THAT(out, HasSubstr("l" + std::to_string(PROFILE_INCLUDE_DEPTH_MAX - 1) + "\r\n"));
     EXPECT_THAT(out, Not(HasSubstr("l" + std::to_string(PROFILE_INCLUDE_DEPTH_MAX + 1) + "\r\n")));
     EXPECT_THAT(m_log.Text(), HasSubstr("UFileProfile Error: include files nested too deeply"));
+}
+
+TEST_F(UFileProfilePreprocessTest, IncludesThatMultiplyHaveACountLimit)
+{
+    // Six levels of files that each include the next ten times would read
+    // a million files; the pass stops including at the limit.
+    for (int i = 0; i < 6; ++i) {
+        std::string text = "l" + std::to_string(i) + "\n";
+        for (int n = 0; n < 10; ++n)
+            text += "#include m" + std::to_string(i + 1) + ".inc\n";
+        Write("m" + std::to_string(i) + ".inc", text);
+    }
+    Write("m6.inc", "leaf\n");
+    std::string out = Preprocess("#include m0.inc\nend\n");
+    size_t leaves = 0;
+    for (size_t pos = out.find("leaf\r\n"); pos != std::string::npos; pos = out.find("leaf\r\n", pos + 1))
+        ++leaves;
+    EXPECT_GT(leaves, 0u);
+    EXPECT_LT(leaves, (size_t)PROFILE_INCLUDE_MAX);
+    EXPECT_THAT(out, HasSubstr("end\r\n"));
+    EXPECT_THAT(m_log.Text(), HasSubstr("UFileProfile Error: too many include files: #include m"));
 }
 
 TEST_F(UFileProfilePreprocessTest, AMissingIncludeEndsTheProgram)
