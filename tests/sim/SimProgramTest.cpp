@@ -152,11 +152,17 @@ TEST_F(InstallCopy, SecondCopyOfTheSimIsRefusedWhileTheFirstRuns)
         StartLog().find("Another instance of this app was running: KelvaneII_Sim\r\n"), std::string::npos)
         << StartLog();
 
-    // The front end has a name of its own and is not kept out.
+    // The front end has a name of its own and is not kept out; it opens its
+    // window, runs and ends normally when asked to.
     const pid_t shell = Start("Shell/Shell", {});
-    EXPECT_TRUE(WaitForText(m_game / "state/kelvane/Shell/OrvexLog.txt", "PGame::PGame() ### Memory Status"));
-    kill(shell, SIGKILL);
-    Wait(shell);
+    const std::string shellLog = m_game / "state/kelvane/Shell/OrvexLog.txt";
+    EXPECT_TRUE(WaitForText(shellLog, "PSoundMgr: sound device")) << TempFolder::Read(shellLog);
+    EXPECT_TRUE(IsLocked(m_game / "run/KelvaneII_Shell.lock"));
+    kill(shell, SIGTERM);
+    EXPECT_EQ(Wait(shell), 0);
+    EXPECT_NE(TempFolder::Read(shellLog).find("Exiting KelvaneII:Shell\r\n"), std::string::npos)
+        << TempFolder::Read(shellLog);
+    EXPECT_FALSE(IsLocked(m_game / "run/KelvaneII_Shell.lock"));
 
     // The first copy runs on and ends normally when asked to.
     kill(first, SIGTERM);
