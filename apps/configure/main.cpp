@@ -37,10 +37,8 @@ Settings DefaultSettings()
     } else {
         settings.modes = { { 640, 480, 32 }, { 800, 600, 32 }, { 1024, 768, 32 }, { 1280, 1024, 32 } };
     }
-    if (settings.modes.size() > kModeMax) {
-        // Keep the largest modes; the desktop's own mode is among them or added.
-        settings.modes.erase(settings.modes.begin(), settings.modes.end() - kModeMax);
-    }
+    // The settings hold 32 modes at most: the largest ones and the desktop's own.
+    port::LimitDesktopModes(settings.modes, settings.current, kModeMax);
     return settings;
 }
 

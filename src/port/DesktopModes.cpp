@@ -10,6 +10,11 @@ namespace port {
 
 namespace {
 
+bool Before(const DesktopMode& a, const DesktopMode& b)
+{
+    return std::make_tuple(a.width, a.height, a.depth) < std::make_tuple(b.width, b.height, b.depth);
+}
+
 int32_t DepthOf(uint32_t format)
 {
     int bits = SDL_BITSPERPIXEL(format);
@@ -38,11 +43,10 @@ bool QueryDesktopModes(DesktopMode& current, std::vector<DesktopMode>& modes)
                 found.push_back(DesktopMode { mode.w, mode.h, DepthOf(mode.format) });
         }
         found.push_back(current);
-        auto key = [](const DesktopMode& m) { return std::make_tuple(m.width, m.height, m.depth); };
-        std::sort(found.begin(), found.end(),
-            [&](const DesktopMode& a, const DesktopMode& b) { return key(a) < key(b); });
-        found.erase(std::unique(found.begin(), found.end(),
-                        [&](const DesktopMode& a, const DesktopMode& b) { return key(a) == key(b); }),
+        std::sort(found.begin(), found.end(), Before);
+        found.erase(
+            std::unique(found.begin(), found.end(),
+                [](const DesktopMode& a, const DesktopMode& b) { return !Before(a, b) && !Before(b, a); }),
             found.end());
         modes = found;
         ok = true;
@@ -50,6 +54,24 @@ bool QueryDesktopModes(DesktopMode& current, std::vector<DesktopMode>& modes)
     if (!started)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
+}
+
+} // namespace port
+
+namespace port {
+
+void LimitDesktopModes(std::vector<DesktopMode>& modes, const DesktopMode& current, size_t max)
+{
+    if (modes.size() <= max)
+        return;
+    modes.erase(modes.begin(), modes.end() - static_cast<std::ptrdiff_t>(max));
+    if (max == 0)
+        return;
+    const auto at = std::lower_bound(modes.begin(), modes.end(), current, Before);
+    if (at != modes.end() && !Before(current, *at))
+        return; // kept already
+    modes.erase(modes.begin());
+    modes.insert(std::lower_bound(modes.begin(), modes.end(), current, Before), current);
 }
 
 } // namespace port

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,5 +18,10 @@ struct DesktopMode
 // False when no display can be opened; the outputs are then untouched.
 // modes is sorted by width, height and depth, without duplicates.
 bool QueryDesktopModes(DesktopMode& current, std::vector<DesktopMode>& modes);
+
+// Cuts a sorted mode list down to at most max modes: the largest ones, and
+// always the desktop's current mode, which takes the place of the smallest
+// kept one when it would fall out. The list stays sorted.
+void LimitDesktopModes(std::vector<DesktopMode>& modes, const DesktopMode& current, size_t max);
 
 } // namespace port
