@@ -73,8 +73,10 @@ void PMouse::Poll()
             count = BUFFER_SIZE;
             result = port::InputGetMouseEvents(m_pDevice, events, &count);
         }
+        // Any other failure leaves this poll without events and without a
+        // wheel reading: the last one stands.
         if (result != port::kInputOk && result != port::kInputBufferOverflow)
-            count = 0;
+            return;
     }
 
     int32_t dx = 0;
@@ -110,7 +112,7 @@ void PMouse::Poll()
         g_pTopHandler->DoMouseWheel(point, m_nLastWheel, m_bShift, m_bControl);
     }
     // In a window the game cursor follows the desktop pointer (ProcessEvent),
-    // so the pointer is never moved under the user's hand.
+    // so a poll never moves the pointer under the user's hand.
 }
 
 bool PMouse::IsWindowed() const
@@ -188,5 +190,9 @@ void PMouse::SetPosition(const UPoint& point)
         return;
     m_nCursorX = x;
     m_nCursorY = y;
+    // In a window the game cursor follows the desktop pointer, so the pointer
+    // goes along once; otherwise its next movement would take the cursor back.
+    if (IsWindowed())
+        port::InputWarpPointer(x, y);
     ICmpsitr::MoveCursor(UPoint { x, y }, false, false);
 }

@@ -272,6 +272,9 @@ void PSound3D::Enable3D(bool on)
         m_p3DBuffer->Enable3D(on);
 }
 
+// Sources take the game's frame exactly as the listener does: turning the
+// height over for the sources alone would put a sound above the listener
+// below him.
 void PSound3D::SetPosition(float x, float y, float z)
 {
     m_fPosition[0] = x;

@@ -285,10 +285,11 @@ int32_t TakeEvents(InputDevice* device, std::deque<Event>& ring, Event* out, uin
 }
 
 // Latin-1 letters change case by 0x20, except the multiplication and
-// division signs and the letters without a capital.
+// division signs and the letters without a capital (sharp s and y with
+// diaeresis, which are small letters all the same).
 bool IsLower(uint8_t c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7);
+    return (c >= 'a' && c <= 'z') || (c >= 0xDF && c != 0xF7);
 }
 
 bool IsUpper(uint8_t c)
@@ -411,6 +412,21 @@ int32_t InputGetMouseState(InputDevice* device, InputMouseState* out)
     out->y = state.mouseY;
     std::copy(std::begin(state.buttons), std::end(state.buttons), out->buttons);
     return kInputOk;
+}
+
+void InputWarpPointer(int32_t x, int32_t y)
+{
+    InputState& state = State();
+    state.mouseX = x;
+    state.mouseY = y;
+    state.haveMousePosition = true;
+    if (!VideoRunning())
+        return;
+    SDL_Window* window = SDL_GetMouseFocus();
+    if (!window)
+        window = SDL_GetKeyboardFocus();
+    if (window)
+        SDL_WarpMouseInWindow(window, x, y);
 }
 
 void InputGetKeyState(uint8_t state[256])

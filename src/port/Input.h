@@ -79,6 +79,9 @@ int32_t InputUnacquire(InputDevice* device);
 int32_t InputGetKeyEvents(InputDevice* device, InputKeyEvent* out, uint32_t* count);
 int32_t InputGetMouseEvents(InputDevice* device, InputMouseEvent* out, uint32_t* count);
 int32_t InputGetMouseState(InputDevice* device, InputMouseState* out);
+// Puts the desktop pointer at (x, y) of the window's client area, once. The
+// motion this makes arrives like any other.
+void InputWarpPointer(int32_t x, int32_t y);
 
 // The system keyboard state by scan code: bit 0x80 held; bit 0x01 the toggle
 // state of caps lock (0x3A), num lock (0x45) and scroll lock (0x46).

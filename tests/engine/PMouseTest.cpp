@@ -235,3 +235,38 @@ TEST_F(MouseTest, AnUnacquiredMouseGetsNothing)
     // Polling acquires again; what happened meanwhile is gone.
     EXPECT_TRUE(Poll().empty());
 }
+
+// In a window, moving the game cursor takes the desktop pointer along, so
+// the next movement goes on from there instead of snapping back.
+TEST_F(MouseTest, InAWindowSetPositionMovesThePointerToo)
+{
+    m_engine.m_bFullScreen = false;
+    port::InputFeedMouseMotion(5, 5, 40, 30);
+    Poll();
+    m_mouse->SetPosition(UPoint { 300, 200 });
+    EXPECT_EQ(m_recorder.Take(), (Events { "move 300,200 -1" }));
+    port::InputMouseState pointer {};
+    ASSERT_EQ(port::InputGetMouseState(m_mouse->m_pDevice, &pointer), port::kInputOk);
+    EXPECT_EQ(pointer.x, 300);
+    EXPECT_EQ(pointer.y, 200);
+
+    // In full screen the pointer is not ours to move.
+    m_engine.m_bFullScreen = true;
+    m_mouse->SetPosition(UPoint { 10, 20 });
+    ASSERT_EQ(port::InputGetMouseState(m_mouse->m_pDevice, &pointer), port::kInputOk);
+    EXPECT_EQ(pointer.x, 300);
+}
+
+// A fetch that fails for another reason than lost input ends the poll: no
+// events, and the last wheel reading stands.
+TEST_F(MouseTest, AFailedFetchKeepsTheLastWheelReading)
+{
+    port::InputFeedMouseWheel(240);
+    EXPECT_EQ(Poll(), (Events { "wheel 0,0 240" }));
+    port::InputFeedFocus(false);
+    AcquireInputDevice(m_mouse, false);
+    EXPECT_TRUE(Poll().empty());
+    EXPECT_EQ(m_mouse->m_nLastWheel, 240);
+    EXPECT_EQ(m_mouse->m_nTotalWheel, 240);
+    EXPECT_EQ(LogText().find("PMouse: Input lost"), std::string::npos);
+}

@@ -178,6 +178,13 @@ TEST(WaveFile, DamagedFilesGiveTheirErrors)
     floatWithExtra.Chunk("data", 4).Raw(samples);
     WaveBytes shortExtra;
     shortExtra.Chunk("RIFF", 0).Raw("WAVE").Chunk("fmt ", 50).Pcm(2, 1, 8000, 16).U16(32).Raw("ab");
+    // A float format in a 16-byte block has no extra-size field: what follows
+    // is the next chunk, not a count.
+    WaveBytes floatShortBlock;
+    floatShortBlock.Chunk("RIFF", 0).Raw("WAVE").Chunk("fmt ", 16).Pcm(3, 1, 8000, 32);
+    floatShortBlock.Chunk("data", 4).Raw(samples);
+    WaveBytes extraCountCut;
+    extraCountCut.Chunk("RIFF", 0).Raw("WAVE").Chunk("fmt ", 18).Pcm(2, 1, 8000, 16).Raw("a");
     WaveBytes noData;
     noData.Chunk("RIFF", 0).Raw("WAVE").Chunk("fmt ", 16).Pcm(1, 1, 8000, 8);
     WaveBytes listFirst;
@@ -203,12 +210,14 @@ TEST(WaveFile, DamagedFilesGiveTheirErrors)
         { "pcm18", PlainWave(samples, 18).Finish(), 0, 4 },
         { "nonpcm_extra", floatWithExtra.Finish(), 0, 4 },
         { "list_first", listFirst.Finish(), 0, 4 },
+        { "float_16", floatShortBlock.Finish(), 0, 4 },
         { "fmt14", PlainWave(samples, 14).Finish(), PWaveFile::ERR_NOT_WAVE, 0 },
         { "not_riff", "RIFX" + PlainWave(samples).Finish().substr(4), PWaveFile::ERR_NOT_WAVE, 0 },
         { "not_wave", PlainWave(samples).Finish().replace(8, 4, "AVI "), PWaveFile::ERR_NOT_WAVE, 0 },
         { "empty", "", PWaveFile::ERR_CHUNK_NOT_FOUND, 0 },
         { "no_fmt", WaveBytes().Chunk("RIFF", 4).Raw("WAVE").Finish(), PWaveFile::ERR_CHUNK_NOT_FOUND, 0 },
         { "fmt_cut", PlainWave(samples).Finish().substr(0, 30), PWaveFile::ERR_SHORT_FORMAT, 0 },
+        { "extra_count_cut", extraCountCut.Finish(), PWaveFile::ERR_SHORT_FORMAT, 0 },
         { "extra_cut", shortExtra.Finish(), PWaveFile::ERR_NOT_WAVE, 0 },
         { "no_data", noData.Finish(), PWaveFile::ERR_CHUNK_NOT_FOUND, 0 },
         { "data_cut", PlainWave(samples).Finish().substr(0, 46), PWaveFile::ERR_SHORT_DATA, 0 },

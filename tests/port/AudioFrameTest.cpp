@@ -9,7 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "engine/PConfig.h"
+#include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "engine/PSound.h"
+#include "engine/PSoundMgr.h"
 #include "engine/PWaveFile.h"
+#include "engine/RMatrix3.h"
+#include "engine/RVector3.h"
 #include "port/Audio.h"
 #include "support/TempFolder.h"
 
@@ -43,6 +50,61 @@ std::vector<Loudness> Stretches(const std::vector<int16_t>& frames, uint32_t rat
     return out;
 }
 
+// OpenAL's file writer, set up once: OpenAL reads its configuration once
+// per process, so every test records into the same file.
+struct Recorder
+{
+    TempFolder folder;
+    std::string recording = folder / "out.wav";
+    std::string config = folder.Write("alsoft.conf",
+        "[general]\nchannels=stereo\nsample-type=int16\nfrequency=22050\nhrtf=false\n[wave]\nfile="
+            + recording + "\n");
+};
+
+const Recorder& TheRecorder()
+{
+    static const Recorder recorder;
+    return recorder;
+}
+
+// The recording's 16-bit stereo frames; empty when it cannot be read.
+std::vector<int16_t> ReadRecording(const std::string& path)
+{
+    uint32_t size = 0;
+    PWaveFormat* recorded = nullptr;
+    uint8_t* samples = nullptr;
+    if (PWaveFile::Load(path.c_str(), &size, &recorded, &samples) != 0)
+        return {};
+    std::unique_ptr<PWaveFormat> ownedFormat(recorded);
+    std::vector<int16_t> frames;
+    if (recorded->m_nChannels == 2 && recorded->m_nBitsPerSample == 16) {
+        frames.resize(size / 2);
+        std::memcpy(frames.data(), samples, frames.size() * 2);
+    }
+    delete[] samples;
+    return frames;
+}
+
+// A 16-bit mono PCM WAVE file of a 300 Hz tone.
+std::string ToneWave(uint32_t rate, uint32_t samples)
+{
+    auto u32 = [](uint32_t v) {
+        std::string s;
+        for (int i = 0; i < 4; ++i)
+            s += char((v >> (8 * i)) & 0xFF);
+        return s;
+    };
+    auto u16 = [](uint16_t v) { return std::string { char(v & 0xFF), char(v >> 8) }; };
+    std::string data;
+    for (uint32_t i = 0; i < samples; ++i) {
+        int16_t v = int16_t(12000.0 * std::sin(2.0 * 3.14159265 * 300.0 * i / rate));
+        data += u16(uint16_t(v));
+    }
+    std::string body = "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16)
+        + "data" + u32(uint32_t(data.size())) + data;
+    return "RIFF" + u32(uint32_t(body.size())) + body;
+}
+
 } // namespace
 
 // The listener and the sources share one frame: a sound east of a listener
@@ -50,12 +112,8 @@ std::vector<Loudness> Stretches(const std::vector<int16_t>& frames, uint32_t rat
 // turns south. OpenAL's file writer records what the device plays.
 TEST(AudioFrame, ListenerAndSourcesShareTheGamesFrame)
 {
-    TempFolder temp;
-    std::string recording = temp / "out.wav";
-    std::string conf = temp.Write("alsoft.conf",
-        "[general]\nchannels=stereo\nsample-type=int16\nfrequency=22050\nhrtf=false\n[wave]\nfile="
-            + recording + "\n");
-    ScopedEnv config("ALSOFT_CONF", conf.c_str());
+    const std::string& recording = TheRecorder().recording;
+    ScopedEnv config("ALSOFT_CONF", TheRecorder().config.c_str());
     ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
 
     port::AudioDevice* device = port::AudioOpenDevice(0);
@@ -89,19 +147,61 @@ TEST(AudioFrame, ListenerAndSourcesShareTheGamesFrame)
     buffer.reset();
     port::AudioCloseDevice(device);
 
-    uint32_t size = 0;
-    PWaveFormat* recorded = nullptr;
-    uint8_t* samples = nullptr;
-    ASSERT_EQ(PWaveFile::Load(recording.c_str(), &size, &recorded, &samples), 0);
-    std::unique_ptr<PWaveFormat> ownedFormat(recorded);
-    std::vector<int16_t> frames(size / 2);
-    std::memcpy(frames.data(), samples, frames.size() * 2);
-    delete[] samples;
-    ASSERT_EQ(recorded->m_nChannels, 2);
-    ASSERT_EQ(recorded->m_nBitsPerSample, 16);
-
-    std::vector<Loudness> parts = Stretches(frames, recorded->m_nSamplesPerSec);
+    std::vector<int16_t> frames = ReadRecording(recording);
+    ASSERT_FALSE(frames.empty());
+    std::vector<Loudness> parts = Stretches(frames, 22050);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_GT(parts[0].right, 4 * parts[0].left) << "facing north, east is on the right";
     EXPECT_GT(parts[1].left, 4 * parts[1].right) << "facing south, east is on the left";
+}
+
+// A sound at the listener's own height high above the sea is heard: the
+// sound keeps its height as the listener does. Were the height turned over
+// for the sound alone, it would lie far beyond its maximum distance and be
+// muted.
+TEST(AudioFrame, ASoundAtTheListenersHeightIsHeard)
+{
+    TempFolder temp;
+    const std::string& recording = TheRecorder().recording;
+    ScopedEnv config("ALSOFT_CONF", TheRecorder().config.c_str());
+    ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    ScopedEnv audio("KV_AUDIO", "");
+    ScopedEnv state("XDG_STATE_HOME", temp.Path().c_str());
+    CloseLog();
+    g_bLogEnabled = true;
+    g_bLogCreated = false;
+    g_pathHome = PPath(PPath::EmptyTag {});
+    temp.Write("tone.wav", ToneWave(22050, 22050));
+
+    g_pConfig = new PConfig;
+    g_pConfig->m_nDSoundMaster = 256;
+    g_pSoundMgr = new PSoundMgr(0, 0);
+    bool heard = !port::AudioIsNull();
+    if (heard) {
+        g_pSoundMgr->StartPrimary();
+        g_pSoundMgr->CreateListener();
+        g_pSoundMgr->SetListener(RVector3(0, 500, 0), RMatrix3());
+        PSound3D tone((temp / "tone").c_str(), true);
+        ASSERT_TRUE(tone.HasBuffer());
+        tone.SetMinMaxDistance(1, 20);
+        int id = g_pSoundMgr->Play3D(&tone, 0, 515, 0, true, 100, 0, 256);
+        ASSERT_NE(id, -1);
+        g_pSoundMgr->Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        g_pSoundMgr->Update();
+        g_pSoundMgr->Stop(id);
+    }
+    delete g_pSoundMgr;
+    g_pSoundMgr = nullptr;
+    delete g_pConfig;
+    g_pConfig = nullptr;
+    CloseLog();
+    if (!heard)
+        GTEST_SKIP() << "OpenAL's file writer is not available";
+
+    std::vector<int16_t> frames = ReadRecording(recording);
+    ASSERT_FALSE(frames.empty());
+    std::vector<Loudness> parts = Stretches(frames, 22050);
+    ASSERT_EQ(parts.size(), 1u) << "the tone was muted";
+    EXPECT_GT(parts[0].left + parts[0].right, 0.0);
 }
