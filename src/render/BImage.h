@@ -182,8 +182,10 @@ public:
     static int DecodeRowData(const uint8_t* data, size_t size, uint8_t* row, int width, int bits);
     // A whole record body in memory: header, palette, rows. The bytes consumed,
     // or -1 with a reason; pixels gets height rows of width x bits / 8 bytes.
+    // rowDone, when given, is called after every row (a long load keeps a
+    // network session alive through it).
     static int DecodeRecord(const uint8_t* data, size_t size, BImageRecordHeader* header,
-        std::vector<uint8_t>* pixels, const char** error);
+        std::vector<uint8_t>* pixels, const char** error, void (*rowDone)() = nullptr);
 
     // Object-store procedures of the IMAG type that need no device.
     static void DeleteProc(uint32_t sig, void* object);

@@ -7,6 +7,7 @@
 
 #include "engine/PFile.h"
 #include "engine/PLog.h"
+#include "engine/PNetwork.h"
 #include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
 #include "render/BImage.h"
@@ -238,7 +239,7 @@ int BImage::DecodeRow(PFile* file, uint8_t* row, int width, int bits, uint32_t b
 }
 
 int BImage::DecodeRecord(const uint8_t* data, size_t size, BImageRecordHeader* header,
-    std::vector<uint8_t>* pixels, const char** error)
+    std::vector<uint8_t>* pixels, const char** error, void (*rowDone)())
 {
     const char* dummy = nullptr;
     if (!error)
@@ -286,6 +287,8 @@ int BImage::DecodeRecord(const uint8_t* data, size_t size, BImageRecordHeader* h
             return -1;
         }
         pos += static_cast<size_t>(n);
+        if (rowDone)
+            rowDone();
     }
     return static_cast<int>(pos);
 }
@@ -330,7 +333,12 @@ int BImage::LoadRecord(const char* name, PFile* file, const BImageParams* params
     BImageRecordHeader header;
     std::vector<uint8_t> pixels;
     const char* error = nullptr;
-    const int consumed = DecodeRecord(body.data(), body.size(), &header, &pixels, &error);
+    // A session waiting on the other machines must not time out while a large
+    // texture decodes.
+    const int consumed = DecodeRecord(body.data(), body.size(), &header, &pixels, &error, [] {
+        if (IsNetworkStarted())
+            g_pNetwork->KeepAlive();
+    });
     if (consumed < 0) {
         LogPrintf("Damaged image record %s: %s\n", m_sName, error);
         return -1;

@@ -50,6 +50,11 @@ BNullEngine::BNullEngine(
         && (formats & ((1u << PIXFMT_V8U8) | (1u << PIXFMT_L6V5U5) | (1u << PIXFMT_X8L8V8U8)));
     m_bDotProduct3Cap = caps.dotProduct3 && caps.stageCount >= 2 && (formats & (1u << PIXFMT_A8R8G8B8));
     m_nZMode = 1;
+    // The pixel-centre offsets of the device engine, so that the viewport
+    // centres (and what the scene maps to the screen with them) come out the
+    // same without a display.
+    m_fPixelX = 0.05f;
+    m_fPixelY = 0.05f;
     URect whole;
     whole.Set(0, 0, width, height);
     BEngine::SetViewport2D(whole);

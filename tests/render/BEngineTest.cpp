@@ -165,6 +165,47 @@ TEST(EngineTransforms, CullingAndScreenMappingFollowTheCamera)
     EXPECT_EQ(s, RVector3(17, 33, 0));
 }
 
+// A camera away from the origin and turned: the view takes the camera's
+// position off first and then turns by the transposed rotation, so that what
+// lies straight along the camera's own z axis lands in the viewport's centre.
+TEST(EngineTransforms, TheViewFollowsACameraThatIsMovedAndTurned)
+{
+    BEngine engine(640, 480, 32, false);
+    URect r;
+    r.Set(0, 0, 640, 480);
+    engine.SetViewport3D(r);
+    RMatrix3 rotation; // rows: the camera's x, y and z axes in the world
+    rotation.m[0][0] = 0, rotation.m[0][1] = 0, rotation.m[0][2] = -1;
+    rotation.m[1][0] = 0, rotation.m[1][1] = 1, rotation.m[1][2] = 0;
+    rotation.m[2][0] = 1, rotation.m[2][1] = 0, rotation.m[2][2] = 0;
+    const RVector3 position(10, 2, 5);
+    engine.SetCameraMatrices(position, rotation, 1.5707964f, 0.75f, 1.0f, 1000.0f);
+
+    struct Case
+    {
+        RVector3 world, view;
+    };
+    const Case cases[] = {
+        { RVector3(30, 2, 5), RVector3(0, 0, 20) }, // ahead along the camera's z
+        { RVector3(10, 2, 1), RVector3(4, 0, 0) }, // along the camera's x (world -z)
+        { RVector3(10, 5, 5), RVector3(0, 3, 0) },
+    };
+    for (const Case& c : cases) {
+        RVector3 v;
+        engine.TransformToView(c.world, &v);
+        EXPECT_NEAR(v.x, c.view.x, 1e-4);
+        EXPECT_NEAR(v.y, c.view.y, 1e-4);
+        EXPECT_NEAR(v.z, c.view.z, 1e-4);
+    }
+    RVector3 s;
+    engine.TransformToScreen(RVector3(30, 2, 5), &s);
+    EXPECT_NEAR(s.x, 320.0f, 1e-3);
+    EXPECT_NEAR(s.y, 240.0f, 1e-3);
+    // Behind the camera: culled.
+    EXPECT_EQ(engine.CullSphere(RVector3(-10, 2, 5), 1.0f), 0);
+    EXPECT_EQ(engine.CullSphere(RVector3(30, 2, 5), 1.0f), 2);
+}
+
 TEST(EngineStages, SettersFillTheRecordsAndCheckTheStage)
 {
     kvtest::RenderScope render;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/PNetwork.h"
 #include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
 #include "render/BImage.h"
@@ -131,6 +132,32 @@ TEST(ImageRowCode, RefusesRowsThatWouldRunPastTheRowOrTheData)
         EXPECT_EQ(n, -1) << c.what;
         EXPECT_EQ(row.back(), 0xEE) << c.what;
     }
+}
+
+// Rows read from a file stop at the bytes the record has left.
+TEST(ImageRowCode, RowsFromAFileStayWithinTheBytesLeft)
+{
+    kvtest::ScratchFolder folder;
+    Bytes coded = Encode(Bytes(6, 4), 6, 8); // code -2, control -6, pixel
+    const Bytes raw = Encode(Bytes { 1, 2, 3, 4, 5, 6 }, 6, 8); // code 6, six pixels
+    coded.insert(coded.end(), raw.begin(), raw.end());
+    folder.Write("rows.bin", coded);
+    {
+        PFile file(folder.Path(), "rows.bin");
+        ASSERT_TRUE(file.Open(FILE_PERM_READ));
+        Bytes row(6, 0);
+        EXPECT_EQ(BImage::DecodeRow(&file, row.data(), 6, 8, static_cast<uint32_t>(coded.size())), 4);
+        EXPECT_EQ(row, Bytes(6, 4));
+        EXPECT_EQ(BImage::DecodeRow(&file, row.data(), 6, 8, static_cast<uint32_t>(coded.size() - 4)), 8);
+        EXPECT_EQ(row, (Bytes { 1, 2, 3, 4, 5, 6 }));
+    }
+    PFile file(folder.Path(), "rows.bin");
+    ASSERT_TRUE(file.Open(FILE_PERM_READ));
+    Bytes row(6, 0);
+    EXPECT_EQ(BImage::DecodeRow(&file, row.data(), 6, 8, 4), 4);
+    // The raw row needs 8 bytes; the record has 7 left.
+    EXPECT_EQ(BImage::DecodeRow(&file, row.data(), 6, 8, 7), -1);
+    EXPECT_EQ(BImage::DecodeRow(&file, row.data(), 6, 8, 1), -1);
 }
 
 TEST(ImageRecord, DecodesHeaderPaletteAndRowsAndReportsWhatIsWrong)
@@ -270,6 +297,52 @@ TEST_F(ImageStore, ARecordForAFormatTheDeviceLacksGivesNoImage)
     Save("tex.dat", "Bumps", original);
     EXPECT_EQ(Load("tex.dat", "Bumps", { BUMP_MAP, 0, 0, 0 }), nullptr);
     delete original;
+}
+
+namespace {
+
+class CountingSession : public PNetwork
+{
+public:
+    bool KeepAlive() override
+    {
+        ++m_nCalls;
+        return true;
+    }
+    int m_nCalls = 0;
+};
+
+} // namespace
+
+// Model files carry large textures; a running session hears from the loader
+// after every row so that the other machines do not give up on it.
+TEST_F(ImageStore, LoadingARecordKeepsARunningSessionAlivePerRow)
+{
+    BNullImage* original = kvtest::MakeImage(2, 8, PIXFMT_L8, Bytes(16, 3));
+    Save("tex.dat", "Tall", original);
+    delete original;
+    CountingSession session;
+    PNetwork* saved = g_pNetwork;
+    g_pNetwork = &session;
+    BImage* loaded = Load("tex.dat", "Tall", { IMAGE_USE_TEXTURE_MAP, PIXFMT_L8, 0, 0 });
+    EXPECT_EQ(session.m_nCalls, 0); // no session running, no calls
+    delete loaded;
+    session.SetStarted();
+    loaded = Load("tex.dat", "Tall", { IMAGE_USE_TEXTURE_MAP, PIXFMT_L8, 0, 0 });
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_GE(session.m_nCalls, 8);
+    delete loaded;
+    g_pNetwork = saved;
+
+    // The decoder itself reports each row it finished.
+    static int rows;
+    rows = 0;
+    const Bytes body = { 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 8, 0, 0, 0, 0, 0, 1, 7, 0, 1, 8, 0, 1, 9 };
+    BImageRecordHeader header;
+    Bytes pixels;
+    EXPECT_EQ(BImage::DecodeRecord(body.data(), body.size(), &header, &pixels, nullptr, [] { ++rows; }),
+        static_cast<int>(body.size()));
+    EXPECT_EQ(rows, 3);
 }
 
 TEST(ImageRecordProcs, WrongSignatureAndMissingParametersAreFatal)

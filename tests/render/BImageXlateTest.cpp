@@ -74,6 +74,12 @@ TEST_F(Xlate, PacksColourPixelsIntoEveryFormat)
         { "32 into A8L8", 32, { 1, 2, 3, 4 }, PIXFMT_A8L8, { 3, 4 } },
         { "32 copies into A8R8G8B8", 32, { 1, 2, 3, 4 }, PIXFMT_A8R8G8B8, { 1, 2, 3, 4 } },
         { "32 into R8G8B8", 32, { 1, 2, 3, 4 }, PIXFMT_R8G8B8, { 3, 2, 1 } },
+        { "24 into L8V8U8 reverses", 24, { 1, 2, 3 }, PIXFMT_X8L8V8U8, { 3, 2, 1 } },
+        { "32 into L8 takes red", 32, { 64, 128, 255, 9 }, PIXFMT_L8, { 255 } },
+        { "32 into 555 ignores alpha", 32, { 64, 128, 255, 9 }, PIXFMT_X1R5G5B5, { 0x08, 0x7E } },
+        { "32 into 565 ignores alpha", 32, { 64, 128, 255, 9 }, PIXFMT_R5G6B5, { 0x08, 0xFC } },
+        { "32 into 4444 carries alpha", 32, { 64, 128, 255, 0x90 }, PIXFMT_A4R4G4B4, { 0x84, 0x9F } },
+        { "32 into X8R8G8B8 copies", 32, { 64, 128, 255, 9 }, PIXFMT_X8R8G8B8, { 64, 128, 255, 9 } },
     };
     for (const Case& c : cases)
         EXPECT_EQ(One(c.bits, c.source, c.format), c.expected) << c.what;
@@ -94,6 +100,37 @@ TEST_F(Xlate, EightBitSourcesGoThroughThePaletteOrTheGreyRamp)
     EXPECT_EQ(One(8, { 255 }, PIXFMT_X8R8G8B8), (Bytes { 254, 254, 254, 0 }));
     EXPECT_EQ(One(8, { 0 }, PIXFMT_A8R8G8B8), (Bytes { 0, 0, 0, 0 }));
     EXPECT_EQ(One(8, { 200 }, PIXFMT_L8), (Bytes { 200 }));
+    // The other destinations of an 8-bit source: black (entry 0) stays 0 where
+    // the format has alpha, any other entry is opaque.
+    struct Case
+    {
+        const char* what;
+        uint8_t index;
+        int32_t format;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        { "555", 5, PIXFMT_X1R5G5B5, { 0x08, 0x7E } },
+        { "1555 opaque", 5, PIXFMT_A1R5G5B5, { 0x08, 0xFE } },
+        { "1555 black", 0, PIXFMT_A1R5G5B5, { 0, 0 } },
+        { "4444 opaque", 5, PIXFMT_A4R4G4B4, { 0x84, 0xFF } },
+        { "4444 black", 0, PIXFMT_A4R4G4B4, { 0, 0 } },
+        { "R8G8B8 in r, g, b order", 5, PIXFMT_R8G8B8, { 255, 128, 64 } },
+        { "X8R8G8B8", 5, PIXFMT_X8R8G8B8, { 64, 128, 255, 0 } },
+        { "A8R8G8B8 opaque", 5, PIXFMT_A8R8G8B8, { 64, 128, 255, 255 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(One(8, { c.index }, c.format, IMAGE_USE_TEXTURE_MAP, palette), c.expected) << c.what;
+    // No rule makes the bump formats with luminance from an 8-bit source: the
+    // pixels stay as they were.
+    for (int32_t format : { PIXFMT_L6V5U5, PIXFMT_X8L8V8U8 }) {
+        const Bytes before = format == PIXFMT_L6V5U5 ? Bytes { 0xAA, 0xBB } : Bytes { 0xAA, 0xBB, 0xCC };
+        BNullImage* image = kvtest::MakeImage(1, 1, format, before);
+        const uint8_t index = 5;
+        image->XlateFrom8(&index, 1, palette, BUMP_LUM_MAP, format, 0, 0, false);
+        EXPECT_EQ(kvtest::Pixels(image), before) << format;
+        delete image;
+    }
     // A coloured ramp scales each channel.
     BImage::c_uRampColor = 0xFF800000u;
     EXPECT_EQ(One(8, { 255 }, PIXFMT_R8G8B8), (Bytes { 127, 0, 0 }));
@@ -132,6 +169,39 @@ TEST_F(Xlate, HeightMapsGiveNormalsAndBumpsWithWrappedNeighbours)
     lum->XlateFrom32(pair.data(), 8, BUMP_LUM_MAP, PIXFMT_X8L8V8U8, 0, 0, false);
     EXPECT_EQ(kvtest::Pixels(lum), (Bytes { 4, 0, 77, static_cast<uint8_t>(-4), 0, 77 }));
     delete lum;
+}
+
+// 24- and 32-bit height maps read the height from each pixel's first byte.
+TEST_F(Xlate, WideHeightMapsGiveSlopesFromTheirFirstByte)
+{
+    // Two pixels of heights 100 and 20 in one row: dh_x 80 and -80, dh_y 0.
+    const Bytes rgb = { 100, 1, 2, 20, 3, 4 };
+    const Bytes rgba = { 100, 1, 2, 200, 20, 3, 4, 200 };
+    BNullImage* bumps = kvtest::MakeImage(2, 1, PIXFMT_V8U8);
+    bumps->XlateFrom24(rgb.data(), 6, BUMP_MAP, PIXFMT_V8U8, 0, 0, false);
+    EXPECT_EQ(kvtest::Pixels(bumps), (Bytes { 80, 0, static_cast<uint8_t>(-80), 0 }));
+    bumps->XlateFrom32(rgba.data(), 8, BUMP_MAP, PIXFMT_V8U8, 0, 0, false);
+    EXPECT_EQ(kvtest::Pixels(bumps), (Bytes { 80, 0, static_cast<uint8_t>(-80), 0 }));
+    delete bumps;
+
+    // L6V5U5: U = 80 >> 3 = 10 and (256 - 80) >> 3 = 22, L = 200 >> 2 = 50.
+    BNullImage* lum = kvtest::MakeImage(2, 1, PIXFMT_L6V5U5);
+    lum->XlateFrom32(rgba.data(), 8, BUMP_LUM_MAP, PIXFMT_L6V5U5, 0, 0, false);
+    EXPECT_EQ(kvtest::Pixels(lum), (Bytes { 0x0A, 0xC8, 0x16, 0xC8 }));
+    delete lum;
+
+    // Heights 255 then 0 as normals on axis Y, from both source depths.
+    const Bytes ramp24 = { 255, 9, 9, 0, 9, 9 };
+    const Bytes ramp32 = { 255, 9, 9, 9, 0, 9, 9, 9 };
+    BImage::c_nNormalAxis = 1;
+    BNullImage* normals = kvtest::MakeImage(2, 1, PIXFMT_A8R8G8B8);
+    normals->XlateFrom24(ramp24.data(), 6, NORMAL_MAP, PIXFMT_A8R8G8B8, 0, 0, false);
+    Bytes px = kvtest::Pixels(normals);
+    EXPECT_EQ(Bytes(px.begin(), px.begin() + 4), (Bytes { 128, 217, 39, 255 }));
+    normals->XlateFrom32(ramp32.data(), 8, NORMAL_MAP, PIXFMT_A8R8G8B8, 0, 0, false);
+    px = kvtest::Pixels(normals);
+    EXPECT_EQ(Bytes(px.begin(), px.begin() + 4), (Bytes { 128, 217, 39, 255 }));
+    delete normals;
 }
 
 TEST_F(Xlate, NormalMapSlopesFollowTheAxis)

@@ -11,6 +11,7 @@
 #include "support/RenderTestSupport.h"
 #include "support/ScratchFolder.h"
 #include "support/TempFolder.h"
+#include "ui/ICmpsitr.h"
 
 namespace {
 
@@ -56,6 +57,96 @@ TEST_F(NullEngine, ReportsAPlainFixedFunctionDevice)
     EXPECT_FALSE(m_engine.m_bDotProduct3Cap);
     // A bump map has no format on this device: no image, no crash.
     EXPECT_EQ(m_engine.CreateImage(64, 64, BUMP_MAP, 0, 0, 0, 1), nullptr);
+}
+
+TEST_F(NullEngine, ViewportCentresUseTheDevicePixelOffsets)
+{
+    URect r;
+    r.Set(10, 20, 110, 220);
+    m_engine.SetViewport3D(r);
+    EXPECT_FLOAT_EQ(m_engine.m_fCenterX, 60.05f);
+    EXPECT_FLOAT_EQ(m_engine.m_fCenterY, 120.05f);
+}
+
+namespace {
+
+// The top handler: notes each 0xF800 with what it saw while it was delivered.
+class FrameWatcher : public IHandler
+{
+public:
+    void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override
+    {
+        if (id != 0xF800)
+            return;
+        m_aSeen.push_back(
+            { source, param, extra, g_pCmpsitr && g_pCmpsitr->m_bLocked, m_pDevice->GetPresentCount() });
+    }
+    struct Seen
+    {
+        intptr_t source, param, extra;
+        bool locked;
+        int32_t presented;
+    };
+    std::vector<Seen> m_aSeen;
+    port::NullRender* m_pDevice = nullptr;
+};
+
+} // namespace
+
+// Overlays must not invalidate the screen while the end-of-frame message is
+// handled, and the message follows the present except on a device without a
+// z-buffer, where it comes first.
+TEST(NullEngineFrame, EndFrameTellsTheTopHandlerWithTheCompositorLocked)
+{
+    kvtest::RenderScope render;
+    ICmpsitr compositor;
+    g_pCmpsitr = &compositor;
+    compositor.Push(false);
+    FrameWatcher watcher;
+    watcher.Push(false);
+    struct Case
+    {
+        const char* what;
+        bool zBufferless;
+        int32_t presentedWhenTold;
+    };
+    const Case cases[] = {
+        { "z-buffer device: after presenting", false, 1 },
+        { "z-bufferless device: before presenting", true, 0 },
+    };
+    for (const Case& c : cases) {
+        port::NullRenderCaps caps = port::NullRenderDefaultCaps();
+        caps.zBufferlessHSR = c.zBufferless;
+        BNullEngine* engine = new BNullEngine(640, 480, 32, false, caps);
+        g_pEngine = engine;
+        watcher.m_pDevice = engine->m_pDevice;
+        watcher.m_aSeen.clear();
+        engine->BeginFrame(nullptr);
+        engine->EndFrame();
+        ASSERT_EQ(watcher.m_aSeen.size(), 1u) << c.what;
+        const FrameWatcher::Seen& seen = watcher.m_aSeen[0];
+        EXPECT_EQ(seen.source, reinterpret_cast<intptr_t>(engine)) << c.what;
+        EXPECT_EQ(seen.param, 0) << c.what;
+        EXPECT_EQ(seen.extra, 0) << c.what;
+        EXPECT_TRUE(seen.locked) << c.what;
+        EXPECT_EQ(seen.presented, c.presentedWhenTold) << c.what;
+        EXPECT_FALSE(compositor.m_bLocked) << c.what;
+        EXPECT_EQ(engine->m_pDevice->GetPresentCount(), 1) << c.what;
+
+        // A frame drawn into an image presents nothing and sends nothing.
+        BImage* target = engine->CreateImage(64, 64, IMAGE_USE_TEXTURE_MAP, 0, IMAGE_FLAG_TARGET, 0, 1);
+        ASSERT_NE(target, nullptr);
+        engine->BeginFrame(target);
+        engine->EndFrame();
+        EXPECT_EQ(watcher.m_aSeen.size(), 1u) << c.what;
+        EXPECT_EQ(engine->m_pDevice->GetPresentCount(), 1) << c.what;
+        delete target;
+        delete engine;
+        g_pEngine = nullptr;
+    }
+    watcher.Unlink();
+    compositor.Unlink();
+    g_pCmpsitr = nullptr;
 }
 
 TEST_F(NullEngine, ImagesAndVertexListsLiveInMemoryAndDrawsAreCounted)
