@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace port {
@@ -17,13 +19,40 @@ InstanceLock::~InstanceLock()
 std::string InstanceLock::LockFilePath(const char* name)
 {
     const char* dir = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = (dir != nullptr && dir[0] == '/') ? dir : "/tmp";
+    std::string path;
+    if (dir != nullptr && dir[0] == '/') {
+        path = dir;
+    } else {
+        // Without a runtime folder the lock goes into a private folder of this
+        // user under /tmp: a lock file shared by all users would let one
+        // player's game, or anyone's stray file, keep another player out.
+        path = "/tmp/kelvane-" + std::to_string(getuid());
+    }
     if (path.back() != '/')
         path += '/';
     path += name;
     path += ".lock";
     return path;
 }
+
+namespace {
+
+// The folder of the lock file must exist and belong to this user (a folder of
+// that name made by someone else under /tmp is not trusted).
+bool PrepareLockFolder(const std::string& lockPath)
+{
+    const std::string folder = lockPath.substr(0, lockPath.rfind('/'));
+    if (folder.empty())
+        return false;
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    return st.st_uid == getuid();
+}
+
+} // namespace
 
 InstanceLock::Result InstanceLock::Acquire(const char* name)
 {
@@ -33,6 +62,8 @@ InstanceLock::Result InstanceLock::Acquire(const char* name)
         return Result::Failed;
 
     const std::string path = LockFilePath(name);
+    if (!PrepareLockFolder(path))
+        return Result::Failed;
     // Close-on-exec: a program started from this one must not inherit the
     // lock, or a program relaunching itself would lock itself out.
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

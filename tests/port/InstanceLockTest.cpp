@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +20,36 @@ TEST(InstanceLock, LockFileLivesInTheRuntimeFolder)
         EXPECT_EQ(InstanceLock::LockFilePath("KelvaneII_Sim"), dir / "KelvaneII_Sim.lock");
     }
     ScopedEnv none("XDG_RUNTIME_DIR", nullptr);
-    EXPECT_EQ(InstanceLock::LockFilePath("KelvaneII_Sim"), "/tmp/KelvaneII_Sim.lock");
+    const std::string own = "/tmp/kelvane-" + std::to_string(getuid());
+    EXPECT_EQ(InstanceLock::LockFilePath("KelvaneII_Sim"), own + "/KelvaneII_Sim.lock");
+}
+
+// Without a runtime folder the lock lives in a private folder of the user, and
+// a folder of that name that is not a folder of ours is refused.
+TEST(InstanceLock, FallbackFolderIsPrivateToTheUser)
+{
+    TempFolder dir;
+    ScopedEnv env("XDG_RUNTIME_DIR", dir.Path().c_str());
+    const std::string notAFolder = dir / "plain-file";
+    {
+        FILE* f = std::fopen(notAFolder.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    ScopedEnv inFile("XDG_RUNTIME_DIR", notAFolder.c_str());
+    InstanceLock lock;
+    EXPECT_EQ(lock.Acquire("KelvaneII_Sim"), InstanceLock::Result::Failed);
+
+    ScopedEnv none("XDG_RUNTIME_DIR", nullptr);
+    InstanceLock own;
+    ASSERT_EQ(own.Acquire("KelvaneII_Sim_FallbackTest"), InstanceLock::Result::Acquired);
+    struct stat st;
+    const std::string folder = "/tmp/kelvane-" + std::to_string(getuid());
+    ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+    own.Release();
+    std::remove((folder + "/KelvaneII_Sim_FallbackTest.lock").c_str());
 }
 
 TEST(InstanceLock, SecondHolderOfTheSameNameIsRefused)
