@@ -3,6 +3,7 @@
 #include "engine/PConfig.h"
 #include "port/Window.h"
 #include "render/BEngine.h"
+#include "render/BEngineStartup.h"
 
 namespace {
 constexpr uint32_t KEY_ESCAPE = 1;
@@ -16,13 +17,8 @@ bool EEditorDD::InitDisplay()
 {
     if (!port::CreateMainWindow(g_sExeName, m_nScreenWidth, m_nScreenHeight, false))
         return false;
-    g_pEngine = new BEngine;
-    g_pEngine->m_nWidth = m_nScreenWidth;
-    g_pEngine->m_nHeight = m_nScreenHeight;
-    g_pEngine->m_nDepth = g_pConfig != nullptr ? g_pConfig->m_nDDrawDepth : 0;
-    g_pEngine->m_bFullScreen = false;
-    g_pEngine->m_bReady = true;
-    return true;
+    const int32_t depth = g_pConfig != nullptr ? g_pConfig->m_nDDrawDepth : 0;
+    return InitD3DEngine(true, m_nScreenWidth, m_nScreenHeight, depth, false) == 0 && g_pEngine != nullptr;
 }
 
 bool EEditorDD::DoQueryQuit()

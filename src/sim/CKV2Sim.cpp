@@ -6,6 +6,7 @@
 #include "engine/TPtrMgr.h"
 #include "port/Window.h"
 #include "render/BEngine.h"
+#include "render/BEngineStartup.h"
 
 #include <cstdio>
 #include <cstring>
@@ -46,12 +47,8 @@ bool CKV2Sim::InitDisplay()
     int32_t height = g_pConfig->m_nDDrawHeight > 0 ? g_pConfig->m_nDDrawHeight : m_nScreenHeight;
     if (!port::CreateMainWindow(g_sExeName, width, height, false))
         return false;
-    g_pEngine = new BEngine;
-    g_pEngine->m_nWidth = width;
-    g_pEngine->m_nHeight = height;
-    g_pEngine->m_nDepth = g_pConfig->m_nDDrawDepth;
-    g_pEngine->m_bFullScreen = false;
-    g_pEngine->m_bReady = true;
+    if (InitD3DEngine(true, width, height, g_pConfig->m_nDDrawDepth, false) != 0 || g_pEngine == nullptr)
+        return false;
     m_nScreenWidth = width;
     m_nScreenHeight = height;
     return true;
