@@ -167,6 +167,9 @@ void BEngine::SetViewport3D(const URect& rect)
 
 int32_t BEngine::AddLight(RLightObject* light)
 {
+    // No light is no light: it must not match a free slot.
+    if (!light)
+        return -1;
     for (int32_t i = 0; i < ENGINE_LIGHT_MAX; ++i)
         if (m_aLights[i] == light)
             return i;

@@ -45,6 +45,8 @@ public:
 TEST(EngineLights, SlotTableKeepsEightLightsAndRaisesTheFlagOnlyOnChange)
 {
     BEngine engine(640, 480, 32, false);
+    EXPECT_EQ(engine.AddLight(nullptr), -1);
+    EXPECT_FALSE(engine.m_bLightsChanged);
     for (int i = 0; i < ENGINE_LIGHT_MAX; ++i)
         EXPECT_EQ(engine.AddLight(Light(i)), i);
     EXPECT_EQ(engine.AddLight(Light(8)), -1);

@@ -7,6 +7,7 @@
 #include "render/BEngineStartup.h"
 #include "render/BNullEngine.h"
 #include "render/BNullVertexList.h"
+#include "scene/RViewport.h"
 #include "support/ExpectFatal.h"
 #include "support/RenderTestSupport.h"
 #include "support/ScratchFolder.h"
@@ -280,6 +281,94 @@ TEST_F(NullEngine, LoadsImageFilesOnceAndSharesThemByName)
     EXPECT_EQ(m_engine.LoadImage(&folder.Path(), "Cut", INTERFACE, 0, 0, 0), nullptr);
     g_pObjectRegistry->RemoveObject(nullptr, image, BImageSignature);
     delete image;
+}
+
+// Image blits land at the viewport's offset, clipped; equal sizes take the
+// fast copy, others the scaling one; nothing left after clipping is a logged
+// failure.
+TEST_F(NullEngine, RenderImageOffsetsClipsAndPicksTheBlit)
+{
+    kvtest::LogCapture log;
+    BImage* gauge = m_engine.CreateImage(10, 10, IMAGE_USE_OFFSCREEN, 0, 0, 0, 1);
+    ASSERT_NE(gauge, nullptr);
+    gauge->SetName("Gauge");
+    URect view;
+    view.Set(100, 50, 300, 250);
+    RViewport viewport(view);
+    m_engine.BeginFrame(nullptr);
+    m_engine.Begin3D(&viewport);
+    struct Case
+    {
+        const char* what;
+        URect source, dest;
+        const char* blit;
+        URect landed;
+    };
+    const Case cases[] = {
+        { "same size", { 0, 0, 10, 10 }, { 0, 0, 10, 10 }, "BlitFast", { 100, 50, 110, 60 } },
+        { "one pixel wider", { 0, 0, 10, 10 }, { 0, 0, 11, 10 }, "BlitStretch", { 100, 50, 111, 60 } },
+        { "clipped at the screen's right", { 0, 0, 10, 10 }, { 535, 0, 545, 10 }, "BlitFast",
+            { 635, 50, 640, 60 } },
+    };
+    for (const Case& c : cases) {
+        Device().ClearCalls();
+        m_engine.RenderImage(gauge, &c.source, &c.dest, 0, 0.0f);
+        const port::NullRenderCall* call = Device().FindLast(c.blit);
+        ASSERT_NE(call, nullptr) << c.what;
+        EXPECT_EQ(call->i[0], c.landed.left) << c.what;
+        EXPECT_EQ(call->i[1], c.landed.top) << c.what;
+        EXPECT_EQ(call->i[2], c.landed.right) << c.what;
+        EXPECT_EQ(call->i[3], c.landed.bottom) << c.what;
+    }
+    Device().ClearCalls();
+    const URect source = { 0, 0, 10, 10 }, outside = { -200, 0, -150, 10 };
+    m_engine.RenderImage(gauge, &source, &outside, 0, 0.0f);
+    EXPECT_EQ(Device().CountCalls("BlitFast") + Device().CountCalls("BlitStretch"), 0);
+    EXPECT_NE(log.Text().find("BD3DEngine::RenderImage() failed: Gauge\r\n"), std::string::npos);
+    m_engine.EndFrame();
+    delete gauge;
+}
+
+TEST(NullEngineFrameBuffer, CopiesClampToScreenAndImageAndBadRectanglesAreFatal)
+{
+    kvtest::RenderScope render;
+    BNullEngine* engine = new BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps());
+    g_pEngine = engine;
+    BImage* big = engine->CreateImage(1024, 1024, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
+    ASSERT_NE(big, nullptr);
+    engine->GetFrameBuffer(big, nullptr, nullptr);
+    const port::NullRenderCall* copy = engine->m_pDevice->FindLast("CopyFrameBuffer");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->i[2], 800);
+    EXPECT_EQ(copy->i[3], 600);
+    // Another format: the whole image through the device-context copy.
+    BImage* grey = engine->CreateImage(64, 64, LIGHT_MAP, 0, 0, 0, 1);
+    engine->GetFrameBuffer(grey, nullptr, nullptr);
+    EXPECT_EQ(engine->m_pDevice->CountCalls("CopyFrameBufferDC"), 1);
+    delete grey;
+
+    struct Case
+    {
+        URect source;
+        UPoint corner;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { 0, 0, 801, 10 }, { 0, 0 }, "nRectRight > nWidth" },
+        { { -1, 0, 10, 10 }, { 0, 0 }, "nRectLeft < 0" },
+        { { 0, 0, 10, 601 }, { 0, 0 }, "nRectBottom > nHeight" },
+        { { 0, 0, 100, 10 }, { 1000, 0 }, "nRectRight > nImageWidth" },
+        { { 0, 0, 10, 100 }, { 0, 1000 }, "nRectBottom > nImageHeight" },
+        { { 0, 0, 10, 10 }, { 0, -1 }, "nRectTop < 0" },
+    };
+    for (const Case& c : cases) {
+        URect source = c.source;
+        UPoint corner = c.corner;
+        EXPECT_FATAL(engine->GetFrameBuffer(big, &source, &corner), c.message);
+    }
+    delete big;
+    delete engine;
+    g_pEngine = nullptr;
 }
 
 TEST(RenderStartup, ChoosesTheNullDeviceBySettingOrEnvironment)

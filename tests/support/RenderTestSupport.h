@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "engine/PLog.h"
 #include "engine/TPtrMgr.h"
 #include "engine/UObjectRegistry.h"
 #include "port/NullRender.h"
 #include "render/BNullImage.h"
+#include "support/TempFolder.h"
 
 namespace kvtest {
 
@@ -62,6 +65,52 @@ inline BNullImage* MakeImage(int32_t w, int32_t h, int32_t format, const std::ve
         image->Unlock();
     }
     return image;
+}
+
+// The log of one test, in a state folder of its own.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        CloseLog();
+        g_bLogEnabled = true;
+        g_bLogCreated = false;
+    }
+    ~LogCapture()
+    {
+        CloseLog();
+        g_bLogEnabled = true;
+        g_bLogCreated = false;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::string Text() const
+    {
+        char path[1024];
+        GetLogFilePath(path, sizeof path);
+        return TempFolder::Read(path);
+    }
+
+private:
+    TempFolder m_temp;
+    ScopedEnv m_state { "XDG_STATE_HOME", m_temp.Path().c_str() };
+};
+
+// An uncompressed Targa of w x h pixels at 8, 24 or 32 bits; pixel (x, y) in
+// file order gets the bytes pixel(x, y, byte) for each of its bytes. Rows run
+// bottom-up unless topDown sets descriptor bit 5.
+template <typename F> std::vector<uint8_t> Targa(int w, int h, int bits, bool topDown, F pixel)
+{
+    std::vector<uint8_t> t = { 0, 0, static_cast<uint8_t>(bits == 8 ? 3 : 2), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
+        static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(bits), static_cast<uint8_t>(topDown ? 0x20 : 0) };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int b = 0; b < bits / 8; ++b)
+                t.push_back(static_cast<uint8_t>(pixel(x, y, b)));
+    return t;
 }
 
 inline std::vector<uint8_t> Pixels(BImage* image)
