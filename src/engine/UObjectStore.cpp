@@ -1,5 +1,7 @@
 #include "engine/UObjectStore.h"
 
+#include "port/PortFile.h"
+
 #include <cstring>
 #include <new>
 
@@ -198,6 +200,7 @@ void UObjectStore::ReleaseSlot(int i)
     desc.capacity = 0;
     desc.name[0] = 0;
     desc.bDestination = false;
+    desc.finalPath.clear();
     desc.bTolerant = false;
     // A source opened on top of this one must not fall back to whatever file
     // takes the slot next: once its previous source is closed, it has none.
@@ -252,6 +255,9 @@ void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* 
     FATAL_IF(i == -1);
     UObjStoreFileDesc& desc = m_aFiles[i];
     desc.file.SetPath(folder, name);
+    desc.finalPath = desc.file.GetPath();
+    const std::string temporary = std::string(name) + ".part";
+    desc.file.SetPath(folder, temporary.c_str());
     if (desc.file.Exists())
         desc.file.Delete();
     if (!desc.file.Create() && desc.file.GetLastError() != 0)
@@ -346,9 +352,15 @@ void UObjectStore::Close(const char* key)
         EncodeHeader(bytes, desc.header);
         desc.file.Seek(0, 0);
         desc.file.Write(bytes, OBJ_STORE_HEADER_SIZE);
+        desc.file.Flush();
     }
+    const bool replace = desc.bDestination;
+    const std::string temporary = desc.file.GetPath();
+    const std::string finalPath = desc.finalPath;
     int prev = desc.prevSource;
     ReleaseSlot(i);
+    if (replace && !port::ReplaceFile(temporary.c_str(), finalPath.c_str()))
+        LogPrintf("UObjectStore: could not put %s in place of %s\n", temporary.c_str(), finalPath.c_str());
     if (m_nDestination == i)
         m_nDestination = -1;
     if (m_nSource == i)

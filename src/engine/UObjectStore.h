@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/PFile.h"
@@ -70,6 +71,10 @@ struct UObjStoreFileDesc
     int32_t count; // descriptors in use; -1 marks a free slot
     int32_t capacity; // descriptors allocated
     bool bDestination;
+    // A destination is written under a temporary name and renamed over the
+    // file it replaces when it is closed, so a save that is cut short leaves
+    // the old file whole.
+    std::string finalPath;
     bool bTolerant; // a damaged record reads as missing
     int32_t prevSource; // the source that was current before this one
     UObjStoreHeader header;

@@ -222,6 +222,18 @@ bool WriteFileAtomically(const char* path, const void* data, size_t size)
     return false;
 }
 
+bool ReplaceFile(const char* temporary, const char* path)
+{
+    if (!temporary || !*temporary || !path || !*path)
+        return false;
+    std::string from;
+    std::string target;
+    if (!ResolvePath(temporary, from))
+        return false;
+    ResolvePath(path, target);
+    return ::rename(from.c_str(), target.c_str()) == 0;
+}
+
 bool ReadWholeFile(const char* path, std::string& out)
 {
     out.clear();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
@@ -345,8 +347,19 @@ TEST_F(ObjectStore, MisuseIsFatal)
     EXPECT_FATAL(store.StoreObject(TEST, "x", &t), "typeDesc.procStorage == 0");
 }
 
-TEST_F(ObjectStore, UnclosedDestinationKeepsItsPlaceholderHeader)
+// A destination is written beside the file it replaces: a save cut short
+// leaves the old file whole and the unfinished one with its placeholder header.
+TEST_F(ObjectStore, UnclosedDestinationLeavesTheOldFileWhole)
 {
+    {
+        UObjectStore store;
+        store.RegisterStorageProc(TEST, StoreThing);
+        store.OpenDestination(m_folder.Path(), "crash.dat");
+        Thing t;
+        store.StoreObject(TEST, "kept", &t);
+        store.Close("crash.dat");
+    }
+    const Bytes before = m_folder.ReadBytes("crash.dat");
     {
         UObjectStore store;
         store.RegisterStorageProc(TEST, StoreThing);
@@ -354,9 +367,30 @@ TEST_F(ObjectStore, UnclosedDestinationKeepsItsPlaceholderHeader)
         Thing t;
         store.StoreObject(TEST, "lost", &t);
     }
-    Bytes bytes = m_folder.ReadBytes("crash.dat");
-    ASSERT_EQ(bytes.size(), 32u + 8u);
-    EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 12), (Bytes { 0, 0, 0, 0, 32, 0, 0, 0 }));
+    EXPECT_EQ(m_folder.ReadBytes("crash.dat"), before);
+    Bytes unfinished = m_folder.ReadBytes("crash.dat.part");
+    ASSERT_EQ(unfinished.size(), 32u + 8u);
+    EXPECT_EQ(Bytes(unfinished.begin() + 4, unfinished.begin() + 12), (Bytes { 0, 0, 0, 0, 32, 0, 0, 0 }));
+}
+
+// Closing puts the new file in place of the old one, whatever its letter case.
+TEST_F(ObjectStore, ClosedDestinationReplacesTheOldFile)
+{
+    for (const char* name : { "SAVE.DAT", "save.dat" }) {
+        UObjectStore store;
+        store.RegisterStorageProc(TEST, StoreThing);
+        store.OpenDestination(m_folder.Path(), name);
+        Thing t;
+        store.StoreObject(TEST, name, &t);
+        store.Close(name);
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Dir()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+    const Bytes bytes = m_folder.ReadBytes("SAVE.DAT");
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), std::begin("save.dat"), std::end("save.dat") - 1),
+        bytes.end());
 }
 
 // ---------------------------------------------------------------------------
