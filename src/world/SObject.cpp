@@ -20,6 +20,8 @@ double Now()
 const float c_fTwoPi = 6.2831855f;
 const float c_fPi = 3.1415927f;
 
+SObject::ParticleShifter c_pfnShiftParticles = nullptr;
+
 // One addition or subtraction of a full turn.
 inline float FoldPi(float a)
 {
@@ -187,9 +189,18 @@ void SObject::SetGeoPositionDragging(const SGeoPosition& g)
     const RVector3 old = m_vLocalPos;
     SetGeoPosition(g);
     const RVector3 delta = m_vLocalPos - old;
+    // The emitters ride on the body already; what moves is the smoke and
+    // wake they have left behind.
+    if (!c_pfnShiftParticles)
+        return;
     for (SObjectBase* p = m_pParticles; p; p = p->m_pSibling)
         if (p->GetObjectType() == OBJ_TYPE_PARTICLE)
-            p->Translate(delta);
+            c_pfnShiftParticles(p, delta);
+}
+
+void SObject::SetParticleShifter(ParticleShifter fn)
+{
+    c_pfnShiftParticles = fn;
 }
 
 void SObject::UpdateLocal()

@@ -105,6 +105,11 @@ public:
     void RemoveParticleObject(SObjectBase* p);
     void DeleteParticleObjects();
     SObjectBase* GetFirstParticle() const { return m_pParticles; }
+    // The particle emitters live in a higher layer: they register how the
+    // particles an emitter has already let go are shifted when the body that
+    // carries it is repositioned (SetGeoPositionDragging).
+    using ParticleShifter = void (*)(SObjectBase* emitter, const RVector3& delta);
+    static void SetParticleShifter(ParticleShifter fn);
 
     // Collisions (SObjectCollision.cpp).
     bool IntersectRay(const RVector3& origin, const RVector3& dir, float* best, RVector3* point);

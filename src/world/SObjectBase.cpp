@@ -229,7 +229,9 @@ void SObjectBase::SetGeoPosition(const SGeoPosition& g)
 {
     if (m_pParent)
         FatalError(-1, "m_pParent != 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-    if (g == m_geoPos)
+    // Compared with where the object is now, not with a geographic position
+    // that a move since the last read has left behind.
+    if (g == GetGeoPosition(false))
         return;
     m_geoPos = g;
     g.GetLocal(m_vLocalPos);
@@ -242,6 +244,11 @@ void SObjectBase::UpdateLocal()
 {
     if (m_pParent)
         return;
+    // A move made since the position was last read is taken into the
+    // geographic position first; re-deriving the local position from a stale
+    // one would undo it.
+    if (m_bPositionDirty)
+        UpdateWorldPosition();
     m_geoPos.UpdateLocal();
     RVector3 v;
     m_geoPos.GetLocal(v);

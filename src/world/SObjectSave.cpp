@@ -72,6 +72,10 @@ int SObjectBase::Load(PFile* file)
     n += ReadVector(file, v);
     SetVelocity(v);
     n += ReadBigEndian(file, &m_fMass);
+    // An infinite mass is a fixed object and stays; a mass that is not a
+    // number would spread into every force and impulse.
+    if (std::isnan(m_fMass))
+        m_fMass = 1.0f;
     n += ReadBigEndian(file, &m_fRadius);
     m_fRadius = Finite(m_fRadius);
     m_fRadiusSq = m_fRadius * m_fRadius;

@@ -4,6 +4,7 @@
 #include "world/SObject.h"
 
 #include "systems/SManeuver.h"
+#include "systems/SPropulsion.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
@@ -691,8 +692,9 @@ void SObject::ResolveGroundContact(float dt)
         m_uFlags &= ~OBJ_FLAG_GROUND_CONTACT;
         return;
     }
-    // A landing ship backing off a beach is let go.
-    if (m_pUnit && m_pUnit->GetType() == UNIT_TYPE_LANDING && m_fThrust < 0.0f)
+    // A landing ship ordered astern is backing off a beach and is let go.
+    if (m_pUnit && m_pUnit->GetType() == UNIT_TYPE_LANDING && m_pUnit->GetPropulsion()
+        && ((SPropulsion*)m_pUnit->GetPropulsion())->GetThrottle() < 0.0f)
         return;
     k = std::min(k, 0.95f);
     const float* b = m_aBounds;

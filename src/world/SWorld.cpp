@@ -783,6 +783,15 @@ void SWorld::UpdateOrigin()
     if (std::fabs(m_dRequestedLon - m_dOriginLon) <= 0.005
         && std::fabs(m_dRequestedLat - m_dOriginLat) <= 0.005)
         return;
+    // Moves made since the positions were last read belong to the old frame:
+    // they go into the geographic positions before the frame moves, or the
+    // re-centring below would undo them.
+    for (int i = 0; i < m_nUnitCnt; ++i)
+        if (SObject* body = m_aUnitList[i]->GetPhysicsObject())
+            body->GetWorldPosition();
+    for (SObjectBase* o : m_aObjectList)
+        if (o)
+            o->GetWorldPosition();
     m_dOriginLon = m_dRequestedLon;
     m_dOriginLat = m_dRequestedLat;
     m_dMetresPerDegLon = std::sin(M_PI / 2.0 - m_dOriginLat * M_PI / 180.0) * m_dMetresPerDegLat;

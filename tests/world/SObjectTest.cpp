@@ -4,6 +4,7 @@
 
 #include "engine/PFile.h"
 #include "systems/SManeuver.h"
+#include "systems/SPropulsion.h"
 #include "world/SGeoPosition.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,65 @@ TEST_F(SObjectTest, ChildrenStopSteppingAndCopiesStartEmpty)
     delete second;
 }
 
+// A move that nobody has read yet (the position only marked stale) is part
+// of where the object is: saving it, placing it again where it was before,
+// and moving the world's origin under it all start from the moved position.
+TEST_F(SObjectTest, MovesNotYetReadAreKeptBySavingPlacingAndOriginMoves)
+{
+    kvtest::ScratchFolder folder;
+    SObjectBase o;
+    o.Translate(RVector3(10, 0, 0));
+    const std::vector<uint8_t> bytes = StoreBytes(folder, o);
+    ASSERT_EQ(bytes.size(), 44u);
+    EXPECT_EQ(
+        std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t> { 0x41, 0x20, 0, 0 }));
+    EXPECT_EQ(o.GetLocalPosition().x, 10.0f);
+
+    const SGeoPosition start(0.0, 0.0, 0.0);
+    SObjectBase shell;
+    shell.SetGeoPosition(start);
+    shell.SetLocalPosition(RVector3(500, 0, 0));
+    shell.SetGeoPosition(start);
+    EXPECT_EQ(shell.GetLocalPosition(), RVector3());
+
+    SUnit* u = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
+    m_world->AddUnit(u);
+    SObject* b = u->GetPhysicsObject();
+    b->SetGeoPosition(start);
+    b->Translate(RVector3(100, 0, 0));
+    m_world->SetOrigin(0.006, 0.0);
+    m_world->UpdateOrigin();
+    EXPECT_NEAR(b->GetLongitude(false), 100.0 / 112399.20382843481, 1e-7);
+    EXPECT_NEAR(b->GetLocalPosition().x, 100.0 - 0.006 * 112399.20382843481, 0.01);
+}
+
+// Repositioning a body drags the smoke its emitters have already let go by
+// the same displacement; the emitters themselves ride on the body.
+TEST_F(SObjectTest, DraggingABodyShiftsWhatItsEmittersLetGo)
+{
+    static RVector3 s_shift;
+    static int s_calls = 0;
+    s_calls = 0;
+    SObject::SetParticleShifter([](SObjectBase*, const RVector3& d) {
+        s_shift = d;
+        ++s_calls;
+    });
+    SObject body(nullptr, "hull");
+    body.SetGeoPosition(SGeoPosition(0.0, 0.0, 0.0));
+    SObjectBase* emitter = new SObjectBase();
+    emitter->m_eType = OBJ_TYPE_PARTICLE;
+    body.AddParticleObject(emitter);
+    emitter->SetLocalPosition(RVector3(0, 2, -30));
+    const SGeoPosition there(0.001, 0.0, 0.0);
+    body.SetGeoPositionDragging(there);
+    EXPECT_EQ(s_calls, 1);
+    EXPECT_NEAR(s_shift.x, (float)there.GetX(), 1e-3f);
+    EXPECT_EQ(emitter->GetLocalPosition(), RVector3(0, 2, -30));
+    body.SetGeoPositionDragging(there);
+    EXPECT_EQ(s_calls, 1); // already there: nothing moves
+    SObject::SetParticleShifter(nullptr);
+}
+
 TEST_F(SObjectTest, InertiaGuardsFlatBoxesAndZeroMass)
 {
     SObject b;
@@ -241,6 +301,30 @@ TEST_F(SObjectTest, ThreeTouchingCornersStopTheBody)
     b->ResolveGroundContact(0.1f);
     EXPECT_EQ(b->GetVelocity(false), RVector3(0, 0.3f, 0));
     delete u;
+}
+
+// A landing ship ordered astern is backing off a beach: its hull is let go
+// by the ground; with the order ahead the same hull touches and is stopped,
+// whatever the thrust of the moment.
+TEST_F(SObjectTest, ALandingShipBackingOffIsLetGoByTheGround)
+{
+    for (const float order : { -0.5f, 0.5f }) {
+        SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 1);
+        u->m_uType = UNIT_TYPE_LANDING;
+        u->m_fMaxSpeed = 8.0f;
+        SPropulsion* plant = new SPropulsion(1, u, 1);
+        u->AddSystem(plant);
+        plant->SetThrottle(order);
+        SObject* b = u->GetPhysicsObject();
+        b->SetThrust(-1000.0f);
+        b->SetBoundingBox(-5, -3, -20, 5, 3, 20);
+        b->SetGroundElevation(-2.0f);
+        b->SetVelocity(RVector3(0, -1, 4));
+        b->ResolveGroundContact(0.1f);
+        EXPECT_EQ(b->GetVelocity(false).y, order < 0.0f ? -1.0f : 0.0f) << order;
+        m_world->DispatchEvents();
+        delete u;
+    }
 }
 
 TEST_F(SObjectTest, StateBlocksHaveTheirByteLayouts)
