@@ -57,8 +57,10 @@ bool SolveInterceptPoint(const RVector3& relPos, const RVector3& targetVel, floa
         point = relPos * (pursuerSpeed / (pursuerSpeed - targetSpeed));
         return true;
     }
-    if (c > 0.999 && targetSpeed > pursuerSpeed) {
-        point = relPos * -(pursuerSpeed / (targetSpeed - pursuerSpeed));
+    // A target coming straight on is met on the line between the two, where
+    // the closing runs add up to the distance, whichever is faster.
+    if (c > 0.999) {
+        point = relPos * (pursuerSpeed / (pursuerSpeed + targetSpeed));
         return true;
     }
     if (!(c > 0.0 || faster))

@@ -106,6 +106,22 @@ TEST(SInterceptTest, LeadAngleAndInterceptPoint)
     EXPECT_TRUE(SolveInterceptPoint(RVector3(3, 0, 4), RVector3(), 5.0f, 0.0f, 1.0f, aim));
     EXPECT_EQ(aim, RVector3(3, 0, 4));
     EXPECT_FALSE(SolveInterceptPoint(RVector3(0, 0, 100), RVector3(0, 0, 20), 100.0f, 20.0f, 10.0f, aim));
+    // A target coming straight on is met where the two runs add up to the
+    // distance, in front of the pursuer, also when the target is faster.
+    struct HeadOn
+    {
+        float target, pursuer, meet;
+    };
+    for (const HeadOn& h : { HeadOn { 5.0f, 15.0f, 75.0f }, HeadOn { 20.0f, 5.0f, 20.0f } }) {
+        ASSERT_TRUE(SolveInterceptPoint(
+            RVector3(0, 0, 100), RVector3(0, 0, -h.target), 100.0f, h.target, h.pursuer, aim));
+        EXPECT_NEAR(aim.z, h.meet, 1e-3f) << h.target;
+        EXPECT_NEAR(aim.x, 0.0f, 1e-6f);
+    }
+    // Crossing: pursuer and target reach the point at the same moment.
+    ASSERT_TRUE(SolveInterceptPoint(RVector3(0, 0, 1000), RVector3(10, 0, 0), 1000.0f, 10.0f, 20.0f, aim));
+    EXPECT_NEAR(aim.Length() / 20.0f, (aim - RVector3(0, 0, 1000)).Length() / 10.0f, 1e-3f);
+    EXPECT_NEAR(aim.z, 1000.0f, 1e-2f);
     EXPECT_FALSE(SolveInterceptPoint(RVector3(0, 0, 100), RVector3(), 100.0f, 0.0f, 0.0f, aim));
 }
 
