@@ -91,8 +91,13 @@ int AIObject::Load(PFile* file)
     n += ReadBigEndian(file, &marker);
     if (marker != 0)
         return n;
-    if (!m_pCmdr)
-        FatalError(-1, "(!(m_pCmdr))", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    // The loader builds the commander before it reads into it; a saved game
+    // that says otherwise is damaged (fatal only where no reading scope
+    // guards the file, as for the game's own data).
+    if (!m_pCmdr) {
+        STATE_READ_FAULT(file, "(!(m_pCmdr))");
+        return n;
+    }
     return n + m_pCmdr->Load(file);
 }
 

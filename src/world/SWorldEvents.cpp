@@ -147,8 +147,11 @@ void SWorld::DispatchEvents()
             // The record in hand stays; every other record about the unit is
             // swept by DestroyUnit before the unit is deleted.
             e->m_pSubject = nullptr;
-            // A unit already gone (a second leave record) is not deleted twice.
-            bool known = FindUnit(unit->GetID()) == unit;
+            // A unit already gone (a second leave record) is not deleted
+            // twice; it is looked for by address, never read.
+            bool known = false;
+            for (int i = 0; i < m_nUnitCnt && !known; ++i)
+                known = m_aUnitList[i] == unit;
             for (SUnit* d = m_pDelayedUnits; d && !known; d = d->GetDelayedLink())
                 known = d == unit;
             if (known)

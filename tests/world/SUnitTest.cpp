@@ -1,6 +1,10 @@
+#include "support/ExpectFatal.h"
+#include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
 
 #include "ai/AIObject.h"
+#include "engine/PFile.h"
+#include "engine/UStateStream.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
 #include "world/SContact.h"
@@ -8,6 +12,8 @@
 #include "world/SUnitGroup.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -122,4 +128,33 @@ TEST_F(SUnitTest, AUnitThatLeavesIsForgottenByOwnPlotsAndItsAIJoinsTheGroupComma
     EXPECT_EQ(member->GetAIObject()->m_pCmdr, commander);
     EXPECT_EQ(member->GetCommander(), commander);
     m_world->AddGroup(group);
+}
+
+// An AI block that promises a commander block (marker 0) read into an AI
+// object without a commander: in a saved game this is damage, reported on the
+// stream; for the game's own data it stays the fatal check.
+TEST_F(SUnitTest, AnAIBlockPromisingAMissingCommanderDamagesTheSavedGame)
+{
+    kvtest::ScratchFolder folder;
+    {
+        PFile f(folder.Path(), "ai.bin");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        for (uint32_t word : { 7u, 0u, 2u, 0u })
+            WriteBigEndian32(&f, word);
+        f.Close();
+    }
+    PFile f(folder.Path(), "ai.bin");
+    f.Open(FILE_PERM_READ, 4096);
+    {
+        UStateReadScope scope(&f);
+        AIObject ai;
+        EXPECT_EQ(ai.Load(&f), 16);
+        EXPECT_TRUE(scope.Failed());
+        EXPECT_NE(std::string(scope.GetError()).find("(!(m_pCmdr))"), std::string::npos) << scope.GetError();
+    }
+    PFile again(folder.Path(), "ai.bin");
+    again.Open(FILE_PERM_READ, 4096);
+    AIObject ai;
+    EXPECT_FATAL(ai.Load(&again), "(!(m_pCmdr))");
 }

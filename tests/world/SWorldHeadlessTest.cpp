@@ -1,5 +1,6 @@
 #include "support/TestWorld.h"
 
+#include "engine/PClock.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
 #include "ui/IHandler.h"
@@ -44,6 +45,9 @@ class SWorldHeadlessTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The bodies take random phases from the shared generator: start it
+        // from its first draw, whatever ran before in this process.
+        ResetRandom();
         ResetSideInfo();
         m_world = new TestWorld();
         m_enviro = new SEnviroMgr();
