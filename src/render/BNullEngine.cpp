@@ -1,6 +1,7 @@
 #include "render/BNullEngine.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/PFile.h"
@@ -65,6 +66,8 @@ BNullEngine::~BNullEngine()
 {
     LogPrintf("Deleting BNullEngine\n");
     CloseMovie();
+    // The sheets go while the device still counts its surfaces.
+    m_FontTable.FreeAll();
     delete m_pDefaultVertices;
     m_pDefaultVertices = nullptr;
     // Lists their owners still hold outlive the engine without it.
@@ -1068,4 +1071,100 @@ void BNullEngine::DrawTexturedRect(const URect* rect, const UColor* color, BImag
     m_pDevice->RecordF(
         "TexturedRectUV", uv[first][0], uv[first][1], uv[(first + 2) % 4][0], uv[(first + 2) % 4][1]);
     CountPrimitives(2, 0, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Fonts and text
+
+int32_t BNullEngine::LoadFont(const char* name)
+{
+    return m_FontTable.LoadFont(this, m_Fonts, name);
+}
+
+void BNullEngine::FreeFont(int32_t font)
+{
+    m_FontTable.FreeFont(font);
+}
+
+bool BNullEngine::IsFontContinued(int32_t font)
+{
+    return m_FontTable.IsFontContinued(font);
+}
+
+int32_t BNullEngine::CountTextLines(const char* text, int32_t font, int32_t width)
+{
+    return m_FontTable.CountTextLines(text, font, width);
+}
+
+int32_t BNullEngine::GetTextWidth(const char* text, int32_t font)
+{
+    return m_FontTable.GetTextWidth(text, font);
+}
+
+int32_t BNullEngine::GetFontLeading(int32_t font)
+{
+    return m_FontTable.GetFontLeading(font);
+}
+
+int32_t BNullEngine::GetFontHeight(int32_t font)
+{
+    return m_FontTable.GetFontHeight(font);
+}
+
+void BNullEngine::BuildTextVertices(const char* text, BVertexList* list, int32_t* vertexCount,
+    uint16_t* indices, int32_t* indexCount, const UPoint& point, UColor color, int32_t font)
+{
+    const BD3DFont& f = m_FontTable.CheckedFont(font);
+    if (f.pContinuation != 0)
+        FatalError(-1, "pFont->pContinuation != 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    *vertexCount = 0;
+    *indexCount = 0;
+    if (!list)
+        return;
+    list->m_nCount = 0;
+    list->Lock();
+    // The caller's list takes what fits in it and no more.
+    const int32_t quads
+        = m_FontTable.BuildSheetQuads(text, f, f, list, indices, point, color, false, list->m_nMaxCnt / 4);
+    list->Unlock();
+    *vertexCount = quads * 4;
+    *indexCount = quads * 6;
+}
+
+void BNullEngine::DrawSheet(const BD3DFont& sheet, BVertexList* list, int32_t vertexCount,
+    const uint16_t* indices, int32_t indexCount)
+{
+    SetTexture(sheet.spSurface.Get(), 0);
+    SetClampU(true, 0);
+    SetClampV(true, 0);
+    if (list && indices && indexCount > 0) {
+        m_pDevice->Record("DrawText", vertexCount, indexCount);
+        CountPrimitives(indexCount / 3, 0, vertexCount);
+    }
+}
+
+void BNullEngine::DrawTextVertices(
+    BVertexList* list, int32_t vertexCount, const uint16_t* indices, int32_t indexCount, int32_t font)
+{
+    DrawSheet(m_FontTable.CheckedFont(font), list, vertexCount, indices, indexCount);
+}
+
+void BNullEngine::DrawText(const char* text, const UPoint& point, UColor color, int32_t font)
+{
+    const BD3DFont& first = m_FontTable.CheckedFont(font);
+    if (!text)
+        return;
+    EnsureDefaultVertices();
+    BNullVertexList* list = m_pDefaultVertices;
+    std::vector<uint16_t> indices(std::strlen(text) * 6 + 6);
+    // Every sheet draws its own characters at their places in the line; the
+    // immediate list holds 1024 quads of one sheet.
+    for (const BD3DFont* sheet = &first; sheet; sheet = sheet->pContinuation) {
+        list->m_nCount = 0;
+        list->Lock();
+        const int32_t quads = m_FontTable.BuildSheetQuads(
+            text, first, *sheet, list, indices.data(), point, color, true, list->m_nMaxCnt / 4);
+        list->Unlock();
+        DrawSheet(*sheet, list, quads * 4, indices.data(), quads * 6);
+    }
 }

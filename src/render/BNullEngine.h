@@ -4,6 +4,7 @@
 
 #include "port/NullRender.h"
 #include "render/BEngine.h"
+#include "render/BFontTable.h"
 
 class BNullVertexList;
 
@@ -118,9 +119,22 @@ public:
     void AddVertex(const UPoint* point, float u, float v) override;
     void DrawTexturedRect(const URect* rect, const UColor* color, BImage* image, float leftU, float topV,
         float rightU, float bottomV, bool rotate) override;
+    void BuildTextVertices(const char* text, BVertexList* list, int32_t* vertexCount, uint16_t* indices,
+        int32_t* indexCount, const UPoint& point, UColor color, int32_t font) override;
+    void DrawText(const char* text, const UPoint& point, UColor color, int32_t font) override;
+    void DrawTextVertices(BVertexList* list, int32_t vertexCount, const uint16_t* indices, int32_t indexCount,
+        int32_t font) override;
     void RenderImage(BImage* image, URect* source, URect* dest, uint32_t value, float factor) override;
     void RenderImage(
         BImage* image, const URect* source, const URect* dest, uint32_t value, float factor) override;
+
+    int32_t LoadFont(const char* name) override;
+    void FreeFont(int32_t font) override;
+    bool IsFontContinued(int32_t font) override;
+    int32_t CountTextLines(const char* text, int32_t font, int32_t width) override;
+    int32_t GetTextWidth(const char* text, int32_t font) override;
+    int32_t GetFontLeading(int32_t font) override;
+    int32_t GetFontHeight(int32_t font) override;
 
     // The chain of vertex lists: a list leaving it on destruction.
     void RemoveVertexList(BNullVertexList* list);
@@ -130,6 +144,8 @@ public:
     int32_t GetPrimitiveKind() const { return m_nPrimitive; }
 
     port::NullRender* m_pDevice;
+    // The ten font slots.
+    BFontTable m_FontTable;
 
 private:
     void EnsureDefaultVertices();
@@ -139,6 +155,9 @@ private:
     void BeginPrimitive(int32_t kind, bool lines);
     // The device state of a setter that applies; drops the current material.
     void DeviceState(const char* op, int64_t value, bool dropMaterial = true);
+    // One sheet's quads as an indexed list with the sheet as stage 0's texture.
+    void DrawSheet(const BD3DFont& sheet, BVertexList* list, int32_t vertexCount, const uint16_t* indices,
+        int32_t indexCount);
     bool FogPossible() const { return m_bFogCap && m_bLODFog; }
     bool TableFog() const { return m_bTableFogCap && m_bLODTableFog; }
 
