@@ -19,6 +19,20 @@ bool SolveLeadAngle(float* lead, float a, float b, float course, float bearing, 
             theta -= 2.0 * c_dPi;
         else if (theta < -c_dPi)
             theta += 2.0 * c_dPi;
+        // A target moving along the line of sight (straight at the pursuer
+        // or straight away) leaves no triangle: the sines below would be 0
+        // over 0 (or the rounding of sin(pi) would refuse a chase that is
+        // plain). The pursuer then runs straight at it and closes at a plus
+        // the target's speed towards it.
+        if (std::fabs(std::sin(theta)) < 1e-9) {
+            const double closing = (double)a + (double)b * std::cos(theta);
+            if (closing > 0.0) {
+                *lead = 0.0f;
+                if (ratio)
+                    *ratio = (float)((double)a / closing);
+                return true;
+            }
+        }
         const double s = (double)b * std::sin(theta) / (double)a;
         if (std::fabs(s) < 0.99) {
             const double l = std::asin(s);

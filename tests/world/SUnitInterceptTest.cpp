@@ -98,6 +98,27 @@ TEST(SInterceptTest, LeadAngleAndInterceptPoint)
     EXPECT_FLOAT_EQ(lead, 90.0f * c_fDeg);
     EXPECT_EQ(ratio, c_fInf);
     EXPECT_FALSE(SolveLeadAngle(&lead, 0.0f, 1.0f, 0.0f, 0.0f, nullptr));
+    // Along the line of sight: straight away (course = bearing) the run is
+    // a / (a - b) of the range, a slower pursuer never gets there, a target
+    // at rest is run down over the range itself; straight on, a / (a + b).
+    struct Line
+    {
+        float a, b, course, bearing;
+        bool solved;
+        float ratio;
+    };
+    for (const Line& l : { Line { 20.0f, 10.0f, 0.3f, 0.3f, true, 2.0f },
+             Line { 10.0f, 20.0f, 0.3f, 0.3f, false, c_fInf }, Line { 20.0f, 0.0f, 1.0f, 1.0f, true, 1.0f },
+             Line { 20.0f, 10.0f, 3.4415927f, 0.3f, true, 20.0f / 30.0f } }) {
+        lead = ratio = -1.0f;
+        EXPECT_EQ(SolveLeadAngle(&lead, l.a, l.b, l.course, l.bearing, &ratio), l.solved)
+            << l.a << " " << l.b;
+        EXPECT_NEAR(lead, l.solved ? 0.0f : l.course - l.bearing, 1e-5f);
+        if (l.solved)
+            EXPECT_NEAR(ratio, l.ratio, 1e-4f) << l.a << " " << l.b;
+        else
+            EXPECT_EQ(ratio, c_fInf);
+    }
 
     RVector3 aim;
     // A receding target slower than the pursuer.
