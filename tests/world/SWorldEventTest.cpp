@@ -1,11 +1,15 @@
+#include "support/ExpectFatal.h"
 #include "support/TestWorld.h"
 
+#include "ai/AIObject.h"
 #include "ui/IHandler.h"
 #include "world/SGeoPosition.h"
+#include "world/SPlot.h"
 #include "world/SUnitGroup.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -242,4 +246,161 @@ TEST_F(SWorldEventTest, DelayedGroupsEnterOnceOrWaitForTheirPredecessor)
     EXPECT_EQ(m_world->EnterDelayedGroup(again), nullptr);
     EXPECT_TRUE(once->GetFlags() & GROUP_FLAG_REMOVE);
     EXPECT_EQ(m_world->GetFirstDelayedGroup(), again);
+}
+
+namespace {
+
+// A unit AI and a commander that make copies the way the AI classes do, and
+// remember what they were bound to.
+struct CopyingAI : AIObject
+{
+    explicit CopyingAI(SUnit* u)
+        : unit(u)
+    {
+    }
+    AIObject* CopyForUnit(SUnit* u) override { return new CopyingAI(u); }
+    SUnit* unit;
+};
+
+struct CopyingCommander : AIObject
+{
+    AIObject* CopyCommander() override { return new CopyingCommander(); }
+    void SetGroup(SUnitGroup* g) override { group = g; }
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+    {
+        if (id == EVENT_UNIT_AI_CLONED)
+            cloned.push_back((SUnit*)param);
+    }
+    SUnitGroup* group = nullptr;
+    std::vector<SUnit*> cloned;
+};
+
+} // namespace
+
+// A group that repeats every 600 s enters as a copy with copies of its
+// members, each with a copy of its AI and the group with a copy of its
+// commander; the queued group and its members stay behind as the source of
+// later copies, and the next copy waits until the previous one has gone.
+TEST_F(SWorldEventTest, ARepeatingGroupEntersAsCopiesOfItselfItsMembersAndTheirAIs)
+{
+    SUnitGroup* convoy = new SUnitGroup(2, "convoy", 4, 1, false);
+    convoy->SetDelayedEntryTime(5.0f);
+    convoy->SetDelayedEntryInterval(600.0f);
+    convoy->SetCommander(new CopyingCommander());
+    SUnit* ship = MakeTestUnit(UNIT_CAT_VEHICLE, 21, "ship");
+    ship->SetDelayedEntryTime(5.0f);
+    ship->SetDelayedEntryInterval(600.0f);
+    convoy->AddUnit(ship, false);
+    ship->SetAIObject(new CopyingAI(ship));
+    convoy->SetCommandUnit(ship);
+    m_world->RegisterGroup(convoy, nullptr);
+
+    m_world->SetNow(5.0);
+    ASSERT_EQ(m_world->GetNextDueGroup(nullptr), convoy);
+    SUnitGroup* first = m_world->EnterDelayedGroup(convoy);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, convoy);
+    EXPECT_EQ(m_world->FindGroup(4), first);
+    EXPECT_EQ(first->GetDelayedEntryTime(), 0.0f);
+    EXPECT_FLOAT_EQ(convoy->GetDelayedEntryTime(), 605.0f);
+    EXPECT_EQ(m_world->GetFirstDelayedGroup(), convoy);
+    EXPECT_EQ(m_world->GetNextDueGroup(nullptr), nullptr);
+
+    SUnit* copy = first->GetFirstMember();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, ship);
+    EXPECT_EQ(copy->GetID(), 21);
+    EXPECT_EQ(m_world->FindUnit(21), copy);
+    EXPECT_EQ(convoy->GetFirstMember(), ship);
+    ASSERT_NE(copy->GetAIObject(), nullptr);
+    EXPECT_NE(copy->GetAIObject(), ship->GetAIObject());
+    EXPECT_EQ(((CopyingAI*)copy->GetAIObject())->unit, copy);
+    ASSERT_NE(first->GetCommander(), nullptr);
+    EXPECT_NE(first->GetCommander(), convoy->GetCommander());
+    EXPECT_EQ(((CopyingCommander*)first->GetCommander())->group, first);
+    EXPECT_EQ(first->GetCommandUnit(), nullptr);
+
+    // Due again while the first copy is still out: it is marked for removal
+    // and the next copy waits.
+    m_world->SetNow(605.0);
+    EXPECT_EQ(m_world->EnterDelayedGroup(convoy), nullptr);
+    EXPECT_TRUE(first->GetFlags() & GROUP_FLAG_REMOVE);
+    EXPECT_EQ(m_world->FindGroup(4), first);
+    m_world->DeleteGroup(first);
+    SUnitGroup* second = m_world->EnterDelayedGroup(convoy);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(m_world->FindGroup(4), second);
+    EXPECT_EQ(m_world->GetUnitCount(), 1);
+    EXPECT_EQ(m_world->FindUnit(21), second->GetFirstMember());
+    EXPECT_FLOAT_EQ(convoy->GetDelayedEntryTime(), 1205.0f);
+}
+
+// The copy of a member must take its AI from a source member that has one,
+// and the world tells every side commander of each unit AI it copies.
+TEST_F(SWorldEventTest, CopiedAIsAreAnnouncedAndAMemberWithoutAIIsFatal)
+{
+    CopyingCommander* side = new CopyingCommander();
+    g_aSideInfo[1].pCommander = side;
+    SUnit* ship = MakeTestUnit(UNIT_CAT_VEHICLE, 3);
+    SUnit* copy = MakeTestUnit(UNIT_CAT_VEHICLE, 3);
+    CopyingAI source(ship);
+    AIObject* made = m_world->CloneUnitAI(copy, &source);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(((CopyingAI*)made)->unit, copy);
+    EXPECT_EQ(side->cloned, std::vector<SUnit*> { copy });
+    EXPECT_EQ(m_world->CloneUnitAI(nullptr, &source), nullptr);
+    EXPECT_EQ(m_world->CloneUnitAI(copy, nullptr), nullptr);
+    EXPECT_EQ(side->cloned.size(), 1u);
+    delete made;
+    delete ship;
+    delete copy;
+
+    SUnitGroup* convoy = new SUnitGroup(2, "convoy", 4, 1, false);
+    convoy->SetDelayedEntryTime(5.0f);
+    convoy->SetDelayedEntryInterval(600.0f);
+    SUnit* blind = MakeTestUnit(UNIT_CAT_VEHICLE, 22);
+    blind->SetDelayedEntryTime(5.0f);
+    blind->SetDelayedEntryInterval(600.0f);
+    convoy->AddUnit(blind, false);
+    m_world->RegisterGroup(convoy, nullptr);
+    m_world->SetNow(5.0);
+    EXPECT_FATAL(m_world->EnterDelayedGroup(convoy), "!pOrgAI");
+}
+
+// The engine's factory makes the plot and the registered system classes;
+// anything else ends the program.
+TEST_F(SWorldEventTest, TheEngineFactoryMakesPlotsAndRefusesOtherTypes)
+{
+    SSystem* plot = m_world->CreateSystem(54, nullptr, 0);
+    ASSERT_NE(dynamic_cast<SPlot*>(plot), nullptr);
+    SSystem* copy = m_world->CloneSystem(plot, nullptr);
+    EXPECT_NE(dynamic_cast<SPlot*>(copy), nullptr);
+    delete copy;
+    delete plot;
+    for (uint32_t type : { 6u, 31u, 55u, 1u })
+        EXPECT_FATAL(m_world->CreateSystem(type, nullptr, 0), "pSystem == 0");
+}
+
+// A group under a delayed parent enters with it, on the parent's time; a
+// group with a time of its own under a delayed parent cannot be.
+TEST_F(SWorldEventTest, AChildOfADelayedGroupEntersWithIt)
+{
+    SUnitGroup* parent = new SUnitGroup(2, "parent", 6, 1, false);
+    parent->SetDelayedEntryTime(50.0f);
+    parent->SetDelayedEntryInterval(300.0f);
+    m_world->RegisterGroup(parent, nullptr);
+    SUnitGroup* child = new SUnitGroup(2, "child", 0x106, 1, false);
+    m_world->RegisterGroup(child, parent);
+    EXPECT_EQ(parent->GetFirstChild(), child);
+    EXPECT_EQ(child->GetDelayedEntryTime(), 50.0f);
+    EXPECT_EQ(child->GetDelayedEntryInterval(), 300.0f);
+    EXPECT_EQ(m_world->GetFirstDelayedGroup(), parent);
+    EXPECT_EQ(parent->GetDelayedLink(), nullptr);
+    EXPECT_EQ(m_world->FindDelayedGroup(0x106), child);
+
+    SUnitGroup* late = new SUnitGroup(2, "late", 0x206, 1, false);
+    late->SetDelayedEntryTime(80.0f);
+    EXPECT_FATAL(m_world->RegisterGroup(late, parent),
+        "bDelayedEntry && pParent && pParent->GetDelayedEntryTime() > 0.0f");
+    delete late;
 }

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,6 +169,163 @@ TEST_F(SWorldTest, LookupsFindGroupsByPackedIdAndSidesByAlignment)
     EXPECT_EQ(g_aSideInfo[3].nFriendlyAlignment, 3);
     EXPECT_FATAL(SWorld::AssignUnitToGroup(MakeTestUnit(UNIT_CAT_VEHICLE, 9), nullptr, 17, false),
         "nSide < 0 || nSide >= WORLD_SIDE_MAX");
+}
+
+// Delayed entries queue by time; at the front an equal time goes first when
+// its id is smaller, further back an equal time goes before the others of
+// that time whatever the ids. Only what is due is offered.
+TEST_F(SWorldTest, DelayedEntriesQueueByTimeAndTheFrontByIdToo)
+{
+    struct Entry
+    {
+        float time;
+        int32_t id;
+    };
+    const Entry entries[] = { { 5, 3 }, { 5, 1 }, { 3, 7 }, { 5, 2 }, { 8, 9 } };
+    const int32_t order[] = { 7, 2, 1, 3, 9 };
+    std::vector<SUnitGroup*> groups;
+    for (const Entry& e : entries) {
+        SUnitGroup* g = new SUnitGroup(1, "g", e.id, 1, false);
+        g->SetDelayedEntryTime(e.time);
+        m_world->InsertDelayedGroup(g);
+        SUnit* u = MakeTestUnit(UNIT_CAT_VEHICLE, e.id);
+        u->SetDelayedEntryTime(e.time);
+        m_world->InsertDelayedUnit(u);
+    }
+    SUnitGroup* g = m_world->GetFirstDelayedGroup();
+    SUnit* u = m_world->GetFirstDelayedUnit();
+    for (int32_t id : order) {
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(u, nullptr);
+        EXPECT_EQ(g->GetID(), id);
+        EXPECT_EQ(u->GetID(), id);
+        g = g->GetDelayedLink();
+        u = u->GetDelayedLink();
+    }
+    EXPECT_EQ(g, nullptr);
+    EXPECT_EQ(u, nullptr);
+
+    m_world->SetNow(5.0);
+    int due = 0;
+    for (SUnitGroup* d = m_world->GetNextDueGroup(nullptr); d; d = m_world->GetNextDueGroup(d))
+        ++due;
+    EXPECT_EQ(due, 4);
+    SUnitGroup* seven = m_world->FindDelayedGroup(7);
+    m_world->RemoveDelayedGroup(seven);
+    EXPECT_EQ(seven->GetDelayedLink(), nullptr);
+    EXPECT_EQ(m_world->GetFirstDelayedGroup()->GetID(), 2);
+    delete seven;
+    SUnit* nine = m_world->FindDelayedUnit(9);
+    m_world->RemoveDelayedUnit(nine);
+    EXPECT_EQ(m_world->FindDelayedUnit(9), nullptr);
+    delete nine;
+}
+
+// Two ships are alongside when their hulls overlap, their headings differ by
+// at most 10 degrees (taken plainly, so 359 and 1 are far apart) and their
+// speeds by little; without drawn hulls nothing is alongside.
+TEST_F(SWorldTest, ShipsAreAlongsideOnlyOnNearlyTheSameHeadingAndSpeed)
+{
+    struct Case
+    {
+        float headingA, headingB, speedB, gap;
+        bool alongside;
+    };
+    const float deg = 3.14159265f / 180.0f;
+    const Case cases[] = {
+        { 45.0f, 55.0f, 5.0f, 15.0f, true },
+        { 359.0f, 1.0f, 5.0f, 15.0f, false },
+        { 45.0f, 56.0f, 5.0f, 15.0f, false },
+        { 20.0f, 20.0f, 6.2f, 15.0f, false },
+        { 20.0f, 20.0f, 6.0f, 15.0f, true },
+        { 20.0f, 20.0f, 5.0f, 25.0f, false },
+    };
+    int dummy = 0;
+    RObject* drawn = reinterpret_cast<RObject*>(&dummy);
+    for (const Case& c : cases) {
+        SUnit* a = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
+        SUnit* b = MakeTestUnit(UNIT_CAT_VEHICLE, 2);
+        SObject* ba = a->GetPhysicsObject();
+        SObject* bb = b->GetPhysicsObject();
+        ba->SetBoundingBox(-5, -2, -10, 5, 2, 10);
+        bb->SetBoundingBox(-5, -2, -10, 5, 2, 10);
+        ba->SetOrientation(RVector3(0, c.headingA * deg, 0));
+        bb->SetOrientation(RVector3(0, c.headingB * deg, 0));
+        bb->SetLocalPosition(RVector3(c.gap, 0, 0));
+        ba->SetVelocity(RVector3(0, 0, 5.0f));
+        bb->SetVelocity(RVector3(0, 0, c.speedB));
+        EXPECT_FALSE(m_world->IsAlongside(a, b));
+        ba->SetRenderObject(drawn);
+        bb->SetRenderObject(drawn);
+        EXPECT_EQ(m_world->IsAlongside(a, b), c.alongside)
+            << c.headingA << " " << c.headingB << " " << c.speedB;
+        ba->SetRenderObject(nullptr);
+        bb->SetRenderObject(nullptr);
+        delete a;
+        delete b;
+    }
+}
+
+// The player's unit gets the player's scale and the feature switches of the
+// world; every other unit has every feature and the scale 1. Without a
+// player's unit the first unit becomes it.
+TEST_F(SWorldTest, FeatureSwitchesAndScaleApplyToThePlayerAlone)
+{
+    SUnitGroup* group = new SUnitGroup(1, "g", 1, 1, false);
+    m_world->AddGroup(group);
+    SUnit* first = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
+    SWorld::AssignUnitToGroup(first, group, 1, true);
+    m_world->AddUnit(first);
+    SUnit* other = MakeTestUnit(UNIT_CAT_VEHICLE, 2);
+    m_world->AddUnit(other);
+    m_world->m_fPlayerScale = 0.5f;
+    m_world->m_nFlags = 0x20;
+    EXPECT_EQ(m_world->GetPlayerUnit(), nullptr);
+    EXPECT_TRUE(m_world->IsFeatureEnabled(first, 0x8000));
+
+    m_world->InitPlayerUnit();
+    EXPECT_EQ(m_world->GetPlayerUnit(), first);
+    EXPECT_EQ(m_world->GetLocalCommandGroup(), group);
+    EXPECT_FLOAT_EQ(m_world->GetPlayerScale(first), 0.5f);
+    EXPECT_FLOAT_EQ(m_world->GetPlayerScale(other), 1.0f);
+    EXPECT_FALSE(m_world->IsFeatureEnabled(first, 0x8000));
+    EXPECT_TRUE(m_world->IsFeatureEnabled(first, 0x8020));
+    EXPECT_TRUE(m_world->IsFeatureEnabled(other, 0x8000));
+    EXPECT_TRUE(m_world->IsFeatureEnabled(nullptr, 0x8000));
+
+    SWorld::ApplyHumanControl(true, 2, other);
+    EXPECT_EQ(m_world->GetPlayerUnit(), other);
+    EXPECT_FALSE(first->IsHumanControlled());
+}
+
+// The free-object table keeps 256 objects in the first free slots; a full
+// table keeps nothing. Prototypes are found by type and signed subtype.
+TEST_F(SWorldTest, ObjectSlotsAndAmmunitionKeys)
+{
+    std::vector<SObjectBase*> objects;
+    for (int i = 0; i < WORLD_OBJECT_MAX; ++i) {
+        objects.push_back(new SObjectBase());
+        m_world->AddObject(objects.back());
+    }
+    SObjectBase spare;
+    m_world->AddObject(&spare);
+    EXPECT_EQ(m_world->FindObjectIndex(&spare), -1);
+    m_world->RemoveObject(objects[7]);
+    delete objects[7];
+    m_world->AddObject(&spare);
+    EXPECT_EQ(m_world->FindObjectIndex(&spare), 7);
+    m_world->RemoveObject(&spare);
+    EXPECT_EQ(m_world->FindObjectIndex(nullptr), -1);
+
+    SProjectile* shell = new SProjectile(3, 2);
+    SProjectile* torpedo = new SProjectile(6, -1);
+    m_world->AddAmmoProto(shell);
+    m_world->AddAmmoProto(nullptr);
+    m_world->AddAmmoProto(torpedo);
+    EXPECT_EQ(m_world->m_nAmmoProtoCnt, 2);
+    EXPECT_EQ(m_world->FindAmmoProto((3u << 16) + 2u), shell);
+    EXPECT_EQ(m_world->FindAmmoProto((6u << 16) - 1u), torpedo);
+    EXPECT_EQ(m_world->FindAmmoProto((6u << 16) + 0xFFFFu), nullptr);
 }
 
 namespace {
