@@ -47,14 +47,10 @@ PFile::~PFile()
 
 void PFile::Reset()
 {
+    // Forgets the handle without closing it; Close then only drops the buffer.
     m_hFile = port::NO_FILE;
     m_uLastError = 0;
-    delete[] m_pBuffer;
-    m_pBuffer = nullptr;
-    m_uBufferPos = 0;
-    m_uBufferSize = 0;
-    m_uBufferStart = 0;
-    m_uBufferEnd = 0;
+    Close();
 }
 
 void PFile::BuildPath(const char* folder, const char* name)

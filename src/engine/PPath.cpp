@@ -36,6 +36,24 @@ bool LeavesFolder(const std::string& name)
     return false;
 }
 
+std::string WithSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+// The text of a sub-folder: the folder with its '/' (base) and the name behind
+// it (text). Names come from data files too: one that leads out of the folder,
+// or that does not fit, is never a sub-folder.
+bool SubFolderText(const char* folder, const char* name, std::string& base, std::string& text)
+{
+    std::string sub = port::NormaliseSlashes(name ? name : "");
+    base = WithSlash(folder);
+    text = base + sub;
+    return !LeavesFolder(sub) && text.size() + 1 < FULL_PATH_LENGTH;
+}
+
 } // namespace
 
 PPath::PPath(EmptyTag)
@@ -134,14 +152,8 @@ bool PPath::ToParent()
 
 bool PPath::ToSubFolder(const char* name)
 {
-    std::string sub = port::NormaliseSlashes(name ? name : "");
-    std::string text = m_sPath;
-    if (!text.empty() && text.back() != '/')
-        text += '/';
-    text += sub;
-    // Names come from data files too: one that leads out of this folder, or
-    // that does not fit, is never a sub-folder.
-    if (LeavesFolder(sub) || text.size() + 1 >= FULL_PATH_LENGTH) {
+    std::string base, text;
+    if (!SubFolderText(m_sPath, name, base, text)) {
         m_bValid = false;
         return false;
     }
@@ -149,9 +161,7 @@ bool PPath::ToSubFolder(const char* name)
     m_bValid = port::ResolvePath(text, resolved) && port::IsFolder(resolved)
         && resolved.size() + 1 < FULL_PATH_LENGTH;
     if (m_bValid) {
-        if (resolved.back() != '/')
-            resolved += '/';
-        SetText(resolved.c_str());
+        SetText(WithSlash(resolved).c_str());
     } else {
         SetText(text.c_str());
     }
@@ -160,12 +170,8 @@ bool PPath::ToSubFolder(const char* name)
 
 bool PPath::CreateSubFolder(const char* name)
 {
-    std::string sub = port::NormaliseSlashes(name ? name : "");
-    std::string base = m_sPath;
-    if (!base.empty() && base.back() != '/')
-        base += '/';
-    std::string text = base + sub;
-    if (LeavesFolder(sub) || text.size() + 1 >= FULL_PATH_LENGTH) {
+    std::string base, text;
+    if (!SubFolderText(m_sPath, name, base, text)) {
         SetText(base.c_str());
         m_bValid = false;
         return false;
@@ -180,9 +186,7 @@ bool PPath::CreateSubFolder(const char* name)
         m_bValid = false;
         return false;
     }
-    if (resolved.back() != '/')
-        resolved += '/';
-    SetText(resolved.c_str());
+    SetText(WithSlash(resolved).c_str());
     return true;
 }
 
@@ -243,9 +247,7 @@ bool PPath::FindFirst(const char* spec, char* name)
     std::string folder = m_sPath;
     size_t slash = pattern.rfind('/');
     if (slash != std::string::npos) {
-        if (!folder.empty() && folder.back() != '/')
-            folder += '/';
-        folder += pattern.substr(0, slash);
+        folder = WithSlash(folder) + pattern.substr(0, slash);
         pattern = pattern.substr(slash + 1);
     }
     char dummy[FILE_NAME_LENGTH];

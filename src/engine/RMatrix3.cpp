@@ -1,5 +1,6 @@
 #include "engine/RMatrix3.h"
 
+#include "engine/RMatrixOps.h"
 #include "engine/RVector3.h"
 
 #include <cmath>
@@ -9,18 +10,10 @@ namespace {
 
 const float c_aIdentity3[9] = { 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f };
 
-// Sines and cosines are taken in double and rounded once, so that the float
-// matrices match whatever the angle came from bit for bit.
-inline float Sin(float a)
-{
-    return (float)std::sin((double)a);
-}
-inline float Cos(float a)
-{
-    return (float)std::cos((double)a);
-}
-
 } // namespace
+
+using rmatrix::Cos;
+using rmatrix::Sin;
 
 void RMatrix3::SetIdentity()
 {
@@ -60,32 +53,20 @@ void RMatrix3::OrthoNormalize()
 
 void RMatrix3::SetRotationX(float a)
 {
-    const float c = Cos(a), s = Sin(a);
     SetIdentity();
-    m[1][1] = c;
-    m[1][2] = s;
-    m[2][1] = -s;
-    m[2][2] = c;
+    rmatrix::RotationX(m, Cos(a), Sin(a));
 }
 
 void RMatrix3::SetRotationY(float a)
 {
-    const float c = Cos(a), s = Sin(a);
     SetIdentity();
-    m[0][0] = c;
-    m[0][2] = -s;
-    m[2][0] = s;
-    m[2][2] = c;
+    rmatrix::RotationY(m, Cos(a), Sin(a));
 }
 
 void RMatrix3::SetRotationZ(float a)
 {
-    const float c = Cos(a), s = Sin(a);
     SetIdentity();
-    m[0][0] = c;
-    m[0][1] = s;
-    m[1][0] = -s;
-    m[1][1] = c;
+    rmatrix::RotationZ(m, Cos(a), Sin(a));
 }
 
 void RMatrix3::SetPitchYaw(float a, float b)
@@ -104,18 +85,7 @@ void RMatrix3::SetPitchYaw(float a, float b)
 
 void RMatrix3::SetEulerAngles(const RVector3& a)
 {
-    const float sp = Sin(a.x), cp = Cos(a.x);
-    const float sh = Sin(a.y), ch = Cos(a.y);
-    const float sr = Sin(a.z), cr = Cos(a.z);
-    m[0][0] = ch * cr - sh * sp * sr;
-    m[0][1] = ch * sr + sh * sp * cr;
-    m[0][2] = -sh * cp;
-    m[1][0] = -cp * sr;
-    m[1][1] = cp * cr;
-    m[1][2] = sp;
-    m[2][0] = sh * cr + ch * sp * sr;
-    m[2][1] = sh * sr - ch * sp * cr;
-    m[2][2] = ch * cp;
+    rmatrix::RotationYXZ(m, Sin(a.x), Cos(a.x), Sin(a.y), Cos(a.y), Sin(a.z), Cos(a.z));
 }
 
 void RMatrix3::SetRotationXYZ(const RVector3& a)

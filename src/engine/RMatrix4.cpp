@@ -12,15 +12,6 @@ namespace {
 const float c_aIdentity4[16]
     = { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f };
 
-inline float Sin(float a)
-{
-    return (float)std::sin((double)a);
-}
-inline float Cos(float a)
-{
-    return (float)std::cos((double)a);
-}
-
 // Determinant of the 3x3 minor that leaves out row `row` and column `col`.
 double Minor(const float (&m)[4][4], int row, int col)
 {
@@ -44,6 +35,9 @@ double Cofactor(const float (&m)[4][4], int row, int col)
 }
 
 } // namespace
+
+using rmatrix::Cos;
+using rmatrix::Sin;
 
 void RMatrix4::SetIdentity()
 {

@@ -1,11 +1,24 @@
 #pragma once
 
-// Shared bodies of the float and double 4x4 matrices. Only the matrix sources
-// include this; everyone else uses RMatrix4 and RMatrix4D.
+// Shared bodies of the float and double 4x4 matrices (and the rotations of the
+// 3x3 one). Only the matrix sources include this; everyone else uses RMatrix3,
+// RMatrix4 and RMatrix4D.
 
 #include <cmath>
 
 namespace rmatrix {
+
+// Sines and cosines of the float matrices are taken in double and rounded
+// once, so that the float matrices match whatever the angle came from bit for
+// bit.
+inline float Sin(float a)
+{
+    return (float)std::sin((double)a);
+}
+inline float Cos(float a)
+{
+    return (float)std::cos((double)a);
+}
 
 template <typename T> void Multiply(T (&m)[4][4], const T (&b)[4][4])
 {
@@ -36,22 +49,23 @@ template <typename T> void Translate(T (&m)[4][4], T x, T y, T z)
     }
 }
 
-// Fill the upper 3x3 with a basic rotation; the caller starts from identity.
-template <typename T> void RotationX(T (&m)[4][4], T c, T s)
+// Fill the upper 3x3 with a basic rotation (of a 3x3 or 4x4 matrix); the caller
+// starts from identity.
+template <typename T, int N> void RotationX(T (&m)[N][N], T c, T s)
 {
     m[1][1] = c;
     m[1][2] = s;
     m[2][1] = -s;
     m[2][2] = c;
 }
-template <typename T> void RotationY(T (&m)[4][4], T c, T s)
+template <typename T, int N> void RotationY(T (&m)[N][N], T c, T s)
 {
     m[0][0] = c;
     m[0][2] = -s;
     m[2][0] = s;
     m[2][2] = c;
 }
-template <typename T> void RotationZ(T (&m)[4][4], T c, T s)
+template <typename T, int N> void RotationZ(T (&m)[N][N], T c, T s)
 {
     m[0][0] = c;
     m[0][1] = s;
@@ -60,7 +74,7 @@ template <typename T> void RotationZ(T (&m)[4][4], T c, T s)
 }
 
 // Ry(y) * Rx(x) * Rz(z) from the six sines and cosines.
-template <typename T> void RotationYXZ(T (&m)[4][4], T sp, T cp, T sh, T ch, T sr, T cr)
+template <typename T, int N> void RotationYXZ(T (&m)[N][N], T sp, T cp, T sh, T ch, T sr, T cr)
 {
     m[0][0] = ch * cr - sh * sp * sr;
     m[0][1] = ch * sr + sh * sp * cr;

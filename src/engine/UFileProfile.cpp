@@ -647,7 +647,8 @@ bool UFileProfile::GetString(const char* section, const char* key, char* out, co
     return true;
 }
 
-bool UFileProfile::GetInt(const char* section, const char* key, int* out, int def)
+template <class T, class Read>
+bool UFileProfile::ReadTyped(const char* section, const char* key, T* out, T def, Read read)
 {
     char value[PROFILE_VALUE_LENGTH];
     if (!FindValue(section, key, value, (int)sizeof(value))) {
@@ -655,52 +656,42 @@ bool UFileProfile::GetInt(const char* section, const char* key, int* out, int de
             *out = def;
         return false;
     }
-    int n;
-    if (out && ScanInt(value, &n))
-        *out = n;
+    if (out)
+        read(value, out);
     return true;
+}
+
+bool UFileProfile::GetInt(const char* section, const char* key, int* out, int def)
+{
+    // A value that is no number leaves the output as it was.
+    return ReadTyped(section, key, out, def, [](const char* value, int* o) {
+        int n;
+        if (ScanInt(value, &n))
+            *o = n;
+    });
 }
 
 bool UFileProfile::GetFloat(const char* section, const char* key, float* out, float def)
 {
-    char value[PROFILE_VALUE_LENGTH];
-    if (!FindValue(section, key, value, (int)sizeof(value))) {
-        if (out)
-            *out = def;
-        return false;
-    }
     // Like GetDouble, a value that is no number gives the default.
-    double d;
-    if (out)
-        *out = ScanDouble(value, &d) ? NarrowToFloat(d) : def;
-    return true;
+    return ReadTyped(section, key, out, def, [def](const char* value, float* o) {
+        double d;
+        *o = ScanDouble(value, &d) ? NarrowToFloat(d) : def;
+    });
 }
 
 bool UFileProfile::GetDouble(const char* section, const char* key, double* out, double def)
 {
-    char value[PROFILE_VALUE_LENGTH];
-    if (!FindValue(section, key, value, (int)sizeof(value))) {
-        if (out)
-            *out = def;
-        return false;
-    }
-    double d;
-    if (out)
-        *out = ScanDouble(value, &d) ? d : def;
-    return true;
+    return ReadTyped(section, key, out, def, [def](const char* value, double* o) {
+        double d;
+        *o = ScanDouble(value, &d) ? d : def;
+    });
 }
 
 bool UFileProfile::GetBool(const char* section, const char* key, bool* out, bool def)
 {
-    char value[PROFILE_VALUE_LENGTH];
-    if (!FindValue(section, key, value, (int)sizeof(value))) {
-        if (out)
-            *out = def;
-        return false;
-    }
-    if (out)
-        *out = StartsWithNoCase(value, "TRUE");
-    return true;
+    return ReadTyped(
+        section, key, out, def, [](const char* value, bool* o) { *o = StartsWithNoCase(value, "TRUE"); });
 }
 
 bool UFileProfile::GetKeyCode(const char* section, const char* key, int* out, int def)

@@ -188,6 +188,10 @@ protected:
     int RunOfLine(int line) const;
     SRun& IndexRun(int run);
     bool FindValue(const char* section, const char* key, char* out, int outSize);
+    // The single-value getters: a missing key stores the default (where there
+    // is an output) and reports false; a found value is handed to read.
+    template <class T, class Read>
+    bool ReadTyped(const char* section, const char* key, T* out, T def, Read read);
     virtual void ResetCaches();
     void PointAt(const PPath& folder, const char* name);
     void KeepSessionAlive() const;

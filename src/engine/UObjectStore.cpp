@@ -133,34 +133,34 @@ int UObjectStore::FindOrAddType(uint32_t type)
     return -1;
 }
 
+// A record type takes one procedure of each kind; a second registration is a
+// fault of the program's own start-up.
+template <class Proc> static void SetTypeProc(Proc& slot, Proc proc, const char* taken)
+{
+    if (slot != 0)
+        KV_FATALF("%s", taken);
+    slot = proc;
+}
+
 void UObjectStore::RegisterInstProc(uint32_t type, UObjStoreInstProc proc)
 {
     int i = FindOrAddType(type);
     FATAL_IF(i == -1);
-    UObjStoreTypeDesc& desc = m_aTypes[i];
-    if (desc.procInst != 0)
-        KV_FATALF("desc.procInst != 0");
-    desc.procInst = proc;
+    SetTypeProc(m_aTypes[i].procInst, proc, "desc.procInst != 0");
 }
 
 void UObjectStore::RegisterStorageProc(uint32_t type, UObjStoreStorageProc proc)
 {
     int i = FindOrAddType(type);
     FATAL_IF(i == -1);
-    UObjStoreTypeDesc& desc = m_aTypes[i];
-    if (desc.procStorage != 0)
-        KV_FATALF("desc.procStorage != 0");
-    desc.procStorage = proc;
+    SetTypeProc(m_aTypes[i].procStorage, proc, "desc.procStorage != 0");
 }
 
 void UObjectStore::RegisterDeleteProc(uint32_t type, UObjStoreDeleteProc proc)
 {
     int i = FindOrAddType(type);
     FATAL_IF(i == -1);
-    UObjStoreTypeDesc& desc = m_aTypes[i];
-    if (desc.procDelete != 0)
-        KV_FATALF("desc.procDelete != 0");
-    desc.procDelete = proc;
+    SetTypeProc(m_aTypes[i].procDelete, proc, "desc.procDelete != 0");
 }
 
 // ---------------------------------------------------------------------------

@@ -78,12 +78,27 @@ static void WriteBytes(PFile* file, const void* data, uint32_t count)
     file->Write(data, count);
 }
 
+// One word of the stream, most significant byte first, through the store or
+// load of its width; the bytes moved are the word's full width.
+template <class U> static int WriteWord(PFile* file, U value, void (*store)(uint8_t*, U))
+{
+    uint8_t b[sizeof(U)];
+    store(b, value);
+    WriteBytes(file, b, sizeof(U));
+    return sizeof(U);
+}
+
+template <class U> static int ReadWord(PFile* file, U* out, U (*load)(const uint8_t*))
+{
+    uint8_t b[sizeof(U)];
+    ReadBytes(file, b, sizeof(U));
+    *out = load(b);
+    return sizeof(U);
+}
+
 int WriteBigEndian32(PFile* file, uint32_t value)
 {
-    uint8_t b[4];
-    StoreBE32(b, value);
-    WriteBytes(file, b, 4);
-    return 4;
+    return WriteWord(file, value, StoreBE32);
 }
 
 int WriteBigEndian32(PFile* file, int32_t value)
@@ -108,10 +123,7 @@ int WriteBigEndian32(PFile* file, const float* value)
 
 int ReadBigEndian(PFile* file, uint32_t* out)
 {
-    uint8_t b[4];
-    ReadBytes(file, b, 4);
-    *out = LoadBE32(b);
-    return 4;
+    return ReadWord(file, out, LoadBE32);
 }
 
 int ReadBigEndian(PFile* file, int32_t* out)
@@ -132,10 +144,7 @@ int ReadBigEndian(PFile* file, float* out)
 
 int WriteBigEndian16(PFile* file, const uint16_t* value)
 {
-    uint8_t b[2];
-    StoreBE16(b, *value);
-    WriteBytes(file, b, 2);
-    return 2;
+    return WriteWord(file, *value, StoreBE16);
 }
 
 int WriteBigEndian16(PFile* file, const int16_t* value)
@@ -146,10 +155,7 @@ int WriteBigEndian16(PFile* file, const int16_t* value)
 
 int ReadBigEndian16(PFile* file, uint16_t* out)
 {
-    uint8_t b[2];
-    ReadBytes(file, b, 2);
-    *out = LoadBE16(b);
-    return 2;
+    return ReadWord(file, out, LoadBE16);
 }
 
 int ReadBigEndian16(PFile* file, int16_t* out)
@@ -187,18 +193,15 @@ int ReadStateBool(PFile* file, bool* out)
 
 int WriteStateDouble(PFile* file, double value)
 {
-    uint8_t b[8];
-    StoreBE64(b, DoubleBits(value));
-    WriteBytes(file, b, 8);
-    return 8;
+    return WriteWord(file, DoubleBits(value), StoreBE64);
 }
 
 int ReadStateDouble(PFile* file, double* out)
 {
-    uint8_t b[8];
-    ReadBytes(file, b, 8);
-    *out = BitsToDouble(LoadBE64(b));
-    return 8;
+    uint64_t bits;
+    int n = ReadWord(file, &bits, LoadBE64);
+    *out = BitsToDouble(bits);
+    return n;
 }
 
 int WriteStateChars(PFile* file, const char* text, int length)
