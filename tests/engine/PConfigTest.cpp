@@ -6,6 +6,7 @@
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "port/KeyStore.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -19,10 +20,7 @@ protected:
     void SetUp() override
     {
         port::SetMachineKeyFile(m_temp / "game/Common/machine.keys");
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
 
         m_machine.SetText(kKey, "Installation", "Full");
         m_machine.SetText(kKey, "Language", "English");
@@ -50,9 +48,7 @@ protected:
     void TearDown() override
     {
         port::SetMachineKeyFile("");
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
+        ResetLog();
     }
 
     void Store()

@@ -8,6 +8,7 @@
 #include "engine/PMain.h"
 #include "engine/PPath.h"
 #include "port/PortPath.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -21,18 +22,10 @@ void SetCommandLine(const char* text)
 class CommandLineTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
-    }
+    void SetUp() override { ResetLogAndHome(); }
     void TearDown() override
     {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
+        ResetLog();
         g_sCommandLine[0] = '\0';
     }
     std::string LogText() const { return TempFolder::Read(m_temp / "kelvane/OrvexLog.txt"); }

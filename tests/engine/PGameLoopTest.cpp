@@ -17,6 +17,7 @@
 #include "port/Input.h"
 #include "port/Window.h"
 #include "render/BEngine.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 #include "ui/ICmpsitr.h"
 
@@ -102,10 +103,7 @@ protected:
         if (std::getenv("SDL_VIDEODRIVER") == nullptr && std::getenv("DISPLAY") == nullptr
             && std::getenv("WAYLAND_DISPLAY") == nullptr)
             m_pDriver = new ScopedEnv("SDL_VIDEODRIVER", "dummy");
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
         g_pTopHandler = nullptr;
         g_aSteps.clear();
         // The settings the sound manager reads; PGame::Terminate deletes them.
@@ -118,9 +116,7 @@ protected:
         delete m_pGame;
         g_pGame = nullptr;
         g_pTopHandler = nullptr;
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
+        ResetLog();
         delete m_pDriver;
     }
     std::string LogText() const { return TempFolder::Read(m_temp / "kelvane/OrvexLog.txt"); }

@@ -16,6 +16,7 @@
 #include "engine/PPath.h"
 #include "port/Window.h"
 #include "render/BEngine.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 #include "ui/ICmpsitr.h"
 
@@ -74,10 +75,7 @@ class Game : public testing::Test
 protected:
     void SetUp() override
     {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
         g_pTopHandler = nullptr;
         g_sLaunchProgram[0] = '\0';
         g_bWindowClosed = false;
@@ -91,9 +89,7 @@ protected:
         g_pGame = nullptr;
         g_pTopHandler = nullptr;
         g_sLaunchProgram[0] = '\0';
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
+        ResetLog();
     }
     std::string LogText() const { return TempFolder::Read(m_temp / "kelvane/OrvexLog.txt"); }
 

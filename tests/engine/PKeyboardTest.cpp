@@ -8,6 +8,7 @@
 #include "engine/PLog.h"
 #include "engine/PMouse.h"
 #include "engine/PPath.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 #include "ui/IHandler.h"
 
@@ -49,10 +50,7 @@ class KeyboardTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
         port::InputReset();
         // The classic desktop settings: delay 1 (500 ms), speed 31 (33 ms).
         port::InputSetKeyboardRepeat(1, 31);
@@ -321,10 +319,7 @@ TEST(DirectInputLog, EachResultHasItsText)
 {
     TempFolder temp;
     ScopedEnv state("XDG_STATE_HOME", temp.Path().c_str());
-    CloseLog();
-    g_bLogEnabled = true;
-    g_bLogCreated = false;
-    g_pathHome = PPath(PPath::EmptyTag {});
+    ResetLogAndHome();
     struct Case
     {
         uint32_t result;

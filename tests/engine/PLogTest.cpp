@@ -7,6 +7,7 @@
 #include "engine/PPath.h"
 #include "port/PortPath.h"
 #include "render/BEngine.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -15,19 +16,8 @@ namespace {
 class LogTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
-    }
-    void TearDown() override
-    {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-    }
+    void SetUp() override { ResetLogAndHome(); }
+    void TearDown() override { ResetLog(); }
     std::string LogText() const { return TempFolder::Read(m_temp / "kelvane/OrvexLog.txt"); }
     std::string ErrorText() const { return TempFolder::Read(m_temp / "kelvane/ORVEX.ERR"); }
 
@@ -95,9 +85,7 @@ TEST_F(LogTest, FirstLineStartsAFreshFileAndALaterOpenAppends)
     EXPECT_EQ("first line\r\nafter closing\r\n", LogText());
 
     // The next process starts over.
-    CloseLog();
-    g_bLogEnabled = true;
-    g_bLogCreated = false;
+    ResetLog();
     LogPrintf("next run\n");
     EXPECT_EQ("next run\r\n", LogText());
 }
@@ -116,9 +104,7 @@ TEST_F(LogTest, LongTextIsCutAt510CharactersKeepingTheLineEnd)
     std::string longText(600, 'a');
     LogPrintf("%s\n", longText.c_str());
     EXPECT_EQ(std::string(509, 'a') + "\r\n", LogText());
-    CloseLog();
-    g_bLogEnabled = true;
-    g_bLogCreated = false;
+    ResetLog();
     LogPrintf("%s", longText.c_str());
     EXPECT_EQ(std::string(510, 'a'), LogText());
 }

@@ -14,6 +14,7 @@
 #include "port/PortPath.h"
 #include "port/Window.h"
 #include "render/BEngine.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -86,10 +87,7 @@ protected:
         port::GetCurrentFolder(m_sCwd);
         port::SetMachineKeyFile(m_temp / "Common/machine.keys");
         port::MakeFolders(m_temp / "run");
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
         g_pTopHandler = nullptr;
         g_pGame = nullptr;
         g_aCalls.clear();
@@ -114,10 +112,7 @@ protected:
         g_pConfig = nullptr;
         port::SetMachineKeyFile("");
         port::SetCurrentFolder(m_sCwd);
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
         g_pTopHandler = nullptr;
     }
 

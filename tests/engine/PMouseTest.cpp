@@ -9,6 +9,7 @@
 #include "engine/PMouse.h"
 #include "engine/PPath.h"
 #include "render/BEngine.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IHandler.h"
@@ -58,10 +59,7 @@ class MouseTest : public testing::Test
 protected:
     void SetUp() override
     {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
         port::InputReset();
         m_engine.m_nWidth = 800;
         m_engine.m_nHeight = 600;

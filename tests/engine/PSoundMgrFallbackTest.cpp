@@ -6,6 +6,7 @@
 #include "engine/PPath.h"
 #include "engine/PSound.h"
 #include "engine/PSoundMgr.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 // With no sound device to be had the game goes on silently: the manager
@@ -16,10 +17,7 @@ TEST(SoundMgrFallback, NoDeviceMeansTheSilentDevice)
     ScopedEnv state("XDG_STATE_HOME", temp.Path().c_str());
     ScopedEnv drivers("ALSOFT_DRIVERS", "kv-no-such-driver");
     ScopedEnv audio("KV_AUDIO", "");
-    CloseLog();
-    g_bLogEnabled = true;
-    g_bLogCreated = false;
-    g_pathHome = PPath(PPath::EmptyTag {});
+    ResetLogAndHome();
 
     g_pConfig = new PConfig;
     g_pConfig->m_nDSoundDevice = 3;

@@ -15,6 +15,7 @@
 #include "engine/PSoundMgr.h"
 #include "engine/RMatrix3.h"
 #include "engine/RVector3.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -48,10 +49,7 @@ class SoundMgrTest : public testing::TestWithParam<const char*>
 protected:
     void SetUp() override
     {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
+        ResetLogAndHome();
         m_temp.Write("tone.wav", ToneWave(22050, 22050));
         m_temp.Write("blip.wav", ToneWave(22050, 1100));
         g_pConfig = new PConfig;

@@ -12,6 +12,7 @@
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace kvprofile {
@@ -31,16 +32,9 @@ public:
     LogCapture()
         : m_env("XDG_STATE_HOME", m_state.Path().c_str())
     {
-        CloseLog();
-        g_bLogCreated = false;
-        g_bLogEnabled = true;
+        ResetLog();
     }
-    ~LogCapture()
-    {
-        CloseLog();
-        g_bLogCreated = false;
-        g_bLogEnabled = true;
-    }
+    ~LogCapture() { ResetLog(); }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 

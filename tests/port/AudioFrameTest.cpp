@@ -18,6 +18,7 @@
 #include "engine/RMatrix3.h"
 #include "engine/RVector3.h"
 #include "port/Audio.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -167,10 +168,7 @@ TEST(AudioFrame, ASoundAtTheListenersHeightIsHeard)
     ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
     ScopedEnv audio("KV_AUDIO", "");
     ScopedEnv state("XDG_STATE_HOME", temp.Path().c_str());
-    CloseLog();
-    g_bLogEnabled = true;
-    g_bLogCreated = false;
-    g_pathHome = PPath(PPath::EmptyTag {});
+    ResetLogAndHome();
     temp.Write("tone.wav", ToneWave(22050, 22050));
 
     g_pConfig = new PConfig;
