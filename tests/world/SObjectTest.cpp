@@ -5,6 +5,8 @@
 #include "engine/PFile.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
+#include "ui/IHandler.h"
+#include "world/SEnviroMgr.h"
 #include "world/SGeoPosition.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +97,98 @@ TEST_F(SObjectTest, UpdateIntervalsFollowSpeedAttentionAndManoeuvre)
     EXPECT_TRUE(o.IsUpToDate(0.2f));
     o.SetVelocity(RVector3(0, 1, 1));
     EXPECT_FALSE(o.IsUpToDate(0.2f));
+}
+
+// A kinematic unit's body at rest is stepped every 10 s (its 100 s base is
+// capped); placing a body where it already is moves nothing.
+TEST_F(SObjectTest, RestingKinematicBodiesAreSteppedRarelyAndStayPut)
+{
+    SUnit* u = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
+    u->SetFullPhysics(UNIT_CTRL_PHYSICS_KINEMATIC);
+    SObject* b = u->GetPhysicsObject();
+    b->ClearFlags(OBJ_FLAG_CLOSE_ATTENTION);
+    b->SetMaxStep(100.0f);
+    b->ComputeUpdateIntervals();
+    EXPECT_FLOAT_EQ(b->GetUpdateInterval(), 10.0f);
+
+    const SGeoPosition here(0.001, 0.002, 0.0);
+    b->SetGeoPosition(here);
+    b->ClearFlags(OBJ_FLAG_MOVED | OBJ_FLAG_RENDER_MOVED);
+    b->SetGeoPosition(here);
+    EXPECT_EQ(b->GetFlags() & (OBJ_FLAG_MOVED | OBJ_FLAG_RENDER_MOVED), 0u);
+    // With no render object the render step only notes that it caught up.
+    b->SetRenderMoved(true);
+    b->UpdateRenderObject(0.1f);
+    EXPECT_EQ(b->GetFlags() & OBJ_FLAG_RENDER_MOVED, 0u);
+    delete u;
+}
+
+namespace {
+
+class TopHandlerLog : public IHandler
+{
+public:
+    void DoMessage(intptr_t source, int32_t id, intptr_t, intptr_t) override
+    {
+        if (id == (int32_t)EVENT_COMPRESSION_TOO_HIGH)
+            senders.push_back(source);
+    }
+    std::vector<intptr_t> senders;
+};
+
+} // namespace
+
+// The slow update looks ahead along the velocity only when the body is low
+// for the requested compression (within 10 m per unit of it); then ground
+// that comes near asks for close attention, and ground ahead of the player's
+// hull asks for a lower compression.
+TEST_F(SObjectTest, TheSlowUpdateLooksAheadWhenLowForTheCompression)
+{
+    SEnviroMgr env;
+    g_pEnviroMgr = &env;
+    TopHandlerLog log;
+    IHandler* saved = g_pTopHandler;
+    g_pTopHandler = &log;
+    struct Case
+    {
+        float ground;
+        int compression;
+        bool player;
+        bool attention;
+        bool warned;
+    };
+    const Case cases[] = {
+        { -100.0f, 8, false, false, false }, // 100 m above ground, 80 m reach: no look-ahead
+        { -100.0f, 32, false, true, false }, // 320 m reach: the sea floor 100 m down is near
+        { -300.0f, 32, false, false, false }, // looked ahead, nothing within 160 m
+        { 5.0f, 32, true, true, true }, // land ahead of the player's hull
+        { 5.0f, 32, false, true, false }, // ... of anyone else's: no warning
+        { 5.0f, 8, true, true, false }, // at 8x the hull is not warned about
+    };
+    for (const Case& c : cases) {
+        SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 1);
+        m_world->AddUnit(u);
+        if (c.player)
+            u->SetHumanControlled(true);
+        SObject* b = u->GetPhysicsObject();
+        b->SetBoundingBox(-5, -3, -40, 5, 8, 40);
+        b->SetVelocity(RVector3(0, 0, 10));
+        b->ClearFlags(OBJ_FLAG_CLOSE_ATTENTION);
+        env.m_fDefaultElevation = c.ground;
+        m_world->m_nReqCompression = c.compression;
+        log.senders.clear();
+        b->UpdateGroundInfo();
+        EXPECT_EQ(b->GetGroundElevation(), c.ground);
+        EXPECT_EQ((b->GetFlags() & OBJ_FLAG_CLOSE_ATTENTION) != 0, c.attention)
+            << c.ground << " " << c.compression;
+        EXPECT_EQ(!log.senders.empty(), c.warned) << c.ground << " " << c.compression;
+        if (!log.senders.empty()) {
+            EXPECT_EQ(log.senders[0], (intptr_t)b);
+        }
+        m_world->DestroyUnit(u);
+    }
+    g_pTopHandler = saved;
+    g_pEnviroMgr = nullptr;
 }
 
 TEST_F(SObjectTest, RigidBodyDefaultsBoxAndNames)
@@ -255,12 +349,62 @@ TEST_F(SObjectTest, SteeringDemandsAreClampedAndTakeTheShortWay)
     b->SetHeadingHold(0.3f, false);
     b->SteerHeading();
     EXPECT_FLOAT_EQ(rudder->GetControlOrder(0), -0.7f);
+    // A VTOL body's orders are not reversed astern.
+    b->SetFlags(OBJ_FLAG_NO_ASTERN_REVERSAL);
+    b->SteerHeading();
+    EXPECT_FLOAT_EQ(rudder->GetControlOrder(0), 0.7f);
+    b->ClearFlags(OBJ_FLAG_NO_ASTERN_REVERSAL);
     // A surface that reports no rate still gives a bounded order.
     rudder->m_aControlRate[1] = 0.0f;
     b->SetPitchHold(0.2f, false);
     b->SteerPitch();
     EXPECT_TRUE(std::isfinite(rudder->GetControlOrder(1)));
     delete u;
+}
+
+// Kinematic tracking: no damping and no 0.2 s floor in the demand; a unit
+// less than a second of turning off its heading is put onto it at once;
+// without a rudder the body turns at the unit's rate times the demand.
+TEST_F(SObjectTest, KinematicTrackingSnapsSmallErrorsAndTurnsByTheDemand)
+{
+    struct Case
+    {
+        bool rudder;
+        float error;
+        float order;
+        float turn;
+        bool snapped;
+    };
+    const Case cases[] = {
+        { true, 0.3f, 0.6f, 0.0f, false }, // 0.3 / (2 x 0.5 x 0.5)
+        { true, 1.0f, 0.7f, 0.0f, false }, // clamped
+        { true, 0.04f, 0.0f, 0.0f, true }, // within a second of turning
+        { false, 0.3f, 0.0f, 0.05f * 0.7f, false }, // 0.3 / (2 x 0.5 x 0.05) clamped
+        { false, -0.3f, 0.0f, -0.05f * 0.7f, false },
+    };
+    for (const Case& c : cases) {
+        SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 1);
+        u->SetFullPhysics(UNIT_CTRL_PHYSICS_KINEMATIC);
+        u->m_fMaxYawRate = 0.05f;
+        SManeuver* rudder = nullptr;
+        if (c.rudder) {
+            rudder = new SManeuver(16, u);
+            rudder->m_aControlRate[0] = 0.5f;
+            u->AddSystem(rudder);
+        }
+        SObject* b = u->GetPhysicsObject();
+        b->SetOrientation(RVector3(0, 1.0f, 0));
+        b->m_fUpdateInterval = 0.5f;
+        b->SetVelocity(RVector3(0, 0, 5));
+        b->SetHeadingHold(1.0f + c.error, false);
+        b->TrackHeading();
+        if (rudder) {
+            EXPECT_NEAR(rudder->GetControlOrder(0), c.order, 1e-6f) << c.error;
+        }
+        EXPECT_NEAR(b->GetAngularVelocity(false).y, c.turn, 1e-6f) << c.error;
+        EXPECT_EQ(std::fabs(b->GetHeading(false) - (1.0f + c.error)) < 1e-4f, c.snapped) << c.error;
+        delete u;
+    }
 }
 
 TEST_F(SObjectTest, DepthHoldPlacesNearbyBodiesAndSteersFarOnes)
