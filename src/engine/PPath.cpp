@@ -36,6 +36,20 @@ bool LeavesFolder(const std::string& name)
     return false;
 }
 
+// Copies a path's text; one that was not valid where it came from becomes
+// valid when it names a full path here. Returns whether the copy is valid.
+bool CopyPath(char* out, const char* text, bool valid)
+{
+    CopyText(out, text);
+    if (valid || !out[0])
+        return valid;
+    std::string full;
+    if (!port::FullPath(out, full) || full.size() >= FULL_PATH_LENGTH)
+        return false;
+    CopyText(out, full.c_str());
+    return true;
+}
+
 std::string WithSlash(std::string path)
 {
     if (!path.empty() && path.back() != '/')
@@ -70,15 +84,7 @@ PPath::PPath()
 
 PPath::PPath(const PPath& other)
 {
-    CopyText(m_sPath, other.m_sPath);
-    m_bValid = other.m_bValid;
-    if (!m_bValid && m_sPath[0]) {
-        std::string full;
-        if (port::FullPath(m_sPath, full) && full.size() < FULL_PATH_LENGTH) {
-            CopyText(m_sPath, full.c_str());
-            m_bValid = true;
-        }
-    }
+    m_bValid = CopyPath(m_sPath, other.m_sPath, other.m_bValid);
 }
 
 PPath& PPath::operator=(const PPath& other)
@@ -86,15 +92,7 @@ PPath& PPath::operator=(const PPath& other)
     if (this == &other)
         return *this;
     EndFind();
-    CopyText(m_sPath, other.m_sPath);
-    m_bValid = other.m_bValid;
-    if (!m_bValid && m_sPath[0]) {
-        std::string full;
-        if (port::FullPath(m_sPath, full) && full.size() < FULL_PATH_LENGTH) {
-            CopyText(m_sPath, full.c_str());
-            m_bValid = true;
-        }
-    }
+    m_bValid = CopyPath(m_sPath, other.m_sPath, other.m_bValid);
     return *this;
 }
 

@@ -126,6 +126,28 @@ float NarrowToFloat(double value)
     return (float)std::min(std::max(value, -limit), limit);
 }
 
+// A number into *out; text that is no number leaves *out as it was.
+void ReadNumber(const char* text, int* out)
+{
+    int n;
+    if (ScanInt(text, &n))
+        *out = n;
+}
+
+void ReadNumber(const char* text, float* out)
+{
+    double d;
+    if (ScanDouble(text, &d))
+        *out = NarrowToFloat(d);
+}
+
+void ReadNumber(const char* text, double* out)
+{
+    double d;
+    if (ScanDouble(text, &d))
+        *out = d;
+}
+
 // Copies len characters of text and a terminator into out (size bytes), cut to fit.
 void CopyBounded(char* out, int size, const char* text, size_t len)
 {
@@ -664,27 +686,23 @@ bool UFileProfile::ReadTyped(const char* section, const char* key, T* out, T def
 bool UFileProfile::GetInt(const char* section, const char* key, int* out, int def)
 {
     // A value that is no number leaves the output as it was.
-    return ReadTyped(section, key, out, def, [](const char* value, int* o) {
-        int n;
-        if (ScanInt(value, &n))
-            *o = n;
-    });
+    return ReadTyped(section, key, out, def, [](const char* value, int* o) { ReadNumber(value, o); });
 }
 
 bool UFileProfile::GetFloat(const char* section, const char* key, float* out, float def)
 {
     // Like GetDouble, a value that is no number gives the default.
     return ReadTyped(section, key, out, def, [def](const char* value, float* o) {
-        double d;
-        *o = ScanDouble(value, &d) ? NarrowToFloat(d) : def;
+        *o = def;
+        ReadNumber(value, o);
     });
 }
 
 bool UFileProfile::GetDouble(const char* section, const char* key, double* out, double def)
 {
     return ReadTyped(section, key, out, def, [def](const char* value, double* o) {
-        double d;
-        *o = ScanDouble(value, &d) ? d : def;
+        *o = def;
+        ReadNumber(value, o);
     });
 }
 
@@ -834,38 +852,31 @@ bool UFileProfile::GetListItem(const char* text, int index, char* out, int outSi
     return true;
 }
 
-bool UFileProfile::GetListInt(const char* text, int index, int* out)
+// A list item read as a number: a missing item reports false, one that is no
+// number leaves the output as it was.
+template <class T> static bool GetListNumber(UFileProfile& profile, const char* text, int index, T* out)
 {
     char item[LIST_NUMBER_LENGTH];
-    if (!GetListItem(text, index, item, (int)sizeof(item)))
+    if (!profile.GetListItem(text, index, item, (int)sizeof(item)))
         return false;
-    int n;
-    if (out && ScanInt(item, &n))
-        *out = n;
+    if (out)
+        ReadNumber(item, out);
     return true;
+}
+
+bool UFileProfile::GetListInt(const char* text, int index, int* out)
+{
+    return GetListNumber(*this, text, index, out);
 }
 
 bool UFileProfile::GetListFloat(const char* text, int index, float* out)
 {
-    char item[LIST_NUMBER_LENGTH];
-    if (!GetListItem(text, index, item, (int)sizeof(item)))
-        return false;
-    // An item that is no number leaves the output as it was, as for integers.
-    double d;
-    if (out && ScanDouble(item, &d))
-        *out = NarrowToFloat(d);
-    return true;
+    return GetListNumber(*this, text, index, out);
 }
 
 bool UFileProfile::GetListDouble(const char* text, int index, double* out)
 {
-    char item[LIST_NUMBER_LENGTH];
-    if (!GetListItem(text, index, item, (int)sizeof(item)))
-        return false;
-    double d;
-    if (out && ScanDouble(item, &d))
-        *out = d;
-    return true;
+    return GetListNumber(*this, text, index, out);
 }
 
 void UFileProfile::ParseFloatPair(const char* text, float* a, float* b, float scale)
