@@ -17,30 +17,9 @@
 #include "engine/RVector3.h"
 #include "support/LogReset.h"
 #include "support/TempFolder.h"
+#include "support/ToneWave.h"
 
 namespace {
-
-// A 16-bit mono PCM WAVE file of a sine tone.
-std::string ToneWave(uint32_t rate, uint32_t samples)
-{
-    std::string data;
-    for (uint32_t i = 0; i < samples; ++i) {
-        int16_t v = int16_t(8000.0 * std::sin(2.0 * 3.14159265 * 440.0 * i / rate));
-        data += char(v & 0xFF);
-        data += char((v >> 8) & 0xFF);
-    }
-    auto u32 = [](uint32_t v) {
-        std::string s;
-        for (int i = 0; i < 4; ++i)
-            s += char((v >> (8 * i)) & 0xFF);
-        return s;
-    };
-    auto u16 = [](uint16_t v) { return std::string { char(v & 0xFF), char(v >> 8) }; };
-    std::string fmt = u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16);
-    std::string body
-        = "WAVE" + std::string("fmt ") + u32(16) + fmt + "data" + u32(uint32_t(data.size())) + data;
-    return "RIFF" + u32(uint32_t(body.size())) + body;
-}
 
 // Runs every test on OpenAL (its silent output in the test environment) and
 // on the game's own silent device.
@@ -50,8 +29,8 @@ protected:
     void SetUp() override
     {
         ResetLogAndHome();
-        m_temp.Write("tone.wav", ToneWave(22050, 22050));
-        m_temp.Write("blip.wav", ToneWave(22050, 1100));
+        m_temp.Write("tone.wav", ToneWave(22050, 22050, 440.0, 8000.0));
+        m_temp.Write("blip.wav", ToneWave(22050, 1100, 440.0, 8000.0));
         g_pConfig = new PConfig;
         g_pConfig->m_nDSoundMaster = 256;
         g_pSoundMgr = new PSoundMgr(0, 0);

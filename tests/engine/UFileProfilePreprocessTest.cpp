@@ -9,6 +9,7 @@
 #include "engine/PFile.h"
 #include "engine/PNetwork.h"
 #include "engine/UFileProfile.h"
+#include "support/CountingSession.h"
 
 using kvprofile::FolderOf;
 using kvprofile::ProfileTest;
@@ -382,21 +383,6 @@ TEST_F(UFileProfilePreprocessTest, PreprocessFileWritesIntoAnOpenDestination)
     destination2.Close();
     EXPECT_EQ(Lines({ "a = 1 2" }), TempFolder::Read(m_data / "dest.txt"));
 }
-
-namespace {
-
-class CountingSession : public PNetwork
-{
-public:
-    bool KeepAlive() override
-    {
-        ++m_nCalls;
-        return true;
-    }
-    int m_nCalls = 0;
-};
-
-} // namespace
 
 TEST_F(UFileProfilePreprocessTest, LongReadsKeepAStartedSessionAlive)
 {

@@ -7,6 +7,7 @@
 #include "engine/TPtrMgr.h"
 #include "engine/UByteOrder.h"
 #include "engine/UObjectRegistry.h"
+#include "support/CountingSession.h"
 #include "support/ExpectFatal.h"
 
 namespace {
@@ -51,18 +52,6 @@ protected:
     }
     UObjectRegistry m_registry;
     TPtrMgr m_ptrMgr { 512 };
-};
-
-// A session that counts the keep-alive calls.
-class CountingSession : public PNetwork
-{
-public:
-    bool KeepAlive() override
-    {
-        ++m_nCalls;
-        return true;
-    }
-    int m_nCalls = 0;
 };
 
 } // namespace

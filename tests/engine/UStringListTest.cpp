@@ -6,6 +6,7 @@
 
 #include "engine/UStringList.h"
 #include "render/BEngine.h"
+#include "support/CaseSwitch.h"
 #include "support/ExpectFatal.h"
 #include "support/ScratchFolder.h"
 
@@ -38,20 +39,6 @@ public:
     {
         return 10 * static_cast<int32_t>(std::strlen(text));
     }
-};
-
-class CaseSwitch
-{
-public:
-    explicit CaseSwitch(bool on)
-        : m_saved(g_bStringCaseSensitive)
-    {
-        g_bStringCaseSensitive = on;
-    }
-    ~CaseSwitch() { g_bStringCaseSensitive = m_saved; }
-
-private:
-    bool m_saved;
 };
 
 } // namespace

@@ -4,25 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/UString.h"
-
-namespace {
-
-// Sets the case switch for one test and restores it.
-class CaseSwitch
-{
-public:
-    explicit CaseSwitch(bool on)
-        : m_saved(g_bStringCaseSensitive)
-    {
-        g_bStringCaseSensitive = on;
-    }
-    ~CaseSwitch() { g_bStringCaseSensitive = m_saved; }
-
-private:
-    bool m_saved;
-};
-
-} // namespace
+#include "support/CaseSwitch.h"
 
 TEST(UString, ComparisonsWithAnEmptySideAreAllFalse)
 {

@@ -20,6 +20,7 @@
 #include "port/Audio.h"
 #include "support/LogReset.h"
 #include "support/TempFolder.h"
+#include "support/ToneWave.h"
 
 namespace {
 
@@ -86,26 +87,6 @@ std::vector<int16_t> ReadRecording(const std::string& path)
     return frames;
 }
 
-// A 16-bit mono PCM WAVE file of a 300 Hz tone.
-std::string ToneWave(uint32_t rate, uint32_t samples)
-{
-    auto u32 = [](uint32_t v) {
-        std::string s;
-        for (int i = 0; i < 4; ++i)
-            s += char((v >> (8 * i)) & 0xFF);
-        return s;
-    };
-    auto u16 = [](uint16_t v) { return std::string { char(v & 0xFF), char(v >> 8) }; };
-    std::string data;
-    for (uint32_t i = 0; i < samples; ++i) {
-        int16_t v = int16_t(12000.0 * std::sin(2.0 * 3.14159265 * 300.0 * i / rate));
-        data += u16(uint16_t(v));
-    }
-    std::string body = "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16)
-        + "data" + u32(uint32_t(data.size())) + data;
-    return "RIFF" + u32(uint32_t(body.size())) + body;
-}
-
 } // namespace
 
 // The listener and the sources share one frame: a sound east of a listener
@@ -169,7 +150,7 @@ TEST(AudioFrame, ASoundAtTheListenersHeightIsHeard)
     ScopedEnv audio("KV_AUDIO", "");
     ScopedEnv state("XDG_STATE_HOME", temp.Path().c_str());
     ResetLogAndHome();
-    temp.Write("tone.wav", ToneWave(22050, 22050));
+    temp.Write("tone.wav", ToneWave(22050, 22050, 300.0, 12000.0));
 
     g_pConfig = new PConfig;
     g_pConfig->m_nDSoundMaster = 256;
