@@ -97,8 +97,9 @@ SObject::SObject(const SObject& o)
 
 SObject::~SObject()
 {
-    // The render object belongs to the scene, which deletes it with the model
-    // tree; the body only drops its link.
+    // A top-level body's render object goes with it; deleting it needs the
+    // render object class of the scene layer, which is not linked to bodies
+    // yet, so for now the body only drops the link.
     m_pRenderObject = nullptr;
     DeleteNetRecord();
     while (m_pChildren) {
