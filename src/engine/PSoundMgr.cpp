@@ -41,6 +41,25 @@ int ClampLevel(int32_t level)
     FatalError(0, text, line, KV_SOURCE_FILE, __TIMESTAMP__);
 }
 
+// Empties a channel: its sound stops, and a copy made for the channel goes
+// with it (an original belongs to its owner).
+template <class T> void FreeChannel(T*& channel)
+{
+    T* sound = channel;
+    channel = nullptr;
+    if (!sound)
+        return;
+    sound->Stop();
+    if (sound->m_pSource)
+        delete sound;
+}
+
+// The sound on a channel is the one asked about or a copy made of it.
+bool PlaysSound(const PSound* playing, const PSound* sound)
+{
+    return playing && (playing == sound || playing->m_pSource == sound);
+}
+
 } // namespace
 
 PSoundMgr::PSoundMgr(int count2D, int count3D)
@@ -180,24 +199,12 @@ int32_t PSoundMgr::NextPlayId()
 
 void PSoundMgr::FreeChannel2D(int channel)
 {
-    PSound* sound = m_aSoundTable[channel];
-    m_aSoundTable[channel] = nullptr;
-    if (!sound)
-        return;
-    sound->Stop();
-    if (sound->m_pSource)
-        delete sound;
+    FreeChannel(m_aSoundTable[channel]);
 }
 
 void PSoundMgr::FreeChannel3D(int channel)
 {
-    PSound3D* sound = m_aSound3DTable[channel];
-    m_aSound3DTable[channel] = nullptr;
-    if (!sound)
-        return;
-    sound->Stop();
-    if (sound->m_pSource)
-        delete sound;
+    FreeChannel(m_aSound3DTable[channel]);
 }
 
 int PSoundMgr::Play(PSound* sound, bool loop, int priority, int group, int volume, int pitch)
@@ -379,17 +386,13 @@ void PSoundMgr::StopSound(PSound* sound)
         return;
     }
     if (sound->m_bIs3D) {
-        for (int i = 0; i < m_nSound3DCnt; ++i) {
-            PSound3D* s = m_aSound3DTable[i];
-            if (s && (s == sound || s->m_pSource == sound))
+        for (int i = 0; i < m_nSound3DCnt; ++i)
+            if (PlaysSound(m_aSound3DTable[i], sound))
                 FreeChannel3D(i);
-        }
     } else {
-        for (int i = 0; i < m_nSoundCnt; ++i) {
-            PSound* s = m_aSoundTable[i];
-            if (s && (s == sound || s->m_pSource == sound))
+        for (int i = 0; i < m_nSoundCnt; ++i)
+            if (PlaysSound(m_aSoundTable[i], sound))
                 FreeChannel2D(i);
-        }
     }
 }
 
@@ -407,18 +410,14 @@ bool PSoundMgr::IsSoundPlaying(PSound* sound)
     if (sound == m_pStream)
         return m_pStream->IsPlaying();
     if (sound->m_bIs3D) {
-        for (int i = 0; i < m_nSound3DCnt; ++i) {
-            PSound3D* s = m_aSound3DTable[i];
-            if (s && (s == sound || s->m_pSource == sound))
+        for (int i = 0; i < m_nSound3DCnt; ++i)
+            if (PlaysSound(m_aSound3DTable[i], sound))
                 return true;
-        }
         return false;
     }
-    for (int i = 0; i < m_nSoundCnt; ++i) {
-        PSound* s = m_aSoundTable[i];
-        if (s && (s == sound || s->m_pSource == sound))
+    for (int i = 0; i < m_nSoundCnt; ++i)
+        if (PlaysSound(m_aSoundTable[i], sound))
             return true;
-    }
     return false;
 }
 
