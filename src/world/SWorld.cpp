@@ -792,6 +792,13 @@ void SWorld::UpdateOrigin()
     for (SObjectBase* o : m_aObjectList)
         if (o)
             o->GetWorldPosition();
+    for (SSystem* s : m_aAlignedSystems)
+        for (; s; s = s->GetNext())
+            if (s->GetSubObject())
+                s->GetSubObject()->GetWorldPosition();
+    for (SBase* b = m_pBases; b; b = b->GetNext())
+        if (b->m_pObject)
+            b->m_pObject->GetWorldPosition();
     m_dOriginLon = m_dRequestedLon;
     m_dOriginLat = m_dRequestedLat;
     m_dMetresPerDegLon = std::sin(M_PI / 2.0 - m_dOriginLat * M_PI / 180.0) * m_dMetresPerDegLat;
