@@ -103,9 +103,12 @@ public:
     void RegisterInstProc(uint32_t type, UObjStoreInstProc proc);
     void RegisterStorageProc(uint32_t type, UObjStoreStorageProc proc);
     void RegisterDeleteProc(uint32_t type, UObjStoreDeleteProc proc);
+    // Whether a record type has procedures here already (registering one twice is fatal).
+    bool IsTypeRegistered(uint32_t type) const { return FindType(type) != -1; }
 
-    // Creates the file (an old one is deleted) and makes it the current
-    // destination. outKey, when given, receives the key (OBJ_STORE_NAME_SIZE bytes).
+    // Creates the file (written beside an old one, which it replaces when
+    // closed) and makes it the current destination. outKey, when given, receives the key (OBJ_STORE_NAME_SIZE
+    // bytes).
     void OpenDestination(const PPath& folder, const char* name, char* outKey = nullptr);
 
     // Opens the file as the current source; false when no slot is free or the

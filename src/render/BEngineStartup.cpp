@@ -12,17 +12,15 @@
 
 namespace {
 
-// The store the IMAG procedures went to; a store takes each type once.
-UObjectStore* s_pImageStore = nullptr;
-
+// A store takes each record type once; a store that has the IMAG procedures
+// (from an earlier start of the engine) keeps them.
 void RegisterImageRecords(UObjStoreInstProc inst)
 {
-    if (!g_pObjectStore || g_pObjectStore == s_pImageStore)
+    if (!g_pObjectStore || g_pObjectStore->IsTypeRegistered(BImageSignature))
         return;
     g_pObjectStore->RegisterInstProc(BImageSignature, inst);
     g_pObjectStore->RegisterStorageProc(BImageSignature, BImage::StorageProc);
     g_pObjectStore->RegisterDeleteProc(BImageSignature, BImage::DeleteProc);
-    s_pImageStore = g_pObjectStore;
 }
 
 } // namespace

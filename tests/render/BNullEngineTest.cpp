@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/PConfig.h"
+#include "engine/UObjectStore.h"
 #include "render/BEngineStartup.h"
+#include "render/BImage.h"
 #include "render/BNullEngine.h"
 #include "render/BNullVertexList.h"
 #include "scene/RViewport.h"
@@ -403,4 +405,34 @@ TEST(RenderStartup, ChoosesTheNullDeviceBySettingOrEnvironment)
     delete g_pEngine;
     g_pEngine = nullptr;
     g_pConfig = saved;
+}
+
+// Every object store the engine starts on gets the image record procedures,
+// also a new store that happens to sit where an earlier one was freed.
+TEST(RenderStartup, EachNewObjectStoreGetsTheImageRecords)
+{
+    PConfig config;
+    std::snprintf(config.m_sDDrawDevice, sizeof config.m_sDDrawDevice, "null");
+    config.m_nDDrawWidth = 640;
+    config.m_nDDrawHeight = 480;
+    config.m_nDDrawDepth = 16;
+    PConfig* savedConfig = g_pConfig;
+    UObjectStore* savedStore = g_pObjectStore;
+    g_pConfig = &config;
+    kvtest::RenderScope render;
+    for (int start = 0; start < 3; ++start) {
+        g_pObjectStore = new UObjectStore;
+        ASSERT_FALSE(g_pObjectStore->IsTypeRegistered(BImageSignature));
+        ASSERT_EQ(InitD3DEngine(true, 0, 0, 0, false), 0);
+        EXPECT_TRUE(g_pObjectStore->IsTypeRegistered(BImageSignature)) << "start " << start;
+        delete g_pEngine;
+        g_pEngine = nullptr;
+        // A second start on the same store must not register them twice.
+        ASSERT_EQ(InitD3DEngine(true, 0, 0, 0, false), 0);
+        delete g_pEngine;
+        g_pEngine = nullptr;
+        delete g_pObjectStore;
+    }
+    g_pObjectStore = savedStore;
+    g_pConfig = savedConfig;
 }
