@@ -224,127 +224,83 @@ double SGeoPosition::LocalBearing(double dx, double dz)
     return b;
 }
 
-double SGeoPosition::GetDistance(const SGeoPosition& other) const
+// Every range and bearing below is this one measurement: over the flat
+// frame where it holds, along the great circle where it does not. A flat
+// range leaves the height out; a squared one skips the root.
+void SGeoPosition::Measure(
+    const SGeoPosition& other, bool flat, bool squared, double* range, double* bearing) const
 {
     if (!IsLocalFrameValid(other)) {
         double r = 0.0;
-        GreatCircle(false, other, &r, nullptr);
-        return r;
+        GreatCircle(bearing != nullptr, other, &r, bearing);
+        if (range)
+            *range = squared ? r * r : r;
+        return;
     }
     double dx, dh, dz;
     LocalDelta(other, &dx, &dh, &dz);
-    return std::sqrt(dx * dx + dh * dh + dz * dz);
+    if (range) {
+        const double d2 = flat ? dx * dx + dz * dz : dx * dx + dh * dh + dz * dz;
+        *range = squared ? d2 : std::sqrt(d2);
+    }
+    if (bearing)
+        *bearing = LocalBearing(dx, dz);
+}
+
+double SGeoPosition::GetDistance(const SGeoPosition& other) const
+{
+    double r = 0.0;
+    Measure(other, false, false, &r, nullptr);
+    return r;
 }
 
 double SGeoPosition::GetDistance2D(const SGeoPosition& other) const
 {
-    if (!IsLocalFrameValid(other)) {
-        double r = 0.0;
-        GreatCircle(false, other, &r, nullptr);
-        return r;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    return std::sqrt(dx * dx + dz * dz);
+    double r = 0.0;
+    Measure(other, true, false, &r, nullptr);
+    return r;
 }
 
 double SGeoPosition::GetDistanceSquared(const SGeoPosition& other) const
 {
-    if (!IsLocalFrameValid(other)) {
-        double r = 0.0;
-        GreatCircle(false, other, &r, nullptr);
-        return r * r;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    return dx * dx + dh * dh + dz * dz;
+    double r = 0.0;
+    Measure(other, false, true, &r, nullptr);
+    return r;
 }
 
 double SGeoPosition::GetDistanceSquared2D(const SGeoPosition& other) const
 {
-    if (!IsLocalFrameValid(other)) {
-        double r = 0.0;
-        GreatCircle(false, other, &r, nullptr);
-        return r * r;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    return dx * dx + dz * dz;
+    double r = 0.0;
+    Measure(other, true, true, &r, nullptr);
+    return r;
 }
 
 double SGeoPosition::GetBearing(const SGeoPosition& other) const
 {
-    if (!IsLocalFrameValid(other)) {
-        double b = 0.0;
-        GreatCircle(true, other, nullptr, &b);
-        return b;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    return LocalBearing(dx, dz);
+    double b = 0.0;
+    Measure(other, false, false, nullptr, &b);
+    return b;
 }
 
 void SGeoPosition::GetRangeAndBearing(const SGeoPosition& other, double* range, double* bearing) const
 {
-    if (!IsLocalFrameValid(other)) {
-        GreatCircle(true, other, range, bearing);
-        return;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    if (range)
-        *range = std::sqrt(dx * dx + dh * dh + dz * dz);
-    if (bearing)
-        *bearing = LocalBearing(dx, dz);
+    Measure(other, false, false, range, bearing);
 }
 
 void SGeoPosition::GetRangeAndBearing2D(const SGeoPosition& other, double* range, double* bearing) const
 {
-    if (!IsLocalFrameValid(other)) {
-        GreatCircle(true, other, range, bearing);
-        return;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    if (range)
-        *range = std::sqrt(dx * dx + dz * dz);
-    if (bearing)
-        *bearing = LocalBearing(dx, dz);
+    Measure(other, true, false, range, bearing);
 }
 
 void SGeoPosition::GetDistanceSquaredAndBearing(const SGeoPosition& other, double* d2, double* bearing) const
 {
-    if (!IsLocalFrameValid(other)) {
-        double r = 0.0;
-        GreatCircle(true, other, &r, bearing);
-        if (d2)
-            *d2 = r * r;
-        return;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    if (d2)
-        *d2 = dx * dx + dh * dh + dz * dz;
-    if (bearing)
-        *bearing = LocalBearing(dx, dz);
+    Measure(other, false, true, d2, bearing);
 }
 
 void SGeoPosition::GetDistanceSquaredAndBearing2D(
     const SGeoPosition& other, double* d2, double* bearing) const
 {
-    if (!IsLocalFrameValid(other)) {
-        double r = 0.0;
-        GreatCircle(true, other, &r, bearing);
-        if (d2)
-            *d2 = r * r;
-        return;
-    }
-    double dx, dh, dz;
-    LocalDelta(other, &dx, &dh, &dz);
-    if (d2)
-        *d2 = dx * dx + dz * dz;
-    if (bearing)
-        *bearing = LocalBearing(dx, dz);
+    Measure(other, true, true, d2, bearing);
 }
 
 int SGeoPosition::Save(PFile& f) const

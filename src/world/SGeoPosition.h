@@ -84,4 +84,7 @@ private:
     // (dx, dz).
     void LocalDelta(const SGeoPosition& other, double* dx, double* dh, double* dz) const;
     static double LocalBearing(double dx, double dz);
+    // The range (flat: without the height; squared: without the root) and
+    // bearing behind every Get...Distance/Bearing; either pointer may be null.
+    void Measure(const SGeoPosition& other, bool flat, bool squared, double* range, double* bearing) const;
 };
