@@ -13,6 +13,7 @@
 #include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
 #include "engine/UString.h"
+#include "support/FuzzFolder.h"
 
 namespace {
 
@@ -50,31 +51,11 @@ void DeleteBlob(uint32_t, void* object)
     delete static_cast<Blob*>(object);
 }
 
-struct Setup
-{
-    Setup()
-    {
-        // Damaged inputs are the rule here; keep the log quiet and fast.
-        g_bLogEnabled = false;
-        folder
-            = std::filesystem::temp_directory_path() / ("kv-fuzz-objectstore-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        path.Set(folder.c_str(), nullptr);
-    }
-    ~Setup()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    std::filesystem::path folder;
-    PPath path { PPath::EmptyTag {} };
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static FuzzFolder setup("objectstore");
     std::string file = (setup.folder / "input.dat").string();
     if (FILE* f = std::fopen(file.c_str(), "wb")) {
         if (size)

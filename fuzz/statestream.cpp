@@ -16,33 +16,9 @@
 #include "engine/PPath.h"
 #include "engine/UStateStream.h"
 #include "engine/UString.h"
+#include "support/FuzzFolder.h"
 
 namespace {
-
-struct Setup
-{
-    Setup()
-    {
-        g_bLogEnabled = false;
-        folder
-            = std::filesystem::temp_directory_path() / ("kv-fuzz-statestream-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        path.Set(folder.c_str(), nullptr);
-    }
-    ~Setup()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    std::filesystem::path folder;
-    PPath path { PPath::EmptyTag {} };
-};
-
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
 
 void WriteRaw(const std::filesystem::path& file, const uint8_t* data, size_t size)
 {
@@ -82,7 +58,7 @@ int ReadShapedBlock(PFile* file, int depth)
         case 4: {
             char name[64];
             n += ReadStateChars(file, name, (op >> 4) + 1);
-            Check(std::strlen(name) < 64);
+            FuzzCheck(std::strlen(name) < 64);
             break;
         }
         case 5: {
@@ -127,7 +103,7 @@ int ReadShapedBlock(PFile* file, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static FuzzFolder setup("statestream");
 
     // 1. The input as a stream from outside.
     WriteRaw(setup.folder / "in.bin", data, size);
@@ -137,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             UStateReadScope scope(&file);
             ReadShapedBlock(&file, 0);
             if (scope.Failed())
-                Check(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
+                FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
         }
     }
 
@@ -200,14 +176,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t t = static_cast<uint32_t>(total);
         uint8_t word[4] = { uint8_t(t >> 24), uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t) };
         expected.insert(expected.end(), word, word + 4);
-        Check(static_cast<size_t>(total) == expected.size());
+        FuzzCheck(static_cast<size_t>(total) == expected.size());
     }
     PFile in(setup.path, "out.bin");
-    Check(in.Open(FILE_PERM_READ, 4096));
+    FuzzCheck(in.Open(FILE_PERM_READ, 4096));
     std::vector<uint8_t> written(expected.size() + 1);
-    Check(in.Read(written.data(), static_cast<uint32_t>(written.size())) == expected.size());
+    FuzzCheck(in.Read(written.data(), static_cast<uint32_t>(written.size())) == expected.size());
     written.resize(expected.size());
-    Check(written == expected);
+    FuzzCheck(written == expected);
 
     // And the readers give the values back.
     in.Seek(0, 0);
@@ -219,13 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         case 0: {
             uint32_t r;
             total += ReadBigEndian(&in, &r);
-            Check(r == word);
+            FuzzCheck(r == word);
             break;
         }
         case 1: {
             uint16_t r;
             total += ReadBigEndian16(&in, &r);
-            Check(r == static_cast<uint16_t>(word >> 16));
+            FuzzCheck(r == static_cast<uint16_t>(word >> 16));
             break;
         }
         case 2: {
@@ -233,24 +209,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             total += ReadStateDouble(&in, &d);
             uint64_t bits;
             std::memcpy(&bits, &d, 8);
-            Check(static_cast<uint32_t>(bits >> 32) == word);
+            FuzzCheck(static_cast<uint32_t>(bits >> 32) == word);
             break;
         }
         case 3: {
             char name[8];
             total += ReadStateChars(&in, name, 8);
-            Check(std::strncmp(name, reinterpret_cast<const char*>(v), 7) == 0);
+            FuzzCheck(std::strncmp(name, reinterpret_cast<const char*>(v), 7) == 0);
             break;
         }
         default: {
             UString r;
             total += r.Read(in);
-            Check(std::strncmp(r.GetString(), reinterpret_cast<const char*>(v), 8) == 0);
+            FuzzCheck(std::strncmp(r.GetString(), reinterpret_cast<const char*>(v), 8) == 0);
             break;
         }
         }
     }
     total = ReadStateSize(&in, total, __LINE__, "fuzz", "");
-    Check(static_cast<size_t>(total) == expected.size());
+    FuzzCheck(static_cast<size_t>(total) == expected.size());
     return 0;
 }

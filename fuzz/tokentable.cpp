@@ -16,27 +16,9 @@
 #include "engine/PPath.h"
 #include "engine/UString.h"
 #include "engine/UTokenTable.h"
+#include "support/FuzzFolder.h"
 
 namespace {
-
-struct Setup
-{
-    Setup()
-    {
-        g_bLogEnabled = false;
-        folder
-            = std::filesystem::temp_directory_path() / ("kv-fuzz-tokentable-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        path.Set(folder.c_str(), nullptr);
-    }
-    ~Setup()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
-    }
-    std::filesystem::path folder;
-    PPath path { PPath::EmptyTag {} };
-};
 
 std::string Lower(const std::string& s)
 {
@@ -47,17 +29,11 @@ std::string Lower(const std::string& s)
     return out;
 }
 
-void Check(bool ok)
-{
-    if (!ok)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static FuzzFolder setup("tokentable");
     constexpr int TABLE = 64;
 
     // Lines split at CR and LF; keep those a table takes.
@@ -89,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::fclose(f);
     }
     UTokenTable loaded(TABLE);
-    Check(loaded.Load(setup.path, "Fuzz.stb"));
+    FuzzCheck(loaded.Load(setup.path, "Fuzz.stb"));
     UTokenTable added(TABLE);
     for (const auto& pr : pairs)
         added.Add(pr.first.c_str(), pr.second.c_str());
@@ -97,15 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int i = 0; i < TABLE; ++i) {
         const UTokenTable::Entry& a = loaded.GetEntry(i);
         const UTokenTable::Entry& b = added.GetEntry(i);
-        Check((a.token == nullptr) == (b.token == nullptr));
-        Check(!a.token || (std::strcmp(a.token, b.token) == 0 && std::strcmp(a.text, b.text) == 0));
+        FuzzCheck((a.token == nullptr) == (b.token == nullptr));
+        FuzzCheck(!a.token || (std::strcmp(a.token, b.token) == 0 && std::strcmp(a.text, b.text) == 0));
         if (i > 0 && a.token)
-            Check(StringCompareNoCase(loaded.GetEntry(i - 1).token, a.token) < 0);
-        Check(!a.token || i < static_cast<int>(pairs.size()));
+            FuzzCheck(StringCompareNoCase(loaded.GetEntry(i - 1).token, a.token) < 0);
+        FuzzCheck(!a.token || i < static_cast<int>(pairs.size()));
     }
     for (const auto& pr : pairs) {
         const char* t = loaded.GetText(Lower(pr.first).c_str(), false);
-        Check(t && pr.second == t);
+        FuzzCheck(t && pr.second == t);
     }
     return 0;
 }
