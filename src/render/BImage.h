@@ -252,4 +252,10 @@ protected:
     // Translates decoded rows of the given depth (8, 24 or 32 bits).
     bool Translate(const uint8_t* source, int32_t pitch, int bits, const uint8_t* palette, int32_t use,
         int32_t format, uint32_t flags, uint32_t stage, bool flip);
+    // Takes the rows an image file gave: a reload needs the surface it has and
+    // the same size, a first read makes the storage; then the translation and,
+    // for textures, the fitted size and the mip levels.
+    bool TakeFilePixels(const uint8_t* bits, int32_t rowBytes, int depth, const uint8_t* palette,
+        int32_t width, int32_t height, int32_t use, int32_t format, uint32_t flags, uint32_t stage,
+        bool reload, bool flip);
 };

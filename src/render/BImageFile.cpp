@@ -24,6 +24,16 @@ void SetFilePath(PFile& file, const PPath* folder, const char* name)
         file.SetPath(g_pathCurrent, name);
 }
 
+// Names the image after its file (name.ext) and opens that file.
+bool OpenImageFile(
+    BImage* image, PFile& file, const PPath* folder, const char* name, const char* ext, char (&fileName)[64])
+{
+    std::snprintf(fileName, sizeof fileName, "%s.%s", name ? name : "", ext);
+    image->SetName(fileName);
+    SetFilePath(file, folder, fileName);
+    return file.Open(FILE_PERM_READ);
+}
+
 bool ReadExact(PFile& file, void* buffer, uint32_t count)
 {
     return file.Read(buffer, count) == count;
@@ -37,11 +47,8 @@ bool BImage::ReadTGA(const PPath* folder, const char* name, int32_t use, int32_t
     if (IsNetworkStarted())
         g_pNetwork->KeepAlive();
     char fileName[64];
-    std::snprintf(fileName, sizeof fileName, "%s.TGA", name ? name : "");
-    SetName(fileName);
     PFile file;
-    SetFilePath(file, folder, fileName);
-    if (!file.Open(FILE_PERM_READ))
+    if (!OpenImageFile(this, file, folder, name, "TGA", fileName))
         return false;
 
     uint8_t head[18];
@@ -84,37 +91,18 @@ bool BImage::ReadTGA(const PPath* folder, const char* name, int32_t use, int32_t
         return false;
     }
     file.Close();
-
-    if (reload) {
-        if (width != m_nWidth || height != m_nHeight || !HasSurface())
-            return false;
-    } else {
-        m_nWidth = static_cast<int16_t>(width);
-        m_nHeight = static_cast<int16_t>(height);
-        if (!MakeStorage(use, format, flags, stage))
-            return false;
-    }
     // Rows lie bottom-up unless the descriptor says the origin is top-left.
     const bool flip = (descriptor & 0x20) == 0;
-    Translate(
-        bits.data(), static_cast<int32_t>(rowBytes), pixelDepth, nullptr, use, format, flags, stage, flip);
-    if (use > IMAGE_USE_OFFSCREEN && HasSurface()) {
-        FitTextureSize();
-        if (m_uFlags & IMAGE_FLAG_MIPMAP)
-            GenerateMipmaps();
-    }
-    return HasSurface();
+    return TakeFilePixels(bits.data(), static_cast<int32_t>(rowBytes), pixelDepth, nullptr, width, height,
+        use, format, flags, stage, reload, flip);
 }
 
 bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t format, uint32_t flags,
     uint32_t stage, bool reload)
 {
     char fileName[64];
-    std::snprintf(fileName, sizeof fileName, "%s.BMP", name ? name : "");
-    SetName(fileName);
     PFile file;
-    SetFilePath(file, folder, fileName);
-    if (!file.Open(FILE_PERM_READ))
+    if (!OpenImageFile(this, file, folder, name, "BMP", fileName))
         return false;
 
     uint8_t fileHeader[14];
@@ -179,7 +167,14 @@ bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t
         return false;
     }
     file.Close();
+    return TakeFilePixels(bits.data(), static_cast<int32_t>(rowBytes), bitCount,
+        bitCount == 8 ? palette : nullptr, width, height, use, format, flags, stage, reload, true);
+}
 
+bool BImage::TakeFilePixels(const uint8_t* bits, int32_t rowBytes, int depth, const uint8_t* palette,
+    int32_t width, int32_t height, int32_t use, int32_t format, uint32_t flags, uint32_t stage, bool reload,
+    bool flip)
+{
     if (reload) {
         if (width != m_nWidth || height != m_nHeight || !HasSurface())
             return false;
@@ -189,8 +184,7 @@ bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t
         if (!MakeStorage(use, format, flags, stage))
             return false;
     }
-    Translate(bits.data(), static_cast<int32_t>(rowBytes), bitCount, bitCount == 8 ? palette : nullptr, use,
-        format, flags, stage, true);
+    Translate(bits, rowBytes, depth, palette, use, format, flags, stage, flip);
     if (use > IMAGE_USE_OFFSCREEN && HasSurface()) {
         FitTextureSize();
         if (m_uFlags & IMAGE_FLAG_MIPMAP)

@@ -113,6 +113,34 @@ void BumpV8U8FromHeight(BImage* image, const HeightMap& map)
     }
 }
 
+// Walks the image's rows beside the source's and hands put(s, d, x, y) each
+// source row, image row and column.
+template <typename Put>
+void EachPixel(BImage* image, const uint8_t* source, int32_t pitch, bool flip, Put put)
+{
+    const int32_t w = image->m_nWidth, h = image->m_nHeight;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = SourceRow(source, pitch, h, y, flip);
+        uint8_t* d = image->m_pPixels + static_cast<ptrdiff_t>(y) * image->m_nPitch;
+        for (int32_t x = 0; x < w; ++x)
+            put(s, d, x, y);
+    }
+}
+
+// The 24- and 32-bit sources read as height maps: a normal map for the 32-bit
+// formats asked for one, slopes for V8U8. False when the image takes the
+// pixels as colours.
+bool FromHeightMap(BImage* image, const HeightMap& map, int32_t use)
+{
+    if ((image->m_eFmt == PIXFMT_X8R8G8B8 || image->m_eFmt == PIXFMT_A8R8G8B8) && use == NORMAL_MAP)
+        NormalMapFromHeight(image, map);
+    else if (image->m_eFmt == PIXFMT_V8U8)
+        BumpV8U8FromHeight(image, map);
+    else
+        return false;
+    return true;
+}
+
 // The grey ramp entry i of one channel of the ramp colour.
 uint32_t Ramp(uint32_t i, uint32_t channel)
 {
@@ -186,24 +214,16 @@ void BImage::XlateFrom8(const uint8_t* source, int32_t pitch, const uint8_t* pal
     case PIXFMT_R5G6B5:
     case PIXFMT_A1R5G5B5:
     case PIXFMT_A4R4G4B4:
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = SourceRow(source, pitch, h, y, flip);
-            uint8_t* d = m_pPixels + static_cast<ptrdiff_t>(y) * m_nPitch;
-            for (int32_t x = 0; x < w; ++x)
-                StoreLE16(d + x * 2, look16[s[x]]);
-        }
+        EachPixel(this, source, pitch, flip,
+            [&](const uint8_t* s, uint8_t* d, int32_t x, int32_t) { StoreLE16(d + x * 2, look16[s[x]]); });
         break;
     case PIXFMT_R8G8B8:
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = SourceRow(source, pitch, h, y, flip);
-            uint8_t* d = m_pPixels + static_cast<ptrdiff_t>(y) * m_nPitch;
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t e = look32[s[x]];
-                d[x * 3] = static_cast<uint8_t>(e >> 16);
-                d[x * 3 + 1] = static_cast<uint8_t>(e >> 8);
-                d[x * 3 + 2] = static_cast<uint8_t>(e);
-            }
-        }
+        EachPixel(this, source, pitch, flip, [&](const uint8_t* s, uint8_t* d, int32_t x, int32_t) {
+            const uint32_t e = look32[s[x]];
+            d[x * 3] = static_cast<uint8_t>(e >> 16);
+            d[x * 3 + 1] = static_cast<uint8_t>(e >> 8);
+            d[x * 3 + 2] = static_cast<uint8_t>(e);
+        });
         break;
     case PIXFMT_X8R8G8B8:
     case PIXFMT_A8R8G8B8:
@@ -211,16 +231,12 @@ void BImage::XlateFrom8(const uint8_t* source, int32_t pitch, const uint8_t* pal
             NormalMapFromHeight(this, map);
             break;
         }
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = SourceRow(source, pitch, h, y, flip);
-            uint8_t* d = m_pPixels + static_cast<ptrdiff_t>(y) * m_nPitch;
-            for (int32_t x = 0; x < w; ++x) {
-                uint32_t e = look32[s[x]];
-                if (m_eFmt == PIXFMT_A8R8G8B8 && e)
-                    e |= 0xFF000000u;
-                StoreLE32(d + x * 4, e);
-            }
-        }
+        EachPixel(this, source, pitch, flip, [&](const uint8_t* s, uint8_t* d, int32_t x, int32_t) {
+            uint32_t e = look32[s[x]];
+            if (m_eFmt == PIXFMT_A8R8G8B8 && e)
+                e |= 0xFF000000u;
+            StoreLE32(d + x * 4, e);
+        });
         break;
     case PIXFMT_V8U8:
         BumpV8U8FromHeight(this, map);
@@ -241,62 +257,53 @@ void BImage::XlateFrom24(const uint8_t* source, int32_t pitch, int32_t use, int3
         return;
     const int32_t w = m_nWidth, h = m_nHeight;
     const HeightMap map = { source, pitch, w, h, 3, flip };
-    if ((m_eFmt == PIXFMT_X8R8G8B8 || m_eFmt == PIXFMT_A8R8G8B8) && use == NORMAL_MAP) {
-        NormalMapFromHeight(this, map);
-    } else if (m_eFmt == PIXFMT_V8U8) {
-        BumpV8U8FromHeight(this, map);
-    } else {
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = SourceRow(source, pitch, h, y, flip);
-            uint8_t* d = m_pPixels + static_cast<ptrdiff_t>(y) * m_nPitch;
-            for (int32_t x = 0; x < w; ++x) {
-                const uint32_t b = s[x * 3], g = s[x * 3 + 1], r = s[x * 3 + 2];
-                switch (m_eFmt) {
-                case PIXFMT_L8:
-                    d[x] = static_cast<uint8_t>(r);
-                    break;
-                case PIXFMT_A8L8:
-                    StoreLE16(d + x * 2, static_cast<uint16_t>(r ? (0xFF00 | r) : 0));
-                    break;
-                case PIXFMT_X1R5G5B5:
-                    StoreLE16(d + x * 2, Pack555(r, g, b));
-                    break;
-                case PIXFMT_R5G6B5:
-                    StoreLE16(d + x * 2, Pack565(r, g, b));
-                    break;
-                case PIXFMT_A1R5G5B5: {
-                    const uint16_t v = Pack555(r, g, b);
-                    StoreLE16(d + x * 2, static_cast<uint16_t>(v ? (v | 0x8000) : 0));
-                    break;
-                }
-                case PIXFMT_A4R4G4B4: {
-                    const uint16_t v = Pack444(r, g, b);
-                    StoreLE16(d + x * 2, static_cast<uint16_t>(v ? (v | 0xF000) : 0));
-                    break;
-                }
-                case PIXFMT_L6V5U5:
-                    StoreLE16(
-                        d + x * 2, static_cast<uint16_t>(((r >> 2) << 10) | ((g >> 3) << 5) | (b >> 3)));
-                    break;
-                case PIXFMT_R8G8B8:
-                case PIXFMT_X8L8V8U8:
-                    d[x * 3] = static_cast<uint8_t>(r);
-                    d[x * 3 + 1] = static_cast<uint8_t>(g);
-                    d[x * 3 + 2] = static_cast<uint8_t>(b);
-                    break;
-                case PIXFMT_X8R8G8B8:
-                    StoreLE32(d + x * 4, b | (g << 8) | (r << 16));
-                    break;
-                case PIXFMT_A8R8G8B8: {
-                    const uint32_t v = b | (g << 8) | (r << 16);
-                    StoreLE32(d + x * 4, v ? (v | 0xFF000000u) : 0);
-                    break;
-                }
-                default:
-                    break;
-                }
+    if (!FromHeightMap(this, map, use)) {
+        EachPixel(this, source, pitch, flip, [&](const uint8_t* s, uint8_t* d, int32_t x, int32_t) {
+            const uint32_t b = s[x * 3], g = s[x * 3 + 1], r = s[x * 3 + 2];
+            switch (m_eFmt) {
+            case PIXFMT_L8:
+                d[x] = static_cast<uint8_t>(r);
+                break;
+            case PIXFMT_A8L8:
+                StoreLE16(d + x * 2, static_cast<uint16_t>(r ? (0xFF00 | r) : 0));
+                break;
+            case PIXFMT_X1R5G5B5:
+                StoreLE16(d + x * 2, Pack555(r, g, b));
+                break;
+            case PIXFMT_R5G6B5:
+                StoreLE16(d + x * 2, Pack565(r, g, b));
+                break;
+            case PIXFMT_A1R5G5B5: {
+                const uint16_t v = Pack555(r, g, b);
+                StoreLE16(d + x * 2, static_cast<uint16_t>(v ? (v | 0x8000) : 0));
+                break;
             }
-        }
+            case PIXFMT_A4R4G4B4: {
+                const uint16_t v = Pack444(r, g, b);
+                StoreLE16(d + x * 2, static_cast<uint16_t>(v ? (v | 0xF000) : 0));
+                break;
+            }
+            case PIXFMT_L6V5U5:
+                StoreLE16(d + x * 2, static_cast<uint16_t>(((r >> 2) << 10) | ((g >> 3) << 5) | (b >> 3)));
+                break;
+            case PIXFMT_R8G8B8:
+            case PIXFMT_X8L8V8U8:
+                d[x * 3] = static_cast<uint8_t>(r);
+                d[x * 3 + 1] = static_cast<uint8_t>(g);
+                d[x * 3 + 2] = static_cast<uint8_t>(b);
+                break;
+            case PIXFMT_X8R8G8B8:
+                StoreLE32(d + x * 4, b | (g << 8) | (r << 16));
+                break;
+            case PIXFMT_A8R8G8B8: {
+                const uint32_t v = b | (g << 8) | (r << 16);
+                StoreLE32(d + x * 4, v ? (v | 0xFF000000u) : 0);
+                break;
+            }
+            default:
+                break;
+            }
+        });
     }
     Unlock();
 }
@@ -311,65 +318,56 @@ void BImage::XlateFrom32(const uint8_t* source, int32_t pitch, int32_t use, int3
         return;
     const int32_t w = m_nWidth, h = m_nHeight;
     const HeightMap map = { source, pitch, w, h, 4, flip };
-    if ((m_eFmt == PIXFMT_X8R8G8B8 || m_eFmt == PIXFMT_A8R8G8B8) && use == NORMAL_MAP) {
-        NormalMapFromHeight(this, map);
-    } else if (m_eFmt == PIXFMT_V8U8) {
-        BumpV8U8FromHeight(this, map);
-    } else {
-        for (int32_t y = 0; y < h; ++y) {
-            const uint8_t* s = SourceRow(source, pitch, h, y, flip);
-            uint8_t* d = m_pPixels + static_cast<ptrdiff_t>(y) * m_nPitch;
-            for (int32_t x = 0; x < w; ++x) {
-                const uint8_t* p = s + x * 4;
-                const uint32_t b = p[0], g = p[1], r = p[2], a = p[3];
-                switch (m_eFmt) {
-                case PIXFMT_L8:
-                    d[x] = static_cast<uint8_t>(r);
-                    break;
-                case PIXFMT_A8L8:
-                    StoreLE16(d + x * 2, static_cast<uint16_t>(r | (a << 8)));
-                    break;
-                case PIXFMT_X1R5G5B5:
-                    StoreLE16(d + x * 2, Pack555(r, g, b));
-                    break;
-                case PIXFMT_R5G6B5:
-                    StoreLE16(d + x * 2, Pack565(r, g, b));
-                    break;
-                case PIXFMT_A1R5G5B5:
-                    StoreLE16(d + x * 2, static_cast<uint16_t>(Pack555(r, g, b) | ((a & 0x80) ? 0x8000 : 0)));
-                    break;
-                case PIXFMT_A4R4G4B4:
-                    StoreLE16(d + x * 2, static_cast<uint16_t>(Pack444(r, g, b) | ((a >> 4) << 12)));
-                    break;
-                case PIXFMT_R8G8B8:
-                    d[x * 3] = static_cast<uint8_t>(r);
-                    d[x * 3 + 1] = static_cast<uint8_t>(g);
-                    d[x * 3 + 2] = static_cast<uint8_t>(b);
-                    break;
-                case PIXFMT_X8R8G8B8:
-                case PIXFMT_A8R8G8B8:
-                    std::memcpy(d + x * 4, p, 4);
-                    break;
-                case PIXFMT_L6V5U5: {
-                    uint8_t dx, dy;
-                    HeightSlopes(map, x, y, &dx, &dy);
-                    StoreLE16(
-                        d + x * 2, static_cast<uint16_t>((dx >> 3) | ((dy >> 3) << 5) | ((a >> 2) << 10)));
-                    break;
-                }
-                case PIXFMT_X8L8V8U8: {
-                    uint8_t dx, dy;
-                    HeightSlopes(map, x, y, &dx, &dy);
-                    d[x * 3] = dx;
-                    d[x * 3 + 1] = dy;
-                    d[x * 3 + 2] = static_cast<uint8_t>(a);
-                    break;
-                }
-                default:
-                    break;
-                }
+    if (!FromHeightMap(this, map, use)) {
+        EachPixel(this, source, pitch, flip, [&](const uint8_t* s, uint8_t* d, int32_t x, int32_t y) {
+            const uint8_t* p = s + x * 4;
+            const uint32_t b = p[0], g = p[1], r = p[2], a = p[3];
+            switch (m_eFmt) {
+            case PIXFMT_L8:
+                d[x] = static_cast<uint8_t>(r);
+                break;
+            case PIXFMT_A8L8:
+                StoreLE16(d + x * 2, static_cast<uint16_t>(r | (a << 8)));
+                break;
+            case PIXFMT_X1R5G5B5:
+                StoreLE16(d + x * 2, Pack555(r, g, b));
+                break;
+            case PIXFMT_R5G6B5:
+                StoreLE16(d + x * 2, Pack565(r, g, b));
+                break;
+            case PIXFMT_A1R5G5B5:
+                StoreLE16(d + x * 2, static_cast<uint16_t>(Pack555(r, g, b) | ((a & 0x80) ? 0x8000 : 0)));
+                break;
+            case PIXFMT_A4R4G4B4:
+                StoreLE16(d + x * 2, static_cast<uint16_t>(Pack444(r, g, b) | ((a >> 4) << 12)));
+                break;
+            case PIXFMT_R8G8B8:
+                d[x * 3] = static_cast<uint8_t>(r);
+                d[x * 3 + 1] = static_cast<uint8_t>(g);
+                d[x * 3 + 2] = static_cast<uint8_t>(b);
+                break;
+            case PIXFMT_X8R8G8B8:
+            case PIXFMT_A8R8G8B8:
+                std::memcpy(d + x * 4, p, 4);
+                break;
+            case PIXFMT_L6V5U5: {
+                uint8_t dx, dy;
+                HeightSlopes(map, x, y, &dx, &dy);
+                StoreLE16(d + x * 2, static_cast<uint16_t>((dx >> 3) | ((dy >> 3) << 5) | ((a >> 2) << 10)));
+                break;
             }
-        }
+            case PIXFMT_X8L8V8U8: {
+                uint8_t dx, dy;
+                HeightSlopes(map, x, y, &dx, &dy);
+                d[x * 3] = dx;
+                d[x * 3 + 1] = dy;
+                d[x * 3 + 2] = static_cast<uint8_t>(a);
+                break;
+            }
+            default:
+                break;
+            }
+        });
     }
     Unlock();
 }
