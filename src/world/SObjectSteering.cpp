@@ -305,14 +305,31 @@ void SObject::ApplyImpulse(const RVector3& impulse, const RVector3& point)
 
 // ---- Holds ------------------------------------------------------------------------
 
+// What every hold starts with: a body without a unit holds nothing, and the
+// rate is the one the latest order asked for.
+static bool TakeHold(SObject* b, bool bFullRate)
+{
+    if (!b->GetUnit())
+        return false;
+    if (bFullRate)
+        b->SetFlags(OBJ_FLAG_FULL_RATE);
+    else
+        b->ClearFlags(OBJ_FLAG_FULL_RATE);
+    return true;
+}
+
+// Lets go of an angle hold and centres that axis's control surface.
+static void DropAngleHold(SObject* b, uint32_t holdBit, int axis)
+{
+    b->ClearFlags(holdBit | OBJ_FLAG_FULL_RATE);
+    if (SManeuver* m = ManeuverOf(b->GetUnit()))
+        m->SetControlOrder(axis, 0.0f);
+}
+
 void SObject::SetHeadingHold(float h, bool bFullRate)
 {
-    if (!m_pUnit)
+    if (!TakeHold(this, bFullRate))
         return;
-    if (bFullRate)
-        m_uFlags |= OBJ_FLAG_FULL_RATE;
-    else
-        m_uFlags &= ~OBJ_FLAG_FULL_RATE;
     if (h < 0.0f)
         h += c_fTwoPi;
     m_fHeldHeading = h;
@@ -324,12 +341,8 @@ void SObject::SetHeadingHold(float h, bool bFullRate)
 
 void SObject::SetRollHold(float r, bool bFullRate)
 {
-    if (!m_pUnit)
+    if (!TakeHold(this, bFullRate))
         return;
-    if (bFullRate)
-        m_uFlags |= OBJ_FLAG_FULL_RATE;
-    else
-        m_uFlags &= ~OBJ_FLAG_FULL_RATE;
     m_fHeldRoll = r;
     m_uFlags |= OBJ_FLAG_HOLD_ROLL;
     const float d = r - GetRoll(false);
@@ -339,12 +352,8 @@ void SObject::SetRollHold(float r, bool bFullRate)
 
 void SObject::SetPitchHold(float p, bool bFullRate)
 {
-    if (!m_pUnit)
+    if (!TakeHold(this, bFullRate))
         return;
-    if (bFullRate)
-        m_uFlags |= OBJ_FLAG_FULL_RATE;
-    else
-        m_uFlags &= ~OBJ_FLAG_FULL_RATE;
     m_fHeldPitch = p;
     m_uFlags |= OBJ_FLAG_HOLD_PITCH;
     if (!(m_uFlags & OBJ_FLAG_HOLD_ROLL))
@@ -356,12 +365,8 @@ void SObject::SetPitchHold(float p, bool bFullRate)
 
 void SObject::SetDepthHold(float height, bool bFullRate)
 {
-    if (!m_pUnit)
+    if (!TakeHold(this, bFullRate))
         return;
-    if (bFullRate)
-        m_uFlags |= OBJ_FLAG_FULL_RATE;
-    else
-        m_uFlags &= ~OBJ_FLAG_FULL_RATE;
     m_fHeldDepth = height;
     m_uFlags |= OBJ_FLAG_HOLD_DEPTH;
 }
@@ -370,18 +375,14 @@ void SObject::ClearHeadingHold()
 {
     if (!m_pUnit)
         return;
-    m_uFlags &= ~(OBJ_FLAG_HOLD_HEADING | OBJ_FLAG_FULL_RATE);
-    if (SManeuver* m = ManeuverOf(m_pUnit))
-        m->SetControlOrder(0, 0.0f);
+    DropAngleHold(this, OBJ_FLAG_HOLD_HEADING, 0);
 }
 
 void SObject::ClearRollHold()
 {
     if (!m_pUnit)
         return;
-    m_uFlags &= ~(OBJ_FLAG_HOLD_ROLL | OBJ_FLAG_FULL_RATE);
-    if (SManeuver* m = ManeuverOf(m_pUnit))
-        m->SetControlOrder(2, 0.0f);
+    DropAngleHold(this, OBJ_FLAG_HOLD_ROLL, 2);
 }
 
 void SObject::ClearPitchHold()
@@ -393,9 +394,7 @@ void SObject::ClearPitchHold()
         ClearRollHold();
     if (m_uFlags & OBJ_FLAG_HOLD_DEPTH)
         ClearDepthHold();
-    m_uFlags &= ~OBJ_FLAG_HOLD_PITCH;
-    if (SManeuver* m = ManeuverOf(m_pUnit))
-        m->SetControlOrder(1, 0.0f);
+    DropAngleHold(this, OBJ_FLAG_HOLD_PITCH, 1);
 }
 
 void SObject::ClearDepthHold()
@@ -554,6 +553,22 @@ void SObject::TrackRoll()
     SteerAngle(this, OBJ_FLAG_HOLD_ROLL, 2, m_fHeldRoll, GetRoll(false), true);
 }
 
+// The time the depth controllers give a change of climb rate: as long as the
+// planes take to bring the pitch back to level, and never under two steps.
+static float DepthTimeConstant(SObject* b)
+{
+    const float R = ControlRate(b->GetUnit(), ManeuverOf(b->GetUnit()), 1);
+    const float tau = R > 0.0f ? 2.0f * std::fabs(b->GetPitch(false)) / R : 0.0f;
+    return std::max(tau, 2.0f * b->GetUpdateInterval());
+}
+
+// A distance as a rate over the time constant (the distance itself when
+// there is none).
+static float OverTau(float distance, float tau)
+{
+    return tau > 0.0f ? distance / tau : distance;
+}
+
 // Pitch limit and demand shared by the depth controllers (steps 5 and 6).
 static void DepthPitchDemand(SObject* b, float rate, float dz)
 {
@@ -611,20 +626,18 @@ void SObject::SteerDepth()
         m_vMeanVelocity.y = 0.0f;
         return;
     }
-    const float R = ControlRate(m_pUnit, ManeuverOf(m_pUnit), 1);
-    float tau = R > 0.0f ? 2.0f * std::fabs(GetPitch(false)) / R : 0.0f;
-    tau = std::max(tau, 2.0f * m_fUpdateInterval);
+    const float tau = DepthTimeConstant(this);
     const float vy = m_vVelocity.y;
     float rate;
     if (vy * dz <= 0.0f) {
-        rate = tau > 0.0f ? dz / tau : dz;
+        rate = OverTau(dz, tau);
         SetVelocity(RVector3(m_vVelocity.x, m_vVelocity.y * 0.95f, m_vVelocity.z));
     } else {
         const float q = QuadraticDrag(vy) * m_fLateralDrag;
         // Without lateral drag nothing brakes the climb or dive: no braking
         // distance is assumed.
         const float d = q != 0.0f ? (vy * m_fMass / q) * vy : 0.0f;
-        rate = std::fabs(dz) <= std::fabs(d) ? 0.0f : (tau > 0.0f ? (dz - d) / tau : dz - d);
+        rate = std::fabs(dz) <= std::fabs(d) ? 0.0f : OverTau(dz - d, tau);
     }
     DepthPitchDemand(this, rate, dz);
 }
@@ -646,14 +659,12 @@ void SObject::TrackDepth()
         SetPitchHold(0.0f, full);
         return;
     }
-    const float R = ControlRate(m_pUnit, ManeuverOf(m_pUnit), 1);
-    float tau = R > 0.0f ? 2.0f * std::fabs(GetPitch(false)) / R : 0.0f;
-    tau = std::max(tau, 2.0f * m_fUpdateInterval);
+    const float tau = DepthTimeConstant(this);
     float rate;
     if (vy * dz <= 0.0f)
-        rate = tau > 0.0f ? dz / tau : dz;
+        rate = OverTau(dz, tau);
     else if (5.0f * std::fabs(vy) < std::fabs(dz))
-        rate = tau > 0.0f ? (dz - 5.0f * vy) / tau : dz - 5.0f * vy;
+        rate = OverTau(dz - 5.0f * vy, tau);
     else
         rate = 0.0f;
     DepthPitchDemand(this, rate, dz);
