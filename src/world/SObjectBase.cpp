@@ -187,26 +187,22 @@ void SObjectBase::UpdateGroundInfo()
     m_fLookAheadElevation = m_fGroundElevation;
 }
 
+double SObjectBase::CycleTime()
+{
+    return Now();
+}
+
 float SObjectBase::Update(bool bForce)
 {
     if (!(m_uFlags & OBJ_FLAG_FREE))
         return 0.0f;
-    const double now = Now();
-    const float dt = (float)(now - m_dLastUpdate);
-    float result = 0.0f;
-    if (bForce || dt >= m_fUpdateInterval) {
-        m_dLastUpdate = now;
-        m_fLastStep = dt;
+    return RunCycle(bForce, [this](float dt) {
         ClearForces();
         ApplyForces(dt);
         ComputeAcceleration();
         IntegrateVelocity(dt);
         IntegratePosition(dt);
-        result = dt;
-    }
-    if (now - m_dLastSlowUpdate >= m_fSlowInterval)
-        UpdateGroundInfo();
-    return result;
+    });
 }
 
 void SObjectBase::SetLocalPosition(const RVector3& v)

@@ -173,6 +173,26 @@ public:
 
 protected:
     void InitDefaults();
+    // The timing every body's cycle shares: step(dt) runs when the update
+    // interval is up (or the caller forces it), the ground and weather look-up
+    // when its slower interval is up. Returns the step taken, 0 when none.
+    template <typename Step> float RunCycle(bool bForce, Step step)
+    {
+        const double now = CycleTime();
+        const float dt = (float)(now - m_dLastUpdate);
+        float result = 0.0f;
+        if (bForce || dt >= m_fUpdateInterval) {
+            m_dLastUpdate = now;
+            m_fLastStep = dt;
+            step(dt);
+            result = dt;
+        }
+        if (now - m_dLastSlowUpdate >= m_fSlowInterval)
+            UpdateGroundInfo();
+        return result;
+    }
+    // The world's time (0 without a world).
+    static double CycleTime();
 
 public:
     RVector3 m_vForce;

@@ -75,12 +75,7 @@ float SObject::Update(bool bForce)
         return 0.0f;
     if (!m_pUnit || !IsDynamicUnit(m_pUnit))
         return UpdateKinematic(bForce);
-    const double now = Now();
-    const float dt = (float)(now - m_dLastUpdate);
-    float result = 0.0f;
-    if (bForce || dt >= m_fUpdateInterval) {
-        m_dLastUpdate = now;
-        m_fLastStep = dt;
+    return RunCycle(bForce, [this](float dt) {
         if (!(m_uFlags & OBJ_FLAG_STEERING_OFF))
             SteerToTargets();
         ClearForces();
@@ -88,21 +83,12 @@ float SObject::Update(bool bForce)
         ComputeAcceleration();
         IntegrateVelocity(dt);
         IntegratePosition(dt);
-        result = dt;
-    }
-    if (now - m_dLastSlowUpdate >= m_fSlowInterval)
-        UpdateGroundInfo();
-    return result;
+    });
 }
 
 float SObject::UpdateKinematic(bool bForce)
 {
-    const double now = Now();
-    const float dt = (float)(now - m_dLastUpdate);
-    float result = 0.0f;
-    if (bForce || dt >= m_fUpdateInterval) {
-        m_dLastUpdate = now;
-        m_fLastStep = dt;
+    return RunCycle(bForce, [this](float dt) {
         if (!(m_uFlags & OBJ_FLAG_STEERING_OFF))
             TrackTargets();
         ClearForces();
@@ -111,11 +97,7 @@ float SObject::UpdateKinematic(bool bForce)
         SetAngularAcceleration(RVector3());
         StepKinematic(dt);
         IntegratePosition(dt);
-        result = dt;
-    }
-    if (now - m_dLastSlowUpdate >= m_fSlowInterval)
-        UpdateGroundInfo();
-    return result;
+    });
 }
 
 // ---- Forces -----------------------------------------------------------------------
