@@ -400,20 +400,23 @@ void BEngine::CheckStage(int32_t stage)
         FatalError(-1, "nStage < 0 || nStage >= TEXTURE_STAGE_MAX", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
 }
 
-void BEngine::SetTexture(BImage* image, int32_t stage)
+BTextureStage& BEngine::ChangeStage(int32_t stage)
 {
     CheckStage(stage);
     m_pMaterial = nullptr;
-    m_aStages[stage].SetImage(image);
+    return m_aStages[stage];
+}
+
+void BEngine::SetTexture(BImage* image, int32_t stage)
+{
+    ChangeStage(stage).SetImage(image);
     if (!image)
         ApplyStage(stage);
 }
 
 void BEngine::SetTexCoordIndex(int32_t set, int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    m_aStages[stage].m_uTexCoord = static_cast<uint16_t>(set);
+    ChangeStage(stage).m_uTexCoord = static_cast<uint16_t>(set);
 }
 
 namespace {
@@ -429,30 +432,22 @@ void SetStageFlag(BTextureStage& s, uint32_t flag, bool on)
 
 void BEngine::SetMagFilter(bool linear, int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    SetStageFlag(m_aStages[stage], STAGE_MAG_LINEAR, linear);
+    SetStageFlag(ChangeStage(stage), STAGE_MAG_LINEAR, linear);
 }
 
 void BEngine::SetMinFilter(bool linear, int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    SetStageFlag(m_aStages[stage], STAGE_MIN_LINEAR, linear);
+    SetStageFlag(ChangeStage(stage), STAGE_MIN_LINEAR, linear);
 }
 
 void BEngine::SetClampU(bool clamp, int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    SetStageFlag(m_aStages[stage], STAGE_CLAMP_U, clamp);
+    SetStageFlag(ChangeStage(stage), STAGE_CLAMP_U, clamp);
 }
 
 void BEngine::SetClampV(bool clamp, int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    SetStageFlag(m_aStages[stage], STAGE_CLAMP_V, clamp);
+    SetStageFlag(ChangeStage(stage), STAGE_CLAMP_V, clamp);
 }
 
 void BEngine::SetStageUse(int32_t use, int32_t stage)
@@ -463,16 +458,12 @@ void BEngine::SetStageUse(int32_t use, int32_t stage)
 
 void BEngine::SetTexGen(int32_t mode, int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    m_aStages[stage].m_eTexGen = mode;
+    ChangeStage(stage).m_eTexGen = mode;
 }
 
 void BEngine::SetTextureMatrix(const RMatrix4* matrix, int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    BTextureStage& s = m_aStages[stage];
+    BTextureStage& s = ChangeStage(stage);
     if (!matrix) {
         s.m_uFlags &= ~STAGE_TEXTURE_MATRIX;
         return;
@@ -490,9 +481,7 @@ void BEngine::SetBumpEnv(
 
 void BEngine::SetBumpEnvValues(const float values[6], int32_t stage)
 {
-    CheckStage(stage);
-    m_pMaterial = nullptr;
-    BBumpEnv* env = m_aStages[stage].GetBumpEnv();
+    BBumpEnv* env = ChangeStage(stage).GetBumpEnv();
     for (int i = 0; i < 6; ++i)
         env->v[i] = values[i];
 }

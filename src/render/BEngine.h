@@ -341,6 +341,9 @@ public:
 protected:
     // The stage number check of every stage operation.
     static void CheckStage(int32_t stage);
+    // A stage about to change: checked, and the material set last no longer
+    // says what the device holds.
+    BTextureStage& ChangeStage(int32_t stage);
     // W x V, its inverse and the world-to-screen product after W or V changed.
     void RebuildWorldProducts();
 
