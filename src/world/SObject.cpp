@@ -3,6 +3,7 @@
 #include "engine/PLog.h"
 #include "world/SEnviroMgr.h"
 #include "world/SNetRecord.h"
+#include "world/SObjectOps.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
@@ -12,25 +13,11 @@
 
 namespace {
 
-double Now()
-{
-    return g_pWorld ? g_pWorld->GetTime() : 0.0;
-}
-
-const float c_fTwoPi = 6.2831855f;
-const float c_fPi = 3.1415927f;
+using sobject::c_fTwoPi;
+using sobject::FoldPi;
+using sobject::Now;
 
 SObject::ParticleShifter c_pfnShiftParticles = nullptr;
-
-// One addition or subtraction of a full turn.
-inline float FoldPi(float a)
-{
-    if (a > c_fPi)
-        return a - c_fTwoPi;
-    if (a < -c_fPi)
-        return a + c_fTwoPi;
-    return a;
-}
 
 } // namespace
 

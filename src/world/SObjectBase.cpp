@@ -4,6 +4,7 @@
 #include "engine/PLog.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
+#include "world/SObjectOps.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
@@ -14,10 +15,7 @@ float g_fGravity = -9.8f;
 
 namespace {
 
-double Now()
-{
-    return g_pWorld ? g_pWorld->GetTime() : 0.0;
-}
+using sobject::Now;
 
 float WorldStep()
 {

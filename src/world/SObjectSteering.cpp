@@ -5,6 +5,7 @@
 
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
+#include "world/SObjectOps.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
@@ -13,22 +14,9 @@
 
 namespace {
 
-double Now()
-{
-    return g_pWorld ? g_pWorld->GetTime() : 0.0;
-}
-
-const float c_fTwoPi = 6.2831855f;
-const float c_fPi = 3.1415927f;
-
-inline float FoldPi(float a)
-{
-    if (a > c_fPi)
-        return a - c_fTwoPi;
-    if (a < -c_fPi)
-        return a + c_fTwoPi;
-    return a;
-}
+using sobject::c_fTwoPi;
+using sobject::FoldPi;
+using sobject::Now;
 
 SManeuver* ManeuverOf(const SUnit* unit)
 {
