@@ -1,5 +1,6 @@
 #include "support/ExpectFatal.h"
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,8 @@
 
 namespace {
 
-class SCollisionTest : public ::testing::Test
+class SCollisionTest : public kvtest::WorldFixture
 {
-protected:
-    void SetUp() override
-    {
-        ResetSideInfo();
-        m_world = new TestWorld();
-    }
-    void TearDown() override { delete m_world; }
-    TestWorld* m_world = nullptr;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include "engine/PFile.h"
 #include "engine/PLog.h"
@@ -18,18 +19,15 @@ namespace {
 const double c_dDeg = 3.141592653589793 / 180.0;
 
 // The world origin of every case here: 20 W, 45 N.
-class SGeoPositionTest : public ::testing::Test
+class SGeoPositionTest : public kvtest::WorldFixture
 {
 protected:
     void SetUp() override
     {
-        ResetSideInfo();
-        m_world = new TestWorld();
+        WorldFixture::SetUp();
         m_world->SetOrigin(-20.0, 45.0);
         m_world->UpdateOrigin();
     }
-    void TearDown() override { delete m_world; }
-    TestWorld* m_world = nullptr;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "support/ExpectFatal.h"
 #include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include "engine/PFile.h"
 #include "systems/SManeuver.h"
@@ -17,16 +18,8 @@
 
 namespace {
 
-class SObjectTest : public ::testing::Test
+class SObjectTest : public kvtest::WorldFixture
 {
-protected:
-    void SetUp() override
-    {
-        ResetSideInfo();
-        m_world = new TestWorld();
-    }
-    void TearDown() override { delete m_world; }
-    TestWorld* m_world = nullptr;
 };
 
 std::vector<uint8_t> StoreBytes(const kvtest::ScratchFolder& folder, SObjectBase& o)

@@ -1,4 +1,5 @@
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include "systems/SIntercept.h"
 #include "systems/SManeuver.h"
@@ -19,13 +20,12 @@ const float c_fInf = std::numeric_limits<float>::infinity();
 
 // One pursuing unit at the world origin, the contact's estimate placed by
 // bearing and range from it.
-class SUnitInterceptTest : public ::testing::Test
+class SUnitInterceptTest : public kvtest::WorldFixture
 {
 protected:
     void SetUp() override
     {
-        ResetSideInfo();
-        m_world = new TestWorld();
+        WorldFixture::SetUp();
         m_unit = MakeTestUnit(UNIT_CAT_AIRCRAFT, 1, "pursuer");
         m_body = m_unit->GetPhysicsObject();
     }
@@ -33,7 +33,7 @@ protected:
     {
         m_contact.reset();
         delete m_unit;
-        delete m_world;
+        WorldFixture::TearDown();
     }
 
     // The pursuer at height h on heading hdg (degrees) at speed v.
@@ -75,7 +75,6 @@ protected:
         return m;
     }
 
-    TestWorld* m_world = nullptr;
     SUnit* m_unit = nullptr;
     SObject* m_body = nullptr;
     std::unique_ptr<SContact> m_contact;

@@ -1,6 +1,7 @@
 #include "support/ExpectFatal.h"
 #include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include "ai/AIObject.h"
 #include "engine/PFile.h"
@@ -28,13 +29,12 @@ SSystem* CloneRudder(const SSystem& s, SUnit* u)
     return new SManeuver((const SManeuver&)s, u);
 }
 
-class SUnitTest : public ::testing::Test
+class SUnitTest : public kvtest::WorldFixture
 {
 protected:
     void SetUp() override
     {
-        ResetSideInfo();
-        m_world = new TestWorld();
+        WorldFixture::SetUp();
         SSystem::RegisterType(1, nullptr, ClonePropulsion);
         SSystem::RegisterType(16, nullptr, CloneRudder);
     }
@@ -42,10 +42,9 @@ protected:
     {
         SSystem::RegisterType(1, nullptr, nullptr);
         SSystem::RegisterType(16, nullptr, nullptr);
-        delete m_world;
+        WorldFixture::TearDown();
         ResetSideInfo();
     }
-    TestWorld* m_world = nullptr;
 };
 
 int CountChildren(SObject* body)

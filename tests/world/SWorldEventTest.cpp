@@ -1,5 +1,6 @@
 #include "support/ExpectFatal.h"
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include "ai/AIObject.h"
 #include "ui/IHandler.h"
@@ -55,23 +56,21 @@ SObjectBase* MakeShell(uint32_t)
     return o;
 }
 
-class SWorldEventTest : public ::testing::Test
+class SWorldEventTest : public kvtest::WorldFixture
 {
 protected:
     void SetUp() override
     {
-        ResetSideInfo();
-        m_world = new TestWorld();
+        WorldFixture::SetUp();
         m_saved = g_pTopHandler;
         g_pTopHandler = &m_handler;
     }
     void TearDown() override
     {
         g_pTopHandler = m_saved;
-        delete m_world;
+        WorldFixture::TearDown();
         ResetSideInfo();
     }
-    TestWorld* m_world = nullptr;
     RecordingHandler m_handler;
     IHandler* m_saved = nullptr;
 };

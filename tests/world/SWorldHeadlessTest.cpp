@@ -1,4 +1,5 @@
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include "engine/PClock.h"
 #include "systems/SManeuver.h"
@@ -40,7 +41,7 @@ public:
 // A minute of a small sea: two ships on reciprocal courses that meet, a ship
 // turning onto a new heading and a submarine diving while it turns, stepped
 // headless in base steps with the collision pass and the event queue.
-class SWorldHeadlessTest : public ::testing::Test
+class SWorldHeadlessTest : public kvtest::WorldFixture
 {
 protected:
     void SetUp() override
@@ -48,8 +49,7 @@ protected:
         // The bodies take random phases from the shared generator: start it
         // from its first draw, whatever ran before in this process.
         ResetRandom();
-        ResetSideInfo();
-        m_world = new TestWorld();
+        WorldFixture::SetUp();
         m_enviro = new SEnviroMgr();
         g_pEnviroMgr = m_enviro;
         m_savedHandler = g_pTopHandler;
@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         g_pTopHandler = m_savedHandler;
-        delete m_world;
+        WorldFixture::TearDown();
         delete m_enviro;
         ResetSideInfo();
     }
@@ -136,7 +136,6 @@ protected:
         m_world->DispatchEvents();
     }
 
-    TestWorld* m_world = nullptr;
     SEnviroMgr* m_enviro = nullptr;
     IHandler* m_savedHandler = nullptr;
     EventLog m_log;

@@ -1,5 +1,6 @@
 #include "support/ExpectFatal.h"
 #include "support/TestWorld.h"
+#include "support/WorldFixture.h"
 
 #include "systems/SProjectile.h"
 #include "world/SBase.h"
@@ -16,20 +17,14 @@
 
 namespace {
 
-class SWorldTest : public ::testing::Test
+class SWorldTest : public kvtest::WorldFixture
 {
 protected:
-    void SetUp() override
-    {
-        ResetSideInfo();
-        m_world = new TestWorld();
-    }
     void TearDown() override
     {
-        delete m_world;
+        WorldFixture::TearDown();
         ResetSideInfo();
     }
-    TestWorld* m_world = nullptr;
 };
 
 } // namespace
