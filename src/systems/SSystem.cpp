@@ -2,6 +2,7 @@
 
 #include "engine/PClock.h"
 #include "engine/PLog.h"
+#include "engine/TChain.h"
 #include "engine/UStateStream.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -235,21 +236,12 @@ bool SSystem::IsDue(double time) const
 
 void SSystem::AppendToChain(SSystem* system)
 {
-    SSystem* s = this;
-    while (s->m_pNext)
-        s = s->m_pNext;
-    s->m_pNext = system;
-    system->m_pNext = nullptr;
+    ChainAppendAfter(this, &SSystem::m_pNext, system);
 }
 
 void SSystem::RemoveFromChain(SSystem* system)
 {
-    for (SSystem* s = this; s; s = s->m_pNext)
-        if (s->m_pNext == system) {
-            s->m_pNext = system->m_pNext;
-            system->m_pNext = nullptr;
-            return;
-        }
+    ChainRemoveAfter(this, &SSystem::m_pNext, system);
 }
 
 RVector3 SSystem::GetPosition() const

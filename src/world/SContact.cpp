@@ -1,5 +1,6 @@
 #include "world/SContact.h"
 
+#include "engine/TChain.h"
 #include "world/SContactReport.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -47,11 +48,7 @@ SContactReport* SContact::FindReport(int32_t observerId, int32_t sensorType) con
 
 void SContact::AppendReport(SContactReport* report)
 {
-    report->m_pNext = nullptr;
-    SContactReport** link = &m_pFirstReport;
-    while (*link)
-        link = &(*link)->m_pNext;
-    *link = report;
+    ChainAppend(&m_pFirstReport, &SContactReport::m_pNext, report);
 }
 
 void SContact::UpdateLocal()

@@ -1,6 +1,7 @@
 #include "world/SObject.h"
 
 #include "engine/PLog.h"
+#include "engine/TChain.h"
 #include "world/SEnviroMgr.h"
 #include "world/SNetRecord.h"
 #include "world/SObjectOps.h"
@@ -458,14 +459,8 @@ void SObject::AddParticleObject(SObjectBase* pChild)
 
 void SObject::RemoveParticleObject(SObjectBase* p)
 {
-    SObjectBase** link = &m_pParticles;
-    while (*link && *link != p)
-        link = &(*link)->m_pSibling;
-    if (!*link)
-        return;
-    *link = p->m_pSibling;
-    p->m_pSibling = nullptr;
-    p->m_pParent = nullptr;
+    if (ChainUnlink(&m_pParticles, &SObjectBase::m_pSibling, p))
+        p->m_pParent = nullptr;
 }
 
 void SObject::DeleteParticleObjects()

@@ -1,5 +1,6 @@
 #include "world/SPlot.h"
 
+#include "engine/TChain.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -67,10 +68,7 @@ SContact* SPlot::AddContact(SUnit* unit)
 {
     SContact* c = new SContact(this, unit);
     ++m_nNextContactNumber;
-    SContact** link = &m_pFirstContact;
-    while (*link)
-        link = &(*link)->m_pNext;
-    *link = c;
+    ChainAppend(&m_pFirstContact, &SContact::m_pNext, c);
     return c;
 }
 
@@ -89,13 +87,7 @@ void SPlot::DropContact(SContact* contact)
         g_pWorld->SendToAlignment(GetAlignment(), this, EVENT_CONTACT_LOST, (intptr_t)contact);
     }
     SWorld::SendToTopHandler(this, EVENT_CONTACT_LOST, (intptr_t)contact);
-    SContact** link = &m_pFirstContact;
-    while (*link && *link != contact)
-        link = &(*link)->m_pNext;
-    if (*link) {
-        *link = contact->m_pNext;
-        contact->m_pNext = nullptr;
-    }
+    ChainUnlink(&m_pFirstContact, &SContact::m_pNext, contact);
 }
 
 void SPlot::RemoveContactForUnit(SUnit* unit)

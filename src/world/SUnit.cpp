@@ -4,6 +4,7 @@
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "engine/PNetwork.h"
+#include "engine/TChain.h"
 #include "systems/SSystem.h"
 #include "ui/IHandler.h"
 #include "world/SObject.h"
@@ -535,21 +536,12 @@ SSystem* SUnit::FindSystem(uint16_t number) const
 
 void SUnit::AppendAlignSibling(SUnit* unit)
 {
-    SUnit* u = this;
-    while (u->m_pAlignSibling)
-        u = u->m_pAlignSibling;
-    u->m_pAlignSibling = unit;
-    unit->m_pAlignSibling = nullptr;
+    ChainAppendAfter(this, &SUnit::m_pAlignSibling, unit);
 }
 
 void SUnit::RemoveAlignSibling(SUnit* unit)
 {
-    for (SUnit* u = this; u; u = u->m_pAlignSibling)
-        if (u->m_pAlignSibling == unit) {
-            u->m_pAlignSibling = unit->m_pAlignSibling;
-            unit->m_pAlignSibling = nullptr;
-            return;
-        }
+    ChainRemoveAfter(this, &SUnit::m_pAlignSibling, unit);
 }
 
 SPlot* SUnit::GetPlot() const

@@ -2,6 +2,7 @@
 
 #include "ai/AIObject.h"
 #include "engine/PLog.h"
+#include "engine/TChain.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
@@ -159,12 +160,7 @@ void SUnitGroup::AddUnit(SUnit* unit, bool bFirst)
 
 void SUnitGroup::RemoveUnit(SUnit* unit)
 {
-    SUnit** link = &m_pFirstUnit;
-    while (*link && *link != unit)
-        link = &(*link)->m_pSibling;
-    if (*link) {
-        *link = unit->m_pSibling;
-        unit->m_pSibling = nullptr;
+    if (ChainUnlink(&m_pFirstUnit, &SUnit::m_pSibling, unit)) {
         unit->m_pGroup = nullptr;
         --m_nUnitCnt;
     }
@@ -187,43 +183,25 @@ void SUnitGroup::AddChildGroup(SUnitGroup* child)
 {
     child->m_pNextSibling = nullptr;
     child->m_pParent = this;
-    SUnitGroup** link = &m_pFirstChild;
-    while (*link)
-        link = &(*link)->m_pNextSibling;
-    *link = child;
+    ChainAppend(&m_pFirstChild, &SUnitGroup::m_pNextSibling, child);
     m_bDirty = true;
 }
 
 void SUnitGroup::RemoveChildGroup(SUnitGroup* child)
 {
-    SUnitGroup** link = &m_pFirstChild;
-    while (*link && *link != child)
-        link = &(*link)->m_pNextSibling;
-    if (*link) {
-        *link = child->m_pNextSibling;
-        child->m_pNextSibling = nullptr;
+    if (ChainUnlink(&m_pFirstChild, &SUnitGroup::m_pNextSibling, child))
         child->m_pParent = nullptr;
-    }
     m_bDirty = true;
 }
 
 void SUnitGroup::AppendAlignSibling(SUnitGroup* group)
 {
-    SUnitGroup* g = this;
-    while (g->m_pAlignSibling)
-        g = g->m_pAlignSibling;
-    g->m_pAlignSibling = group;
-    group->m_pAlignSibling = nullptr;
+    ChainAppendAfter(this, &SUnitGroup::m_pAlignSibling, group);
 }
 
 void SUnitGroup::RemoveAlignSibling(SUnitGroup* group)
 {
-    for (SUnitGroup* g = this; g; g = g->m_pAlignSibling)
-        if (g->m_pAlignSibling == group) {
-            g->m_pAlignSibling = group->m_pAlignSibling;
-            group->m_pAlignSibling = nullptr;
-            return;
-        }
+    ChainRemoveAfter(this, &SUnitGroup::m_pAlignSibling, group);
 }
 
 SUnitGroup* SUnitGroup::GetTopGroup()

@@ -4,6 +4,7 @@
 #include "ai/AIObject.h"
 #include "engine/PLog.h"
 #include "engine/PNetwork.h"
+#include "engine/TChain.h"
 #include "systems/SProjectile.h"
 #include "systems/SSystem.h"
 #include "world/SBase.h"
@@ -447,13 +448,7 @@ void SWorld::InsertDelayedGroup(SUnitGroup* group)
 
 void SWorld::RemoveDelayedGroup(SUnitGroup* group)
 {
-    SUnitGroup** link = &m_pDelayedGroups;
-    while (*link && *link != group)
-        link = &(*link)->m_pDelayedLink;
-    if (*link) {
-        *link = group->GetDelayedLink();
-        group->SetDelayedLink(nullptr);
-    }
+    ChainUnlink(&m_pDelayedGroups, &SUnitGroup::m_pDelayedLink, group);
 }
 
 SUnitGroup* SWorld::FindDelayedGroup(int32_t id) const
@@ -495,13 +490,7 @@ void SWorld::InsertDelayedUnit(SUnit* unit)
 
 void SWorld::RemoveDelayedUnit(SUnit* unit)
 {
-    SUnit** link = &m_pDelayedUnits;
-    while (*link && *link != unit)
-        link = &(*link)->m_pDelayedLink;
-    if (*link) {
-        *link = unit->GetDelayedLink();
-        unit->SetDelayedLink(nullptr);
-    }
+    ChainUnlink(&m_pDelayedUnits, &SUnit::m_pDelayedLink, unit);
 }
 
 SUnit* SWorld::FindDelayedUnit(int32_t id) const
@@ -560,13 +549,7 @@ void SWorld::AddBase(SBase* base)
 
 void SWorld::RemoveBase(SBase* base)
 {
-    SBase** link = &m_pBases;
-    while (*link && *link != base)
-        link = &(*link)->m_pNext;
-    if (*link) {
-        *link = base->GetNext();
-        base->SetNext(nullptr);
-    }
+    ChainUnlink(&m_pBases, &SBase::m_pNext, base);
 }
 
 SBase* SWorld::FindBase(const char* name) const
