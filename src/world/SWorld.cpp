@@ -429,21 +429,33 @@ int SWorld::FindObjectIndex(SObjectBase* object) const
 
 // ---- Delayed entry ---------------------------------------------------------
 
-void SWorld::InsertDelayedGroup(SUnitGroup* group)
+namespace {
+
+// Both delayed-entry queues run by entry time. A newcomer goes ahead of the
+// head on an earlier time, or on the same time with a lower id; further down
+// it goes after everything earlier and ahead of the rest.
+template <typename T> void InsertByEntryTime(T** head, T* item)
 {
-    const float t = group->GetDelayedEntryTime();
-    SUnitGroup* first = m_pDelayedGroups;
+    const float t = item->GetDelayedEntryTime();
+    T* first = *head;
     if (!first || t < first->GetDelayedEntryTime()
-        || (t == first->GetDelayedEntryTime() && group->GetID() < first->GetID())) {
-        group->SetDelayedLink(first);
-        m_pDelayedGroups = group;
+        || (t == first->GetDelayedEntryTime() && item->GetID() < first->GetID())) {
+        item->SetDelayedLink(first);
+        *head = item;
         return;
     }
-    SUnitGroup* prev = first;
+    T* prev = first;
     while (prev->GetDelayedLink() && prev->GetDelayedLink()->GetDelayedEntryTime() < t)
         prev = prev->GetDelayedLink();
-    group->SetDelayedLink(prev->GetDelayedLink());
-    prev->SetDelayedLink(group);
+    item->SetDelayedLink(prev->GetDelayedLink());
+    prev->SetDelayedLink(item);
+}
+
+} // namespace
+
+void SWorld::InsertDelayedGroup(SUnitGroup* group)
+{
+    InsertByEntryTime(&m_pDelayedGroups, group);
 }
 
 void SWorld::RemoveDelayedGroup(SUnitGroup* group)
@@ -473,19 +485,7 @@ SUnitGroup* SWorld::GetNextDueGroup(SUnitGroup* previous) const
 
 void SWorld::InsertDelayedUnit(SUnit* unit)
 {
-    const float t = unit->GetDelayedEntryTime();
-    SUnit* first = m_pDelayedUnits;
-    if (!first || t < first->GetDelayedEntryTime()
-        || (t == first->GetDelayedEntryTime() && unit->GetID() < first->GetID())) {
-        unit->SetDelayedLink(first);
-        m_pDelayedUnits = unit;
-        return;
-    }
-    SUnit* prev = first;
-    while (prev->GetDelayedLink() && prev->GetDelayedLink()->GetDelayedEntryTime() < t)
-        prev = prev->GetDelayedLink();
-    unit->SetDelayedLink(prev->GetDelayedLink());
-    prev->SetDelayedLink(unit);
+    InsertByEntryTime(&m_pDelayedUnits, unit);
 }
 
 void SWorld::RemoveDelayedUnit(SUnit* unit)
