@@ -237,27 +237,38 @@ void SUnit::ClearDepthHold()
         m_pPhysicsObject->ClearDepthHold();
 }
 
-void SUnit::HandleEvent(void* sender, uint32_t id, intptr_t data)
+namespace {
+
+// What a unit has come to, for the world's event queue to deliver in the
+// next frame.
+void PostUnitEvent(SUnit* unit, uint32_t kind, void* other = nullptr)
 {
     SWorldEvent e;
-    e.m_pSubject = this;
+    e.m_nKind = kind;
+    e.m_pSubject = unit;
+    e.m_pOther = other;
+    if (g_pWorld)
+        g_pWorld->PostEvent(e);
+}
+
+} // namespace
+
+void SUnit::HandleEvent(void* sender, uint32_t id, intptr_t data)
+{
     switch (id) {
     case EVENT_UNIT_COLLISION:
-        e.m_nKind = WORLD_EVENT_UNIT_COLLISION;
-        e.m_pOther = sender != this ? sender : nullptr;
+        PostUnitEvent(this, WORLD_EVENT_UNIT_COLLISION, sender != this ? sender : nullptr);
         break;
     case EVENT_UNIT_SEA_FLOOR:
         OnSeaFloorContact();
-        return;
+        break;
     case EVENT_UNIT_GROUND:
         OnGroundCollision();
-        return;
+        break;
     default:
         (void)data;
-        return;
+        break;
     }
-    if (g_pWorld)
-        g_pWorld->PostEvent(e);
 }
 
 void SUnit::SendToAI(void* sender, uint32_t id, intptr_t data)
@@ -278,29 +289,17 @@ void SUnit::OnSeaFloorContact()
 {
     if (m_pPhysicsObject)
         m_pPhysicsObject->SetFlags(OBJ_FLAG_GROUND_CONTACT);
-    SWorldEvent e;
-    e.m_nKind = WORLD_EVENT_AGROUND;
-    e.m_pSubject = this;
-    if (g_pWorld)
-        g_pWorld->PostEvent(e);
+    PostUnitEvent(this, WORLD_EVENT_AGROUND);
 }
 
 void SUnit::OnGroundCollision()
 {
-    SWorldEvent e;
-    e.m_nKind = WORLD_EVENT_GROUND_COLLISION;
-    e.m_pSubject = this;
-    if (g_pWorld)
-        g_pWorld->PostEvent(e);
+    PostUnitEvent(this, WORLD_EVENT_GROUND_COLLISION);
 }
 
 void SUnit::OnCrash()
 {
-    SWorldEvent e;
-    e.m_nKind = WORLD_EVENT_CRASH;
-    e.m_pSubject = this;
-    if (g_pWorld)
-        g_pWorld->PostEvent(e);
+    PostUnitEvent(this, WORLD_EVENT_CRASH);
 }
 
 void SUnit::ForgetUnit(SUnit* gone)

@@ -10,6 +10,7 @@
 #include "engine/UStateStream.h"
 #include "render/BImage.h"
 #include "render/BNullImage.h"
+#include "support/CountingSession.h"
 #include "support/ExpectFatal.h"
 #include "support/RenderTestSupport.h"
 #include "support/ScratchFolder.h"
@@ -298,21 +299,6 @@ TEST_F(ImageStore, ARecordForAFormatTheDeviceLacksGivesNoImage)
     EXPECT_EQ(Load("tex.dat", "Bumps", { BUMP_MAP, 0, 0, 0 }), nullptr);
     delete original;
 }
-
-namespace {
-
-class CountingSession : public PNetwork
-{
-public:
-    bool KeepAlive() override
-    {
-        ++m_nCalls;
-        return true;
-    }
-    int m_nCalls = 0;
-};
-
-} // namespace
 
 // Model files carry large textures; a running session hears from the loader
 // after every row so that the other machines do not give up on it.
