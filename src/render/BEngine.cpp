@@ -103,7 +103,7 @@ void BEngine::Reserved16() { }
 // ---------------------------------------------------------------------------
 // Viewports
 
-void BEngine::SetViewport2D(const URect& rect)
+void BEngine::TakeViewport(const URect& rect)
 {
     m_rViewport = rect;
     m_fCenterX
@@ -113,6 +113,11 @@ void BEngine::SetViewport2D(const URect& rect)
     m_fViewTop = static_cast<float>(rect.top);
     m_fViewRight = static_cast<float>(rect.right);
     m_fViewBottom = static_cast<float>(rect.bottom);
+}
+
+void BEngine::SetViewport2D(const URect& rect)
+{
+    TakeViewport(rect);
 
     // Pixels with y down: an orthographic projection over the rectangle's size.
     const int32_t w = rect.Width(), h = rect.Height();
@@ -141,14 +146,7 @@ void BEngine::SetViewport2D(const URect& rect)
 
 void BEngine::SetViewport3D(const URect& rect)
 {
-    m_rViewport = rect;
-    m_fCenterX
-        = static_cast<float>(rect.right - rect.left) / 2.0f + m_fPixelX + static_cast<float>(rect.left);
-    m_fCenterY = static_cast<float>(rect.bottom - rect.top) / 2.0f + m_fPixelY + static_cast<float>(rect.top);
-    m_fViewLeft = static_cast<float>(rect.left);
-    m_fViewTop = static_cast<float>(rect.top);
-    m_fViewRight = static_cast<float>(rect.right);
-    m_fViewBottom = static_cast<float>(rect.bottom);
+    TakeViewport(rect);
 
     // Clip space to screen pixels; the camera rebuilds the products.
     const int32_t w = rect.Width(), h = rect.Height();

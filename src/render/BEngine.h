@@ -344,6 +344,9 @@ protected:
     // A stage about to change: checked, and the material set last no longer
     // says what the device holds.
     BTextureStage& ChangeStage(int32_t stage);
+    // The rectangle both viewport kinds keep, with its centre (the device's
+    // pixel offset included) and its edges as floats.
+    void TakeViewport(const URect& rect);
     // W x V, its inverse and the world-to-screen product after W or V changed.
     void RebuildWorldProducts();
 
