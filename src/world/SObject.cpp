@@ -515,12 +515,7 @@ void SObject::UpdateGroundInfo()
     RVector3 n;
     m_fGroundElevation = g_pEnviroMgr->GetElevation(g.GetLongitude(), g.GetLatitude(), &n);
     m_vGroundNormal = n;
-    SWeatherInfo w;
-    g_pEnviroMgr->GetWeatherAt(m_geoPos.GetLongitude(), m_geoPos.GetLatitude(), &w);
-    m_nSeaState = w.nSeaState;
-    m_nPrecipitation = w.nPrecipitation;
-    m_fTemperature = w.fTemperature;
-    m_fWindSpeed = w.fWindSpeed;
+    TakeWeatherAt(m_geoPos);
     const int req = g_pWorld ? g_pWorld->GetRequestedCompression() : 0;
     if (m_vLocalPos.y - m_fGroundElevation >= 10.0f * (float)req) {
         m_fLookAheadElevation = m_fGroundElevation;

@@ -175,12 +175,7 @@ void SObjectBase::UpdateGroundInfo()
         RVector3 n;
         m_fGroundElevation = g_pEnviroMgr->GetElevation(g.GetLongitude(), g.GetLatitude(), &n);
         m_vGroundNormal = n;
-        SWeatherInfo w;
-        g_pEnviroMgr->GetWeatherAt(g.GetLongitude(), g.GetLatitude(), &w);
-        m_nSeaState = w.nSeaState;
-        m_nPrecipitation = w.nPrecipitation;
-        m_fTemperature = w.fTemperature;
-        m_fWindSpeed = w.fWindSpeed;
+        TakeWeatherAt(g);
     }
     m_fLookAheadElevation = m_fGroundElevation;
 }
@@ -188,6 +183,16 @@ void SObjectBase::UpdateGroundInfo()
 double SObjectBase::CycleTime()
 {
     return Now();
+}
+
+void SObjectBase::TakeWeatherAt(const SGeoPosition& g)
+{
+    SWeatherInfo w;
+    g_pEnviroMgr->GetWeatherAt(g.GetLongitude(), g.GetLatitude(), &w);
+    m_nSeaState = w.nSeaState;
+    m_nPrecipitation = w.nPrecipitation;
+    m_fTemperature = w.fTemperature;
+    m_fWindSpeed = w.fWindSpeed;
 }
 
 float SObjectBase::Update(bool bForce)

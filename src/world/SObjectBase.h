@@ -193,6 +193,9 @@ protected:
     }
     // The world's time (0 without a world).
     static double CycleTime();
+    // The sea state, precipitation, temperature and wind at g (the
+    // environment manager must be there).
+    void TakeWeatherAt(const SGeoPosition& g);
 
 public:
     RVector3 m_vForce;
