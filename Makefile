@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   libsdl2-dev libopenal-dev libenet-dev \
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev \
-  libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth \
+  libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth xfonts-base \
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
   alsa-utils sox
 
@@ -28,7 +28,7 @@ deps:
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:$$missing"; \
 	  $(SUDO) apt-get update -qq && \
-	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing; \
+	  DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing; \
 	fi
 
 $(BUILD)/build.ninja:
