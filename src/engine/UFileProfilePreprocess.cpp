@@ -347,8 +347,9 @@ void UFileProfile::WritePreprocessed(const PPath& folder, const char* name)
     SPass pass;
     pass.aReading.push_back(CanonicalPath(m_pFile->GetPath()));
     RunPass(pass, m_lines, m_pathFolder, nullptr);
-    // Readers see the old copy or the new one, never half of one.
-    port::WriteFileAtomically(path.c_str(), pass.sOut.data(), pass.sOut.size());
+    // Readers see the old copy or the new one, never half of one. The copy is
+    // a cache, written anew on every pass, so it need not wait for the disk.
+    port::WriteFileAtomically(path.c_str(), pass.sOut.data(), pass.sOut.size(), false);
 }
 
 void UFileProfile::PreprocessFile(PFile& source, PFile& destination, const char* arguments)

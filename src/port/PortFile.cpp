@@ -189,7 +189,7 @@ bool PathExists(const char* path, bool* isFolder)
     return true;
 }
 
-bool WriteFileAtomically(const char* path, const void* data, size_t size)
+bool WriteFileAtomically(const char* path, const void* data, size_t size, bool durable)
 {
     if (!path || !*path)
         return false;
@@ -214,7 +214,7 @@ bool WriteFileAtomically(const char* path, const void* data, size_t size)
         }
         done += static_cast<size_t>(n);
     }
-    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    ok = ok && ::fchmod(fd, 0644) == 0 && (!durable || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (ok && ::rename(name.data(), target.c_str()) == 0)
         return true;

@@ -46,7 +46,9 @@ bool PathExists(const char* path, bool* isFolder = nullptr);
 
 // Writes a whole file through a temporary file in the same folder and a
 // rename, so that readers see either the old or the new file, never half.
-bool WriteFileAtomically(const char* path, const void* data, size_t size);
+// A durable write also reaches the disk before the rename; caches, which are
+// made again when lost, skip that wait.
+bool WriteFileAtomically(const char* path, const void* data, size_t size, bool durable = true);
 // Puts a finished temporary file in the place of the file at path (whatever
 // letter case that one has on disk) in one rename; false when it cannot.
 bool ReplaceFile(const char* temporary, const char* path);
