@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 
 #include "engine/PFile.h"
 #include "engine/PLog.h"
@@ -377,8 +379,46 @@ bool UFileProfile::GetCacheFolder(const PPath& folder, PPath* out, bool create)
     return out->Set(target.c_str(), nullptr);
 }
 
-// A preprocessed copy in the cache stands in for a file of the same name in
-// the install tree.
+namespace {
+
+// The copies this program has written into the cache, by resolved path. Only
+// these may stand in for a file of the install tree: anything else found in
+// the cache under a bundled file's name is a leftover of another run or
+// another version, and the bundled file wins.
+std::set<std::string>& WrittenCopies()
+{
+    static std::set<std::string> copies;
+    return copies;
+}
+
+std::string ResolvedPath(const char* path)
+{
+    std::string resolved;
+    return port::ResolvePath(path, resolved) ? resolved : std::string(path);
+}
+
+bool IsPlainFileAt(const char* path)
+{
+    bool isFolder = false;
+    return port::PathExists(path, &isFolder) && !isFolder;
+}
+
+} // namespace
+
+void UFileProfile::NoteCacheCopy(const char* path)
+{
+    if (path && path[0])
+        WrittenCopies().insert(ResolvedPath(path));
+}
+
+void UFileProfile::ForgetCacheCopies()
+{
+    WrittenCopies().clear();
+}
+
+// A file the install tree does not have is looked for in the cache's mirror
+// of its folder (copies and temporary files the programs write there); a
+// bundled file is replaced only by a copy this program wrote itself.
 void UFileProfile::PointAt(const PPath& folder, const char* name)
 {
     if (!name)
@@ -387,10 +427,12 @@ void UFileProfile::PointAt(const PPath& folder, const char* name)
     PPath cache(PPath::EmptyTag {});
     if (name[0] && GetCacheFolder(folder, &cache, false)) {
         PFile probe(cache, name);
-        bool isFolder = false;
-        if (port::PathExists(probe.GetPath(), &isFolder) && !isFolder) {
-            m_pFile->SetPath(cache, name);
-            return;
+        if (IsPlainFileAt(probe.GetPath())) {
+            PFile bundled(folder, name);
+            if (!IsPlainFileAt(bundled.GetPath()) || WrittenCopies().count(ResolvedPath(probe.GetPath()))) {
+                m_pFile->SetPath(cache, name);
+                return;
+            }
         }
     }
     m_pFile->SetPath(folder, name);
@@ -421,6 +463,7 @@ bool UFileProfile::Open()
     if (m_pFile->IsOpen())
         return true;
     nStackTop = -1;
+    m_nRefusedDepth = 0;
     m_nSymbolCnt = 0;
     nCounterCnt = 0;
     if (!m_pFile->Open(FILE_PERM_READ))
@@ -453,6 +496,7 @@ void UFileProfile::Close()
     m_aRuns.clear();
     ResetCaches();
     nStackTop = -1;
+    m_nRefusedDepth = 0;
     m_nSymbolCnt = 0;
     nCounterCnt = 0;
 }

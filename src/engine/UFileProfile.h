@@ -47,7 +47,8 @@ constexpr int PROFILE_EXPANSION_MAX = 512;
 //
 // Preprocessed copies are written below the user's cache folder, mirroring the
 // install tree, because the install tree is read-only to the programs; a
-// profile pointed at a folder and name looks for such a copy there first.
+// profile pointed at a folder and name takes such a copy when the program
+// wrote it, or when the install tree has no file of that name.
 class UFileProfile : public UProfile
 {
 public:
@@ -111,6 +112,10 @@ public:
     // The folder below the user's cache folder that holds the preprocessed
     // copies of a folder of the install tree (created when asked).
     static bool GetCacheFolder(const PPath& folder, PPath* out, bool create);
+    // Records a file this program wrote into the cache, so that it stands in
+    // for a bundled file of the same name; Forget starts a clean record.
+    static void NoteCacheCopy(const char* path);
+    static void ForgetCacheCopies();
 
     // Kinds of the preprocessor's blocks.
     enum EBlock : int32_t {
@@ -216,6 +221,7 @@ protected:
     void DoEndRoll();
     bool EvaluateRand(const char* text, int* out);
     bool Push(int32_t type, int32_t value, bool skip);
+    void HandleRefusedLine(const std::string& line);
     bool IsActive() const { return nStackTop < 0 || !m_aStack[nStackTop].bSkip; }
     int FindSymbol(const char* name) const;
 
@@ -240,6 +246,10 @@ protected:
 
     SBlock m_aStack[PROFILE_STACK_SIZE];
     int32_t nStackTop = -1;
+    // A block refused for want of stack room: its kind and the nesting of
+    // that kind inside it, while its lines are being dropped.
+    int32_t m_nRefusedType = 0;
+    int32_t m_nRefusedDepth = 0;
     SSymbol* aSymbols = nullptr;
     int32_t m_nSymbolCnt = 0;
     SCounter m_aCounters[PROFILE_COUNTER_MAX];

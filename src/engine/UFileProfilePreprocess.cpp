@@ -60,9 +60,10 @@ const char* ParamAfter(const char* line, size_t directiveLen)
 int ParseLeadingInt(const char* text, bool* digits = nullptr)
 {
     const char* p = SkipBlanks(text);
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    // Only a minus may lead: "+3" reads as no number at all.
+    bool negative = *p == '-';
+    if (negative)
+        ++p;
     if (digits)
         *digits = IsDigit(*p);
     int64_t value = 0;
@@ -262,14 +263,16 @@ bool UFileProfile::ExpandSymbols(std::string& line)
                 // NAME+(n): the value read as an integer plus n.
                 size_t close = line.find(')', end + 2);
                 if (close == std::string::npos) {
-                    // A data fault: logged, and the rest of the line is left
-                    // unexpanded rather than ending the program.
+                    // A data fault: logged, and the name stands for its plain
+                    // value as any other occurrence does, so the rest of the
+                    // line is still expanded rather than ending the program.
                     LogPrintf("UFileProfile Error: pTestAdd == 0: %s\n", m_sCurLine);
-                    return false;
+                    replacement = symbol.sValue;
+                } else {
+                    int add = ParseLeadingInt(line.c_str() + end + 2);
+                    replacement = std::to_string(WrapAdd(ParseLeadingInt(symbol.sValue), add));
+                    end = close + 1;
                 }
-                int add = ParseLeadingInt(line.c_str() + end + 2);
-                replacement = std::to_string(WrapAdd(ParseLeadingInt(symbol.sValue), add));
-                end = close + 1;
             } else {
                 replacement = symbol.sValue;
             }
@@ -349,7 +352,8 @@ void UFileProfile::WritePreprocessed(const PPath& folder, const char* name)
     RunPass(pass, m_lines, m_pathFolder, nullptr);
     // Readers see the old copy or the new one, never half of one. The copy is
     // a cache, written anew on every pass, so it need not wait for the disk.
-    port::WriteFileAtomically(path.c_str(), pass.sOut.data(), pass.sOut.size(), false);
+    if (port::WriteFileAtomically(path.c_str(), pass.sOut.data(), pass.sOut.size(), false))
+        NoteCacheCopy(path.c_str());
 }
 
 void UFileProfile::PreprocessFile(PFile& source, PFile& destination, const char* arguments)
@@ -400,7 +404,9 @@ void UFileProfile::RunPass(SPass& pass, const SLines& lines, const PPath& folder
         // An escaped ';' keeps its backslash, so the written copy reads as the source did.
         StripComment(raw, work, (int)sizeof(work), true);
         line.assign(SkipBlanks(work));
-        if (IsActive()) {
+        if (m_nRefusedDepth > 0) {
+            HandleRefusedLine(line);
+        } else if (IsActive()) {
             pass.nIfCount = pass.nSwitchCount = pass.nRollCount = 0;
             HandleActiveLine(pass, line, folder);
         } else {
@@ -496,6 +502,28 @@ void UFileProfile::HandleInactiveLine(SPass& pass, std::string& line)
     default:
         break;
     }
+}
+
+// A block opened deeper than the stack holds is dropped whole: its lines go
+// nowhere, and only the directives that open and close blocks of its kind are
+// counted, so that its own closing directive ends it and the blocks around it
+// stay as they were written.
+void UFileProfile::HandleRefusedLine(const std::string& line)
+{
+    const char* t = line.c_str();
+    const char* open = "#if";
+    const char* close = "#endif";
+    if (m_nRefusedType == PROFILE_BLOCK_SWITCH) {
+        open = "#switch";
+        close = "#endswitch";
+    } else if (m_nRefusedType == PROFILE_BLOCK_ROLL) {
+        open = "#roll";
+        close = "#endroll";
+    }
+    if (StartsWithNoCase(t, open))
+        ++m_nRefusedDepth;
+    else if (StartsWithNoCase(t, close))
+        --m_nRefusedDepth;
 }
 
 // --- directives -----------------------------------------------------------
@@ -747,9 +775,16 @@ void UFileProfile::DoIf(const char* param)
 bool UFileProfile::Push(int32_t type, int32_t value, bool skip)
 {
     if (nStackTop + 1 >= PROFILE_STACK_SIZE) {
-        // Nested deeper than the stack: the block is refused and its lines
-        // stay with the enclosing block.
+        // Nested deeper than the stack: the block is refused and dropped up to
+        // its closing directive. A branch of a switch or roll that finds no
+        // room drops the rest of its switch or roll, which is then closed.
         LogPrintf("UFileProfile Error: ++nStackTop >= PROFILE_STACK_SIZE: %s\n", m_sCurLine);
+        m_nRefusedType = type;
+        if (type == PROFILE_BLOCK_CASE || type == PROFILE_BLOCK_UNDER) {
+            m_nRefusedType = m_aStack[nStackTop].nType;
+            --nStackTop;
+        }
+        m_nRefusedDepth = 1;
         return false;
     }
     SBlock& block = m_aStack[++nStackTop];

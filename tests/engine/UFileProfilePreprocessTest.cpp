@@ -93,6 +93,8 @@ TEST_F(UFileProfilePreprocessTest, DirectivesExpandAndChooseLines)
         { "a meta command without a handler vanishes", "a = #{cmd}#!\nb = #{x\n",
             Lines({ "a = !", "b = #{x" }) },
         { "an empty source", "", "" },
+        { "only a minus leads a number: +3 reads as 0",
+            "#switch +3\n#case 0\nzero\n#case 3\nthree\n#endswitch\n", Lines({ "zero" }) },
     };
     for (const Case& c : cases) {
         UFileProfile profile(Data(), "src.txt");
@@ -158,6 +160,49 @@ TEST_F(UFileProfilePreprocessTest, FaultsAreLoggedAndTheRestIsRead)
         Preprocess(c.source);
         EXPECT_THAT(log.Text(), HasSubstr(c.message + "\r\n")) << c.source;
     }
+}
+
+TEST_F(UFileProfilePreprocessTest, BlocksDeeperThanTheStackAreDroppedAndTheNestingHolds)
+{
+    std::string sixteenIfs, sixteenEnds, fifteenIfs, fifteenEnds;
+    for (int i = 0; i < 16; ++i) {
+        sixteenIfs += "#if 1\n";
+        sixteenEnds += "#endif\n";
+    }
+    for (int i = 0; i < 15; ++i) {
+        fifteenIfs += "#if 1\n";
+        fifteenEnds += "#endif\n";
+    }
+    struct Case
+    {
+        const char* name;
+        std::string source;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "a 17th if with a block inside it",
+            sixteenIfs + "inner\n#if 1\nrefused\n#if 1\ndeeper\n#endif\n#endif\nstill inner\n" + sixteenEnds
+                + "#if 0\nhidden\n#endif\nafter\n",
+            Lines({ "inner", "still inner", "after" }) },
+        { "a switch whose case finds no room",
+            fifteenIfs + "#switch 1\n#case 1\none\n#case 2\ntwo\n#endswitch\nafter switch\n" + fifteenEnds
+                + "end\n",
+            Lines({ "after switch", "end" }) },
+        { "a 17th roll", sixteenIfs + "#roll 10\n#under 10\nrolled\n#endroll\ntail\n" + sixteenEnds + "end\n",
+            Lines({ "tail", "end" }) },
+    };
+    for (const Case& c : cases) {
+        kvprofile::LogCapture log;
+        EXPECT_EQ(c.expected, Preprocess(c.source)) << c.name;
+        EXPECT_THAT(log.Text(), HasSubstr("UFileProfile Error: ++nStackTop >= PROFILE_STACK_SIZE")) << c.name;
+        EXPECT_THAT(log.Text(), Not(HasSubstr("without matching"))) << c.name;
+    }
+}
+
+TEST_F(UFileProfilePreprocessTest, AnAdditionWithoutItsParenthesisLeavesTheLineFullyExpanded)
+{
+    EXPECT_EQ("v = 1+(2 7\r\n", Preprocess("#define N 1\n#define M 7\nv = N+(2 M\n"));
+    EXPECT_THAT(m_log.Text(), HasSubstr("UFileProfile Error: pTestAdd == 0: v = N+(2 M\r\n"));
 }
 
 TEST_F(UFileProfilePreprocessTest, ExpansionThatWouldNeverEndIsRefused)
@@ -341,6 +386,46 @@ TEST_F(UFileProfilePreprocessTest, TheCopyIsWrittenToTheCacheAndReadBackFromTher
     UFileProfile again(units, "TEMP.UDF");
     ASSERT_TRUE(again.Open());
     EXPECT_TRUE(again.GetInt("UNIT", "Radar", &radar, 0));
+    g_pathHome = savedHome;
+}
+
+TEST_F(UFileProfilePreprocessTest, AStrayCacheFileNeverShadowsABundledOne)
+{
+    PPath savedHome = g_pathHome;
+    m_data.Write("game/Sim/Data/Sea.ini", "[SEA]\r\nState = bundled\r\n");
+    m_data.Write("game/Sim/Data/Wind.ini", "#define FORCE 6\r\n[WIND]\r\nForce = FORCE\r\n");
+    // Leftovers of an earlier run or version, under the bundled names and one of their own.
+    m_cache.Write("kelvane/Sim/Data/Sea.ini", "[SEA]\r\nState = stale\r\n");
+    m_cache.Write("kelvane/Sim/Data/Wind.ini", "[WIND]\r\nForce = 1\r\n");
+    m_cache.Write("kelvane/Sim/Data/Scratch.ini", "[TEMP]\r\nKept = yes\r\n");
+    g_pathHome = FolderOf(m_data / "game/Sim");
+    PPath data = FolderOf(m_data / "game/Sim/Data");
+    UFileProfile::ForgetCacheCopies();
+
+    char text[32];
+    UFileProfile sea(data, "Sea.ini");
+    ASSERT_TRUE(sea.Open());
+    sea.GetString("SEA", "State", text, "", sizeof(text));
+    EXPECT_STREQ("bundled", text);
+
+    // A file only the cache has is found there.
+    UFileProfile scratch(data, "Scratch.ini");
+    ASSERT_TRUE(scratch.Open());
+    scratch.GetString("TEMP", "Kept", text, "", sizeof(text));
+    EXPECT_STREQ("yes", text);
+
+    // A copy this program writes under a bundled name stands in for it.
+    int force = 0;
+    UFileProfile wind(data, "Wind.ini");
+    ASSERT_TRUE(wind.Open());
+    wind.GetInt("WIND", "Force", &force, 0);
+    EXPECT_EQ(0, force); // the bundled text, not the leftover
+    wind.WritePreprocessed(data, "Wind.ini");
+    wind.Close();
+    UFileProfile written(data, "Wind.ini");
+    ASSERT_TRUE(written.Open());
+    written.GetInt("WIND", "Force", &force, 0);
+    EXPECT_EQ(6, force);
     g_pathHome = savedHome;
 }
 
