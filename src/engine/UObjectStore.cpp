@@ -102,10 +102,11 @@ UObjectStore::UObjectStore()
 
 UObjectStore::~UObjectStore()
 {
-    // A destination that was never closed keeps its placeholder header.
+    // A destination that was never closed is dropped unfinished: its
+    // temporary file goes, and the file it was to replace stays as it was.
     for (int i = 0; i < OBJ_STORE_MAX_FILES; ++i)
         if (m_aFiles[i].count != -1)
-            ReleaseSlot(i);
+            DropSlot(i);
 }
 
 // ---------------------------------------------------------------------------
@@ -208,6 +209,16 @@ void UObjectStore::ReleaseSlot(int i)
         if (other.prevSource == i)
             other.prevSource = -1;
     desc.prevSource = -1;
+}
+
+void UObjectStore::DropSlot(int i)
+{
+    UObjStoreFileDesc& desc = m_aFiles[i];
+    const bool unfinished = desc.bDestination;
+    const std::string temporary = desc.file.GetPath();
+    ReleaseSlot(i);
+    if (unfinished && !temporary.empty())
+        port::FileDelete(temporary.c_str());
 }
 
 bool UObjectStore::IsOpen(const char* key) const
@@ -325,11 +336,11 @@ int UObjectStore::StoreObject(uint32_t type, const char* name, void* object)
     return static_cast<int>(record.size);
 }
 
-void UObjectStore::Close(const char* key)
+bool UObjectStore::Close(const char* key)
 {
     int i = FindFile(key);
     if (i == -1)
-        return;
+        return false;
     UObjStoreFileDesc& desc = m_aFiles[i];
     if (desc.bDestination) {
         desc.header.signature = OBJ_STORE_SIGNATURE;
@@ -359,12 +370,19 @@ void UObjectStore::Close(const char* key)
     const std::string finalPath = desc.finalPath;
     int prev = desc.prevSource;
     ReleaseSlot(i);
-    if (replace && !port::ReplaceFile(temporary.c_str(), finalPath.c_str()))
+    bool placed = true;
+    if (replace && !port::ReplaceFile(temporary.c_str(), finalPath.c_str())) {
+        // The named file still holds what it held before: the caller is told,
+        // and the new contents are not left lying about beside it.
         LogPrintf("UObjectStore: could not put %s in place of %s\n", temporary.c_str(), finalPath.c_str());
+        port::FileDelete(temporary.c_str());
+        placed = false;
+    }
     if (m_nDestination == i)
         m_nDestination = -1;
     if (m_nSource == i)
         m_nSource = (prev >= 0 && m_aFiles[prev].count != -1) ? prev : -1;
+    return placed;
 }
 
 // ---------------------------------------------------------------------------

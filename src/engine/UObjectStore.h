@@ -130,7 +130,11 @@ public:
     // object of that name and type), or null.
     void* LoadObject(uint32_t type, const char* name, void* arg = nullptr);
 
-    void Close(const char* key);
+    // Closes a source, or finishes a destination and puts it in place of the
+    // file it replaces. False when the key names no open file, or when the
+    // finished destination could not be put in place: the named file then
+    // still holds its old contents.
+    bool Close(const char* key);
 
     // For tests and tools.
     const char* GetSourceKey() const;
@@ -144,6 +148,8 @@ private:
     int FindFile(const char* key) const;
     int FreeFileSlot() const;
     void ReleaseSlot(int i);
+    // Releases a slot; an unfinished destination loses its temporary file.
+    void DropSlot(int i);
     // Reads and checks header and table; null on success, else what is wrong.
     const char* ReadTable(UObjStoreFileDesc& desc);
     // The first descriptor of that type, read group and name, or -1.

@@ -38,10 +38,9 @@ int IDialogState::GetCount() const
 
 namespace {
 
-uint32_t ToKilobytes(uint64_t bytes)
+unsigned long long ToKilobytes(uint64_t bytes)
 {
-    const uint64_t k = bytes / 1024;
-    return k > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(k);
+    return static_cast<unsigned long long>(bytes / 1024);
 }
 
 // The process's virtual memory in use (VmSize), in bytes; 0 when unknown.
@@ -65,13 +64,12 @@ uint64_t VirtualUsed()
 
 } // namespace
 
-uint32_t GetAvailablePhysicalMemory()
+uint64_t GetAvailablePhysicalMemory()
 {
     struct sysinfo info;
     if (sysinfo(&info) != 0)
         return 0;
-    const uint64_t bytes = static_cast<uint64_t>(info.freeram) * info.mem_unit;
-    return bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bytes);
+    return static_cast<uint64_t>(info.freeram) * info.mem_unit;
 }
 
 void LogMemoryStatus(const char* label)
@@ -93,7 +91,8 @@ void LogMemoryStatus(const char* label)
     uint64_t virtUsed = VirtualUsed();
     if (virtUsed > virtTotal)
         virtUsed = virtTotal;
-    LogPrintf("### Memory Status -- Virtual (Free: %uk  Used: %uk)  Physical (Free: %uk  Used: %uk)\n",
+    LogPrintf(
+        "### Memory Status -- Virtual (Free: %lluk  Used: %lluk)  Physical (Free: %lluk  Used: %lluk)\n",
         ToKilobytes(virtTotal - virtUsed), ToKilobytes(virtUsed), ToKilobytes(physFree),
         ToKilobytes(physTotal - physFree));
 }

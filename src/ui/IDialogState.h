@@ -33,5 +33,6 @@ extern IDialogState* g_pDialogState;
 // Logs the label (when given) and a blank, then the process's free and used
 // virtual and physical memory in kilobytes.
 void LogMemoryStatus(const char* label);
-// The physical memory available now, in bytes (capped at 4 GiB - 1).
-uint32_t GetAvailablePhysicalMemory();
+// The physical memory available now, in bytes. Figures are 64-bit: the
+// machines this runs on have more than 4 GiB of memory and address space.
+uint64_t GetAvailablePhysicalMemory();

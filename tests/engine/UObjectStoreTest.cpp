@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
@@ -368,9 +370,8 @@ TEST_F(ObjectStore, UnclosedDestinationLeavesTheOldFileWhole)
         store.StoreObject(TEST, "lost", &t);
     }
     EXPECT_EQ(m_folder.ReadBytes("crash.dat"), before);
-    Bytes unfinished = m_folder.ReadBytes("crash.dat.part");
-    ASSERT_EQ(unfinished.size(), 32u + 8u);
-    EXPECT_EQ(Bytes(unfinished.begin() + 4, unfinished.begin() + 12), (Bytes { 0, 0, 0, 0, 32, 0, 0, 0 }));
+    // The unfinished temporary file goes with the store.
+    EXPECT_FALSE(std::filesystem::exists(m_folder.File("crash.dat.part")));
 }
 
 // Closing puts the new file in place of the old one, whatever its letter case.
@@ -507,4 +508,43 @@ TEST_F(ObjectStore, DamagedRecordOfATolerantSourceReadsAsMissing)
     ASSERT_TRUE(m_store.OpenSource(m_folder.Path(), "tile.dat"));
     g_bRegisterLoaded = false;
     EXPECT_FATAL(Load(TEST, "Tile"), "string longer than the data left");
+}
+
+TEST_F(ObjectStore, CloseSaysWhetherTheFileWasPutInPlace)
+{
+    WriteFile("game.sav", { { TEST, "Boat", 1, "old" } });
+    const Bytes before = m_folder.ReadBytes("game.sav");
+    m_store.OpenDestination(m_folder.Path(), "game.sav");
+    EXPECT_TRUE(m_store.Close("game.sav"));
+    EXPECT_NE(before, m_folder.ReadBytes("game.sav"));
+    EXPECT_FALSE(m_store.Close("game.sav")); // no longer open
+}
+
+// The folder turns read-only while a game is being saved into it: the save
+// must report that it failed, and the file keeps the earlier game. Root may
+// write anywhere, so the save then runs as an ordinary user.
+TEST_F(ObjectStore, ADestinationThatCannotTakeItsFilesPlaceSaysSo)
+{
+    WriteFile("game.sav", { { TEST, "Boat", 1, "old" } });
+    const Bytes before = m_folder.ReadBytes("game.sav");
+    const std::string saves = m_folder.Dir();
+    ASSERT_EQ(0, ::chmod(saves.c_str(), 0777));
+    EXPECT_EXIT(
+        {
+            const uid_t nobody = 65534;
+            if (::geteuid() == 0
+                && (::chown(saves.c_str(), nobody, nobody) != 0 || ::setgid(nobody) != 0
+                    || ::setuid(nobody) != 0))
+                std::_Exit(3);
+            m_store.OpenDestination(m_folder.Path(), "game.sav");
+            Thing t;
+            t.value = 2;
+            m_store.StoreObject(TEST, "Boat", &t);
+            if (::chmod(saves.c_str(), 0555) != 0)
+                std::_Exit(4);
+            std::_Exit(m_store.Close("game.sav") ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    ::chmod(saves.c_str(), 0755);
+    EXPECT_EQ(before, m_folder.ReadBytes("game.sav"));
 }

@@ -1,4 +1,7 @@
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
 
 #include <string>
 #include <vector>
@@ -132,6 +135,30 @@ TEST_F(Compositor, MemoryStatusLineFollowsItsLabel)
     EXPECT_NE(log.find("k)  Physical (Free: "), std::string::npos);
     EXPECT_NE(log.find("k)\r\n### Memory Status -- Virtual (Free: "), std::string::npos) << log;
     EXPECT_GT(GetAvailablePhysicalMemory(), 0u);
+}
+
+// The figures are this machine's, whole: free and used add up to the address
+// space and the memory it has, even where those pass 4 GiB.
+TEST_F(Compositor, MemoryFiguresAreTheMachinesOwn)
+{
+    LogMemoryStatus(nullptr);
+    unsigned long long virtFree = 0, virtUsed = 0, physFree = 0, physUsed = 0;
+    ASSERT_EQ(4,
+        std::sscanf(LogText().c_str(),
+            "### Memory Status -- Virtual (Free: %lluk  Used: %lluk)  Physical (Free: %lluk  Used: %lluk)",
+            &virtFree, &virtUsed, &physFree, &physUsed))
+        << LogText();
+    unsigned long long addressSpace = (1ull << 47) / 1024;
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        addressSpace = limit.rlim_cur / 1024;
+    EXPECT_EQ(addressSpace, virtFree + virtUsed);
+    EXPECT_GT(virtUsed, 0u);
+    struct sysinfo info;
+    ASSERT_EQ(0, sysinfo(&info));
+    // Each figure is rounded down to whole kilobytes on its own.
+    const double physTotal = (double)((unsigned long long)info.totalram * info.mem_unit / 1024);
+    EXPECT_NEAR(physTotal, (double)(physFree + physUsed), 1.0);
 }
 
 TEST_F(Compositor, DialogStateClearEmptiesBothLists)
