@@ -400,9 +400,9 @@ float ControlRate(SUnit* unit, SManeuver* man, int axis)
     return unit ? unit->m_fMaxYawRate : 0.0f;
 }
 
-float Clamp(float c, bool full)
+// A demand held within the deflection allowed (a demand that is no number is none).
+float Clamp(float c, float lim)
 {
-    const float lim = full ? 1.0f : 0.7f;
     if (std::isnan(c))
         return 0.0f;
     return std::max(-lim, std::min(lim, c));
@@ -420,82 +420,139 @@ void SObject::SteerToTargets()
     SteerRoll();
 }
 
-// One angle controller, shared by heading, pitch and roll.
-static void SteerAngle(SObject* b, uint32_t holdBit, int axis, float held, float current, bool track)
+namespace {
+
+// Heading turns about the body's y axis (the manoeuvre system's axis 0, yaw),
+// pitch about x (axis 1) and roll about z (axis 2).
+float& RateAbout(RVector3& w, int axis)
+{
+    return axis == 0 ? w.y : (axis == 1 ? w.x : w.z);
+}
+
+RVector3 TurnAbout(int axis, float angle)
+{
+    RVector3 turn;
+    RateAbout(turn, axis) = angle;
+    return turn;
+}
+
+// The error of a held angle, brought into -pi..pi; false while the hold is
+// off or the angle is met exactly.
+bool HeldAngleError(const SObject* b, uint32_t holdBit, float held, float current, float* e)
 {
     if (!(b->GetFlags() & holdBit))
+        return false;
+    *e = held - current;
+    if (*e == 0.0f)
+        return false;
+    *e = FoldPi(*e);
+    return true;
+}
+
+float FullDeflection(const SObject* b)
+{
+    return (b->GetFlags() & OBJ_FLAG_FULL_RATE) ? 1.0f : 0.7f;
+}
+
+// The order given to the control surface: controls reverse when the body
+// goes astern, unless it keeps its orders astern.
+void GiveControlOrder(SObject* b, SManeuver* man, int axis, float c)
+{
+    RVector3 fwd;
+    b->GetForwardVector(fwd, false);
+    if (!(b->GetFlags() & OBJ_FLAG_NO_ASTERN_REVERSAL) && fwd.Dot(b->m_vVelocity) < 0.0f)
+        c = -c;
+    man->SetControlOrder(axis, c);
+}
+
+// A body without a control surface turns at its unit's turn rate times the demand.
+void TurnAtDemand(SObject* b, RVector3 w, int axis, float c)
+{
+    SUnit* unit = b->GetUnit();
+    RateAbout(w, axis) = (unit ? unit->m_fMaxYawRate : 0.0f) * c;
+    b->SetAngularVelocity(w);
+}
+
+// The angle controller of a dynamic body: a proportional demand, damped by
+// the present turn rate, over a step of at least 0.2 s. Within 0.004 rad the
+// demand is 0, and a body that is not dynamic is set onto the angle.
+void SteerAngle(SObject* b, uint32_t holdBit, int axis, float held, float current)
+{
+    float e = 0.0f;
+    if (!HeldAngleError(b, holdBit, held, current, &e))
         return;
-    float e = held - current;
-    if (e == 0.0f)
-        return;
-    e = FoldPi(e);
     SUnit* unit = b->GetUnit();
     SManeuver* man = ManeuverOf(unit);
-    const bool full = (b->GetFlags() & OBJ_FLAG_FULL_RATE) != 0;
-    const float R = ControlRate(unit, man, axis);
-    const int comp = axis == 0 ? 1 : (axis == 1 ? 0 : 2);
-    float w[3] = { b->m_vAngularVelocity.x, b->m_vAngularVelocity.y, b->m_vAngularVelocity.z };
-    RVector3 rot;
-    float* r = axis == 0 ? &rot.y : (axis == 1 ? &rot.x : &rot.z);
+    RVector3 w = b->m_vAngularVelocity;
     float c = 0.0f;
-    bool snapped = false;
-    if (track) {
-        const float turn = unit ? unit->m_fMaxYawRate : 0.0f;
-        if ((IsKinematicUnit(unit) && std::fabs(e) < turn) || std::fabs(e) < 0.004f) {
-            *r = e;
-            b->Rotate(rot);
-            snapped = true;
-        } else if (R <= 0.0f) {
-            c = e > 0.0f ? 0.5f : -0.5f;
-        } else {
-            const float t = b->GetUpdateInterval();
-            c = t > 0.0f ? Clamp(e / (2.0f * t * R), full) : (e > 0.0f ? 1.0f : -1.0f) * (full ? 1.0f : 0.7f);
-        }
-    } else if (std::fabs(e) >= 0.004f) {
+    if (std::fabs(e) >= 0.004f) {
+        const float R = ControlRate(unit, man, axis);
         const float t = std::max(b->GetUpdateInterval(), 0.2f);
         // Without a control rate the demand is the full deflection towards
         // the target (a surface that cannot turn cannot be damped).
         if (R > 0.0f)
-            c = Clamp(e / (2.0f * t * R) - w[comp] / R, full);
+            c = Clamp(e / (2.0f * t * R) - RateAbout(w, axis) / R, FullDeflection(b));
         else
-            c = e > 0.0f ? (full ? 1.0f : 0.7f) : (full ? -1.0f : -0.7f);
-    } else {
-        c = 0.0f;
-        if (!IsDynamicUnit(unit)) {
-            *r = e;
-            b->Rotate(rot);
-            w[comp] = 0.0f;
-            b->SetAngularVelocity(RVector3(w[0], w[1], w[2]));
-        }
+            c = e > 0.0f ? FullDeflection(b) : -FullDeflection(b);
+    } else if (!IsDynamicUnit(unit)) {
+        b->Rotate(TurnAbout(axis, e));
+        RateAbout(w, axis) = 0.0f;
+        b->SetAngularVelocity(w);
     }
-    if (snapped)
-        c = 0.0f;
-    float order = c;
-    RVector3 fwd;
-    b->GetForwardVector(fwd, false);
-    if (!(b->GetFlags() & OBJ_FLAG_NO_ASTERN_REVERSAL) && fwd.Dot(b->m_vVelocity) < 0.0f)
-        order = -order;
     if (man)
-        man->SetControlOrder(axis, order);
-    if (!man || (track && c == 0.0f)) {
-        w[comp] = (unit ? unit->m_fMaxYawRate : 0.0f) * c;
-        b->SetAngularVelocity(RVector3(w[0], w[1], w[2]));
-    }
+        GiveControlOrder(b, man, axis, c);
+    else
+        TurnAtDemand(b, w, axis, c);
 }
+
+// The angle tracker of a kinematic body: no damping and no floor on the step.
+// A kinematic unit less than one second of turning from the angle, or any
+// body within 0.004 rad, is set onto it. The control surface only takes the
+// order (the turn itself comes from the kinematic step) until the demand is
+// 0, when the body stops turning.
+void TrackAngle(SObject* b, uint32_t holdBit, int axis, float held, float current)
+{
+    float e = 0.0f;
+    if (!HeldAngleError(b, holdBit, held, current, &e))
+        return;
+    SUnit* unit = b->GetUnit();
+    SManeuver* man = ManeuverOf(unit);
+    RVector3 w = b->m_vAngularVelocity;
+    const float turnRate = unit ? unit->m_fMaxYawRate : 0.0f;
+    float c = 0.0f;
+    if ((IsKinematicUnit(unit) && std::fabs(e) < turnRate) || std::fabs(e) < 0.004f) {
+        b->Rotate(TurnAbout(axis, e));
+    } else {
+        const float R = ControlRate(unit, man, axis);
+        const float t = b->GetUpdateInterval();
+        if (R <= 0.0f)
+            c = e > 0.0f ? 0.5f : -0.5f;
+        else if (t > 0.0f)
+            c = Clamp(e / (2.0f * t * R), FullDeflection(b));
+        else
+            c = e > 0.0f ? FullDeflection(b) : -FullDeflection(b);
+    }
+    if (man)
+        GiveControlOrder(b, man, axis, c);
+    if (!man || c == 0.0f)
+        TurnAtDemand(b, w, axis, c);
+}
+
+} // namespace
 
 void SObject::SteerHeading()
 {
-    SteerAngle(this, OBJ_FLAG_HOLD_HEADING, 0, m_fHeldHeading, GetHeading(false), false);
+    SteerAngle(this, OBJ_FLAG_HOLD_HEADING, 0, m_fHeldHeading, GetHeading(false));
 }
 
 void SObject::SteerPitch()
 {
-    SteerAngle(this, OBJ_FLAG_HOLD_PITCH, 1, m_fHeldPitch, GetPitch(false), false);
+    SteerAngle(this, OBJ_FLAG_HOLD_PITCH, 1, m_fHeldPitch, GetPitch(false));
 }
 
 void SObject::SteerRoll()
 {
-    SteerAngle(this, OBJ_FLAG_HOLD_ROLL, 2, m_fHeldRoll, GetRoll(false), false);
+    SteerAngle(this, OBJ_FLAG_HOLD_ROLL, 2, m_fHeldRoll, GetRoll(false));
 }
 
 void SObject::TrackTargets()
@@ -510,17 +567,17 @@ void SObject::TrackTargets()
 
 void SObject::TrackHeading()
 {
-    SteerAngle(this, OBJ_FLAG_HOLD_HEADING, 0, m_fHeldHeading, GetHeading(false), true);
+    TrackAngle(this, OBJ_FLAG_HOLD_HEADING, 0, m_fHeldHeading, GetHeading(false));
 }
 
 void SObject::TrackPitch()
 {
-    SteerAngle(this, OBJ_FLAG_HOLD_PITCH, 1, m_fHeldPitch, GetPitch(false), true);
+    TrackAngle(this, OBJ_FLAG_HOLD_PITCH, 1, m_fHeldPitch, GetPitch(false));
 }
 
 void SObject::TrackRoll()
 {
-    SteerAngle(this, OBJ_FLAG_HOLD_ROLL, 2, m_fHeldRoll, GetRoll(false), true);
+    TrackAngle(this, OBJ_FLAG_HOLD_ROLL, 2, m_fHeldRoll, GetRoll(false));
 }
 
 // The time the depth controllers give a change of climb rate: as long as the

@@ -14,18 +14,11 @@
 #include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
+#include "world/SWorldFatal.h"
 
 #include <cmath>
 #include <cstring>
 #include <strings.h>
-
-// Internal misuse of the world's tables ends the program with the condition
-// that failed.
-#define WORLD_FATAL_IF(cond)                                                                                 \
-    do {                                                                                                     \
-        if (cond)                                                                                            \
-            FatalError(-1, #cond, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);                                  \
-    } while (0)
 
 SWorld* g_pWorld = nullptr;
 SSideInfo g_aSideInfo[WORLD_SIDE_MAX] = {
@@ -129,12 +122,12 @@ SEnviroMgr* SWorld::CreateEnviroMgr()
     return p;
 }
 
-bool SWorld::HookA(intptr_t, intptr_t)
+bool SWorld::SpareHookOfTwo(intptr_t, intptr_t)
 {
     return true;
 }
 
-int SWorld::HookB(intptr_t)
+int SWorld::SpareHookOfOne(intptr_t)
 {
     return 0;
 }
@@ -180,8 +173,9 @@ SUnit* SWorld::CreateUnit(uint32_t, int32_t, const char*, const char*, uint32_t)
 
 void SWorld::AttachRenderObjects()
 {
-    // The render environment registers the bases' models itself when it
-    // exists; what the world owes is bringing the units' objects in step.
+    // Registering every base's render object with the environment renderer
+    // waits for the scene classes; until they come, only the units' objects
+    // are brought in step here.
     UpdateUnitObjects(0.0f);
 }
 

@@ -135,8 +135,10 @@ public:
     virtual bool ResolveAIObject(UProfile* profile, const char* section, SSideInfo* side);
     virtual AIFactory* CreateAIFactory() = 0;
     virtual SEnviroMgr* CreateEnviroMgr();
-    virtual bool HookA(intptr_t a, intptr_t b);
-    virtual int HookB(intptr_t a);
+    // Two hooks that no world gives behaviour: the first answers true, the
+    // second 0. They keep their places among the world's operations.
+    virtual bool SpareHookOfTwo(intptr_t a, intptr_t b);
+    virtual int SpareHookOfOne(intptr_t a);
     virtual void Update();
     virtual void InitPlayerUnit();
     virtual void UpdateMission();
@@ -274,12 +276,15 @@ private:
 public:
     uint32_t m_nFlags = 0x000FFF20;
     float m_fPlayerScale = 1.0f;
-    float m_fTuning1 = 1.0f;
-    float m_fTuning50 = 50.0f;
-    float m_fTuning015 = 0.15f;
-    float m_fTuning025 = 0.25f;
-    int32_t m_nTuningA = 1;
-    int32_t m_nTuningB = 1;
+    // Settings the game's controller writes from its ini file and that the
+    // sensors and units read; the world only keeps, saves and loads them.
+    float m_fDetectionScale = 1.0f; // sonar sensitivity, a factor on every detection chance
+    float m_fThermalLayerDepth = 50.0f; // metres, while the thermal layer flag is set
+    float m_fFireThreshold
+        = 0.15f; // a fire's share of the damage capacity per half hour before it sets off an explosion
+    float m_fFireSpreadChance = 0.25f; // the chance of that explosion in half an hour
+    int32_t m_nControllerSettingA = 1; // two whole-number settings of the controller's own
+    int32_t m_nControllerSettingB = 1;
     double m_dOriginX = 0.0;
     double m_dOriginY = 0.0;
     double m_dOriginZ = 0.0;

@@ -14,14 +14,9 @@
 #include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
+#include "world/SWorldFatal.h"
 
 #include <cstdlib>
-
-#define WORLD_FATAL_IF(cond)                                                                                 \
-    do {                                                                                                     \
-        if (cond)                                                                                            \
-            FatalError(-1, #cond, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);                                  \
-    } while (0)
 
 // ---- Event records ------------------------------------------------------------
 
@@ -179,8 +174,8 @@ void SWorld::DestroyUnit(SUnit* unit)
         return;
     SObject* body = unit->GetPhysicsObject();
     if (body && body->GetRenderObject()) {
-        // The render object hears of it through its own message entry; the
-        // game learns which list slot is freed.
+        // The game learns which list slot is freed. Telling the render object
+        // (event 1003013) waits for the scene classes; nothing sends it yet.
         for (int i = 0; i < m_nUnitCnt; ++i)
             if (m_aUnitList[i]->GetID() == unit->GetID()) {
                 SendToTopHandler(unit, EVENT_UNIT_INDEX_REMOVED, i);
