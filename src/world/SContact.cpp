@@ -132,6 +132,16 @@ bool SContact::IsRadarContact() const
     return (m_uFlags & (CONTACT_RADAR_22 | CONTACT_RADAR_23)) && IsRecent(m_fLastRadar);
 }
 
+bool SContact::HasRecentRadar22Report() const
+{
+    return (m_uFlags & CONTACT_RADAR_22) && IsRecent(m_fLastRadar);
+}
+
+bool SContact::HasRecentRadar23Report() const
+{
+    return (m_uFlags & CONTACT_RADAR_23) && IsRecent(m_fLastRadar);
+}
+
 bool SContact::IsCurrent() const
 {
     if (!m_pUnit || !m_pUnit->GetPhysicsObject())
@@ -146,13 +156,14 @@ bool SContact::IsCurrent() const
     return !ownerSubmerged;
 }
 
-void SContact::RefreshFromTruth()
+bool SContact::RefreshFromTruth()
 {
     if (!IsCurrent())
-        return;
+        return false;
     m_pUnit->GetPhysicsObject()->GetGeoPosition(m_estimate, true);
     m_fLastUpdate = Now();
     m_vDisplacement.Clear();
+    return true;
 }
 
 void SContact::RefreshCourseAndSpeed()
@@ -254,12 +265,219 @@ int SContact::GetHeight(float* height, float* magnitude)
     return (m_uFlags & CONTACT_HEIGHT) ? GetQualityLevel(false, m_fHeightConfidence) : 0;
 }
 
-int SContact::Load(PFile*)
+int SContact::GetSlantRange(float* range, float* err, const SGeoPosition& reference)
 {
-    return 0;
+    RefreshFromTruth();
+    *range = (float)reference.GetDistance(m_estimate);
+    if (err)
+        *err = m_fRangeError;
+    return (m_uFlags & CONTACT_RANGE) ? GetQualityLevel(false, m_fRangeConfidence) : 0;
 }
 
-int SContact::Save(PFile*)
+SGeoPosition& SContact::GetPosition()
 {
-    return 0;
+    RefreshFromTruth();
+    return m_estimate;
+}
+
+int SContact::GetPositionEstimate(SGeoPosition* position, float* err)
+{
+    RefreshFromTruth();
+    if (position)
+        *position = m_estimate;
+    if (err)
+        *err = m_fRangeError;
+    return std::min({ GetQualityLevel(false, m_fRangeConfidence),
+        GetQualityLevel(false, m_fBearingConfidence), GetQualityLevel(false, m_fHeightConfidence) });
+}
+
+// ---- What the contact is ------------------------------------------------------------
+
+int32_t SContact::QueryAlignment() const
+{
+    SUnit* owner = m_pPlot ? m_pPlot->GetUnit() : nullptr;
+    if (owner)
+        return owner->GetFriendlyAlignment();
+    return OwnerAlignment();
+}
+
+int SContact::GetCategory(uint32_t* category) const
+{
+    *category = m_pUnit ? m_pUnit->GetCategory() : 0;
+    return ConfidenceToLevel(std::min(1.0f, m_fClassConfidence + 0.66f));
+}
+
+int SContact::GetType(uint32_t* type) const
+{
+    *type = m_pUnit ? m_pUnit->GetType() : 0;
+    return ConfidenceToLevel(std::min(1.0f, m_fClassConfidence + 0.33f));
+}
+
+int SContact::GetUnitId(int32_t* id) const
+{
+    *id = m_pUnit ? m_pUnit->GetID() : -1;
+    return ConfidenceToLevel(m_fIdentityConfidence);
+}
+
+int SContact::GetDBID(int32_t* dbid) const
+{
+    *dbid = m_pUnit ? m_pUnit->m_nDBID : 0;
+    return ConfidenceToLevel(m_fIdentityConfidence);
+}
+
+int SContact::GetAlignment(int32_t* alignment) const
+{
+    *alignment = m_pUnit ? m_pUnit->GetAlignment() : -1;
+    return ConfidenceToLevel(std::min(1.0f, m_fClassConfidence + 0.33f));
+}
+
+int SContact::IsFriendly(bool* b) const
+{
+    *b = false;
+    if (!m_pUnit)
+        return 0;
+    int32_t theirs;
+    const int level = GetAlignment(&theirs);
+    *b = theirs == QueryAlignment() || theirs == 0;
+    return level;
+}
+
+int SContact::IsHostile(bool* b) const
+{
+    *b = false;
+    if (!m_pUnit)
+        return 0;
+    int32_t theirs;
+    const int level = GetAlignment(&theirs);
+    const int32_t own = QueryAlignment();
+    *b = theirs != 0 && own != 0 && theirs != own;
+    return level;
+}
+
+int SContact::IsSubmerged(bool* b)
+{
+    if (!m_pUnit || !m_pUnit->GetPhysicsObject()) {
+        *b = m_estimate.GetHeight() < -10.0;
+        return GetQualityLevel(false, m_fHeightConfidence);
+    }
+    *b = m_pUnit->GetPhysicsObject()->IsSubmerged();
+    float h, mag;
+    uint32_t category;
+    int level = std::min(GetHeight(&h, &mag), GetCategory(&category));
+    // Radar sees what is on the surface; sonar hears best what is under it.
+    int delta = 0;
+    if (IsRadarContact())
+        delta = *b ? -1 : 1;
+    else if (m_uFlags & CONTACT_SONAR)
+        delta = *b ? 1 : -1;
+    return std::max(0, std::min(3, level + delta));
+}
+
+// ---- Projection and dead reckoning ------------------------------------------------------
+
+void SContact::UpdateDisplacement()
+{
+    if ((m_uFlags & (CONTACT_COURSE | CONTACT_SPEED)) != (CONTACT_COURSE | CONTACT_SPEED))
+        return;
+    MakeHeadingVector(m_vDisplacement, m_fCourse);
+    m_vDisplacement *= m_fSpeed * GetAge();
+}
+
+SGeoPosition SContact::ProjectedPosition()
+{
+    if (!RefreshFromTruth() && GetAge() > 0.1f)
+        UpdateDisplacement();
+    SGeoPosition p = m_estimate;
+    p.AddLocal(m_vDisplacement.x, m_vDisplacement.y, m_vDisplacement.z);
+    return p;
+}
+
+int SContact::GetProjectedRangeAndBearing(
+    float* range, float* rangeErr, float* bearing, float* bearingErr, const SGeoPosition& reference)
+{
+    const SGeoPosition p = ProjectedPosition();
+    double r = 0.0, b = 0.0;
+    reference.GetRangeAndBearing(p, &r, &b);
+    *range = (float)r;
+    *bearing = (float)b;
+    if (rangeErr)
+        *rangeErr = m_fRangeError;
+    if (bearingErr)
+        *bearingErr = m_fBearingError;
+    if (!(m_uFlags & CONTACT_RANGE))
+        return 0;
+    return GetQualityLevel(false, std::min(m_fRangeConfidence, m_fBearingConfidence));
+}
+
+int SContact::GetProjectedRange(float* range, float* err, const SGeoPosition& reference)
+{
+    const SGeoPosition p = ProjectedPosition();
+    *range = (float)reference.GetDistance2D(p);
+    if (err)
+        *err = m_fRangeError;
+    return (m_uFlags & CONTACT_RANGE) ? GetQualityLevel(false, m_fRangeConfidence) : 0;
+}
+
+int SContact::GetProjectedBearing(float* bearing, float* err, const SGeoPosition& reference)
+{
+    const SGeoPosition p = ProjectedPosition();
+    *bearing = (float)reference.GetBearing(p);
+    if (err)
+        *err = m_fBearingError;
+    return (m_uFlags & CONTACT_BEARING) ? GetQualityLevel(false, m_fBearingConfidence) : 0;
+}
+
+void SContact::GetDisplacement(RVector3* vector, float* drift, float t)
+{
+    if (t < 0.0f) {
+        vector->Clear();
+        *drift = 0.0f;
+        return;
+    }
+    MakeHeadingVector(*vector, m_fCourse);
+    *vector *= m_fSpeed * t;
+    *drift = ((1.0f - m_fSpeedConfidence) * m_fSpeed + m_fSpeedError) * t;
+}
+
+int SContact::DeadReckon(float* range, float* rangeErr, float* bearing, float* bearingErr,
+    const SGeoPosition& reference, float secondsAhead)
+{
+    RVector3 v;
+    float drift = 0.0f;
+    GetDisplacement(&v, &drift, GetAge() + secondsAhead);
+    SGeoPosition p = m_lastFix;
+    p.AddLocal(v.x, v.y, v.z);
+    double r = 0.0, b = 0.0;
+    reference.GetRangeAndBearing(p, &r, &b);
+    *range = (float)r;
+    *bearing = (float)b;
+    *rangeErr = drift + m_fRangeError;
+    if (*range > 0.0f) {
+        *bearingErr = drift / *range + m_fBearingError;
+        return GetQualityLevel(false, 1.0f - drift / *range);
+    }
+    // On top of the reference every bearing is possible.
+    *bearingErr = 3.14159265f;
+    return GetQualityLevel(false, 0.0f);
+}
+
+// ---- Line-of-fire lists -------------------------------------------------------------------
+
+ContactAimNode* InsertSortedByKey(ContactAimNode* head, ContactAimNode* node)
+{
+    ContactAimNode** link = &head;
+    while (*link && (*link)->fTime < node->fTime)
+        link = &(*link)->pNext;
+    node->pNext = *link;
+    *link = node;
+    return head;
+}
+
+void DeleteAimList(ContactAimNode* head)
+{
+    while (head) {
+        ContactAimNode* next = head->pNext;
+        delete head;
+        head = next;
+    }
 }

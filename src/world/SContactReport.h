@@ -6,6 +6,7 @@
 
 class PFile;
 class SContact;
+class SUnit;
 
 // One sensor's report on one contact, kept per observing unit and sensor type.
 class SContactReport
@@ -24,6 +25,17 @@ public:
     void SetDetected(uint32_t flags);
     // Copies another report's data but keeps this report's contact and link.
     void AssignData(const SContactReport& o);
+    // Ageing on every plot update: own forces refreshed, lost reports losing
+    // strength, tracked reports growing the contact's identification.
+    void Update();
+    // Range and bearing from the observer to the reported target, with the
+    // errors grown since the report was last updated.
+    void GetRangeAndBearing(float* range, float* rangeErr, float* bearing, float* bearingErr);
+
+    // The sonar classes live in a higher layer: they register how noisy a
+    // target is to a listener (1 when nobody has).
+    using SonarNoiseQuery = float (*)(SUnit* target);
+    static void SetSonarNoiseQuery(SonarNoiseQuery fn);
 
     float m_fCreated;
     SContact* m_pContact;

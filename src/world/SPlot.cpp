@@ -2,20 +2,38 @@
 
 #include "engine/TChain.h"
 #include "world/SContact.h"
+#include "world/SContactReport.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+namespace {
+
+float Now()
+{
+    return g_pWorld ? g_pWorld->GetTime() : 0.0f;
+}
+
+const uint32_t c_uPlotType = 54;
+
+} // namespace
+
+bool IsSubmergedSubmarine(SUnit* unit)
+{
+    return unit && unit->GetCategory() == UNIT_CAT_SUBMARINE && unit->GetPhysicsObject()
+        && unit->GetPhysicsObject()->IsSubmerged();
+}
+
 SPlot::SPlot()
     : SSystem()
 {
     m_uCategory = SYSTEM_CAT_PLOT;
-    m_uType = 54;
+    m_uType = c_uPlotType;
 }
 
 SPlot::SPlot(SUnit* unit)
-    : SSystem(SYSTEM_CAT_PLOT, 54, unit)
+    : SSystem(SYSTEM_CAT_PLOT, c_uPlotType, unit)
 {
 }
 
@@ -36,31 +54,48 @@ SPlot::~SPlot()
 
 bool SPlot::Reset()
 {
+    // One update a minute, the first one at once.
     SetUpdateRate(1.0f / 60.0f);
-    m_dLastUpdate = (g_pWorld ? g_pWorld->GetTime() : 0.0f) - m_fUpdateInterval;
+    m_dLastUpdate = Now() - m_fUpdateInterval;
     return true;
 }
 
-void SPlot::Update(float dt)
+bool SPlot::IsOwnerSubmerged() const
 {
-    SSystem::Update(dt);
+    return IsSubmergedSubmarine(GetUnit());
 }
 
-int SPlot::Load(PFile*)
-{
-    return 0;
-}
-
-int SPlot::Store(PFile*)
-{
-    return 0;
-}
+// ---- Contacts ------------------------------------------------------------------
 
 SContact* SPlot::FindContactForUnit(SUnit* unit) const
 {
     for (SContact* c = m_pFirstContact; c; c = c->m_pNext)
         if (c->m_pUnit == unit)
             return c;
+    return nullptr;
+}
+
+SContact* SPlot::FindContactByUnitId(int32_t id, int minLevel) const
+{
+    for (SContact* c = m_pFirstContact; c; c = c->m_pNext) {
+        int32_t cid = 0;
+        const int level = c->GetUnitId(&cid);
+        if (cid == id)
+            return level >= minLevel ? c : nullptr;
+    }
+    return nullptr;
+}
+
+SContact* SPlot::FindMatchingContact(SContact* contact) const
+{
+    if (!contact)
+        return nullptr;
+    for (SContact* c = m_pFirstContact; c; c = c->m_pNext) {
+        if (c == contact)
+            return c;
+        if (c->m_pUnit && contact->m_pUnit && c->m_pUnit->GetID() == contact->m_pUnit->GetID())
+            return c;
+    }
     return nullptr;
 }
 
@@ -74,11 +109,11 @@ SContact* SPlot::AddContact(SUnit* unit)
 
 void SPlot::DropContact(SContact* contact)
 {
-    SUnit* owner = GetUnit();
-    if (owner && owner->GetPhysicsObject() && owner->GetCategory() == UNIT_CAT_SUBMARINE
-        && owner->GetPhysicsObject()->IsSubmerged()) {
-        owner->SendToAI(this, EVENT_CONTACT_LOST, (intptr_t)contact);
-        owner->HandleEvent(this, EVENT_CONTACT_LOST, (intptr_t)contact);
+    // The weapons and directors that aim at it hear of it through their
+    // units' own event handling, the AI through its messages.
+    if (IsOwnerSubmerged()) {
+        GetUnit()->SendToAI(this, EVENT_CONTACT_LOST, (intptr_t)contact);
+        GetUnit()->HandleEvent(this, EVENT_CONTACT_LOST, (intptr_t)contact);
     } else if (m_pOwnerGroup) {
         m_pOwnerGroup->SendEventToUnits(this, EVENT_CONTACT_LOST, (intptr_t)contact);
         m_pOwnerGroup->SendToUnits(this, EVENT_CONTACT_LOST, (intptr_t)contact);
@@ -102,4 +137,241 @@ void SPlot::UpdateLocal()
 {
     for (SContact* c = m_pFirstContact; c; c = c->m_pNext)
         c->UpdateLocal();
+}
+
+// ---- Friendly and hostile lists ------------------------------------------------
+
+int32_t SPlot::GetListAlignment() const
+{
+    if (GetUnit())
+        return GetUnit()->GetFriendlyAlignment();
+    if (m_pOwnerGroup)
+        return m_pOwnerGroup->GetFriendlyAlignment();
+    return GetAlignment();
+}
+
+SContact* SPlot::FindContactFrom(SContact* start, bool bByAlignment, bool bFriendly) const
+{
+    const int32_t own = GetListAlignment();
+    for (SContact* c = start; c; c = c->m_pNext) {
+        if (!bByAlignment) {
+            if (!(c->m_uFlags & CONTACT_ALIGNMENT_KNOWN))
+                return c;
+            continue;
+        }
+        if (c->m_uFlags & CONTACT_DESTROYED)
+            continue;
+        if (!(c->m_uFlags & CONTACT_ALIGNMENT_KNOWN))
+            continue;
+        const int32_t theirs = c->m_pUnit ? c->m_pUnit->GetAlignment() : -1;
+        if (own == -1 || theirs == -1)
+            continue;
+        if (bFriendly ? theirs == own : (own != 0 && theirs != 0 && theirs != own))
+            return c;
+    }
+    return nullptr;
+}
+
+SContact* SPlot::GetFirstFriendlyContact() const
+{
+    return FindContactFrom(m_pFirstContact, true, true);
+}
+
+SContact* SPlot::GetNextFriendlyContact(SContact* previous) const
+{
+    return previous ? FindContactFrom(previous->m_pNext, true, true) : nullptr;
+}
+
+SContact* SPlot::GetFirstHostileContact() const
+{
+    return FindContactFrom(m_pFirstContact, true, false);
+}
+
+SContact* SPlot::GetNextHostileContact(SContact* previous) const
+{
+    return previous ? FindContactFrom(previous->m_pNext, true, false) : nullptr;
+}
+
+// ---- Reports -----------------------------------------------------------------------
+
+SContactReport* SPlot::GetReport(int32_t targetId, int32_t observerId, int32_t sensorType)
+{
+    SContact* c = FindContactByUnitId(targetId, 0);
+    if (!c) {
+        SUnit* unit = g_pWorld ? g_pWorld->FindUnit(targetId) : nullptr;
+        if (!unit)
+            return nullptr;
+        c = AddContact(unit);
+    }
+    SContactReport* r = c->FindReport(observerId, sensorType);
+    if (!r) {
+        r = new SContactReport(c, sensorType);
+        r->m_nObserverId = observerId;
+        c->AppendReport(r);
+    }
+    return r;
+}
+
+void SPlot::NotifyNewContact(SContact* contact)
+{
+    if (IsOwnerSubmerged())
+        GetUnit()->SendToAI(this, EVENT_CONTACT_NEW, (intptr_t)contact);
+    else if (m_pOwnerGroup)
+        m_pOwnerGroup->SendEventToUnits(this, EVENT_CONTACT_NEW, (intptr_t)contact);
+    else if (GetAlignment() != -1 && g_pWorld)
+        g_pWorld->SendEventToAlignment(GetAlignment(), this, EVENT_CONTACT_NEW, (intptr_t)contact);
+    SWorld::SendToTopHandler(this, EVENT_CONTACT_NEW, (intptr_t)contact);
+}
+
+void SPlot::NotifyChanged(SContact* contact, uint32_t oldBits, bool bJustMade)
+{
+    const uint32_t bits = contact->m_uFlags & CONTACT_NOTICED;
+    if (bits != oldBits)
+        SWorld::SendToTopHandler(this, EVENT_CONTACT_CHANGED, (intptr_t)contact);
+    // The first time anyone saw it with their own eyes.
+    if ((bits & CONTACT_VISUAL) && !(oldBits & CONTACT_VISUAL) && bJustMade)
+        SWorld::SendToTopHandler(this, EVENT_CONTACT_SIGHTED, (intptr_t)contact);
+}
+
+void SPlot::ProcessReport(SContactReport* report)
+{
+    if (!report)
+        return;
+    if (report->m_fTrackingTime == 0.0f)
+        report->m_fTrackingTime = 0.1f;
+    SContact* c = report->m_pContact;
+    const bool isNew = c->m_fLastUpdate == 0.0f;
+    const uint32_t oldBits = c->m_uFlags & CONTACT_NOTICED;
+    c->m_bRangeFresh = c->m_bBearingFresh = false;
+    c->MergeReport(report);
+    c->UpdateEstimate();
+    if (c->m_bRangeFresh || c->m_bBearingFresh)
+        c->UpdateFix();
+    if (isNew) {
+        if (SUnit* observer = g_pWorld ? g_pWorld->FindUnit(report->m_nObserverId) : nullptr)
+            observer->SendToAI(this, EVENT_CONTACT_DETECTED, (intptr_t)c);
+        NotifyNewContact(c);
+    } else {
+        NotifyChanged(c, oldBits, Now() - report->m_fCreated < 0.001f);
+    }
+}
+
+SContact* SPlot::AddSharedReport(int32_t targetId, int32_t reporterId)
+{
+    SContactReport* r = GetReport(targetId, reporterId, c_uPlotType);
+    if (!r)
+        return nullptr;
+    r->SetDetected(0);
+    r->m_fStrength = 1.0f;
+    r->m_fRangeError = r->m_fBearingError = r->m_fHeightError = 0.0f;
+    if (SObject* body = r->m_pContact->m_pUnit->GetPhysicsObject())
+        body->GetGeoPosition(r->m_targetPos, true);
+    SUnit* reporter = g_pWorld ? g_pWorld->FindUnit(reporterId) : nullptr;
+    if (reporter && reporter->GetPhysicsObject())
+        reporter->GetPhysicsObject()->GetGeoPosition(r->m_observerPos, true);
+    r->m_nObserverId = reporterId;
+    r->m_nObserverSystem = 0;
+    ProcessReport(r);
+    return r->m_pContact;
+}
+
+void SPlot::ReportFriendlyUnit(SUnit* unit)
+{
+    if (!unit)
+        return;
+    SContactReport* r = nullptr;
+    if (SContact* c = FindContactForUnit(unit)) {
+        r = c->FindReport(unit->GetID(), c_uPlotType);
+        if (!r) {
+            r = new SContactReport(c, c_uPlotType);
+            r->m_nObserverId = unit->GetID();
+            c->AppendReport(r);
+        }
+    } else {
+        r = GetReport(unit->GetID(), unit->GetID(), c_uPlotType);
+    }
+    if (!r)
+        return;
+    r->SetDetected(CONTACT_IDENTITY_BITS | CONTACT_MEASURED);
+    r->m_fStrength = 1.0f;
+    r->m_fRangeError = r->m_fBearingError = r->m_fHeightError = 0.0f;
+    if (SObject* body = unit->GetPhysicsObject()) {
+        body->GetGeoPosition(r->m_targetPos, true);
+        r->m_observerPos = r->m_targetPos;
+    }
+    r->m_nObserverSystem = 0;
+    ProcessReport(r);
+}
+
+SContact* SPlot::MergeContact(SContact* other, bool bNotify)
+{
+    if (!other)
+        return nullptr;
+    SContact* c = FindContactForUnit(other->m_pUnit);
+    const bool isNew = !c;
+    if (!c)
+        c = AddContact(other->m_pUnit);
+    const uint32_t oldBits = c->m_uFlags & CONTACT_NOTICED;
+    for (SContactReport* o = other->m_pFirstReport; o; o = o->m_pNext) {
+        if (SContactReport* r = c->FindReport(o->m_nObserverId, o->m_nSensorType)) {
+            r->AssignData(*o);
+        } else {
+            r = new SContactReport(*o);
+            r->m_pContact = c;
+            c->AppendReport(r);
+        }
+    }
+    c->m_bRangeFresh = c->m_bBearingFresh = false;
+    c->MergeContact(other);
+    c->UpdateEstimate();
+    if (c->m_bRangeFresh || c->m_bBearingFresh)
+        c->UpdateFix();
+    if (bNotify) {
+        if (isNew)
+            NotifyNewContact(c);
+        else
+            NotifyChanged(c, oldBits, true);
+    }
+    return c;
+}
+
+void SPlot::MergePlot(SPlot* other, bool bNotify)
+{
+    if (!other || other == this)
+        return;
+    for (SContact* c = other->m_pFirstContact; c; c = c->m_pNext)
+        MergeContact(c, bNotify);
+}
+
+// ---- Periodic update -----------------------------------------------------------------
+
+void SPlot::AgeContacts()
+{
+    SContact* c = m_pFirstContact;
+    while (c) {
+        SContact* next = c->m_pNext;
+        c->AgeReports();
+        if (!c->m_pFirstReport && Now() - c->m_fLastUpdate > m_fAgeLimit) {
+            DropContact(c);
+            delete c;
+        } else {
+            c->Decay();
+        }
+        c = next;
+    }
+}
+
+void SPlot::Update(float)
+{
+    m_dLastUpdate = Now();
+    AgeContacts();
+    // Own forces are known for what they are, except that a submarine under
+    // water neither hears of its friends nor tells them where it is.
+    SUnit* owner = GetUnit();
+    if (!IsSubmergedSubmarine(owner) && g_pWorld)
+        for (SUnit* u = g_pWorld->GetAlignmentUnit(GetAlignment(), 0); u; u = u->GetAlignSibling())
+            if (u != owner && !IsSubmergedSubmarine(u))
+                ReportFriendlyUnit(u);
+    if (owner)
+        ReportFriendlyUnit(owner);
 }

@@ -2,10 +2,16 @@
 
 #include "systems/SSystem.h"
 
+#include <cstdint>
+
 class SContact;
+class SContactReport;
 class SUnitGroup;
 
 // A contact plot: what one unit, group or alignment knows about the others.
+// Sensors file reports into it; it merges them into one contact per known
+// unit, tells its owner about new, changed and lost contacts, and forgets
+// what has not been detected for too long.
 class SPlot : public SSystem
 {
 public:
@@ -21,17 +27,55 @@ public:
 
     SContact* GetFirstContact() const { return m_pFirstContact; }
     SContact* FindContactForUnit(SUnit* unit) const;
+    SContact* FindContactByUnitId(int32_t id, int minLevel) const;
+    SContact* FindMatchingContact(SContact* contact) const;
     SContact* AddContact(SUnit* unit);
     // Tells the owner the contact is lost and unlinks it; the caller deletes it.
     void DropContact(SContact* contact);
     void RemoveContactForUnit(SUnit* unit);
     void UpdateLocal();
 
+    // The friendly and hostile lists: only contacts whose alignment is known,
+    // never a contact known destroyed.
+    SContact* GetFirstFriendlyContact() const;
+    SContact* GetNextFriendlyContact(SContact* previous) const;
+    SContact* GetFirstHostileContact() const;
+    SContact* GetNextHostileContact(SContact* previous) const;
+    SContact* FindContactFrom(SContact* start, bool bByAlignment, bool bFriendly) const;
+
+    // Filing a report: the record a sensor fills (contact and report made
+    // when missing; null for an unknown unit), then merged.
+    SContactReport* GetReport(int32_t targetId, int32_t observerId, int32_t sensorType);
+    void ProcessReport(SContactReport* report);
+    SContact* AddSharedReport(int32_t targetId, int32_t reporterId);
+    void ReportFriendlyUnit(SUnit* unit);
+    SContact* MergeContact(SContact* other, bool bNotify);
+    void MergePlot(SPlot* other, bool bNotify);
+
     SUnitGroup* GetOwnerGroup() const { return m_pOwnerGroup; }
     void SetOwnerGroup(SUnitGroup* g) { m_pOwnerGroup = g; }
+    float GetAgeLimit() const { return m_fAgeLimit; }
+    void SetAgeLimit(float s) { m_fAgeLimit = s; }
+
+    // The owner's alignment for the friendly and hostile lists: the owner
+    // unit's friendly alignment, else the owner group's, else the plot's.
+    int32_t GetListAlignment() const;
+    // Whether the owner unit is a submarine under water (it keeps its picture
+    // to itself then).
+    bool IsOwnerSubmerged() const;
 
     SContact* m_pFirstContact = nullptr;
     float m_fAgeLimit = 1800.0f;
     int32_t m_nNextContactNumber = 1;
     SUnitGroup* m_pOwnerGroup = nullptr;
+
+private:
+    // A new contact: the owner's units hear of it, then the top handler.
+    void NotifyNewContact(SContact* contact);
+    // Events for an old contact whose knowledge bits moved.
+    void NotifyChanged(SContact* contact, uint32_t oldBits, bool bJustMade);
+    void AgeContacts();
 };
+
+// Whether a unit is a submarine under water.
+bool IsSubmergedSubmarine(SUnit* unit);

@@ -3,6 +3,7 @@
 #include "ai/AIObject.h"
 #include "engine/PLog.h"
 #include "engine/TChain.h"
+#include "systems/SPropulsion.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
@@ -11,6 +12,19 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+// The fastest a unit can go: what its propulsion gives at full throttle, else
+// its rated maximum.
+float BestSpeed(SUnit* unit)
+{
+    if (SSystem* p = unit->GetPropulsion())
+        return static_cast<SPropulsion*>(p)->ThrottleToSpeed(1.0f);
+    return unit->m_fMaxSpeed;
+}
+
+} // namespace
 
 SUnitGroup::SUnitGroup() = default;
 
@@ -120,16 +134,6 @@ void SUnitGroup::SendToUnits(void* sender, uint32_t id, intptr_t data)
         u->HandleEvent(sender, id, data);
 }
 
-int SUnitGroup::Load(PFile*)
-{
-    return 0;
-}
-
-int SUnitGroup::Save(PFile*)
-{
-    return 0;
-}
-
 void SUnitGroup::AddUnit(SUnit* unit, bool bFirst)
 {
     if (bFirst || !m_pFirstUnit) {
@@ -149,8 +153,9 @@ void SUnitGroup::AddUnit(SUnit* unit, bool bFirst)
     if (unit->GetIntegrity() > 0.0f) {
         if (!m_pSlowestUnit)
             m_fTopSpeed = std::numeric_limits<float>::infinity();
-        if (unit->m_fMaxSpeed < m_fTopSpeed) {
-            m_fTopSpeed = unit->m_fMaxSpeed;
+        const float best = BestSpeed(unit);
+        if (best < m_fTopSpeed) {
+            m_fTopSpeed = best;
             m_pSlowestUnit = unit;
         }
     }
@@ -275,58 +280,6 @@ SUnit* SUnitGroup::GetNextUnit(SUnit*& unitCursor, SUnitGroup*& groupCursor)
         unitCursor = groupCursor->m_pFirstUnit;
     }
     return unitCursor;
-}
-
-void SUnitGroup::Refresh()
-{
-    if (!m_bDirty)
-        return;
-    SUnit* uc;
-    SUnitGroup* gc;
-    int n = 0, live = 0;
-    double sx = 0, sy = 0, sz = 0;
-    for (SUnit* u = GetFirstUnit(uc, gc); u; u = GetNextUnit(uc, gc)) {
-        ++n;
-        SObject* body = u->GetPhysicsObject();
-        if (!body || u->GetIntegrity() == 0.0f)
-            continue;
-        const RVector3& p = body->GetWorldPosition();
-        sx += p.x;
-        sy += p.y;
-        sz += p.z;
-        ++live;
-    }
-    m_nUnitCnt = n;
-    if (live > 0)
-        m_centroid.SetLocal((float)(sx / live), (float)(sy / live), (float)(sz / live));
-    m_fRadius = 0.0f;
-    m_fDetectionRange = 0.0f;
-    RVector3 c;
-    m_centroid.GetLocal(c);
-    for (SUnit* u = GetFirstUnit(uc, gc); u; u = GetNextUnit(uc, gc)) {
-        if (SObject* body = u->GetPhysicsObject()) {
-            const float d = (body->GetWorldPosition() - c).Length();
-            if (d > m_fRadius)
-                m_fRadius = d;
-        }
-        const float r = u->GetMaxSensorRange();
-        if (r > m_fDetectionRange)
-            m_fDetectionRange = r;
-    }
-    m_bDirty = false;
-}
-
-void SUnitGroup::SetGroupMovement(bool bGroup)
-{
-    // Leaving group movement while in individual movement changes nothing;
-    // the group-movement switch itself belongs to the groups' periodic tasks.
-    if (!bGroup && !(m_uFlags & GROUP_FLAG_GROUP_MOVEMENT))
-        return;
-    if (!bGroup) {
-        m_uFlags &= ~(GROUP_FLAG_GROUP_MOVEMENT | GROUP_FLAG_POSITION_SET | GROUP_FLAG_SPEED_TAKEN
-            | GROUP_FLAG_COURSE_TAKEN);
-        m_bDirty = true;
-    }
 }
 
 void SUnitGroup::UpdateLocal()

@@ -7,6 +7,7 @@
 
 class AIObject;
 class PFile;
+class SObject;
 class SPlot;
 class SUnit;
 
@@ -59,11 +60,44 @@ public:
     // The walk: own members, then the members of each direct child.
     SUnit* GetFirstUnit(SUnit*& unitCursor, SUnitGroup*& groupCursor);
     SUnit* GetNextUnit(SUnit*& unitCursor, SUnitGroup*& groupCursor);
-    void Refresh();
-    void SetGroupMovement(bool bGroup);
     void UpdateLocal();
     SUnitGroup* FindFlaggedGroup();
     void EnterUnitsInto(SUnitGroup* target);
+
+    // Course and speed of the whole tree, kept on the root.
+    float GetCourse();
+    float GetSpeed();
+    void SetCourse(float course);
+    void SetSpeed(float speed);
+    void UpdateVelocity();
+    // The root's reference position, advanced to now.
+    const SGeoPosition& GetPosition();
+    void SetPosition(const SGeoPosition& position, bool bForce);
+
+    // The periodic tasks the world runs on top-level groups.
+    void Refresh();
+    void UpdateNearbyGroups();
+    void SetGroupMovement(bool bGroup);
+    void UpdateEverySecond();
+    void UpdateSpeedLimit(float dt);
+    void UpdateUnitsFast(float dt);
+    void UpdateAI(float dt);
+    void StepEveryStep();
+    void CheckCollisions();
+
+    // How deep a unit may be and still count as at the surface: a
+    // submarine's periscope depth, 25 m for everything else.
+    static float GetSurfaceDepth(SUnit* unit);
+    static bool IsUnitAtPeriscopeDepth(SUnit* unit);
+
+    // The vessel and aircraft bodies live in a higher layer: it registers how
+    // a submarine body tells its periscope depth and whether an aircraft body
+    // is bound to an airstrip (such an aircraft keeps its group out of group
+    // movement). Without them no body is either.
+    using PeriscopeDepthQuery = float (*)(SObject* body);
+    using AirstripQuery = bool (*)(SObject* body);
+    static void SetPeriscopeDepthQuery(PeriscopeDepthQuery fn);
+    static void SetAirstripQuery(AirstripQuery fn);
 
     int32_t GetID() const { return m_nID; }
     int32_t GetSide() const { return m_nSide; }
@@ -120,4 +154,17 @@ public:
     float m_fTopSpeed = 0.0f;
     float m_fLastPositionTime = -10.0f;
     SUnit* m_pSlowestUnit = nullptr;
+
+private:
+    // The periodic tasks belong to the root of a tree.
+    void RequireTop() const;
+    float GetAdvanceInterval() const;
+    // Carries one member to the reference position plus its station.
+    void PlaceMember(SUnit* unit);
+    // Block reading (SUnitGroupSave.cpp): depth counts the nesting levels,
+    // siblings the groups already read before this one at the same level.
+    int LoadBlock(PFile* file, int depth, int siblings);
+    // Forgets what a refused block left: links into the world are dropped,
+    // what the block made is deleted.
+    void DiscardLoaded();
 };
