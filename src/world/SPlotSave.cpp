@@ -156,8 +156,11 @@ int SPlot::Load(PFile* file)
         STATE_READ_FAULT(file, "more contacts than the plot block holds");
         return n;
     }
+    // The contacts keep their stored numbers; so does the counter.
+    const int32_t next = m_nNextContactNumber;
     for (uint32_t i = 0; i < count && !StateReadFailed(file); ++i)
         n += AddContact(nullptr)->Load(file);
+    m_nNextContactNumber = next;
     return n;
 }
 

@@ -39,7 +39,9 @@ float Now()
 float FoldCourse(float c)
 {
     c = std::fmod(c, c_fTwoPi);
-    return c < 0.0f ? c + c_fTwoPi : c;
+    if (c < 0.0f)
+        c += c_fTwoPi;
+    return c >= c_fTwoPi ? 0.0f : c;
 }
 
 bool IsEmplacement(SUnit* u)
