@@ -6,6 +6,8 @@
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
 #include "engine/UObjectStore.h"
+#include "render/BD3DEngine.h"
+#include "render/BD3DImage.h"
 #include "render/BImage.h"
 #include "render/BNullEngine.h"
 #include "render/BNullImage.h"
@@ -55,7 +57,6 @@ void SetLODSwitches(BEngine* engine, const PConfig& config)
 
 int InitD3DEngine(bool use3D, int32_t width, int32_t height, int32_t depth, bool fullScreen)
 {
-    (void)use3D;
     if (g_pEngine)
         return 0;
     if (!g_pConfig)
@@ -72,11 +73,24 @@ int InitD3DEngine(bool use3D, int32_t width, int32_t height, int32_t depth, bool
         return 2;
     }
 
-    ERenderDevice device = SelectRenderDevice(g_pConfig->m_sDDrawDevice);
-    if (device == ERenderDevice::OpenGL) {
-        // Until the OpenGL back end is built, the null device stands in.
+    if (SelectRenderDevice(g_pConfig->m_sDDrawDevice) == ERenderDevice::OpenGL) {
+        BD3DEngine* engine = new BD3DEngine(width, height, depth, use3D, fullScreen);
+        g_pEngine = engine;
+        if (engine->m_bReady) {
+            RegisterImageRecords(BD3DImage::InstProc);
+            SetLODSwitches(engine, *g_pConfig);
+            engine->SetBatchFlag(false);
+            engine->CalibrateLines();
+            const port::GLCaps& gl = engine->Device().Caps();
+            LogPrintf("Render device: OpenGL %s (%s), %d x %d, %d bits, %d stages, textures %x\n",
+                gl.version.c_str(), gl.renderer.c_str(), width, height, engine->m_nDepth, engine->m_nStageCnt,
+                engine->Capabilities().textureFormats);
+            return 0;
+        }
+        delete engine;
+        g_pEngine = nullptr;
+        // Without a GL context the program still runs, drawing nothing.
         LogPrintf("*** OpenGL render device not available; using the null device\n");
-        device = ERenderDevice::Null;
     }
 
     port::NullRenderCaps caps = port::NullRenderDefaultCaps();

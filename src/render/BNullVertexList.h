@@ -63,6 +63,9 @@ public:
     void LoseContents();
     // The engine this list belongs to; cleared when the engine goes first.
     void DetachEngine() { m_pEngine = nullptr; }
+    // The vertices as they lie in memory (locked or not), for a device that
+    // draws straight from them.
+    const uint8_t* GetData() const { return m_buffer.data(); }
 
     uint8_t* m_aVertex = nullptr;
     uint8_t* m_aSaved = nullptr;

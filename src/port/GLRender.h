@@ -1,0 +1,217 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "port/DesktopModes.h"
+
+// The OpenGL render device: an OpenGL 2.1 compatibility context made from the
+// program's SDL window, driven with the fixed-function pipeline. The engine
+// talks to it in its own numbers (blend factors, cull modes, pixel-format
+// codes, stage combinations) and with row-vector matrices as it keeps them;
+// the conversions to GL (depth range, pixel centres, window rows counted from
+// the bottom) happen here. No GL or SDL type leaves this header.
+namespace port {
+
+// One display of the machine as the device list shows it.
+struct GLDisplayDevice
+{
+    std::string name; // "Display 0"
+    std::string description; // what the configuration names
+    DesktopMode current = { 0, 0, 0 };
+    std::vector<DesktopMode> modes;
+};
+
+// The displays SDL reports (video started for the call when it was not).
+bool EnumerateGLDisplays(std::vector<GLDisplayDevice>& out);
+
+struct GLCaps
+{
+    std::string vendor;
+    std::string renderer;
+    std::string version;
+    int32_t maxTextureSize = 0;
+    int32_t textureUnits = 1;
+    int32_t maxLights = 8;
+    int32_t maxClipPlanes = 6;
+    int32_t depthBits = 0;
+    int32_t colorBits = 32;
+    bool cubeMaps = false;
+    bool dot3 = false; // texture-environment dot products
+    bool lineSmooth = true;
+};
+
+enum class GLPrim { Points, Lines, LineStrip, Triangles, TriangleStrip, TriangleFan };
+
+// Where the parts of one vertex lie, in bytes from its start.
+struct GLVertexLayout
+{
+    int32_t stride = 12;
+    int32_t normalOffset = -1; // -1: none
+    int32_t colorOffset = -1; // 0xAARRGGBB words
+    int32_t texCount = 0;
+    int32_t texSize[4] = { 0, 0, 0, 0 };
+    int32_t texOffset[4] = { 0, 0, 0, 0 };
+};
+
+// One light as the fixed-function pipeline takes it. Position and direction
+// are in world space; the device places them with the view matrix it is
+// given.
+struct GLLight
+{
+    int32_t kind = 0; // 0 directional, 1 point, 2 spot
+    float ambient[4] = { 0, 0, 0, 1 };
+    float diffuse[4] = { 1, 1, 1, 1 };
+    float specular[4] = { 0, 0, 0, 1 };
+    float position[3] = { 0, 0, 0 };
+    float direction[3] = { 0, 0, 1 }; // the way the light shines
+    float attenuation[3] = { 1, 0, 0 };
+    float cutoffDegrees = 180.0f;
+};
+
+// The arguments and operations of one texture unit's combiner.
+enum GLArg : int32_t { ARG_TEXTURE = 0, ARG_CURRENT = 1, ARG_DIFFUSE = 2, ARG_FACTOR = 3 };
+enum GLCombineOp : int32_t {
+    COMBINE_DISABLE = 0, // the unit passes what came before
+    COMBINE_SELECT = 1, // argument 1
+    COMBINE_MODULATE = 2,
+    COMBINE_MODULATE2X = 3,
+    COMBINE_MODULATE4X = 4,
+    COMBINE_ADD = 5,
+    COMBINE_SUBTRACT = 6, // argument 1 - argument 2
+    COMBINE_DOT3 = 7,
+};
+struct GLCombiner
+{
+    int32_t colorOp = COMBINE_MODULATE;
+    int32_t colorArg1 = ARG_TEXTURE;
+    int32_t colorArg2 = ARG_CURRENT;
+    int32_t alphaOp = COMBINE_SELECT;
+    int32_t alphaArg1 = ARG_CURRENT;
+    int32_t alphaArg2 = ARG_CURRENT;
+};
+
+// Switches and values by name; the numbers are the engine's.
+enum class GLState {
+    Lighting, // 0/1
+    VertexDiffuse, // 1: the diffuse colour comes from the vertices
+    ZTest, // 0 off, else on
+    ZWrite,
+    ZBias, // the engine's z-bias (0..16)
+    Cull, // 0 none, 1 counter-clockwise, 2 clockwise faces culled
+    Shade, // 1 Gouraud, else flat
+    AlphaBlend,
+    AlphaTest, // on: pass alpha greater than the reference
+    AlphaRef, // 0..255
+    Fog,
+    FogMode, // 0 linear, 1 exp, 2 exp2
+    FogColor, // 0xAARRGGBB
+    Specular,
+    LocalViewer,
+    Normalize,
+    Dither,
+    EdgeAntialias,
+    ClipPlanes, // bit mask
+    Ambient, // 0xAARRGGBB
+};
+
+class GLRender
+{
+public:
+    GLRender() = default;
+    ~GLRender();
+    GLRender(const GLRender&) = delete;
+    GLRender& operator=(const GLRender&) = delete;
+
+    // Makes the context on the window (an SDL window of the port's own) and
+    // the default states. False when GL 2.1 is not to be had.
+    bool Open(void* window);
+    void Close();
+    bool IsOpen() const { return m_pContext != nullptr; }
+    const GLCaps& Caps() const { return m_caps; }
+    // The drawable's size in pixels.
+    int32_t GetWidth() const { return m_nWidth; }
+    int32_t GetHeight() const { return m_nHeight; }
+
+    // Full screen in the mode nearest to width x height x depth, or back to a
+    // window of that size. False when the display refuses the mode.
+    bool SetFullScreen(bool on, int32_t width, int32_t height, int32_t depth);
+    // Shows the back buffer.
+    void Present();
+    // Shows or hides the mouse cursor over the window.
+    static void ShowCursor(bool show);
+
+    // The viewport in pixels from the top-left corner of the window.
+    void SetViewport(int32_t left, int32_t top, int32_t width, int32_t height);
+    // Clears depth (and colour when colour is set) inside a rectangle from the
+    // top-left corner; a null rectangle clears the viewport.
+    void Clear(const int32_t* rect, bool color, uint32_t argb, bool depth, float z);
+
+    // Matrices in the engine's row-vector form. The projection maps depth to
+    // 0..1 and puts pixel centres on whole coordinates; the device turns it
+    // into its own. The model-view matrix is world x view.
+    void SetProjection(const float m[16]);
+    void SetModelView(const float m[16]);
+    // Lights and clip planes are placed in world space through the view matrix.
+    void SetView(const float m[16]);
+    void SetLight(int32_t index, const GLLight* light); // null: switched off
+    void SetClipPlane(int32_t index, const float plane[4]);
+
+    void SetMaterial(const float diffuse[4], const float ambient[4], const float specular[4],
+        const float emissive[4], float power);
+    void SetState(GLState state, uint32_t value);
+    void SetBlend(int32_t source, int32_t dest); // engine blend factors 0..11
+    void SetFogRange(float start, float end, float density);
+
+    // Textures: a name per image. Format is the engine's pixel-format code.
+    uint32_t CreateTexture();
+    void DeleteTexture(uint32_t texture);
+    // One level (or, for a cube map, one face 0..5 of the top level) from
+    // rows of pitch bytes. levels: the count the texture will have.
+    void UploadTexture(uint32_t texture, bool cube, int32_t face, int32_t level, int32_t levels,
+        int32_t format, int32_t width, int32_t height, int32_t pitch, const uint8_t* pixels);
+    // Binds a texture to a unit and enables it (0 disables the unit).
+    void BindTexture(int32_t unit, uint32_t texture, bool cube);
+    // Sampling of the texture bound to a unit; mip: 0 none, 1 nearest, 2 linear.
+    void SetSampler(
+        int32_t unit, bool clampU, bool clampV, bool minLinear, bool magLinear, int32_t mip, float lodBias);
+    void SetCombiner(int32_t unit, const GLCombiner& combiner);
+    void SetTextureFactor(uint32_t argb);
+    // 0 none, 1 eye-space position, 4 eye-space normal, 5 reflection vector.
+    void SetTexGen(int32_t unit, int32_t mode, int32_t coordSet);
+    void SetTextureMatrix(int32_t unit, const float* m); // null: identity
+
+    void Draw(
+        GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t first, int32_t count);
+    void DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t vertexCount,
+        const uint16_t* indices, int32_t count);
+    // Copies a rectangle of a texture 1:1 or scaled onto the window, with
+    // nearest sampling and no blending; rectangles from the top-left corner.
+    void Blit(uint32_t texture, int32_t texWidth, int32_t texHeight, const int32_t source[4],
+        const int32_t dest[4]);
+    // Reads width x height pixels at (x, y) from the top-left corner of the
+    // back buffer as 32-bit BGRA rows, top row first.
+    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, int32_t pitch);
+
+    // The device's own error, cleared by the call; 0 when none.
+    uint32_t TakeError();
+
+private:
+    void LoadProjection();
+    void ActiveUnit(int32_t unit);
+
+    void* m_pWindow = nullptr;
+    void* m_pContext = nullptr;
+    GLCaps m_caps;
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    float m_aProjection[16] = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
+    int32_t m_aViewport[4] = { 0, 0, 0, 0 };
+    int32_t m_nActiveUnit = -1;
+    bool m_bCubeBound[8] = {};
+    int32_t m_aCoordSet[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    std::vector<uint8_t> m_scratch;
+};
+
+} // namespace port

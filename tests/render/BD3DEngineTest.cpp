@@ -1,0 +1,229 @@
+// ctest-labels: display
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/PConfig.h"
+#include "engine/UColor.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
+#include "render/BD3DImage.h"
+#include "render/BDeviceLinks.h"
+#include "render/BImageWriters.h"
+#include "render/BVertexList.h"
+#include "support/PngFile.h"
+#include "support/RenderTestSupport.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+constexpr int32_t W = 640;
+constexpr int32_t H = 480;
+
+// The engine on a real window of the display (Xvfb with Mesa in CI).
+class GLScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
+        m_engine = new BD3DEngine(W, H, 32, true, false);
+        g_pEngine = m_engine;
+        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
+        m_engine->m_bLODFog = true;
+        m_engine->SetBatchFlag(false);
+    }
+    void TearDown() override
+    {
+        delete m_engine;
+        g_pEngine = nullptr;
+        port::DestroyMainWindow();
+    }
+
+    // Reads the whole back buffer and keeps it as a picture in the build
+    // folder under the test's name.
+    void Capture()
+    {
+        m_screen.assign(static_cast<size_t>(W) * H * 4, 0);
+        BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
+        ASSERT_NE(shot, nullptr);
+        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
+        ReadImageBGRA(shot, m_screen.data(), W * 4);
+        delete shot;
+        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
+        std::filesystem::create_directories(dir);
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        kvtest::WritePng(
+            (dir / (std::string(info->test_suite_name()) + "_" + info->name() + ".png")).string(), W, H,
+            m_screen.data(), W * 4);
+    }
+    uint32_t Pixel(int32_t x, int32_t y) const
+    {
+        const uint8_t* p = m_screen.data() + (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4;
+        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+    }
+    void ClearScreen(uint32_t argb)
+    {
+        URect whole;
+        whole.Set(0, 0, W, H);
+        const UColor colour(argb);
+        m_engine->DrawTexturedRect(&whole, &colour, nullptr, 0, 0, 1, 1, false);
+    }
+
+    kvtest::RenderScope m_render;
+    BD3DEngine* m_engine = nullptr;
+    std::vector<uint8_t> m_screen;
+};
+
+::testing::AssertionResult Near(uint32_t got, int r, int g, int b, int tolerance)
+{
+    const int gr = static_cast<int>(got >> 16 & 0xFF), gg = static_cast<int>(got >> 8 & 0xFF),
+              gb = static_cast<int>(got & 0xFF);
+    if (std::abs(gr - r) <= tolerance && std::abs(gg - g) <= tolerance && std::abs(gb - b) <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << gr << ", " << gg << ", " << gb << ") is not near ("
+                                         << r << ", " << g << ", " << b << ")";
+}
+
+// An image of w x h in X8R8G8B8 whose pixel (x, y) is colour(x, y).
+template <typename F> BImage* Picture(BEngine* engine, int32_t w, int32_t h, int32_t use, F colour)
+{
+    std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t c = colour(x, y);
+            uint8_t* p = bgra.data() + (static_cast<size_t>(y) * w + x) * 4;
+            p[0] = static_cast<uint8_t>(c);
+            p[1] = static_cast<uint8_t>(c >> 8);
+            p[2] = static_cast<uint8_t>(c >> 16);
+            p[3] = 0xFF;
+        }
+    return engine->CreateImageFromPixels(bgra.data(), 4, w, h, w * 4, use, PIXFMT_X8R8G8B8, 0, 0);
+}
+
+} // namespace
+
+// A red texture on a triangle facing the camera, lit head-on by a white
+// directional light, half-way into blue linear fog: half red, half blue.
+TEST_F(GLScreen, ALitFoggedTexturedTriangleHasTheExpectedColours)
+{
+    // The stages hold images through the pointer table, as this handle does.
+    TPtr<BImage> red;
+    red = Picture(m_engine, 4, 4, IMAGE_USE_TEXTURE_MAP, [](int, int) { return 0xFF0000u; });
+    ASSERT_TRUE(red);
+    m_engine->BeginFrame(nullptr);
+    m_engine->Begin2D();
+    ClearScreen(0xFF000000u);
+    m_engine->Begin3D(nullptr);
+    const float fov = 3.14159265f / 3.0f;
+    m_engine->SetCameraMatrices(
+        RVector3(0, 0, -10), RMatrix3(), fov, static_cast<float>(H) / W, 1.0f, 100.0f);
+    m_engine->SetWorldMatrix(RMatrix4());
+
+    BLightDesc sun;
+    sun.kind = BEngine::LIGHT_DIRECTIONAL;
+    sun.direction = RVector3(0, 0, 1);
+    m_engine->SendLight(0, &sun);
+    const UColor white(0xFFFFFFFFu), black(0xFF000000u), blue(0xFF0000FFu);
+    m_engine->SetMaterialColors(&white, &black, &black, &black);
+    m_engine->SetLighting(true);
+    m_engine->SetCullMode(BEngine::CULL_NONE);
+    m_engine->SetFogColor(&blue);
+    m_engine->SetFogMode(BEngine::FOG_LINEAR);
+    m_engine->SetFogRange(5.0f, 15.0f);
+    m_engine->SetFogEnable(true);
+    m_engine->SetTexture(red.Get(), 0);
+
+    BVertexList* tri = m_engine->CreateVertexList(VERTEX_NORMAL, 1, 3);
+    tri->Lock();
+    const RVector3 towardCamera(0, 0, -1);
+    tri->AddVertex(RVector3(-3, -3, 0), towardCamera, 0.0f, 1.0f);
+    tri->AddVertex(RVector3(0, 3, 0), towardCamera, 0.5f, 0.0f);
+    tri->AddVertex(RVector3(3, -3, 0), towardCamera, 1.0f, 1.0f);
+    tri->Unlock();
+    const int32_t before = m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES];
+    m_engine->DrawTriangleList(tri, 0, 3);
+    EXPECT_EQ(m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES], before + 1);
+    Capture();
+    m_engine->EndFrame();
+
+    // (0, -1, 0) lies 1 / tan(30 deg) / 10 of the half height below the centre.
+    const int32_t y = H / 2 + static_cast<int32_t>(std::lround(240.0 / (10.0 * std::tan(fov / 2))));
+    EXPECT_TRUE(Near(Pixel(W / 2, y), 128, 0, 128, 24));
+    // The apex points up; beside the base it is black.
+    EXPECT_TRUE(Near(Pixel(W / 2, H / 2 - 100), 128, 0, 128, 24));
+    EXPECT_TRUE(Near(Pixel(20, H / 2), 0, 0, 0, 0));
+
+    // Without the light the lit triangle is black under the same fog.
+    m_engine->BeginFrame(nullptr);
+    m_engine->Begin3D(nullptr);
+    m_engine->SetCameraMatrices(
+        RVector3(0, 0, -10), RMatrix3(), fov, static_cast<float>(H) / W, 1.0f, 100.0f);
+    m_engine->SendLight(0, nullptr);
+    m_engine->SetFogEnable(false);
+    m_engine->SetTexture(red.Get(), 0);
+    m_engine->DrawTriangleList(tri, 0, 3);
+    Capture();
+    m_engine->EndFrame();
+    EXPECT_TRUE(Near(Pixel(W / 2, y), 0, 0, 0, 8));
+    delete tri;
+}
+
+// Blits and rectangles land on whole pixels: 1:1 copies pixel for pixel,
+// doubled copies in 2 x 2 blocks, clipped copies lose what lies outside.
+TEST_F(GLScreen, BlitsAndRectanglesLandOnExactPixels)
+{
+    auto pattern
+        = [](int x, int y) { return static_cast<uint32_t>(0x102030 + x * 0x200000 + y * 0x1F00 + x * y); };
+    TPtr<BImage> picture;
+    picture = Picture(m_engine, 8, 8, IMAGE_USE_OFFSCREEN, pattern);
+    ASSERT_TRUE(picture);
+    m_engine->BeginFrame(nullptr);
+    m_engine->Begin2D();
+    ClearScreen(0xFF000000u);
+    URect all;
+    all.Set(0, 0, 8, 8);
+    struct Case
+    {
+        URect dest;
+        int scale;
+    };
+    URect d1, d2, d3;
+    d1.Set(10, 20, 18, 28);
+    d2.Set(100, 100, 116, 116);
+    d3.Set(-4, 40, 4, 48);
+    m_engine->RenderImage(picture.Get(), &all, &d1, 0, 0.0f);
+    m_engine->RenderImage(picture.Get(), &all, &d2, 0, 0.0f);
+    m_engine->RenderImage(picture.Get(), &all, &d3, 0, 0.0f);
+    URect box;
+    box.Set(200, 300, 210, 310);
+    const UColor green(0xFF00FF00u);
+    m_engine->DrawTexturedRect(&box, &green, nullptr, 0, 0, 1, 1, false);
+    Capture();
+    m_engine->EndFrame();
+
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(Pixel(10 + x, 20 + y), pattern(x, y)) << "1:1 at " << x << ", " << y;
+            EXPECT_EQ(Pixel(100 + 2 * x + 1, 100 + 2 * y), pattern(x, y)) << "2:1 at " << x << ", " << y;
+        }
+    // Left of the screen the first four columns are cut off.
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel(x, 40 + y), pattern(x + 4, y)) << "clipped at " << x << ", " << y;
+    EXPECT_EQ(Pixel(9, 20), 0u);
+    EXPECT_EQ(Pixel(18, 27), 0u);
+    // The rectangle (200, 300)-(210, 310) covers columns 200..209, rows 300..309.
+    EXPECT_EQ(Pixel(200, 300), 0x00FF00u);
+    EXPECT_EQ(Pixel(209, 309), 0x00FF00u);
+    EXPECT_EQ(Pixel(199, 305), 0u);
+    EXPECT_EQ(Pixel(210, 305), 0u);
+    EXPECT_EQ(Pixel(205, 299), 0u);
+    EXPECT_EQ(Pixel(205, 310), 0u);
+}
