@@ -1,8 +1,23 @@
 #include "world/SEnviroMgr.h"
 
+#include <cmath>
+
 SEnviroMgr* g_pEnviroMgr = nullptr;
 
-SEnviroMgr::SEnviroMgr() = default;
+SEnviroMgr::SEnviroMgr()
+{
+    // 1940-03-01 12:00:00 at 125 degrees west until a scenario says otherwise.
+    m_dateCurrent.Set(19400301, 1200);
+    m_dateCurrent.SetTimeZone(m_fRefLongitude);
+}
+
+void SEnviroMgr::GetTimeOfDay(int& h, int& m, int& s) const
+{
+    const float t = m_fTimeOfDay;
+    h = (int)std::floor(t / 3600.0f);
+    m = (int)std::floor((t - 3600.0f * h) / 60.0f);
+    s = (int)std::floor(t - 3600.0f * h - 60.0f * m);
+}
 
 SEnviroMgr::~SEnviroMgr()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RVector3.h"
+#include "world/SDateTime.h"
 
 #include <cstdint>
 
@@ -40,7 +41,14 @@ public:
     float GetElevation(double lon, double lat, RVector3* normal);
     void GetWeatherAt(double lon, double lat, SWeatherInfo* out);
 
+    // The clock's hours, minutes and seconds of the time of day.
+    void GetTimeOfDay(int& h, int& m, int& s) const;
+
     float m_fTimeOfDay = 43200.0f;
+    SDateTime m_dateCurrent;
+    // The place the sky is kept up to date for, radians.
+    float m_fRefLongitude = -2.1816618f;
+    float m_fRefLatitude = 0.6981318f;
     // Elevation answered where no terrain is loaded: deep water.
     float m_fDefaultElevation = -5000.0f;
     SWeatherInfo m_weather;
