@@ -8,8 +8,11 @@
 #include "engine/PClock.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
+#include "world/SContact.h"
+#include "world/SContactReport.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
+#include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
@@ -208,5 +211,114 @@ void BM_WorldStep(benchmark::State& state)
     SetRate(state, "steps/s");
 }
 BENCHMARK(BM_WorldStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A convoy's plot tracking 100 ships, each seen by the convoy's 5 escorts:
+// every pass files one fresh report per contact (a range and bearing from
+// one escort in turn), runs the plot's periodic update (report ageing,
+// decay, own forces) and rebuilds every contact's area of uncertainty from
+// its 5 reports.
+struct PlotScene
+{
+    static constexpr int TARGETS = 100;
+    static constexpr int ESCORTS = 5;
+
+    PlotScene()
+    {
+        ResetSideInfo();
+        SeedRandom(777);
+        world = std::make_unique<BenchWorld>();
+        convoy = new SUnitGroup(1, "convoy", 1, 1, true);
+        world->AddGroup(convoy);
+        plot = convoy->GetPlot();
+        for (int i = 0; i < ESCORTS; ++i) {
+            SUnit* u = MakeUnit(1 + i, 1, RVector3(2000.0f * i - 4000.0f, 0.0f, 0.0f));
+            convoy->AddUnit(u, false);
+        }
+        for (int i = 0; i < TARGETS; ++i) {
+            const float a = c_fTwoPi * i / TARGETS;
+            targets.push_back(
+                MakeUnit(100 + i, 2, RVector3(20000.0f * std::sin(a), 0.0f, 20000.0f * std::cos(a))));
+        }
+        now = 100.0;
+        world->SetNow(now);
+        for (int k = 0; k < ESCORTS; ++k)
+            for (int i = 0; i < TARGETS; ++i)
+                File(i, k);
+    }
+    ~PlotScene()
+    {
+        world.reset();
+        ResetSideInfo();
+    }
+    SUnit* MakeUnit(int32_t id, int32_t side, const RVector3& at)
+    {
+        SUnit* u = new SUnit(UNIT_CAT_SHIP, id, "ship", "ship");
+        u->SetPhysicsObject(new SObject(u, "ship"));
+        u->SetSide(side);
+        u->m_fMaxSpeed = 12.0f;
+        u->m_fMaxYawRate = 0.03f;
+        u->m_fAcceleration = 0.2f;
+        u->GetPhysicsObject()->SetLocalPosition(at);
+        world->AddUnit(u);
+        return u;
+    }
+    // Escort k's radar report on target i.
+    void File(int i, int k)
+    {
+        SUnit* target = targets[i];
+        SContactReport* r = plot->GetReport(target->GetID(), 1 + k, 22);
+        r->SetDetected(CONTACT_RANGE | CONTACT_BEARING | CONTACT_ALIGNMENT_KNOWN);
+        r->m_fStrength = 0.6f + 0.08f * k;
+        r->m_fRangeError = 800.0f + 200.0f * k;
+        r->m_fBearingError = 0.05f + 0.02f * k;
+        r->m_fHeightError = 10.0f;
+        target->GetPhysicsObject()->GetGeoPosition(r->m_targetPos, true);
+        world->FindUnit(1 + k)->GetPhysicsObject()->GetGeoPosition(r->m_observerPos, true);
+        r->m_nObserverSystem = 3;
+        plot->ProcessReport(r);
+    }
+    void Pass(int pass)
+    {
+        now += 1.0;
+        world->SetNow(now);
+        for (SUnit* t : targets) {
+            SObject* b = t->GetPhysicsObject();
+            b->Translate(RVector3(3.0f, 0.0f, 2.0f));
+        }
+        for (int i = 0; i < TARGETS; ++i)
+            File(i, (i + pass) % ESCORTS);
+        plot->Update(0.0f);
+        for (SContact* c = plot->GetFirstContact(); c; c = c->m_pNext) {
+            const SGeoPosition* area = nullptr;
+            int count = 0;
+            c->m_bAreaDirty = true;
+            c->GetArea(&area, &count);
+            vertices += count;
+        }
+    }
+
+    std::unique_ptr<BenchWorld> world;
+    SUnitGroup* convoy = nullptr;
+    SPlot* plot = nullptr;
+    std::vector<SUnit*> targets;
+    double now = 0.0;
+    long vertices = 0;
+};
+
+void BM_PlotUpdate(benchmark::State& state)
+{
+    PlotScene scene;
+    int pass = 0;
+    for (auto _ : state)
+        scene.Pass(pass++);
+    benchmark::DoNotOptimize(scene.vertices);
+    state.counters["area vertices/pass"] = (double)scene.vertices / (double)(pass ? pass : 1);
+    SetRate(state, "passes/s");
+}
+BENCHMARK(BM_PlotUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
