@@ -11,6 +11,7 @@
 #include "render/BImage.h"
 #include "render/BNullEngine.h"
 #include "render/BNullImage.h"
+#include "scene/RMaterialLibrary.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ int InitD3DEngine(bool use3D, int32_t width, int32_t height, int32_t depth, bool
         return 2;
     }
     RegisterImageRecords(BNullImage::InstProc);
+    RegisterSceneRecords();
     SetLODSwitches(engine, *g_pConfig);
     LogPrintf("Render device: null, %d x %d, %d bits, format %d, %d stages, textures %x\n", width, height,
         engine->m_nDepth, engine->m_nScreenFormat, engine->m_nStageCnt, caps.textureFormats);

@@ -1,5 +1,7 @@
 #include "render/BNullEngine.h"
 
+#include "scene/RCamera.h"
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -321,8 +323,13 @@ void BNullEngine::SetAmbient(const RVector3& rgb)
 
 void BNullEngine::SetCamera(RCamera* camera)
 {
-    // The camera's matrices come through SetCameraMatrices from the scene's
-    // camera once it has brought itself up to date.
+    // The camera brings itself up to date; view and projection follow from
+    // its world place, field of view, aspect and depth range.
+    if (camera) {
+        camera->Update(0.0f);
+        SetCameraMatrices(camera->GetWorldPosition(), camera->GetWorldMatrix(), camera->m_fFieldOfView,
+            camera->m_fAspect, camera->m_fNear, camera->m_fFar);
+    }
     m_pDevice->Record("SetCamera", camera != nullptr);
 }
 

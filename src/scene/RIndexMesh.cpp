@@ -1,0 +1,169 @@
+#include "scene/RIndexMesh.h"
+
+#include <cstring>
+#include <new>
+
+#include "engine/PLog.h"
+#include "render/BEngine.h"
+#include "render/BVertexList.h"
+#include "scene/RMaterial.h"
+#include "scene/RObject.h"
+
+namespace {
+constexpr uint32_t TAG_INDM = RIndexMeshSignature;
+} // namespace
+
+RIndexMesh::RIndexMesh(int32_t primitive)
+    : m_nPrimitive(primitive)
+{
+    m_uFlags |= GEOM_FLAG_DEFERRED;
+    m_uVertexFormat |= VERTEX_COLOR;
+}
+
+RIndexMesh::~RIndexMesh()
+{
+    delete[] m_aIndices;
+}
+
+int32_t RIndexMesh::GetFaceCount() const
+{
+    if (m_nPrimitive == INDEX_TRIANGLES)
+        return m_nIndexCnt / 3;
+    if (m_nPrimitive == INDEX_LINES)
+        return m_nIndexCnt / 2;
+    return 0;
+}
+
+void RIndexMesh::SetIndices(const uint16_t* indices, int32_t count)
+{
+    delete[] m_aIndices;
+    m_aIndices = nullptr;
+    m_nIndexCnt = 0;
+    if (count <= 0)
+        return;
+    m_aIndices = new (std::nothrow) uint16_t[static_cast<size_t>(count)];
+    if (m_aIndices == NULL)
+        FatalError(-1, "(m_aIndices==NULL)", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    std::memcpy(m_aIndices, indices, sizeof(uint16_t) * static_cast<size_t>(count));
+    m_nIndexCnt = count;
+}
+
+void RIndexMesh::Draw(RCamera*, RObject* object, bool clip, int32_t)
+{
+    if (!m_pVertexList || !g_pEngine)
+        return;
+    g_pEngine->SetClipping(clip);
+    for (RMaterial* pass = object->GetMaterial(m_nMaterial); pass; pass = pass->m_pNextPass) {
+        if (pass->m_uFlags & MAT_SKIP_PASS)
+            continue;
+        g_pEngine->ApplyMaterial(pass);
+        if (m_nIndexCnt <= 0)
+            continue;
+        if (m_nPrimitive == INDEX_TRIANGLES)
+            g_pEngine->DrawIndexedTriangles(m_pVertexList, m_aIndices, m_nIndexCnt);
+        else if (m_nPrimitive == INDEX_LINES)
+            g_pEngine->DrawIndexedLines(m_pVertexList, m_aIndices, m_nIndexCnt);
+    }
+    g_pEngine->SetClipping(true);
+}
+
+void RIndexMesh::DrawDeferred(RObject* object, RDeferredList* list)
+{
+    list->entries.push_back({ this, object, object->GetMaterial(m_nMaterial) });
+}
+
+int RIndexMesh::WriteBody(RRecordWriter& out)
+{
+    int n = WriteVertexPart(out);
+    n += out.U16(static_cast<uint16_t>(m_nPrimitive));
+    n += out.U16(static_cast<uint16_t>(m_nMaterial));
+    n += out.U16(static_cast<uint16_t>(m_nIndexCnt));
+    for (int32_t i = 0; i < m_nIndexCnt; ++i)
+        n += out.U16(m_aIndices[i]);
+    return n;
+}
+
+int RIndexMesh::Write(RRecordWriter& out)
+{
+    int n = WriteBody(out);
+    // Chained index meshes follow their tag; the chain is walked, not
+    // recursed, so its length costs no stack.
+    for (RGeometry* g = m_pNext; g; g = g->m_pNext) {
+        RIndexMesh* mesh = dynamic_cast<RIndexMesh*>(g);
+        if (!mesh)
+            break;
+        n += out.U32(TAG_INDM);
+        n += mesh->WriteBody(out);
+    }
+    return n + out.U32(INDM_CHAIN_END);
+}
+
+int RIndexMesh::ReadBody(RRecordReader& in)
+{
+    const size_t start = in.GetOffset();
+    ReadVertexPart(in);
+    uint16_t primitive = 0, material = 0, count = 0;
+    in.U16(&primitive);
+    in.U16(&material);
+    in.U16(&count);
+    if (in.Failed())
+        return static_cast<int>(in.GetOffset() - start);
+    if (static_cast<size_t>(count) * 2 > in.GetLeft()) {
+        in.Fail("indices beyond the record");
+        return static_cast<int>(in.GetOffset() - start);
+    }
+    m_nPrimitive = primitive;
+    m_nMaterial = material;
+    std::vector<uint16_t> indices(count);
+    const int32_t vertices = GetVertexCount();
+    for (uint16_t i = 0; i < count; ++i) {
+        in.U16(&indices[i]);
+        if (indices[i] >= vertices) {
+            in.Fail("index beyond the vertices");
+            return static_cast<int>(in.GetOffset() - start);
+        }
+    }
+    SetIndices(indices.data(), count);
+    m_uFlags |= GEOM_FLAG_DEFERRED;
+    return static_cast<int>(in.GetOffset() - start);
+}
+
+int RIndexMesh::Read(RRecordReader& in)
+{
+    const size_t start = in.GetOffset();
+    ReadBody(in);
+    RIndexMesh* last = this;
+    while (!in.Failed()) {
+        uint32_t marker = 0;
+        if (!in.U32(&marker) || marker != TAG_INDM)
+            break;
+        RIndexMesh* next = new RIndexMesh(INDEX_TRIANGLES);
+        last->m_pNext = next;
+        last = next;
+        next->ReadBody(in);
+    }
+    return static_cast<int>(in.GetOffset() - start);
+}
+
+void* RIndexMesh::InstProc(uint32_t sig, PFile* file, UObjStoreRecordDesc* desc, void*)
+{
+    if (sig != RIndexMeshSignature)
+        FatalError(-1, "sig != RIndexMeshSignature", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    return InstantiateMesh(new RIndexMesh(INDEX_TRIANGLES), RIndexMeshSignature, file, desc);
+}
+
+void RIndexMesh::StorageProc(uint32_t sig, void* object, PFile* file, UObjStoreRecordDesc* desc)
+{
+    if (sig != RIndexMeshSignature)
+        FatalError(-1, "sig != RIndexMeshSignature", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    RRecordWriter out;
+    static_cast<RIndexMesh*>(object)->Write(out);
+    StoreRecordBody(file, desc, RIndexMeshSignature, out);
+}
+
+void RIndexMesh::DeleteProc(uint32_t sig, void* object)
+{
+    if (sig != RIndexMeshSignature)
+        FatalError(-1, "sig != RIndexMeshSignature", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    delete static_cast<RIndexMesh*>(object);
+}

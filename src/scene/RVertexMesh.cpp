@@ -1,0 +1,172 @@
+#include "scene/RVertexMesh.h"
+
+#include "engine/PLog.h"
+#include "engine/UObjectRegistry.h"
+#include "render/BEngine.h"
+#include "render/BVertexList.h"
+#include "scene/RMaterial.h"
+#include "scene/RObject.h"
+
+uint32_t RVertexMesh::c_uDefaultFormat = VERTEX_NORMAL;
+int32_t RVertexMesh::c_nTexSetCount = 1;
+
+RVertexMesh::RVertexMesh()
+    : m_uVertexFormat(c_uDefaultFormat)
+{
+    m_nType = GEOM_VERTEX_MESH;
+}
+
+RVertexMesh::~RVertexMesh()
+{
+    delete m_pVertexList;
+}
+
+void RVertexMesh::CreateVertexList(int32_t count)
+{
+    delete m_pVertexList;
+    m_pVertexList = g_pEngine ? g_pEngine->CreateVertexList(m_uVertexFormat, c_nTexSetCount, count) : nullptr;
+    if (m_pVertexList == 0)
+        FatalError(-1, "m_pVertexList == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+}
+
+int32_t RVertexMesh::GetVertexCount() const
+{
+    return m_pVertexList ? m_pVertexList->m_nCount : 0;
+}
+
+void RVertexMesh::ComputeBounds()
+{
+    const int32_t n = GetVertexCount();
+    for (int32_t i = 0; i < n; ++i) {
+        RVector3 p;
+        m_pVertexList->GetVertex(i, &p);
+        if (i == 0) {
+            m_boundingBox.Set(p.x, p.x, p.y, p.y, p.z, p.z);
+        } else {
+            RBoundingBox& b = m_boundingBox;
+            b.m_rXMin = std::min(b.m_rXMin, p.x);
+            b.m_rXMax = std::max(b.m_rXMax, p.x);
+            b.m_rYMin = std::min(b.m_rYMin, p.y);
+            b.m_rYMax = std::max(b.m_rYMax, p.y);
+            b.m_rZMin = std::min(b.m_rZMin, p.z);
+            b.m_rZMax = std::max(b.m_rZMax, p.z);
+        }
+    }
+    m_fRadius = m_boundingBox.GetRadius();
+}
+
+void RVertexMesh::Offset(float x, float y, float z)
+{
+    if (m_uFlags & GEOM_FLAG_OFFSET)
+        return;
+    RGeometry::Offset(x, y, z);
+    const int32_t n = GetVertexCount();
+    for (int32_t i = 0; i < n; ++i) {
+        RVector3 p;
+        m_pVertexList->GetVertex(i, &p);
+        m_pVertexList->SetVertex(i, RVector3(p.x + x, p.y + y, p.z + z));
+    }
+}
+
+void RVertexMesh::Draw(RCamera*, RObject* object, bool, int32_t)
+{
+    if (!m_pVertexList || m_pVertexList->m_nCount < 1 || !g_pEngine)
+        return;
+    g_pEngine->ApplyMaterial(object->GetMaterial(m_nMaterial));
+    g_pEngine->DrawPointList(m_pVertexList, 0, m_pVertexList->m_nCount);
+}
+
+int RVertexMesh::WriteVertexPart(RRecordWriter& out)
+{
+    int n = RGeometry::Write(out);
+    const int32_t count = GetVertexCount();
+    n += out.U16(static_cast<uint16_t>(count));
+    const bool colour = (m_uVertexFormat & VERTEX_COLOR) != 0;
+    for (int32_t i = 0; i < count; ++i) {
+        RVector3 p, nrm;
+        uint32_t c = 0;
+        float u = 0.0f, v = 0.0f;
+        if (colour)
+            m_pVertexList->GetVertex(i, &p, &nrm, &c, &u, &v);
+        else
+            m_pVertexList->GetVertex(i, &p, &nrm, &u, &v);
+        for (float f : { p.x, p.y, p.z, nrm.x, nrm.y, nrm.z, u, v })
+            n += out.F32(f);
+        n += out.U32(colour ? c : 0);
+        n += out.U32(0);
+        n += out.U16(0);
+        n += out.U32(0);
+    }
+    return n;
+}
+
+int RVertexMesh::ReadVertexPart(RRecordReader& in)
+{
+    const size_t start = in.GetOffset();
+    RGeometry::Read(in);
+    uint16_t count = 0;
+    in.U16(&count);
+    if (in.Failed())
+        return static_cast<int>(in.GetOffset() - start);
+    if (static_cast<size_t>(count) * MESH_VERTEX_SIZE > in.GetLeft()) {
+        in.Fail("vertices beyond the record");
+        return static_cast<int>(in.GetOffset() - start);
+    }
+    delete m_pVertexList;
+    m_pVertexList = nullptr;
+    if (count > 0) {
+        CreateVertexList(count);
+        const bool colour = (m_uVertexFormat & VERTEX_COLOR) != 0;
+        for (int i = 0; i < count; ++i) {
+            float f[8];
+            for (float& x : f)
+                in.F32(&x);
+            uint32_t c = 0, ignored32;
+            uint16_t ignored16;
+            in.U32(&c);
+            in.U32(&ignored32);
+            in.U16(&ignored16);
+            in.U32(&ignored32);
+            if (in.Failed())
+                break;
+            const RVector3 p(f[0], f[1], f[2]), nrm(f[3], f[4], f[5]);
+            if (colour)
+                m_pVertexList->AddVertex(p, nrm, c, f[6], f[7]);
+            else
+                m_pVertexList->AddVertex(p, nrm, f[6], f[7]);
+        }
+    }
+    ComputeBounds();
+    return static_cast<int>(in.GetOffset() - start);
+}
+
+int RVertexMesh::Write(RRecordWriter& out)
+{
+    return WriteVertexPart(out);
+}
+
+int RVertexMesh::Read(RRecordReader& in)
+{
+    return ReadVertexPart(in);
+}
+
+RGeometry* InstantiateMesh(RGeometry* mesh, uint32_t type, PFile* file, UObjStoreRecordDesc* desc)
+{
+    std::vector<uint8_t> body;
+    if (!ReadRecordBody(file, desc, &body)) {
+        delete mesh;
+        return nullptr;
+    }
+    RRecordReader in(body.data(), body.size());
+    const int size = mesh->Read(in);
+    if (!in.Failed() && static_cast<uint32_t>(size) != desc->size)
+        in.Fail("pDesc->uSize != (unsigned)uSize");
+    if (in.Failed()) {
+        ReportDamagedRecord(file, desc, in.GetError(), in.GetErrorOffset());
+        delete mesh;
+        return nullptr;
+    }
+    if (g_pObjectRegistry)
+        g_pObjectRegistry->AddObject(desc->name, mesh, type);
+    return mesh;
+}
