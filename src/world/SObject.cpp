@@ -2,6 +2,9 @@
 
 #include "engine/PLog.h"
 #include "engine/TChain.h"
+#include "scene/RCamera.h"
+#include "scene/REnviroHooks.h"
+#include "scene/RObject.h"
 #include "world/SEnviroMgr.h"
 #include "world/SNetRecord.h"
 #include "world/SObjectOps.h"
@@ -85,9 +88,15 @@ SObject::SObject(const SObject& o)
 
 SObject::~SObject()
 {
-    // A top-level body's render object goes with it; deleting it needs the
-    // render object class of the scene layer, which is not linked to bodies
-    // yet, so for now the body only drops the link.
+    // A top-level body's render object goes with it. The object must not
+    // report its end to a body that is itself going.
+    if (m_pRenderObject && !m_pParent) {
+        RObject* r = m_pRenderObject;
+        m_pRenderObject = nullptr;
+        if (r->m_pOwner == this)
+            r->m_pOwner = nullptr;
+        delete r;
+    }
     m_pRenderObject = nullptr;
     DeleteNetRecord();
     while (m_pChildren) {
@@ -540,9 +549,55 @@ void SObject::UpdateGroundInfo()
         SWorld::SendToTopHandler(this, EVENT_COMPRESSION_TOO_HIGH, 0);
 }
 
-void SObject::UpdateRenderObject(float)
+namespace {
+
+// Farther than this (squared, metres, at zoom 1) from the view camera a
+// top-level body's model is not moved: it cannot be seen.
+constexpr double RENDER_LINK_RANGE2 = 5e7;
+
+// A kind-0 render object takes a body's place and angles.
+void PlaceRenderObject(RObject* r, const RVector3& position, const RVector3& angles)
 {
-    // Bringing the drawn model in step is the scene's side of the link; the
-    // body only reports that it has caught up.
+    r->SetPosition(position);
+    if (r->m_pTransform) {
+        r->m_pTransform->SetAngles(angles);
+        r->UpdateTransform(false);
+    }
+}
+
+} // namespace
+
+void SObject::UpdateRenderObject(float dt)
+{
+    RObject* r = m_pRenderObject;
+    if (r && !m_pParent && dt != 0.0f) {
+        REnviroHooks* env = REnviroHooks::Get();
+        RCamera* camera = env ? env->GetViewCamera() : nullptr;
+        if (!camera) {
+            r = nullptr;
+        } else {
+            const float zoom = env->GetZoom();
+            const double limit = zoom > 0.0f ? RENDER_LINK_RANGE2 / ((double)zoom * zoom) : RENDER_LINK_RANGE2;
+            const RVector3& eye = camera->GetWorldPosition();
+            if ((m_vLocalPos - eye).LengthSquared() > limit && (r->GetPosition() - eye).LengthSquared() > limit)
+                r = nullptr;
+        }
+    }
+    if (r) {
+        if (r->m_nKind == ROBJ_TRANSFORM)
+            PlaceRenderObject(r, m_vLocalPos, m_vAngles);
+        for (SObjectBase* c = m_pChildren; c; c = c->GetSibling()) {
+            if (!(c->GetFlags() & OBJ_FLAG_ORIENTED))
+                continue;
+            SObject* child = static_cast<SObject*>(c);
+            RObject* cr = child->GetRenderObject();
+            if (!cr || cr->m_nKind != ROBJ_TRANSFORM)
+                continue;
+            PlaceRenderObject(cr, child->GetLocalPosition(), child->m_vAngles);
+            for (SObjectBase* g = child->GetFirstChild(); g; g = g->GetSibling())
+                if (g->GetFlags() & OBJ_FLAG_ORIENTED)
+                    static_cast<SObject*>(g)->UpdateRenderObject(dt);
+        }
+    }
     m_uFlags &= ~OBJ_FLAG_RENDER_MOVED;
 }

@@ -5,6 +5,8 @@
 #include "engine/PLog.h"
 #include "engine/PNetwork.h"
 #include "engine/TChain.h"
+#include "scene/REnviroHooks.h"
+#include "scene/RObject.h"
 #include "systems/SProjectile.h"
 #include "systems/SSystem.h"
 #include "world/SBase.h"
@@ -173,9 +175,10 @@ SUnit* SWorld::CreateUnit(uint32_t, int32_t, const char*, const char*, uint32_t)
 
 void SWorld::AttachRenderObjects()
 {
-    // Registering every base's render object with the environment renderer
-    // waits for the scene classes; until they come, only the units' objects
-    // are brought in step here.
+    if (REnviroHooks* env = REnviroHooks::Get())
+        for (SBase* b = m_pBases; b; b = b->GetNext())
+            if (b->m_pModel)
+                env->AddLandBase(b->m_pModel);
     UpdateUnitObjects(0.0f);
 }
 
@@ -650,9 +653,8 @@ bool SWorld::IsAlongside(SUnit* a, SUnit* b)
     SObject* bb = b->GetPhysicsObject();
     if (!ba || !bb || !ba->GetRenderObject() || !bb->GetRenderObject())
         return false;
-    // The render objects' radii are those of the drawn hulls; the bodies'
-    // bounding spheres stand for them here.
-    const double r = (double)ba->GetRadius() + bb->GetRadius();
+    // The drawn hulls' radii decide, not the bodies' bounding spheres.
+    const double r = (double)ba->GetRenderObject()->m_fRadius + bb->GetRenderObject()->m_fRadius;
     const RVector3& pa = ba->GetWorldPosition();
     const RVector3& pb = bb->GetWorldPosition();
     const double dx = (double)pb.x - pa.x, dz = (double)pb.z - pa.z;

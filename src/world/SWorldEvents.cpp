@@ -7,6 +7,7 @@
 #include "engine/PNetwork.h"
 #include "engine/PSound.h"
 #include "engine/PSoundMgr.h"
+#include "scene/RObject.h"
 #include "systems/SSystem.h"
 #include "ui/IHandler.h"
 #include "world/SGeoPosition.h"
@@ -174,8 +175,9 @@ void SWorld::DestroyUnit(SUnit* unit)
         return;
     SObject* body = unit->GetPhysicsObject();
     if (body && body->GetRenderObject()) {
-        // The game learns which list slot is freed. Telling the render object
-        // (event 1003013) waits for the scene classes; nothing sends it yet.
+        // The render object hears of it through its own message entry; the
+        // game learns which list slot is freed.
+        body->GetRenderObject()->HandleEvent(this, EVENT_UNIT_REMOVED, 0);
         for (int i = 0; i < m_nUnitCnt; ++i)
             if (m_aUnitList[i]->GetID() == unit->GetID()) {
                 SendToTopHandler(unit, EVENT_UNIT_INDEX_REMOVED, i);
