@@ -88,8 +88,8 @@ void RQuad::SetSize(float width, float height)
     m_Billboard.width = width;
     m_Billboard.height = height;
     m_fRadius = 0.0f;
-    m_boundingBox.Set(-0.3333f * width, 0.3333f * width, -0.5f * height, 0.5f * height, -0.3333f * width,
-        0.3333f * width);
+    m_boundingBox.Set(
+        -0.3333f * width, 0.3333f * width, -0.5f * height, 0.5f * height, -0.3333f * width, 0.3333f * width);
 }
 
 void RQuad::SetFacing(int32_t mode)

@@ -29,7 +29,8 @@ RMaterial::RMaterial()
 {
 }
 
-RMaterial::RMaterial(const char* name, const char* imageName, int32_t use, const UColor* diffuse, uint32_t flags)
+RMaterial::RMaterial(
+    const char* name, const char* imageName, int32_t use, const UColor* diffuse, uint32_t flags)
 {
     Set(name, imageName, use, diffuse, flags);
 }
@@ -87,7 +88,8 @@ RMaterial& RMaterial::operator=(const RMaterial& other)
     return *this;
 }
 
-void RMaterial::Set(const char* name, const char* imageName, int32_t use, const UColor* diffuse, uint32_t flags)
+void RMaterial::Set(
+    const char* name, const char* imageName, int32_t use, const UColor* diffuse, uint32_t flags)
 {
     SetName(name);
     m_uFlags = flags | MAT_CHANGED;

@@ -70,7 +70,8 @@ public:
     void SetTexGen(int32_t stage, int32_t mode);
     int32_t GetTexGen(int32_t stage) const;
     void SetTextureMatrix(int32_t stage, const RMatrix4* matrix);
-    void SetBumpParams(int32_t stage, float m00, float m01, float m10, float m11, float lumScale, float lumOffset);
+    void SetBumpParams(
+        int32_t stage, float m00, float m01, float m10, float m11, float lumScale, float lumOffset);
     void SetNormalMapLight(int32_t stage, int32_t mode, const RVector3* vector);
     int32_t GetStageCount() const;
     void SetStageCount(int32_t n);

@@ -41,8 +41,8 @@ const NameValue kUses[] = { { "TEXTURE_ALPHA", 4 }, { "LUMINANCE_ALPHA", 5 }, { 
     { "COLOR_LIGHT_MAP", 7 }, { "SPECULAR_MAP", 8 }, { "BUMP_MAP", 10 }, { "BUMP_LUM_MAP", 11 },
     { "NORMAL_MAP", 12 }, { "ENVIRO_MAP", 13 }, { "CUBIC_MAP", 14 }, { "SPRITE", 15 }, { "PARTICLE", 16 },
     { "INTERFACE", 17 }, { "INTERFACE_MASKED", 18 } };
-const NameValue kTexGens[] = { { "POSITION", 1 }, { "CAMERA", 2 }, { "PROJECTED", 3 }, { "NORMAL", 4 },
-    { "REFLECT", 5 } };
+const NameValue kTexGens[]
+    = { { "POSITION", 1 }, { "CAMERA", 2 }, { "PROJECTED", 3 }, { "NORMAL", 4 }, { "REFLECT", 5 } };
 
 template <size_t N> int32_t Find(const NameValue (&table)[N], const char* name, int32_t missing)
 {
@@ -161,7 +161,8 @@ bool RMaterial::LoadFile(const PPath& folder, const char* name)
     file.GetColor(section, "Emissive", &m_cEmissive);
     if (diffuse.GetAlpha() < 255)
         flags |= MAT_ALPHA_BLEND;
-    const struct {
+    const struct
+    {
         const char* key;
         uint32_t bit;
     } switches[] = { { "Gouraud", MAT_GOURAUD }, { "Lighting", MAT_LIGHTING }, { "Fog", MAT_FOG },
@@ -204,11 +205,12 @@ bool RMaterial::LoadFile(const PPath& folder, const char* name)
         if (file.GetBool(stageSection, "FlipBook", &flipBook, false) && flipBook)
             imageFlags |= MAT_IMAGE_FLIPBOOK;
         if (use == CUBIC_MAP) {
-            const struct {
+            const struct
+            {
                 const char* key;
                 uint32_t bit;
-            } faces[] = { { "CubePosX", 0x01 }, { "CubeNegX", 0x08 }, { "CubePosY", 0x02 }, { "CubeNegY", 0x10 },
-                { "CubePosZ", 0x04 }, { "CubeNegZ", 0x20 } };
+            } faces[] = { { "CubePosX", 0x01 }, { "CubeNegX", 0x08 }, { "CubePosY", 0x02 },
+                { "CubeNegY", 0x10 }, { "CubePosZ", 0x04 }, { "CubeNegZ", 0x20 } };
             for (const auto& f : faces) {
                 bool face = false;
                 if (file.GetBool(stageSection, f.key, &face, false) && face)

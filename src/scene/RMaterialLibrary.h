@@ -29,7 +29,8 @@ public:
     }
     int32_t FindOrAdd(const char* name, bool* existed);
     int32_t AddCopy(const RMaterial& material);
-    int32_t AddMaterial(const char* name, const char* imageName, int32_t use, const UColor* diffuse, uint32_t flags);
+    int32_t AddMaterial(
+        const char* name, const char* imageName, int32_t use, const UColor* diffuse, uint32_t flags);
     int32_t LoadMaterial(const PPath& folder, const char* name);
     int32_t SetEntry(int32_t index, const RMaterial& material);
 

@@ -66,11 +66,13 @@ TPtr<RNode> RNode::LoadModel(
     std::snprintf(fileName, sizeof fileName, "%s.ORF", modelName);
     ImageFolderScope imageFolder(folder);
 
-    RNode* node = g_pObjectRegistry ? static_cast<RNode*>(g_pObjectRegistry->GetObject(modelName, RNodeSignature))
-                                    : nullptr;
+    RNode* node = g_pObjectRegistry
+        ? static_cast<RNode*>(g_pObjectRegistry->GetObject(modelName, RNodeSignature))
+        : nullptr;
     if (node) {
         // Loaded before: shared, and its offset was applied then.
-        library = static_cast<RMaterialLibrary*>(g_pObjectRegistry->GetObject(libName, RMaterialLibrarySignature));
+        library = static_cast<RMaterialLibrary*>(
+            g_pObjectRegistry->GetObject(libName, RMaterialLibrarySignature));
         model = node;
         return model;
     }
@@ -80,7 +82,8 @@ TPtr<RNode> RNode::LoadModel(
     const int32_t damaged = GetDamagedRecordCount();
     node = static_cast<RNode*>(g_pObjectStore->LoadObject(RNodeSignature, modelName));
     if (node) {
-        library = static_cast<RMaterialLibrary*>(g_pObjectStore->LoadObject(RMaterialLibrarySignature, libName));
+        library
+            = static_cast<RMaterialLibrary*>(g_pObjectStore->LoadObject(RMaterialLibrarySignature, libName));
         node->UnregisterGeometry();
         bool ok = GetDamagedRecordCount() == damaged;
         if (ok) {

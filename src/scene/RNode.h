@@ -113,7 +113,8 @@ public:
 
     // The root object of a model for a unit category; plain RObject where
     // no class registered for it.
-    using RootFactory = RObject* (*)(int32_t kind, RGeometry* geometry, const TPtr<RMaterialLibrary>& library);
+    using RootFactory
+        = RObject* (*)(int32_t kind, RGeometry* geometry, const TPtr<RMaterialLibrary>& library);
     static void SetRootFactory(int32_t category, RootFactory factory);
     static int32_t c_nCurrentCategory;
 

@@ -14,7 +14,8 @@ constexpr uint32_t MakeSignature(char a, char b, char c, char d)
 {
     return (static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24)
         | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16)
-        | (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(d));
+        | (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8)
+        | static_cast<uint32_t>(static_cast<uint8_t>(d));
 }
 
 // Room of the 32-byte names of the model records, terminator included.

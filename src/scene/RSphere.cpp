@@ -12,8 +12,8 @@ namespace {
 constexpr float TWO_PI = 6.283185f;
 } // namespace
 
-RSphere::RSphere(int32_t shape, int32_t slices, int32_t stacks, int32_t material, uint32_t colour, bool inward,
-    bool lit, float radius)
+RSphere::RSphere(int32_t shape, int32_t slices, int32_t stacks, int32_t material, uint32_t colour,
+    bool inward, bool lit, float radius)
     : m_nShape(shape)
     , m_bLit(lit)
 {
@@ -48,6 +48,7 @@ void RSphere::Build(int32_t slices, int32_t stacks, int32_t material, uint32_t c
             m_pVertexList->AddVertex(p, colour, u, v);
     };
     std::vector<RTriGroup> groups(static_cast<size_t>(stacks));
+    m_pVertexList->Lock();
     for (int32_t k = 0; k < stacks; ++k, a0 += step) {
         const float a1 = a0 + step;
         const float y0 = r * std::sin(a0), y1 = r * std::sin(a1);
@@ -69,13 +70,14 @@ void RSphere::Build(int32_t slices, int32_t stacks, int32_t material, uint32_t c
         groups[static_cast<size_t>(k)] = { TRI_STRIP, static_cast<uint16_t>(k * perStack),
             static_cast<uint16_t>(perStack), static_cast<uint16_t>(material) };
     }
+    m_pVertexList->Unlock();
     SetGroups(groups.data(), stacks);
     ComputeBounds();
     m_fRadius = r;
 }
 
-RCylinder::RCylinder(int32_t n, int32_t material, uint32_t colour, bool inward, bool lit, float theta0, float h,
-    float r, float uScale, float vTop, int32_t k, float jitter, bool centred)
+RCylinder::RCylinder(int32_t n, int32_t material, uint32_t colour, bool inward, bool lit, float theta0,
+    float h, float r, float uScale, float vTop, int32_t k, float jitter, bool centred)
     : RIndexMesh(INDEX_TRIANGLES)
     , m_bLit(lit)
 {
@@ -86,7 +88,9 @@ RCylinder::RCylinder(int32_t n, int32_t material, uint32_t colour, bool inward, 
     CreateVertexList((k + 1) * (n + 1));
     float y = centred ? -h / 2.0f : 0.0f;
     float v = vTop;
-    for (int32_t ring = 0; ring <= k; ++ring, y += h / static_cast<float>(k), v -= vTop / static_cast<float>(k)) {
+    m_pVertexList->Lock();
+    for (int32_t ring = 0; ring <= k;
+         ++ring, y += h / static_cast<float>(k), v -= vTop / static_cast<float>(k)) {
         const int r0 = GetRandom();
         float theta = theta0;
         for (int32_t j = 0; j <= n; ++j, theta += TWO_PI / static_cast<float>(n)) {
@@ -100,6 +104,7 @@ RCylinder::RCylinder(int32_t n, int32_t material, uint32_t colour, bool inward, 
                 m_pVertexList->AddVertex(p, colour, u, v);
         }
     }
+    m_pVertexList->Unlock();
     std::vector<uint16_t> indices;
     indices.reserve(static_cast<size_t>(6 * n * k));
     for (int32_t i = 0; i < k; ++i)

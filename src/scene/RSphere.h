@@ -12,8 +12,8 @@ enum ESphereShape : int32_t { SPHERE_FULL = 0, SPHERE_UPPER = 1, SPHERE_LOWER = 
 class RSphere : public RTriMesh
 {
 public:
-    RSphere(int32_t shape, int32_t slices, int32_t stacks, int32_t material, uint32_t colour, bool inward, bool lit,
-        float radius);
+    RSphere(int32_t shape, int32_t slices, int32_t stacks, int32_t material, uint32_t colour, bool inward,
+        bool lit, float radius);
 
     int32_t m_nShape;
     bool m_bLit;

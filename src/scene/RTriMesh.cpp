@@ -45,8 +45,9 @@ void RTriMesh::Draw(RCamera*, RObject* object, bool clip, int32_t)
         const RTriGroup& g = m_aGroups[i];
         if (g.material != last) {
             last = g.material;
-            RMaterial* m = (library && g.material < library->GetCount()) ? library->GetMaterial(g.material)
-                                                                         : RMaterialLibrary::GetDefaultMaterial();
+            RMaterial* m = (library && g.material < library->GetCount())
+                ? library->GetMaterial(g.material)
+                : RMaterialLibrary::GetDefaultMaterial();
             g_pEngine->ApplyMaterial(m);
         }
         switch (g.primitive) {

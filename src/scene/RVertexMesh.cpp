@@ -7,6 +7,19 @@
 #include "scene/RMaterial.h"
 #include "scene/RObject.h"
 
+RVertexLock::RVertexLock(BVertexList* list)
+    : m_pList(list)
+{
+    if (m_pList)
+        m_pList->Lock();
+}
+
+RVertexLock::~RVertexLock()
+{
+    if (m_pList)
+        m_pList->Unlock();
+}
+
 uint32_t RVertexMesh::c_uDefaultFormat = VERTEX_NORMAL;
 int32_t RVertexMesh::c_nTexSetCount = 1;
 
@@ -37,6 +50,7 @@ int32_t RVertexMesh::GetVertexCount() const
 void RVertexMesh::ComputeBounds()
 {
     const int32_t n = GetVertexCount();
+    RVertexLock lock(m_pVertexList);
     for (int32_t i = 0; i < n; ++i) {
         RVector3 p;
         m_pVertexList->GetVertex(i, &p);
@@ -61,6 +75,7 @@ void RVertexMesh::Offset(float x, float y, float z)
         return;
     RGeometry::Offset(x, y, z);
     const int32_t n = GetVertexCount();
+    RVertexLock lock(m_pVertexList);
     for (int32_t i = 0; i < n; ++i) {
         RVector3 p;
         m_pVertexList->GetVertex(i, &p);
@@ -82,6 +97,7 @@ int RVertexMesh::WriteVertexPart(RRecordWriter& out)
     const int32_t count = GetVertexCount();
     n += out.U16(static_cast<uint16_t>(count));
     const bool colour = (m_uVertexFormat & VERTEX_COLOR) != 0;
+    RVertexLock lock(m_pVertexList);
     for (int32_t i = 0; i < count; ++i) {
         RVector3 p, nrm;
         uint32_t c = 0;
@@ -117,6 +133,7 @@ int RVertexMesh::ReadVertexPart(RRecordReader& in)
     if (count > 0) {
         CreateVertexList(count);
         const bool colour = (m_uVertexFormat & VERTEX_COLOR) != 0;
+        RVertexLock lock(m_pVertexList);
         for (int i = 0; i < count; ++i) {
             float f[8];
             for (float& x : f)

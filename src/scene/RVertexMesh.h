@@ -6,6 +6,20 @@
 
 class BVertexList;
 
+// Holds a vertex list locked for the life of the object (lists are written
+// and read only while locked).
+class RVertexLock
+{
+public:
+    explicit RVertexLock(BVertexList* list);
+    ~RVertexLock();
+    RVertexLock(const RVertexLock&) = delete;
+    RVertexLock& operator=(const RVertexLock&) = delete;
+
+private:
+    BVertexList* m_pList;
+};
+
 // Bytes of one stored vertex.
 constexpr int MESH_VERTEX_SIZE = 46;
 

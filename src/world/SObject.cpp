@@ -577,9 +577,11 @@ void SObject::UpdateRenderObject(float dt)
             r = nullptr;
         } else {
             const float zoom = env->GetZoom();
-            const double limit = zoom > 0.0f ? RENDER_LINK_RANGE2 / ((double)zoom * zoom) : RENDER_LINK_RANGE2;
+            const double limit
+                = zoom > 0.0f ? RENDER_LINK_RANGE2 / ((double)zoom * zoom) : RENDER_LINK_RANGE2;
             const RVector3& eye = camera->GetWorldPosition();
-            if ((m_vLocalPos - eye).LengthSquared() > limit && (r->GetPosition() - eye).LengthSquared() > limit)
+            if ((m_vLocalPos - eye).LengthSquared() > limit
+                && (r->GetPosition() - eye).LengthSquared() > limit)
                 r = nullptr;
         }
     }

@@ -2,6 +2,7 @@
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
+#include "scene/RObject.h"
 #include "systems/SProjectile.h"
 #include "world/SBase.h"
 #include "world/SContact.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,23 +237,25 @@ TEST_F(SWorldTest, ShipsAreAlongsideOnlyOnNearlyTheSameHeadingAndSpeed)
         { 20.0f, 20.0f, 6.0f, 15.0f, true },
         { 20.0f, 20.0f, 5.0f, 25.0f, false },
     };
-    int dummy = 0;
-    RObject* drawn = reinterpret_cast<RObject*>(&dummy);
+    // The drawn hulls are as large as the bodies' boxes (radius 11.36 m).
+    RObject hullA(ROBJ_TRANSFORM), hullB(ROBJ_TRANSFORM);
+    hullA.m_fRadius = hullB.m_fRadius = std::sqrt(5.0f * 5.0f + 2.0f * 2.0f + 10.0f * 10.0f);
     for (const Case& c : cases) {
         SUnit* a = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
         SUnit* b = MakeTestUnit(UNIT_CAT_VEHICLE, 2);
         SObject* ba = a->GetPhysicsObject();
         SObject* bb = b->GetPhysicsObject();
-        ba->SetBoundingBox(-5, -2, -10, 5, 2, 10);
-        bb->SetBoundingBox(-5, -2, -10, 5, 2, 10);
+        // Small bodies: only the drawn hulls reach each other.
+        ba->SetBoundingBox(-1, -1, -1, 1, 1, 1);
+        bb->SetBoundingBox(-1, -1, -1, 1, 1, 1);
         ba->SetOrientation(RVector3(0, c.headingA * deg, 0));
         bb->SetOrientation(RVector3(0, c.headingB * deg, 0));
         bb->SetLocalPosition(RVector3(c.gap, 0, 0));
         ba->SetVelocity(RVector3(0, 0, 5.0f));
         bb->SetVelocity(RVector3(0, 0, c.speedB));
         EXPECT_FALSE(m_world->IsAlongside(a, b));
-        ba->SetRenderObject(drawn);
-        bb->SetRenderObject(drawn);
+        ba->SetRenderObject(&hullA);
+        bb->SetRenderObject(&hullB);
         EXPECT_EQ(m_world->IsAlongside(a, b), c.alongside)
             << c.headingA << " " << c.headingB << " " << c.speedB;
         ba->SetRenderObject(nullptr);

@@ -1,0 +1,495 @@
+// Procedural hulls: each side of each third of the hull is lofted from
+// stations along the keel, split at the waterline into topside and bottom
+// paint; decks, superstructure, funnels, guns and conning towers are boxes
+// and cylinders. Measures are those of the real classes.
+#include "HullModels.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "engine/UColor.h"
+#include "render/BVertexList.h"
+#include "scene/RIndexMesh.h"
+#include "scene/RMaterial.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RNode.h"
+#include "scene/RTriMesh.h"
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+
+// Material indices of every model's library, in the order they are added.
+enum Paint { HULL = 1, BOTTOM, DECK, SUPER, FUNNEL, GUN, DAMAGED };
+
+// The shape of one hull: half-beam at a station and height, keel and deck
+// heights along the length (z forward, y up, waterline at 0).
+struct HullShape
+{
+    float length, beam, draft;
+    bool submarine;
+    std::function<float(float z)> deck; // deck height at z
+    float bowFullness, sternFullness; // exponents of the waterline curve
+    float halfBeam(float z) const
+    {
+        const float zn = z / (length / 2.0f);
+        const float e = zn >= 0.0f ? bowFullness : sternFullness;
+        const float b = 1.0f - std::pow(std::fabs(zn), e);
+        return beam / 2.0f * (b > 0.0f ? b : 0.0f);
+    }
+    float keel(float z) const
+    {
+        // The forefoot rises towards the stem, the cut-up towards the stern.
+        const float zn = z / (length / 2.0f);
+        float k = -draft;
+        if (zn > 0.8f)
+            k += draft * 0.8f * (zn - 0.8f) / 0.2f;
+        if (zn < -0.85f)
+            k += draft * 0.5f * (-0.85f - zn) / 0.15f;
+        return k;
+    }
+    // Half-width at height y of the station at z.
+    float width(float z, float y) const
+    {
+        const float b = halfBeam(z);
+        const float k = keel(z);
+        if (submarine) {
+            // A round pressure hull under a flat casing.
+            const float top = deck(z);
+            const float mid = (top + k) / 2.0f, r = (top - k) / 2.0f;
+            const float t = (y - mid) / (r > 0.0f ? r : 1.0f);
+            const float c = 1.0f - t * t;
+            return b * std::sqrt(c > 0.0f ? c : 0.0f);
+        }
+        if (y >= 0.0f || k >= 0.0f)
+            return b;
+        const float t = y / k; // 0 at the waterline, 1 at the keel
+        const float c = 1.0f - t * t * t * t;
+        return b * std::sqrt(c > 0.0f ? c : 0.0f);
+    }
+};
+
+// Triangles gathered by paint, written as one triangle mesh with one group
+// per paint.
+class TriBuilder
+{
+public:
+    void Add(int paint, const RVector3& a, const RVector3& b, const RVector3& c, const RVector3& outward)
+    {
+        RVector3 n;
+        n.SetNormal(a, b, c);
+        if (n.Dot(outward) < 0.0f)
+            n = -n;
+        n.Normalize();
+        m_tris[paint].push_back({ a, b, c, n });
+    }
+    void Quad(int paint, const RVector3& a, const RVector3& b, const RVector3& c, const RVector3& d,
+        const RVector3& outward)
+    {
+        Add(paint, a, b, c, outward);
+        Add(paint, a, c, d, outward);
+    }
+    RTriMesh* Build(const std::string& name)
+    {
+        size_t total = 0;
+        for (const auto& t : m_tris)
+            total += t.size();
+        if (total == 0)
+            return nullptr;
+        RTriMesh* mesh = new RTriMesh;
+        mesh->SetName(name.c_str());
+        mesh->CreateVertexList(static_cast<int32_t>(total * 3));
+        std::vector<RTriGroup> groups;
+        mesh->m_pVertexList->Lock();
+        for (int p = 0; p < PAINTS; ++p) {
+            if (m_tris[p].empty())
+                continue;
+            RTriGroup g { TRI_LIST, static_cast<uint16_t>(mesh->m_pVertexList->m_nCount),
+                static_cast<uint16_t>(m_tris[p].size() * 3), static_cast<uint16_t>(p) };
+            for (const Tri& t : m_tris[p])
+                for (const RVector3* v : { &t.a, &t.b, &t.c })
+                    mesh->m_pVertexList->AddVertex(*v, t.n, v->z / 10.0f, v->y / 10.0f);
+            groups.push_back(g);
+        }
+        mesh->m_pVertexList->Unlock();
+        mesh->SetGroups(groups.data(), static_cast<int32_t>(groups.size()));
+        mesh->ComputeBounds();
+        return mesh;
+    }
+
+private:
+    struct Tri
+    {
+        RVector3 a, b, c, n;
+    };
+    static constexpr int PAINTS = 8;
+    std::vector<Tri> m_tris[PAINTS];
+};
+
+// Boxes and cylinders as one index mesh (one paint per mesh).
+class BoxBuilder
+{
+public:
+    void Box(float x0, float x1, float y0, float y1, float z0, float z1)
+    {
+        const RVector3 p[8] = { { x0, y0, z0 }, { x1, y0, z0 }, { x1, y1, z0 }, { x0, y1, z0 },
+            { x0, y0, z1 }, { x1, y0, z1 }, { x1, y1, z1 }, { x0, y1, z1 } };
+        Face(p[0], p[1], p[2], p[3], RVector3(0, 0, -1));
+        Face(p[5], p[4], p[7], p[6], RVector3(0, 0, 1));
+        Face(p[4], p[0], p[3], p[7], RVector3(-1, 0, 0));
+        Face(p[1], p[5], p[6], p[2], RVector3(1, 0, 0));
+        Face(p[3], p[2], p[6], p[7], RVector3(0, 1, 0));
+        Face(p[4], p[5], p[1], p[0], RVector3(0, -1, 0));
+    }
+    // A cylinder along an axis: 'along' 1 for y (funnels, towers), 2 for z (barrels).
+    void Cylinder(const RVector3& base, float radius, float length, int along, int segments = 16)
+    {
+        for (int i = 0; i < segments; ++i) {
+            const float a0 = 2.0f * PI * i / segments, a1 = 2.0f * PI * (i + 1) / segments;
+            auto at = [&](float a, float t) {
+                const float u = radius * std::cos(a), v = radius * std::sin(a);
+                return along == 1 ? base + RVector3(u, t, v) : base + RVector3(u, v, t);
+            };
+            const RVector3 n0 = along == 1 ? RVector3(std::cos(a0), 0, std::sin(a0))
+                                           : RVector3(std::cos(a0), std::sin(a0), 0);
+            Face(at(a0, 0), at(a1, 0), at(a1, length), at(a0, length), n0);
+            const RVector3 cap = along == 1 ? RVector3(0, 1, 0) : RVector3(0, 0, 1);
+            const RVector3 top = along == 1 ? base + RVector3(0, length, 0) : base + RVector3(0, 0, length);
+            Tri(top, at(a0, length), at(a1, length), cap);
+        }
+    }
+    RIndexMesh* Build(const std::string& name, int paint)
+    {
+        if (m_points.empty())
+            return nullptr;
+        RIndexMesh* mesh = new RIndexMesh(INDEX_TRIANGLES);
+        mesh->SetName(name.c_str());
+        mesh->m_nMaterial = paint;
+        mesh->CreateVertexList(static_cast<int32_t>(m_points.size()));
+        mesh->m_pVertexList->Lock();
+        for (size_t i = 0; i < m_points.size(); ++i)
+            mesh->m_pVertexList->AddVertex(m_points[i], m_normals[i], 0xFFFFFFFFu, 0.0f, 0.0f);
+        mesh->m_pVertexList->Unlock();
+        mesh->SetIndices(m_indices.data(), static_cast<int32_t>(m_indices.size()));
+        mesh->ComputeBounds();
+        return mesh;
+    }
+
+private:
+    void Tri(const RVector3& a, const RVector3& b, const RVector3& c, const RVector3& n)
+    {
+        const uint16_t base = static_cast<uint16_t>(m_points.size());
+        for (const RVector3* p : { &a, &b, &c }) {
+            m_points.push_back(*p);
+            m_normals.push_back(n);
+        }
+        for (int k = 0; k < 3; ++k)
+            m_indices.push_back(static_cast<uint16_t>(base + k));
+    }
+    void Face(const RVector3& a, const RVector3& b, const RVector3& c, const RVector3& d, const RVector3& n)
+    {
+        const uint16_t base = static_cast<uint16_t>(m_points.size());
+        for (const RVector3* p : { &a, &b, &c, &d }) {
+            m_points.push_back(*p);
+            m_normals.push_back(n);
+        }
+        for (int k : { 0, 1, 2, 0, 2, 3 })
+            m_indices.push_back(static_cast<uint16_t>(base + k));
+    }
+
+    std::vector<RVector3> m_points, m_normals;
+    std::vector<uint16_t> m_indices;
+};
+
+class ModelMaker
+{
+public:
+    ModelMaker(const std::string& name)
+        : m_name(name)
+    {
+        m_model.name = name;
+        m_model.library = new RMaterialLibrary(8);
+        const uint32_t flags = MAT_GOURAUD | MAT_LIGHTING | MAT_ZBUFFER;
+        struct
+        {
+            const char* name;
+            int r, g, b;
+        } paints[] = { { "Hull", 92, 96, 100 }, { "Bottom", 110, 42, 34 }, { "Deck", 150, 128, 96 },
+            { "Superstructure", 196, 196, 188 }, { "Funnel", 40, 40, 42 }, { "Gun", 80, 84, 88 },
+            { "Damaged", 34, 30, 28 } };
+        for (const auto& p : paints) {
+            const UColor c(p.r, p.g, p.b, 255);
+            m_model.library->AddMaterial((name + p.name).substr(0, 31).c_str(), nullptr, 0, &c, flags);
+        }
+        m_model.root = new RNode(NODE_TRANSFORM);
+        m_model.root->SetName(name.c_str());
+    }
+
+    std::string MeshName()
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.20s_%03d", m_name.c_str(), m_nMesh++);
+        return text;
+    }
+
+    RNode* Node(RNode* parent, int type, const char* name, RGeometry* geometry = nullptr,
+        const RVector3& position = RVector3())
+    {
+        RNode* n = new RNode(type);
+        n->SetName(name);
+        n->m_vPosition = position;
+        if (geometry)
+            n->SetGeometry(geometry);
+        parent->AddChild(n);
+        return n;
+    }
+
+    // A named point set; a bounds node carries its box around its position.
+    RNode* Data(RNode* parent, const char* name, const std::vector<RVector3>& points,
+        const RVector3& position, const float* box = nullptr)
+    {
+        RDataNode* d = new RDataNode;
+        d->SetName(name);
+        d->SetVertexCount(static_cast<int32_t>(points.size()));
+        for (size_t i = 0; i < points.size(); ++i)
+            d->GetVertex(static_cast<int32_t>(i)) = points[i];
+        if (box)
+            d->m_boundingBox.Set(box[0], box[1], box[2], box[3], box[4], box[5]);
+        d->m_fRadius = d->m_boundingBox.GetRadius();
+        return Node(parent, NODE_DATA, name, d, position);
+    }
+
+    // The six hull side sections with their damage switches and the three
+    // decks with theirs.
+    void Hull(const HullShape& hull)
+    {
+        const float L = hull.length;
+        const int stationsPerSection = static_cast<int>(L / 3.0f / 1.2f) + 2;
+        const int heights = 14;
+        for (int section = 1; section <= 3; ++section) {
+            // Section 1 is the bow third, 3 the stern third.
+            const float z1 = L / 2.0f - (section - 1) * L / 3.0f, z0 = z1 - L / 3.0f;
+            for (int side : { 1, -1 }) {
+                char name[32], sw[32];
+                const char c = side > 0 ? 'r' : 'l';
+                std::snprintf(name, sizeof name, "%c%dhull", c, section);
+                std::snprintf(sw, sizeof sw, "X_%c%dHull", c, section);
+                RNode* s = Node(m_model.root, NODE_SWITCH, sw);
+                for (int damaged = 0; damaged < 2; ++damaged) {
+                    TriBuilder tb;
+                    for (int i = 0; i < stationsPerSection; ++i) {
+                        const float za = z0 + (z1 - z0) * i / stationsPerSection;
+                        const float zb = z0 + (z1 - z0) * (i + 1) / stationsPerSection;
+                        for (int j = 0; j < heights; ++j) {
+                            auto point = [&](float z, int h) {
+                                const float k = hull.keel(z), d = hull.deck(z);
+                                const float y = k + (d - k) * h / heights;
+                                return RVector3(side * hull.width(z, y), y, z);
+                            };
+                            const RVector3 a = point(za, j), b = point(zb, j), cc = point(zb, j + 1),
+                                           d = point(za, j + 1);
+                            const float midY = (a.y + cc.y) / 2.0f;
+                            const int paint
+                                = damaged ? DAMAGED : (midY < 0.0f && !hull.submarine ? BOTTOM : HULL);
+                            tb.Quad(paint, a, b, cc, d, RVector3(static_cast<float>(side), 0, 0));
+                        }
+                    }
+                    Node(s, NODE_GEOMETRY, damaged ? (std::string(name) + "_dmg").c_str() : name,
+                        tb.Build(MeshName()));
+                }
+            }
+            char deck[32], xdeck[32];
+            std::snprintf(deck, sizeof deck, "deck%d", section);
+            std::snprintf(xdeck, sizeof xdeck, "X_Deck%d", section);
+            RNode* s = Node(m_model.root, NODE_SWITCH, xdeck);
+            for (int damaged = 0; damaged < 2; ++damaged) {
+                TriBuilder tb;
+                for (int i = 0; i < stationsPerSection; ++i) {
+                    const float za = z0 + (z1 - z0) * i / stationsPerSection;
+                    const float zb = z0 + (z1 - z0) * (i + 1) / stationsPerSection;
+                    const float ya = hull.deck(za), yb = hull.deck(zb);
+                    const float wa = hull.width(za, ya), wb = hull.width(zb, yb);
+                    tb.Quad(damaged ? DAMAGED : DECK, RVector3(-wa, ya, za), RVector3(wa, ya, za),
+                        RVector3(wb, yb, zb), RVector3(-wb, yb, zb), RVector3(0, 1, 0));
+                }
+                Node(s, NODE_GEOMETRY, damaged ? (std::string(deck) + "_dmg").c_str() : deck,
+                    tb.Build(MeshName()));
+            }
+        }
+    }
+
+    void Boxes(RNode* parent, const char* name, int paint, const std::function<void(BoxBuilder&)>& fill,
+        const RVector3& position = RVector3())
+    {
+        BoxBuilder bb;
+        fill(bb);
+        Node(parent, NODE_GEOMETRY, name, bb.Build(MeshName(), paint), position);
+    }
+
+    // A gun mount: a shield and a barrel whose muzzle is the data "barrel1".
+    void Gun(const char* name, const RVector3& position, float barrelLength, float calibre)
+    {
+        RNode* mount = Node(m_model.root, NODE_TRANSFORM, name, nullptr, position);
+        Boxes(mount, (std::string(name) + "_mount").c_str(), GUN,
+            [&](BoxBuilder& b) { b.Box(-1.2f, 1.2f, 0.0f, 2.0f, -1.5f, 1.5f); });
+        RNode* barrel = Node(mount, NODE_TRANSFORM, "barrel", nullptr, RVector3(0.0f, 1.2f, 1.0f));
+        BoxBuilder bb;
+        bb.Cylinder(RVector3(), calibre, barrelLength, 2, 8);
+        barrel->SetGeometry(bb.Build(MeshName(), GUN));
+        Data(barrel, "data_barrel", { RVector3(0.0f, 0.0f, barrelLength) }, RVector3());
+        // The muzzle under the name the turret looks for.
+        RDataNode* muzzle = dynamic_cast<RDataNode*>(barrel->m_pFirstChild->GetGeometry());
+        muzzle->SetName("barrel1");
+    }
+
+    void Bounds(const char* name, float x0, float x1, float y0, float y1, float z0, float z1)
+    {
+        const RVector3 centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
+        const float box[6]
+            = { x0 - centre.x, x1 - centre.x, y0 - centre.y, y1 - centre.y, z0 - centre.z, z1 - centre.z };
+        Data(m_model.root, name, { RVector3(x0, y0, z0), RVector3(x1, y1, z1) }, centre, box);
+    }
+
+    HullModel Finish() { return m_model; }
+
+private:
+    std::string m_name;
+    HullModel m_model;
+    int m_nMesh = 0;
+};
+
+// A tramp steamer of the "Empire" standard type: 125 m, beam 17.1 m,
+// draught 7.6 m; raised forecastle and poop, bridge house amidships, one
+// tall funnel.
+HullModel TrampSteamer()
+{
+    ModelMaker m("TrampSteamer");
+    HullShape hull;
+    hull.length = 125.0f;
+    hull.beam = 17.1f;
+    hull.draft = 7.6f;
+    hull.submarine = false;
+    hull.bowFullness = 2.6f;
+    hull.sternFullness = 3.5f;
+    hull.deck = [](float z) {
+        if (z > 47.0f)
+            return 3.2f + 2.6f; // forecastle
+        if (z < -50.0f)
+            return 3.2f + 2.4f; // poop
+        return 3.2f;
+    };
+    m.Hull(hull);
+    m.Boxes(m.Finish().root, "bridge", SUPER, [](BoxBuilder& b) {
+        b.Box(-6.5f, 6.5f, 3.2f, 6.0f, -4.0f, 10.0f);
+        b.Box(-5.5f, 5.5f, 6.0f, 8.6f, 2.0f, 9.0f);
+        b.Box(-8.0f, 8.0f, 8.6f, 11.0f, 5.0f, 8.5f); // the bridge with its wings
+    });
+    m.Boxes(m.Finish().root, "funnel", FUNNEL,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.0f, -1.0f), 1.9f, 12.0f, 1); });
+    m.Boxes(m.Finish().root, "masts", GUN, [](BoxBuilder& b) {
+        b.Box(-0.3f, 0.3f, 3.2f, 22.0f, 32.0f, 32.6f);
+        b.Box(-0.3f, 0.3f, 3.2f, 20.0f, -34.0f, -33.4f);
+    });
+    m.Data(m.Finish().root, "Smoke", { RVector3(0, 18.2f, -1.0f) }, RVector3());
+    m.Data(m.Finish().root, "cav_1", { RVector3(0, -5.5f, -60.5f) }, RVector3());
+    m.Bounds("data_bridge_bound", -8.0f, 8.0f, 3.2f, 11.0f, -4.0f, 10.0f);
+    m.Bounds("data_engine_bound", -6.0f, 6.0f, -7.0f, 3.0f, -20.0f, -2.0f);
+    m.Bounds("data_rudder_bound", -0.5f, 0.5f, -7.0f, -1.0f, -62.5f, -60.0f);
+    m.Bounds("data_ammo_bound", -2.0f, 2.0f, -5.0f, 0.0f, 40.0f, 44.0f);
+    return m.Finish();
+}
+
+// A Buckley-class destroyer escort: 93.3 m, beam 11.3 m, draught 3.4 m;
+// three 3-inch guns (two forward, one aft), one funnel.
+HullModel DestroyerEscort()
+{
+    ModelMaker m("DestroyerEscort");
+    HullShape hull;
+    hull.length = 93.3f;
+    hull.beam = 11.3f;
+    hull.draft = 3.4f;
+    hull.submarine = false;
+    hull.bowFullness = 1.8f;
+    hull.sternFullness = 4.0f;
+    hull.deck = [](float z) { return z > 10.0f ? 5.6f + (z - 10.0f) * 0.025f : 4.2f; };
+    m.Hull(hull);
+    m.Boxes(m.Finish().root, "bridge", SUPER, [](BoxBuilder& b) {
+        b.Box(-3.5f, 3.5f, 5.6f, 8.5f, 2.0f, 12.0f);
+        b.Box(-4.5f, 4.5f, 8.5f, 11.0f, 8.0f, 12.0f);
+        b.Box(-3.0f, 3.0f, 4.2f, 6.8f, -22.0f, 2.0f);
+    });
+    m.Boxes(m.Finish().root, "funnel", FUNNEL,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.8f, -6.0f), 1.3f, 5.5f, 1); });
+    m.Gun("gun1", RVector3(0.0f, 6.4f, 30.0f), 3.8f, 0.12f);
+    m.Gun("gun2", RVector3(0.0f, 8.5f, 21.0f), 3.8f, 0.12f);
+    m.Gun("gun3", RVector3(0.0f, 4.2f, -34.0f), 3.8f, 0.12f);
+    m.Data(m.Finish().root, "Smoke", { RVector3(0, 12.3f, -6.0f) }, RVector3());
+    m.Data(m.Finish().root, "cav_1", { RVector3(1.8f, -3.0f, -42.5f) }, RVector3());
+    m.Data(m.Finish().root, "cav_2", { RVector3(-1.8f, -3.0f, -42.5f) }, RVector3());
+    m.Bounds("data_bridge_bound", -4.5f, 4.5f, 5.6f, 11.0f, 2.0f, 12.0f);
+    m.Bounds("data_engine_bound", -4.0f, 4.0f, -3.0f, 4.0f, -20.0f, 0.0f);
+    m.Bounds("data_rudder_bound", -0.4f, 0.4f, -3.2f, -0.5f, -46.0f, -44.0f);
+    m.Bounds("data_ammo_bound", -2.0f, 2.0f, -3.0f, 1.0f, 24.0f, 28.0f);
+    m.Bounds("data_director1_bound", -1.5f, 1.5f, 11.0f, 13.0f, 8.0f, 11.0f);
+    return m.Finish();
+}
+
+// A Type VIIC U-boat: 67.1 m, beam 6.2 m, surface draught 4.74 m; saddle
+// tanks under a flat casing, the conning tower with its bridge and the
+// 88 mm deck gun forward of it.
+HullModel TypeVIIC()
+{
+    ModelMaker m("TypeVIIC");
+    HullShape hull;
+    hull.length = 67.1f;
+    hull.beam = 6.2f;
+    hull.draft = 4.74f;
+    hull.submarine = true;
+    hull.bowFullness = 2.2f;
+    hull.sternFullness = 2.0f;
+    hull.deck = [](float) { return 1.4f; };
+    m.Hull(hull);
+    RNode* tower = m.Node(m.Finish().root, NODE_TRANSFORM, "tower", nullptr, RVector3(0.0f, 1.4f, 2.0f));
+    m.Boxes(tower, "tower_hull", HULL, [](BoxBuilder& b) {
+        b.Box(-1.3f, 1.3f, 0.0f, 3.6f, -4.0f, 3.5f);
+        b.Cylinder(RVector3(0, 3.6f, 1.5f), 0.15f, 3.2f, 1, 8); // the periscope standards
+        b.Cylinder(RVector3(0, 3.6f, 0.5f), 0.12f, 2.6f, 1, 8);
+    });
+    m.Gun("gun1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
+    m.Data(m.Finish().root, "Exhaust", { RVector3(1.6f, 1.0f, -20.0f), RVector3(-1.6f, 1.0f, -20.0f) },
+        RVector3());
+    m.Data(m.Finish().root, "cav_1", { RVector3(1.1f, -2.5f, -32.5f) }, RVector3());
+    m.Data(m.Finish().root, "cav_2", { RVector3(-1.1f, -2.5f, -32.5f) }, RVector3());
+    m.Bounds("data_bridge_bound", -1.3f, 1.3f, 1.4f, 5.0f, -2.0f, 5.5f);
+    m.Bounds("data_engine_bound", -2.5f, 2.5f, -3.5f, 1.0f, -22.0f, -10.0f);
+    m.Bounds("data_rudder_bound", -0.3f, 0.3f, -2.0f, 0.5f, -34.0f, -32.0f);
+    m.Bounds("data_ammo_bound", -2.0f, 2.0f, -3.5f, 0.0f, 4.0f, 8.0f);
+    return m.Finish();
+}
+
+} // namespace
+
+std::vector<std::string> HullModelNames()
+{
+    return { "TrampSteamer", "DestroyerEscort", "TypeVIIC" };
+}
+
+HullModel BuildHullModel(const std::string& name)
+{
+    if (name == "TrampSteamer")
+        return TrampSteamer();
+    if (name == "DestroyerEscort")
+        return DestroyerEscort();
+    if (name == "TypeVIIC")
+        return TypeVIIC();
+    return HullModel {};
+}
+
+void FreeModel(HullModel& model)
+{
+    delete model.root;
+    delete model.library;
+    model.root = nullptr;
+    model.library = nullptr;
+}
