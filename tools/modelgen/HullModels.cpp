@@ -351,7 +351,28 @@ public:
         Data(m_model.root, name, { RVector3(x0, y0, z0), RVector3(x1, y1, z1) }, centre, box);
     }
 
-    HullModel Finish() { return m_model; }
+    // The data nodes go first among the root's children, one after another,
+    // where a search for data nodes looks (the first child and the data
+    // nodes' siblings).
+    HullModel Finish()
+    {
+        RNode* data = nullptr;
+        RNode** dataTail = &data;
+        RNode* rest = nullptr;
+        RNode** restTail = &rest;
+        for (RNode* c = m_model.root->m_pFirstChild; c;) {
+            RNode* next = c->m_pNextSibling;
+            c->m_pNextSibling = nullptr;
+            RNode**& tail = c->m_nType == NODE_DATA ? dataTail : restTail;
+            *tail = c;
+            tail = &c->m_pNextSibling;
+            c = next;
+        }
+        *dataTail = rest;
+        m_model.root->m_pFirstChild = data;
+        return m_model;
+    }
+    RNode* Root() { return m_model.root; }
 
 private:
     std::string m_name;
@@ -380,19 +401,19 @@ HullModel TrampSteamer()
         return 3.2f;
     };
     m.Hull(hull);
-    m.Boxes(m.Finish().root, "bridge", SUPER, [](BoxBuilder& b) {
+    m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
         b.Box(-6.5f, 6.5f, 3.2f, 6.0f, -4.0f, 10.0f);
         b.Box(-5.5f, 5.5f, 6.0f, 8.6f, 2.0f, 9.0f);
         b.Box(-8.0f, 8.0f, 8.6f, 11.0f, 5.0f, 8.5f); // the bridge with its wings
     });
-    m.Boxes(m.Finish().root, "funnel", FUNNEL,
+    m.Boxes(m.Root(), "funnel", FUNNEL,
         [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.0f, -1.0f), 1.9f, 12.0f, 1); });
-    m.Boxes(m.Finish().root, "masts", GUN, [](BoxBuilder& b) {
+    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) {
         b.Box(-0.3f, 0.3f, 3.2f, 22.0f, 32.0f, 32.6f);
         b.Box(-0.3f, 0.3f, 3.2f, 20.0f, -34.0f, -33.4f);
     });
-    m.Data(m.Finish().root, "Smoke", { RVector3(0, 18.2f, -1.0f) }, RVector3());
-    m.Data(m.Finish().root, "cav_1", { RVector3(0, -5.5f, -60.5f) }, RVector3());
+    m.Data(m.Root(), "Smoke", { RVector3(0, 18.2f, -1.0f) }, RVector3());
+    m.Data(m.Root(), "cav_1", { RVector3(0, -5.5f, -60.5f) }, RVector3());
     m.Bounds("data_bridge_bound", -8.0f, 8.0f, 3.2f, 11.0f, -4.0f, 10.0f);
     m.Bounds("data_engine_bound", -6.0f, 6.0f, -7.0f, 3.0f, -20.0f, -2.0f);
     m.Bounds("data_rudder_bound", -0.5f, 0.5f, -7.0f, -1.0f, -62.5f, -60.0f);
@@ -414,19 +435,19 @@ HullModel DestroyerEscort()
     hull.sternFullness = 4.0f;
     hull.deck = [](float z) { return z > 10.0f ? 5.6f + (z - 10.0f) * 0.025f : 4.2f; };
     m.Hull(hull);
-    m.Boxes(m.Finish().root, "bridge", SUPER, [](BoxBuilder& b) {
+    m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
         b.Box(-3.5f, 3.5f, 5.6f, 8.5f, 2.0f, 12.0f);
         b.Box(-4.5f, 4.5f, 8.5f, 11.0f, 8.0f, 12.0f);
         b.Box(-3.0f, 3.0f, 4.2f, 6.8f, -22.0f, 2.0f);
     });
-    m.Boxes(m.Finish().root, "funnel", FUNNEL,
+    m.Boxes(m.Root(), "funnel", FUNNEL,
         [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.8f, -6.0f), 1.3f, 5.5f, 1); });
     m.Gun("gun1", RVector3(0.0f, 6.4f, 30.0f), 3.8f, 0.12f);
     m.Gun("gun2", RVector3(0.0f, 8.5f, 21.0f), 3.8f, 0.12f);
     m.Gun("gun3", RVector3(0.0f, 4.2f, -34.0f), 3.8f, 0.12f);
-    m.Data(m.Finish().root, "Smoke", { RVector3(0, 12.3f, -6.0f) }, RVector3());
-    m.Data(m.Finish().root, "cav_1", { RVector3(1.8f, -3.0f, -42.5f) }, RVector3());
-    m.Data(m.Finish().root, "cav_2", { RVector3(-1.8f, -3.0f, -42.5f) }, RVector3());
+    m.Data(m.Root(), "Smoke", { RVector3(0, 12.3f, -6.0f) }, RVector3());
+    m.Data(m.Root(), "cav_1", { RVector3(1.8f, -3.0f, -42.5f) }, RVector3());
+    m.Data(m.Root(), "cav_2", { RVector3(-1.8f, -3.0f, -42.5f) }, RVector3());
     m.Bounds("data_bridge_bound", -4.5f, 4.5f, 5.6f, 11.0f, 2.0f, 12.0f);
     m.Bounds("data_engine_bound", -4.0f, 4.0f, -3.0f, 4.0f, -20.0f, 0.0f);
     m.Bounds("data_rudder_bound", -0.4f, 0.4f, -3.2f, -0.5f, -46.0f, -44.0f);
@@ -450,17 +471,16 @@ HullModel TypeVIIC()
     hull.sternFullness = 2.0f;
     hull.deck = [](float) { return 1.4f; };
     m.Hull(hull);
-    RNode* tower = m.Node(m.Finish().root, NODE_TRANSFORM, "tower", nullptr, RVector3(0.0f, 1.4f, 2.0f));
+    RNode* tower = m.Node(m.Root(), NODE_TRANSFORM, "tower", nullptr, RVector3(0.0f, 1.4f, 2.0f));
     m.Boxes(tower, "tower_hull", HULL, [](BoxBuilder& b) {
         b.Box(-1.3f, 1.3f, 0.0f, 3.6f, -4.0f, 3.5f);
         b.Cylinder(RVector3(0, 3.6f, 1.5f), 0.15f, 3.2f, 1, 8); // the periscope standards
         b.Cylinder(RVector3(0, 3.6f, 0.5f), 0.12f, 2.6f, 1, 8);
     });
     m.Gun("gun1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
-    m.Data(m.Finish().root, "Exhaust", { RVector3(1.6f, 1.0f, -20.0f), RVector3(-1.6f, 1.0f, -20.0f) },
-        RVector3());
-    m.Data(m.Finish().root, "cav_1", { RVector3(1.1f, -2.5f, -32.5f) }, RVector3());
-    m.Data(m.Finish().root, "cav_2", { RVector3(-1.1f, -2.5f, -32.5f) }, RVector3());
+    m.Data(m.Root(), "Exhaust", { RVector3(1.6f, 1.0f, -20.0f), RVector3(-1.6f, 1.0f, -20.0f) }, RVector3());
+    m.Data(m.Root(), "cav_1", { RVector3(1.1f, -2.5f, -32.5f) }, RVector3());
+    m.Data(m.Root(), "cav_2", { RVector3(-1.1f, -2.5f, -32.5f) }, RVector3());
     m.Bounds("data_bridge_bound", -1.3f, 1.3f, 1.4f, 5.0f, -2.0f, 5.5f);
     m.Bounds("data_engine_bound", -2.5f, 2.5f, -3.5f, 1.0f, -22.0f, -10.0f);
     m.Bounds("data_rudder_bound", -0.3f, 0.3f, -2.0f, 0.5f, -34.0f, -32.0f);
