@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class AIObject;
+class SUnit;
 class UProfile;
 
 // Makes the AI objects of a world: commanders for sides and groups. The world
@@ -17,6 +18,13 @@ public:
         (void)profile;
         (void)section;
         (void)alignment;
+        return nullptr;
+    }
+    // The AI of a unit, by its type; null when the factory makes none.
+    virtual AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags)
+    {
+        (void)unit;
+        (void)flags;
         return nullptr;
     }
     // A group commander remade for a loaded group.

@@ -26,6 +26,11 @@ SPropulsion::SPropulsion(const SPropulsion& source, SUnit* unit)
 {
     m_aEngineCondition[0] = source.m_aEngineCondition[0];
     m_aEngineCondition[1] = source.m_aEngineCondition[1];
+    for (int i = 0; i < 2; ++i) {
+        m_aEngineMode[i] = source.m_aEngineMode[i];
+        m_aBatteryCharge[i] = source.m_aBatteryCharge[i];
+        m_aBatteryCapacity[i] = source.m_aBatteryCapacity[i];
+    }
 }
 
 float SPropulsion::GetMeanEngineCondition() const

@@ -38,6 +38,11 @@ SSystem* SSystem::CreateByType(uint32_t type)
     return (type < 64 && c_aFactories[type].create) ? c_aFactories[type].create() : nullptr;
 }
 
+bool SSystem::HasType(uint32_t type)
+{
+    return type < 64 && c_aFactories[type].create;
+}
+
 SSystem* SSystem::CloneByType(const SSystem* source, SUnit* unit)
 {
     const uint32_t type = source->GetType();

@@ -100,6 +100,8 @@ public:
     using Cloner = SSystem* (*)(const SSystem& source, SUnit* unit);
     static void RegisterType(uint32_t type, Creator create, Cloner clone);
     static SSystem* CreateByType(uint32_t type);
+    // Whether a class registered a maker for the type.
+    static bool HasType(uint32_t type);
     static SSystem* CloneByType(const SSystem* source, SUnit* unit);
 
 public:

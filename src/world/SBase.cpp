@@ -42,3 +42,9 @@ void SBase::UpdateLocal()
     if (m_pObject)
         m_pObject->UpdateLocal();
 }
+
+void SBase::ApplyBuildingDamage(int16_t, float)
+{
+    // Building damage belongs to the land bases' damage model, built with
+    // their docks and buildings; until then a struck base takes no damage.
+}

@@ -22,6 +22,8 @@ public:
     virtual void ReleaseModel();
     virtual bool CheckHit(SObjectBase* obj, uint32_t* baseId, int16_t* index);
     virtual void CheckDockCollision(SUnit* unit);
+    // A projectile struck a building (a negative index: a dock).
+    virtual void ApplyBuildingDamage(int16_t building, float damage);
     virtual int Load(PFile* file);
     virtual int Store(PFile* file);
 

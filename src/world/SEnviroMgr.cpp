@@ -63,3 +63,8 @@ void SEnviroMgr::GetWeatherAt(double, double, SWeatherInfo* out)
     if (out)
         *out = m_weather;
 }
+
+float SEnviroMgr::GetWaveHeightAt(float, float)
+{
+    return 0.0f;
+}

@@ -40,6 +40,9 @@ public:
     // normal at a point, degrees.
     float GetElevation(double lon, double lat, RVector3* normal);
     void GetWeatherAt(double lon, double lat, SWeatherInfo* out);
+    // Height of the sea surface at a local point; the wave model answers it,
+    // a calm sea is at 0.
+    virtual float GetWaveHeightAt(float x, float z);
 
     // The clock's hours, minutes and seconds of the time of day.
     void GetTimeOfDay(int& h, int& m, int& s) const;

@@ -69,6 +69,33 @@ public:
     virtual void ClearDepthHold();
     virtual void SetGeoPositionDragging(const SGeoPosition& g);
     virtual void ForgetContact(SUnit* unit);
+    // What the vessel and aircraft bodies add; a plain body floats at 0,
+    // level, has no periscope, no ballast and no flying speed.
+    virtual float GetFloatingHeight() { return 0.0f; }
+    virtual void GetFloodingAttitude(float* pitch, float* roll)
+    {
+        *pitch = 0.0f;
+        *roll = 0.0f;
+    }
+    virtual float GetMaxPeriscopeDepth() const { return 0.0f; }
+    // Submerged displacement in kg.
+    virtual float GetSubDisplacement() const { return m_fMass; }
+    // The ballast state (positive while blown) and the ballast factor.
+    virtual int GetBallastState() const { return 0; }
+    virtual float GetBallastFactor() const { return 0.0f; }
+    virtual void SetBallastState(uint32_t mode, float level)
+    {
+        (void)mode;
+        (void)level;
+    }
+    // Raises the depth events when the boat crossed a threshold since the
+    // old height and submerged state.
+    virtual void CheckDepthTransitions(float oldHeight, bool wasSubmerged)
+    {
+        (void)oldHeight;
+        (void)wasSubmerged;
+    }
+    virtual float GetMinFlyingSpeed() const { return 0.0f; }
 
     void SetBoundingBox(float minX, float minY, float minZ, float maxX, float maxY, float maxZ);
     void SetOrientation(const RVector3& angles);

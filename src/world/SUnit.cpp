@@ -5,13 +5,22 @@
 #include "engine/PLog.h"
 #include "engine/PNetwork.h"
 #include "engine/TChain.h"
-#include "systems/SSystem.h"
+#include "systems/SCommunication.h"
+#include "systems/SDamageControl.h"
+#include "systems/SLaunchData.h"
+#include "systems/SPropulsion.h"
+#include "systems/SSensor.h"
+#include "systems/SWeapon.h"
+#include "systems/SWeaponDirector.h"
 #include "ui/IHandler.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
+#include "world/SUnitChains.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -123,6 +132,11 @@ SUnit::SUnit(const SUnit& o)
     if (o.m_pPhysicsObject) {
         m_pPhysicsObject = o.m_pPhysicsObject->Clone();
         m_pPhysicsObject->SetUnit(this);
+        if (m_szModel[0])
+            if (RObject* render = LoadModelObject(m_szModel)) {
+                GetScene()->LinkBody(render, m_pPhysicsObject);
+                m_pPhysicsObject->SetRenderObject(render);
+            }
     }
     if (!g_pWorld)
         return;
@@ -172,8 +186,8 @@ SUnit::~SUnit()
     delete m_pPlot;
     delete m_pBridge;
     delete m_pAIObject;
-    if (m_pLaunchData && m_pfnFreeLaunchData)
-        m_pfnFreeLaunchData(m_pLaunchData);
+    delete m_pLaunchData;
+    delete m_pAircraftLocations;
     if (IsNetworkStarted())
         g_pNetwork->RemoveUnit(this);
 }
@@ -181,94 +195,23 @@ SUnit::~SUnit()
 bool SUnit::Initialize()
 {
     SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
+    if (m_pPropulsion)
+        static_cast<SPropulsion*>(m_pPropulsion)->OnInitialize();
+    if (m_uCategory == UNIT_CAT_SHIP)
+        for (int32_t n : { 4, 5 })
+            if (SWeaponDirector* d = FindDirector(n))
+                d->Start();
     if (m_pPhysicsObject)
         m_pPhysicsObject->ComputeInertia();
+    ComputeFloodWater();
+    ComputeSizeAndCapacity();
+    if (m_pDamageControl)
+        static_cast<SDamageControl*>(m_pDamageControl)->InitializeRepairs();
+    if (m_fNoiseLevel == 0.0f)
+        ComputeNoiseLevel();
+    if (m_fSizeFigure == 0.0f)
+        ComputeSizeFigure();
     return true;
-}
-
-bool SUnit::LoadModel(const char*)
-{
-    return false;
-}
-
-void SUnit::UpdateSystems(float) { }
-void SUnit::UpdateWeapons(float) { }
-
-void SUnit::Step()
-{
-    if (m_pPhysicsObject)
-        m_pPhysicsObject->Update(false);
-}
-
-void SUnit::UpdateBody()
-{
-    if (m_pPhysicsObject)
-        m_pPhysicsObject->UpdateNow();
-}
-
-void SUnit::UpdateAI(float dt)
-{
-    if (m_pAIObject)
-        m_pAIObject->Update(dt);
-}
-
-void SUnit::ProcessWeaponLaunches() { }
-
-float SUnit::CheckCollision(SUnit* other)
-{
-    SObject* a = m_pPhysicsObject;
-    SObject* b = other ? other->m_pPhysicsObject : nullptr;
-    if (!a || !b)
-        return 1e30f;
-    const float d2 = (float)(a->GetLocalPosition() - b->GetLocalPosition()).LengthSquared();
-    a->CheckCollision(b);
-    return d2;
-}
-
-void SUnit::SetDepthHold(float height, bool bFullRate)
-{
-    if (m_pPhysicsObject)
-        m_pPhysicsObject->SetDepthHold(height, bFullRate);
-}
-
-void SUnit::ClearDepthHold()
-{
-    if (m_pPhysicsObject)
-        m_pPhysicsObject->ClearDepthHold();
-}
-
-namespace {
-
-// What a unit has come to, for the world's event queue to deliver in the
-// next frame.
-void PostUnitEvent(SUnit* unit, uint32_t kind, void* other = nullptr)
-{
-    SWorldEvent e;
-    e.m_nKind = kind;
-    e.m_pSubject = unit;
-    e.m_pOther = other;
-    if (g_pWorld)
-        g_pWorld->PostEvent(e);
-}
-
-} // namespace
-
-void SUnit::HandleEvent(void* sender, uint32_t id, intptr_t data)
-{
-    switch (id) {
-    case EVENT_UNIT_COLLISION:
-        PostUnitEvent(this, WORLD_EVENT_UNIT_COLLISION, sender != this ? sender : nullptr);
-        break;
-    case EVENT_UNIT_SEA_FLOOR:
-        OnSeaFloorContact();
-        break;
-    case EVENT_UNIT_GROUND:
-        OnGroundCollision();
-        break;
-    default:
-        (void)data;
-        break;
-    }
 }
 
 void SUnit::SendToAI(void* sender, uint32_t id, intptr_t data)
@@ -283,52 +226,9 @@ void SUnit::SendToCommander(void* sender, uint32_t id, intptr_t data)
         c->OnMessage((intptr_t)sender, id, data);
 }
 
-void SUnit::UpdateCondition(float) { }
-
-void SUnit::OnSeaFloorContact()
-{
-    if (m_pPhysicsObject)
-        m_pPhysicsObject->SetFlags(OBJ_FLAG_GROUND_CONTACT);
-    PostUnitEvent(this, WORLD_EVENT_AGROUND);
-}
-
-void SUnit::OnGroundCollision()
-{
-    PostUnitEvent(this, WORLD_EVENT_GROUND_COLLISION);
-}
-
-void SUnit::OnCrash()
-{
-    PostUnitEvent(this, WORLD_EVENT_CRASH);
-}
-
-void SUnit::ForgetUnit(SUnit* gone)
-{
-    // No contact of the own plot may outlive the unit it names.
-    if (m_pPlot)
-        m_pPlot->RemoveContactForUnit(gone);
-    if (m_pKiller == gone) {
-        m_pKiller = nullptr;
-        m_sKillerName = gone->GetName();
-        m_nKillerAlignment = gone->GetAlignment();
-    }
-    if (m_pPhysicsObject)
-        m_pPhysicsObject->ForgetContact(gone);
-}
-
 SSensor* SUnit::CreateSonar()
 {
-    return nullptr;
-}
-
-float SUnit::GetRadarCrossSection(const RVector3&)
-{
-    return m_fRadarCrossSection;
-}
-
-int SUnit::GetRadarCrossSectionBand(const RVector3&)
-{
-    return 0;
+    return new SSensorSonar();
 }
 
 float SUnit::GetExtraSignature()
@@ -336,16 +236,9 @@ float SUnit::GetExtraSignature()
     return 0.0f;
 }
 
-void SUnit::ComputeExposure() { }
-
 float SUnit::GetExposure()
 {
     return m_fExposure;
-}
-
-float SUnit::GetAspectExposure(const RVector3&)
-{
-    return m_fExposure * m_fExposureFactor;
 }
 
 bool SUnit::IsHookA()
@@ -377,16 +270,6 @@ bool SUnit::IsHookD()
 void SUnit::SetQuietRunning(bool b)
 {
     m_bQuietRunning = b;
-}
-
-int SUnit::Load(PFile*)
-{
-    return 0;
-}
-
-int SUnit::Store(PFile*)
-{
-    return 0;
 }
 
 void SUnit::SetPhysicsObject(SObject* body)
@@ -466,41 +349,63 @@ void SUnit::AddSystem(SSystem* system)
             system->SetNext(nullptr);
         }
     };
+    // Damage control learns of the systems it may repair.
+    auto enrol = [this, system]() {
+        if (m_pDamageControl)
+            static_cast<SDamageControl*>(m_pDamageControl)->AddSystem(system);
+    };
     switch (system->GetCategory()) {
     case SYSTEM_CAT_PROPULSION:
-        append(system->GetType() == 14    ? m_pBoilers
-                : system->GetType() == 15 ? m_pFuelStores
-                                          : m_pPropulsion);
+        if (system->GetType() == 14)
+            append(m_pBoilers);
+        else if (system->GetType() == 15)
+            append(m_pFuelStores);
+        else {
+            append(m_pPropulsion);
+            enrol();
+        }
         break;
     case SYSTEM_CAT_MANEUVER:
         append(m_pManeuver);
+        enrol();
         break;
     case SYSTEM_CAT_SENSOR:
         append(m_pSensors);
-        if (system->GetType() == 21)
+        enrol();
+        if (system->GetType() == SENSOR_TYPE_LOOKOUT) {
             m_pLookout = system;
+            if (m_uCategory == UNIT_CAT_SUBMARINE)
+                UpdatePlotSharing();
+        }
         break;
     case SYSTEM_CAT_WEAPON:
         append(m_pWeapons);
+        enrol();
         break;
     case SYSTEM_CAT_DIRECTOR:
         append(m_pDirectors);
+        enrol();
         break;
     case SYSTEM_CAT_AMMO:
         append(m_pAmmoStores);
         break;
     case SYSTEM_CAT_COMM:
         append(m_pRadios);
+        enrol();
         break;
     case SYSTEM_CAT_HULL:
         if (system->GetType() == 49) {
-            // The replaced bridge is not owned by any chain any more.
+            // The replaced bridge is not owned by any chain any more; it
+            // stays enrolled with damage control, which never owns systems.
             delete m_pBridge;
             m_pBridge = system;
+            enrol();
         } else if (system->GetType() == 50) {
             append(m_pCompartments);
+            enrol();
         } else if (system->GetType() == 51 || system->GetType() == 52) {
             append(m_pDecks);
+            enrol();
         } else {
             delete system;
         }
@@ -555,13 +460,6 @@ SPlot* SUnit::GetPlot() const
     return m_pPlot;
 }
 
-float SUnit::GetMaxSensorRange() const
-{
-    // Sensor ranges come from the sensor classes; a unit without sensors sees
-    // nothing beyond its plot's reports.
-    return 0.0f;
-}
-
 void SUnit::SetKiller(SUnit* killer)
 {
     m_pKiller = killer;
@@ -569,24 +467,236 @@ void SUnit::SetKiller(SUnit* killer)
     m_nKillerAlignment = -1;
 }
 
-void SUnit::SetFullPhysics(uint32_t mode)
+
+SSystem* SUnit::FindSystemNearPoint(const RVector3& point, SSystem* chain, float* bestDistanceSquared)
 {
-    m_uControlFlags = (m_uControlFlags & ~UNIT_CTRL_PHYSICS_MASK) | (mode & UNIT_CTRL_PHYSICS_MASK);
+    if (!chain) {
+        // Every chain with one best distance: the nearest over all of them.
+        float best = 1e10f;
+        SSystem* found = nullptr;
+        SSystem* const chains[] = { m_pPropulsion, m_pManeuver, m_pBridge, m_pSensors, m_pAmmoStores, m_pWeapons,
+            m_pBoilers, m_pDirectors, m_pCompartments, m_pDecks };
+        for (int i = 0; i < (int)(sizeof(chains) / sizeof(chains[0])); ++i) {
+            // The bridge is a single system: its chain link is not followed.
+            if (i == 2) {
+                if (m_pBridge && m_pBridge->GetSubObject()) {
+                    const RVector3 p = m_pBridge->GetSubObject()->GetLocalPosition();
+                    const float d2 = (float)(p - point).LengthSquared();
+                    if (!(p.x == 0.0f && p.y == 0.0f && p.z == 0.0f) && d2 < best) {
+                        best = d2;
+                        found = m_pBridge;
+                    }
+                }
+                continue;
+            }
+            if (SSystem* s = FindSystemNearPoint(point, chains[i], &best))
+                found = s;
+        }
+        if (bestDistanceSquared)
+            *bestDistanceSquared = best;
+        return found;
+    }
+    float best = bestDistanceSquared ? *bestDistanceSquared : 1e10f;
+    SSystem* found = nullptr;
+    for (SSystem* s = chain; s; s = s->GetNext()) {
+        SObject* p = s->GetSubObject();
+        if (!p)
+            FatalError(-1, "p->GetPhysicsObject() == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+        const RVector3& v = p->GetLocalPosition();
+        if (v.x == 0.0f && v.y == 0.0f && v.z == 0.0f)
+            continue;
+        const float d2 = (float)(v - point).LengthSquared();
+        if (d2 < best) {
+            best = d2;
+            found = s;
+        }
+    }
+    if (bestDistanceSquared)
+        *bestDistanceSquared = best;
+    return found;
 }
 
-void SUnit::LockFullPhysics(bool bLock)
+SSystem* SUnit::FindSystemNearObject(SObject* object)
 {
-    if (bLock)
-        ++m_nFullPhysicsLocks;
-    else if (m_nFullPhysicsLocks > 0)
-        --m_nFullPhysicsLocks;
+    if (!object || !m_pPhysicsObject)
+        return nullptr;
+    RVector3 d = object->GetWorldPosition() - m_pPhysicsObject->GetWorldPosition();
+    d *= m_pPhysicsObject->GetInverseOrientation(true);
+    return FindSystemNearPoint(d);
 }
 
-void SUnit::UpdateLocal()
+void SUnit::AttachParticleObject(SObject* object)
 {
-    if (m_pPhysicsObject)
-        m_pPhysicsObject->UpdateLocal();
-    // The own plot's estimates and reports move with the origin too.
-    if (m_pPlot)
-        m_pPlot->UpdateLocal();
+    if (m_pPhysicsObject && object)
+        m_pPhysicsObject->AddParticleObject(object);
+}
+
+void SUnit::DetachParticleObject(SObject* object)
+{
+    if (m_pPhysicsObject && object)
+        m_pPhysicsObject->RemoveParticleObject(object);
+}
+
+float SUnit::GetSnorkelDepth() const
+{
+    return m_pPhysicsObject ? m_pPhysicsObject->m_fMinSubmergedDepth + 1.5f : 1.5f;
+}
+
+void SUnit::SetSnorkel(bool bOn)
+{
+    const SPropulsion* p = static_cast<const SPropulsion*>(m_pPropulsion);
+    if (bOn && p && (p->GetFlags() & SYSTEM_FLAG_SNORKEL) && p->m_fSnorkelCondition > 0.2f)
+        m_uControlFlags |= UNIT_CTRL_SNORKEL;
+    else
+        m_uControlFlags &= ~UNIT_CTRL_SNORKEL;
+}
+
+bool SUnit::IsSnorkelHeadUp() const
+{
+    return IsSnorkeling() && m_pPhysicsObject
+        && m_pPhysicsObject->GetLocalPosition().y >= -(m_pPhysicsObject->m_fMinSubmergedDepth + 1.5f);
+}
+
+void SUnit::SetLookoutsUp(bool bUp)
+{
+    if (m_uCategory != UNIT_CAT_SUBMARINE)
+        return;
+    const SSensor* lookout = static_cast<const SSensor*>(m_pLookout);
+    if (bUp && lookout && lookout->m_fRaiseFraction > 0.99f)
+        m_uControlFlags |= UNIT_CTRL_LOOKOUTS_UP;
+    else
+        m_uControlFlags &= ~UNIT_CTRL_LOOKOUTS_UP;
+    UpdatePlotSharing();
+}
+
+float SUnit::GetPeriscopeDepth() const
+{
+    if (m_uCategory != UNIT_CAT_SUBMARINE || !m_pPhysicsObject)
+        return 0.0f;
+    return (m_pPhysicsObject->m_fMinSubmergedDepth + m_pPhysicsObject->GetMaxPeriscopeDepth()) * 0.5f;
+}
+
+float SUnit::GetThrottle() const
+{
+    return m_pPropulsion ? static_cast<const SPropulsion*>(m_pPropulsion)->GetThrottle() : 0.0f;
+}
+
+void SUnit::SetThrottle(float throttle)
+{
+    SPropulsion* p = static_cast<SPropulsion*>(m_pPropulsion);
+    if (!p || m_fIntegrity == 0.0f || p->GetThrottle() == throttle)
+        return;
+    p->SetThrottle(throttle);
+}
+
+float SUnit::GetBatteryCharge() const
+{
+    const SPropulsion* p = static_cast<const SPropulsion*>(m_pPropulsion);
+    if (!p)
+        return 0.0f;
+    float sum = 0.0f;
+    for (int i = 0; i < 2; ++i)
+        if (p->m_aBatteryCapacity[i] > 0.0f)
+            sum += 0.5f * p->m_aBatteryCharge[i] / p->m_aBatteryCapacity[i];
+    return sum;
+}
+
+float SUnit::GetMaxSensorRange() const
+{
+    float best = 0.0f;
+    ForEachInChain<SSensor>(m_pSensors, [&best](SSensor* s) { best = std::max(best, s->GetMaxRange()); });
+    return best;
+}
+
+void SUnit::SetSensorsOn(uint32_t type, bool bOn)
+{
+    for (SSystem* s = m_pSensors; s; s = s->GetNext())
+        if (s->GetType() == type) {
+            if (bOn)
+                s->SetFlags(SYSTEM_FLAG_ON);
+            else
+                s->ClearFlags(SYSTEM_FLAG_ON);
+        }
+}
+
+bool SUnit::IsSensorOn(uint32_t type) const
+{
+    for (SSystem* s = m_pSensors; s; s = s->GetNext())
+        if (s->GetType() == type && (s->GetFlags() & SYSTEM_FLAG_ON))
+            return true;
+    return false;
+}
+
+bool SUnit::IsActiveSonarTransmitting() const
+{
+    const uint32_t all = SENSOR_FLAG_TRANSMITTING | SYSTEM_FLAG_ON | SYSTEM_FLAG_OPERATIONAL;
+    for (SSystem* s = m_pSensors; s; s = s->GetNext())
+        if (s->GetType() == SENSOR_TYPE_SONAR && (s->GetFlags() & all) == all)
+            return true;
+    return false;
+}
+
+bool SUnit::HasTransmittedRecently() const
+{
+    const float now = g_pWorld ? g_pWorld->GetTime() : 0.0f;
+    for (SSystem* s = m_pRadios; s; s = s->GetNext())
+        if (s->GetType() == COMM_TYPE_RADIO && now - static_cast<SCommunication*>(s)->m_fLastSendTime < 60.0f)
+            return true;
+    return false;
+}
+
+bool SUnit::HasFiredGunsRecently() const
+{
+    const float now = g_pWorld ? g_pWorld->GetTime() : 0.0f;
+    for (SSystem* s = m_pWeapons; s; s = s->GetNext())
+        if (s->GetType() == 31 && now - static_cast<SWeapon*>(s)->m_fLastFireTime < 15.0f)
+            return true;
+    return false;
+}
+
+void SUnit::SwitchAllSystemsOff()
+{
+    ForEachUnitSystem(this, [](SSystem* s) { s->ClearFlags(SYSTEM_FLAG_OPERATIONAL); });
+}
+
+void SUnit::SetOwnPlot(bool bOwn)
+{
+    if (m_uControlFlags & UNIT_CTRL_OWN_PLOT_FORCED)
+        bOwn = true;
+    if (bOwn == ((m_uControlFlags & UNIT_CTRL_OWN_PLOT) != 0))
+        return;
+    if (bOwn)
+        m_uControlFlags |= UNIT_CTRL_OWN_PLOT;
+    else
+        m_uControlFlags &= ~UNIT_CTRL_OWN_PLOT;
+    SPlot* shared = g_pWorld ? g_pWorld->GetAlignedPlot(GetAlignment()) : nullptr;
+    if (!shared && m_pGroup)
+        shared = m_pGroup->GetTopGroup()->GetPlot();
+    MergePlots(m_pPlot, shared, bOwn);
+    SWorld::SendToTopHandler(this, EVENT_UNIT_PLOT_SWITCHED, (intptr_t)GetPlot());
+    SendToAI(this, EVENT_UNIT_PLOT_SWITCHED, (intptr_t)GetPlot());
+}
+
+void SUnit::UpdatePlotSharing()
+{
+    if (m_uCategory != UNIT_CAT_SUBMARINE || !m_pPhysicsObject)
+        return;
+    SetOwnPlot(m_pPhysicsObject->IsSubmerged() && !UnitAtPeriscopeDepth(this));
+}
+
+int RollDice(int n)
+{
+    return 1 + (int)std::floor((float)GetRandom() / 32768.0f * (float)n);
+}
+
+void DeleteSystemChain(SSystem* first)
+{
+    SSystem::DeleteChain(first);
+}
+
+void MergePlots(SPlot* own, SPlot* shared, bool bToOwn)
+{
+    (void)own;
+    (void)shared;
+    (void)bToOwn;
 }

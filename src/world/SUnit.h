@@ -2,18 +2,31 @@
 
 #include "engine/RVector3.h"
 #include "engine/UString.h"
+#include "world/SDamageReport.h"
 
 #include <cstdint>
 
 class AIObject;
 class PFile;
+class RObject;
 class SContact;
 class SDamageControl;
+class SGeoPosition;
+class SLaunchData;
 class SObject;
+class SObjectBase;
 class SPlot;
+class SProjectile;
 class SSensor;
 class SSystem;
 class SUnitGroup;
+class SWeapon;
+class SWeaponDirector;
+struct SCollisionData;
+struct UObjStoreRecordDesc;
+
+// "UNIT": the signature of the unit's object-store record.
+constexpr uint32_t SUnitSignature = 0x554E4954;
 
 // Unit categories (bits 22 and up of a type code) and the type codes that the
 // engine tests.
@@ -45,14 +58,180 @@ enum : uint32_t {
     UNIT_CTRL_PHYSICS_REDUCED = 0x20,
     UNIT_CTRL_PHYSICS_FULL = 0x30,
     UNIT_CTRL_MAY_FULL_PHYSICS = 0x40,
+    UNIT_CTRL_WAKELESS = 0x80,
+    UNIT_CTRL_HELICOPTER = 0x400,
+    UNIT_CTRL_VTOL = 0x800,
     UNIT_CTRL_REMOVE = 0x1000,
     UNIT_CTRL_OWN_PLOT = 0x4000,
     UNIT_CTRL_OWN_PLOT_FORCED = 0x8000,
     UNIT_CTRL_NO_ALIGNMENT = 0x10000,
     UNIT_CTRL_FIRE = 0x20000,
+    UNIT_CTRL_LAUNCHED = 0x40000,
+    UNIT_CTRL_BOILERS_HOT = 0x80000,
     UNIT_CTRL_LOOKOUTS_UP = 0x100000,
     UNIT_CTRL_SNORKEL = 0x200000,
+    UNIT_CTRL_TRANSMITTED = 0x400000,
+    UNIT_CTRL_SONAR_PINGING = 0x800000,
+    UNIT_CTRL_NET_RADAR_MASK = 0x3000000,
+    UNIT_CTRL_NET_RADAR_SHIFT = 24,
 };
+
+// Kinds of damage a unit takes.
+enum : int {
+    DAMAGE_PROJECTILE = 1,
+    DAMAGE_GROUNDING = 2,
+    DAMAGE_COLLISION = 3,
+    DAMAGE_EXPLOSION = 4,
+    DAMAGE_SINKING = 5,
+    DAMAGE_CRUSHED = 6,
+};
+
+// Messages a unit sends its AI and its commander.
+enum : uint32_t {
+    AI_MSG_DESTROYED = 1005006,
+    AI_MSG_HIT = 1005007,
+    AI_MSG_TORPEDO_HIT = 1005021,
+    AI_MSG_BEACHED = 1005022,
+};
+
+// Record of a collision with another unit (event 1001002).
+struct SUnitCollisionRecord
+{
+    SUnit* pUnit = nullptr;
+    RVector3 vPosition;
+    uint16_t uDamage = 0;
+};
+
+// Record of a collision with a land base's dock (event 1001003).
+struct SStructureCollisionRecord
+{
+    int32_t nBaseId = 0;
+    int16_t nDock = 0;
+    RVector3 vPosition;
+    uint16_t uDamage = 0;
+};
+
+// What a unit's commander hears of a hit on it (message 1005007).
+struct SHitNotice
+{
+    int32_t nAmmoType = 0;
+    int32_t nZero = 0;
+    int32_t nSourceAlignment = -1;
+    float fSourceHeading = 0.0f;
+    int32_t nLauncherId = 0;
+};
+
+// Launch record of a weapon (event 1003011, world event 1).
+struct SLaunchRecord
+{
+    SWeapon* pWeapon = nullptr;
+    uint8_t uTube = 0;
+    int32_t nAmmoType = 0;
+    int32_t nAmmoKey = 0;
+    double dLongitude = 0.0;
+    double dLatitude = 0.0;
+    double dHeight = 0.0;
+    float aValues[3] = { 0.0f, 0.0f, 0.0f };
+    uint32_t aWords[2] = { 0, 0 };
+};
+
+// Detonation and burst record (events 1001005, 1001008).
+struct SDetonationRecord
+{
+    int32_t nAmmoType = 0;
+    double dLongitude = 0.0;
+    double dLatitude = 0.0;
+    double dHeight = 0.0;
+    int32_t nPacked = 0;
+};
+
+// Hit record (event 1001006): a projectile struck a land base.
+struct SHitRecord
+{
+    int32_t nAmmoType = 0;
+    double dLongitude = 0.0;
+    double dLatitude = 0.0;
+    double dHeight = 0.0;
+    int32_t nPacked = 0;
+    int32_t nBaseId = 0;
+    float fDamage = 0.0f;
+    int16_t nBuilding = 0;
+};
+
+// Starshell record (event 1001007).
+struct SStarshellRecord
+{
+    uint32_t uWord = 0;
+    double dLongitude = 0.0;
+    double dLatitude = 0.0;
+    double dHeight = 0.0;
+};
+
+// Radio contact report (event 1003023). What a peer sends names the reported
+// unit by id; the receiving session puts the unit back in.
+struct SRadioContactReport
+{
+    uint32_t uFlags = 0;
+    float fStrength = 0.0f;
+    float fRangeError = 0.0f;
+    float fBearingError = 0.0f;
+    double dLongitude = 0.0;
+    double dLatitude = 0.0;
+    double dHeight = 0.0;
+    SUnit* pUnit = nullptr;
+};
+
+// Take-off, landing and parking points a carrier or airfield model offers:
+// references to the model's data nodes, null where absent.
+struct SAircraftLocations
+{
+    void* aTakeOff[6] = {};
+    void* aLanding[6] = {};
+    void* aVertical[6] = {};
+    void* aHelicopter[6] = {};
+    void* aParking[20] = {};
+};
+
+// What the units ask of the scene: the render objects are built there. The
+// scene registers one (SUnit::SetScene); without it units have no models.
+class SUnitScene
+{
+public:
+    virtual ~SUnitScene() = default;
+    // Loads "<folder>/<name>.ORF" (shared when loaded already) with the offset
+    // and builds its render object tree for the unit; null when it fails.
+    virtual RObject* LoadModelObject(SUnit* unit, const char* folder, const char* name, const RVector3& translate)
+        = 0;
+    // The render object's box after its transform is brought up to date: min
+    // x, y, z, max x, y, z.
+    virtual void GetBoundingBox(RObject* object, float bounds[6]) = 0;
+    virtual void LinkBody(RObject* object, SObject* body) = 0;
+    virtual const char* GetName(RObject* object) = 0;
+    // Data nodes of the object's model: the named node, then a named child.
+    virtual void* FindDataNode(RObject* object, const char* name) = 0;
+    virtual void* FindData(void* node, const char* name) = 0;
+    // The render object's message operation.
+    virtual void SendMessage(RObject* object, uint32_t id, intptr_t data) = 0;
+    // An effect made at a position and following a render object.
+    virtual void* AttachEffect(const char* name, const SGeoPosition& where, RObject* follow) = 0;
+    // The current camera: x, z and zoom (below 1 zoomed in); false without one.
+    virtual bool GetCamera(float* x, float* z, float* zoom) = 0;
+    // Render flag 0x80 (culled).
+    virtual bool IsCulled(RObject* object) = 0;
+    // Emitter state of a particle object: its effect is held, or active.
+    virtual bool IsEmitterHeld(SObjectBase* particle) = 0;
+    virtual bool IsEmitterActive(SObjectBase* particle) = 0;
+    // The world origin moved.
+    virtual void UpdateLocal(RObject* object) = 0;
+};
+
+// 1 + floor(r x n) with r = random / 32768: an integer 1..n.
+int RollDice(int n);
+// Destroys a chain of systems.
+void DeleteSystemChain(SSystem* first);
+// Time since the last weapon pass: the gun turrets read it before they fire
+// and set it back to 0 when they have fired.
+extern float g_fWeaponPassTime;
 
 // One simulated platform: it owns its body, its systems and its AI object.
 class SUnit
@@ -111,6 +290,7 @@ public:
     AIObject* GetAIObject() const { return m_pAIObject; }
     void SetAIObject(AIObject* ai) { m_pAIObject = ai; }
     SSystem* GetPropulsion() const { return m_pPropulsion; }
+    SLaunchData* GetLaunchData() const { return m_pLaunchData; }
     SSystem* GetManeuver() const { return m_pManeuver; }
     SSystem* GetFirstCompartment() const { return m_pCompartments; }
     AIObject* GetCommander() const;
@@ -148,11 +328,135 @@ public:
     SPlot* GetPlot() const;
     float GetMaxSensorRange() const;
     void SetKiller(SUnit* killer);
-    void SetFullPhysics(uint32_t mode);
+    void SetFullPhysics(uint32_t mode = UNIT_CTRL_PHYSICS_FULL);
+    void SetReducedPhysics();
+    void SetKinematicPhysics();
     void LockFullPhysics(bool bLock);
+    void SetCloseAttention(bool bClose);
+    void ChoosePhysicsMode();
     // Places the unit's body at the unit's geographic position in the current
     // world frame (after the world moved its origin).
     void UpdateLocal();
+
+    // Systems and small queries.
+    SSystem* FindSystemNearPoint(const RVector3& point, SSystem* chain = nullptr, float* bestDistanceSquared = nullptr);
+    SSystem* FindSystemNearObject(SObject* object);
+    void AttachParticleObject(SObject* object);
+    void DetachParticleObject(SObject* object);
+    float GetSnorkelDepth() const;
+    bool IsSnorkeling() const { return (m_uControlFlags & UNIT_CTRL_SNORKEL) != 0; }
+    void SetSnorkel(bool bOn);
+    bool IsSnorkelHeadUp() const;
+    void SetLookoutsUp(bool bUp);
+    float GetPeriscopeDepth() const;
+    float GetThrottle() const;
+    void SetThrottle(float throttle);
+    float GetBatteryCharge() const;
+    void SetSensorsOn(uint32_t type, bool bOn);
+    bool IsSensorOn(uint32_t type) const;
+    bool IsActiveSonarTransmitting() const;
+    bool HasTransmittedRecently() const;
+    bool HasFiredGunsRecently() const;
+    void SwitchAllSystemsOff();
+    void SetOwnPlot(bool bOwn);
+    void UpdatePlotSharing();
+
+    // Update (SUnitUpdate.cpp).
+    void SetHeadingHold(float heading, bool bFullRate);
+    void SetPitchHold(float pitch, bool bFullRate);
+    void ClearHeadingHold();
+    void ClearPitchHold();
+    void OrderDive(float depth);
+    void OrderRise(float depth);
+    void KillCrew(int n);
+    int GetCrew() const { return (int)(uint16_t)m_nCrew; }
+
+    // Weapons and directors (SUnitWeapons.cpp).
+    void AttachWeaponToDirector(SWeapon* weapon);
+    SWeaponDirector* FindDirector(int32_t number) const;
+    bool FindReadyWeapon(uint32_t ammoKey, SWeapon** weapon, int* index) const;
+    float GetMaxWeaponRange(SUnit* target) const;
+    void ReportWeaponLaunch(SWeapon* weapon, int tube);
+    void HandleWeaponFired(const SLaunchRecord* record);
+
+    // Models and aircraft locations (SUnitModel.cpp).
+    RObject* LoadModelObject(const char* modelName);
+    void ReadAircraftLocations();
+    SAircraftLocations* GetAircraftLocations() const { return m_pAircraftLocations; }
+    static void SetScene(SUnitScene* scene);
+    static SUnitScene* GetScene();
+
+    // Damage and death (SUnitDamage.cpp).
+    void ApplyDamage(int kind, const SDamageReport* report);
+    SSystem* DamageRandomSystem(int kind, const SDamageReport* report);
+    SSystem* DamageSystemNear(int hitClass, int kind, const SDamageReport* report);
+    SSystem* FindHitSystem(int hitClass, const RVector3& worldPoint);
+    void AddDamage(float amount);
+    void AddDamage2(float amount);
+    void AddFireDamage(float amount) { m_fFireDamagePass += amount; }
+    void ApplyProjectileHit(SCollisionData* collision, SProjectile* projectile);
+    void ApplyCollisionDamage(SCollisionData* collision);
+    void ReportStructureCollision(SCollisionData* collision, int32_t a, int16_t b);
+    void ReportInternalExplosion(SCollisionData* record);
+    void InternalExplosion();
+    void UpdateFire(float dt);
+    void OnDestroyed(SUnit* killer);
+    void OnSunk();
+    void OnCrushed();
+    void FloodAllCompartments();
+    void FloodAllCompartmentsIfLocal();
+    void ComputeFloodWater();
+
+    // Hit assessment (SUnitHit.cpp): what a blow does to this unit, and the
+    // crew it costs.
+    void AssessHit(SDamageReport* out, int kind, const SCollisionData* collision, SProjectile* projectile);
+    void ApplyCrewLosses(const SDamageReport& report);
+
+    // Store record (SUnitStore.cpp). Load answers -1 for a damaged block (the
+    // reason is logged and, inside an outer read scope, recorded there).
+    static int StoreSystemList(SSystem* first, PFile* file, int* size, uint32_t* count);
+    // The object-store procedures of the record type "UNIT".
+    static void StoreRecord(uint32_t sig, void* unit, PFile* file, UObjStoreRecordDesc* desc);
+    static void* InstantiateRecord(uint32_t sig, PFile* file, UObjStoreRecordDesc* desc, void* arg);
+    static void DeleteRecord(uint32_t sig, void* unit);
+
+private:
+    int LoadBlock(PFile* file);
+    static SUnit* InstantiateScoped(PFile* file, UObjStoreRecordDesc* desc);
+
+public:
+
+    // Signatures (SUnitSignature.cpp).
+    void ComputeSizeAndCapacity();
+    void ComputeNoiseLevel();
+    void ComputeSizeFigure();
+    float GetNoiseLevel();
+    float GetRadioTransmitFactor() const;
+    float GetHorizonRange();
+    float GetTerrainMaskRange(float bearing, float range, float stepFraction, float height);
+    SSensor* FindRadarInBand(float low, float high) const;
+    void ChooseNetworkRadar(float low, float high);
+    float GetMinFlightThrottle() const;
+    // Degrees between the bow and the reversed direction to an observer.
+    float GetAspectAngle(const RVector3& direction);
+
+    // Events and radio (SUnitEvents.cpp).
+    void PostEvent1003002();
+    void PostEvent1003003();
+    void PostEvent1003004();
+    void PostEvent1003005();
+    void PostEvent1003006();
+    void PostEvent1003007();
+    void PostEvent1003009();
+    void PostDetonation(SProjectile* projectile);
+    void PostHit(SProjectile* projectile, int32_t baseId, int16_t buildingIndex);
+    void PostEvent1001007(SProjectile* projectile);
+    void PostEvent1001008(SProjectile* projectile);
+    void HandleDetonation(const SDetonationRecord* record);
+    void HandleHit(const SHitRecord* record);
+    void HandleEvent1001008(const SDetonationRecord* record);
+    void SendRadioMessage(void* sender, uint32_t message, intptr_t data, SUnit* to);
+    void HandleRadioContactReport(SUnit* sender, const SRadioContactReport* record);
 
     // Intercept solutions for the AI's pilots and helmsmen (SUnitIntercept.cpp).
     // The contact forms return 0 without a solution, else the smallest
@@ -220,6 +524,7 @@ public:
     int32_t m_nArmorSide = 1;
     int32_t m_nArmorDeck = 1;
     int32_t m_nArmorThird = 1;
+    // As read, then the working copies for hits aft (x <= 0) and forward.
     float m_fTorpedoProtection[3] = { 0.0f, 0.0f, 0.0f };
     int32_t m_nSizeClass = 3;
     float m_fRadarCrossSection = 50.0f;
@@ -232,8 +537,7 @@ public:
     RVector3 m_vStation;
     AIObject* m_pAIObject = nullptr;
     // The ordnance unit's launch record: owned, released with the unit.
-    void* m_pLaunchData = nullptr;
-    void (*m_pfnFreeLaunchData)(void*) = nullptr;
+    SLaunchData* m_pLaunchData = nullptr;
     float m_fIntegrity = 1.0f;
     float m_fDamage = 0.0f;
     float m_fDamage2 = 0.0f;
@@ -257,7 +561,7 @@ public:
     int32_t m_nFullPhysicsLocks = 0;
     float m_fESMIdentity = 0.1f;
     float m_fESMClass = 0.3f;
-    void* m_pAircraftLocations = nullptr;
+    SAircraftLocations* m_pAircraftLocations = nullptr;
     SUnit* m_pKiller = nullptr;
     UString m_sKillerName;
     int32_t m_nKillerAlignment = -1;

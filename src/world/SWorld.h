@@ -255,6 +255,8 @@ public:
     float GetTimeStep() const;
     float GetSlowUpdateInterval() const;
     float GetAIUpdateInterval() const;
+    // Holders that need compression 1 (full physics) count here.
+    void LockTimeCompression(bool bLock);
     int GetCurrentCompression() const { return m_nCurCompression; }
     int GetRequestedCompression() const { return m_nReqCompression; }
     // Moves the simulation clock (headless runs and tests step the bodies

@@ -9,6 +9,7 @@
 #include "engine/PSoundMgr.h"
 #include "scene/RObject.h"
 #include "systems/SSystem.h"
+#include "systems/SLaunchData.h"
 #include "ui/IHandler.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
@@ -214,11 +215,8 @@ void SWorld::DestroyUnit(SUnit* unit)
             }
         }
     }
-    if (unit->m_pLaunchData) {
-        if (unit->m_pfnFreeLaunchData)
-            unit->m_pfnFreeLaunchData(unit->m_pLaunchData);
-        unit->m_pLaunchData = nullptr;
-    }
+    delete unit->m_pLaunchData;
+    unit->m_pLaunchData = nullptr;
     if (unit->GetGroup())
         unit->GetGroup()->RemoveUnit(unit);
     if (m_pLocalCommandGroup && unit->IsHumanControlled() && GetPlayerUnit() == nullptr)

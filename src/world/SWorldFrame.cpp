@@ -29,3 +29,14 @@ int SWorld::Save(PFile*)
 {
     return 0;
 }
+
+void SWorld::LockTimeCompression(bool bLock)
+{
+    if (bLock) {
+        ++m_nCompressionLocks;
+        if (m_nCurCompression > 1)
+            SendToTopHandler(this, EVENT_SET_COMPRESSION_ONE, 1);
+    } else if (m_nCompressionLocks > 0) {
+        --m_nCompressionLocks;
+    }
+}

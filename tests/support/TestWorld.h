@@ -47,7 +47,7 @@ public:
         m_fLastDamage = data->fDamage;
         ++m_nCollisions;
         if (m_pUnit)
-            m_pUnit->HandleEvent(data->pOther->GetUnit(), EVENT_UNIT_COLLISION, (intptr_t)data);
+            m_pUnit->ApplyCollisionDamage(data);
     }
     SObject* Clone() override { return new TestHull(*this); }
 

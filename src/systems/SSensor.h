@@ -1,0 +1,85 @@
+#pragma once
+
+#include "systems/SSystem.h"
+
+class SContact;
+
+// Sensor types the units ask about.
+enum : uint32_t {
+    SENSOR_TYPE_LOOKOUT = 21,
+    SENSOR_TYPE_RADAR_AIR = 22,
+    SENSOR_TYPE_RADAR = 23,
+    SENSOR_TYPE_SONAR = 26,
+    SENSOR_TYPE_SONAR_PASSIVE = 27,
+};
+
+// Sonar flag: the active set is transmitting.
+enum : uint32_t {
+    SENSOR_FLAG_TRANSMITTING = 0x400000,
+};
+
+// Base of every sensor (system category 3): lookouts, radars, sonars, ESM.
+class SSensor : public SSystem
+{
+public:
+    SSensor() { m_uCategory = SYSTEM_CAT_SENSOR; }
+    SSensor(uint32_t type, SUnit* unit)
+        : SSystem(SYSTEM_CAT_SENSOR, type, unit)
+    {
+    }
+    SSensor(const SSensor& source, SUnit* unit)
+        : SSystem(source, unit)
+        , m_fMaxRange(source.m_fMaxRange)
+        , m_fRaiseFraction(source.m_fRaiseFraction)
+        , m_fAirERP(source.m_fAirERP)
+        , m_fSurfaceERP(source.m_fSurfaceERP)
+        , m_fAirFrequency(source.m_fAirFrequency)
+        , m_fSurfaceFrequency(source.m_fSurfaceFrequency)
+    {
+    }
+
+    virtual float GetMaxRange() { return m_fMaxRange; }
+
+    bool IsRadar() const { return m_uType == SENSOR_TYPE_RADAR_AIR || m_uType == SENSOR_TYPE_RADAR; }
+
+    float m_fMaxRange = 0.0f;
+    // How far the lookout's mast or periscope is raised, 0..1.
+    float m_fRaiseFraction = 1.0f;
+    // Radar figures: effective radiated powers (dB) and frequencies (MHz).
+    float m_fAirERP = 0.0f;
+    float m_fSurfaceERP = 0.0f;
+    float m_fAirFrequency = 0.0f;
+    float m_fSurfaceFrequency = 0.0f;
+};
+
+// A sonar set (types 26 active, 27 passive).
+class SSensorSonar : public SSensor
+{
+public:
+    // A sonar bound to no unit, for the callers that listen on their own.
+    SSensorSonar()
+    {
+        m_uType = SENSOR_TYPE_SONAR;
+    }
+    SSensorSonar(uint32_t type, SUnit* unit)
+        : SSensor(type, unit)
+    {
+    }
+    SSensorSonar(const SSensorSonar& source, SUnit* unit)
+        : SSensor(source, unit)
+    {
+    }
+
+    virtual void TrackContact(SContact* contact) { m_pTracked = contact; }
+    SContact* GetTrackedContact() const { return m_pTracked; }
+    // Non-zero when this set hears a ping from the sender.
+    virtual int HearsPing(SUnit* sender, int a, int b)
+    {
+        (void)sender;
+        (void)a;
+        (void)b;
+        return 0;
+    }
+
+    SContact* m_pTracked = nullptr;
+};
