@@ -462,8 +462,8 @@ void SUnit::UpdateFire(float dt)
     if (pass != 0.0f)
         AddDamage(pass);
     if (dt > 0.0f) {
-        const float threshold = g_pWorld ? g_pWorld->m_fTuning015 : 0.15f;
-        float spread = g_pWorld ? g_pWorld->m_fTuning025 : 0.25f;
+        const float threshold = g_pWorld ? g_pWorld->m_fFireThreshold : 0.15f;
+        float spread = g_pWorld ? g_pWorld->m_fFireSpreadChance : 0.25f;
         if (m_bFireSpreads)
             spread = 1.0f;
         if (pass / m_fDamageCapacity > threshold * dt / 1800.0f) {
