@@ -57,10 +57,7 @@ class SSensorSonar : public SSensor
 {
 public:
     // A sonar bound to no unit, for the callers that listen on their own.
-    SSensorSonar()
-    {
-        m_uType = SENSOR_TYPE_SONAR;
-    }
+    SSensorSonar() { m_uType = SENSOR_TYPE_SONAR; }
     SSensorSonar(uint32_t type, SUnit* unit)
         : SSensor(type, unit)
     {

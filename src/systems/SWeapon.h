@@ -81,7 +81,8 @@ public:
     // The ammunition loaded in a tube (its projectile type and key).
     virtual uint32_t GetTubeAmmoType(int tube) const
     {
-        return (tube >= 0 && tube < (int)m_aGunStateCells.size()) ? m_aGunStateCells[tube].m_uAmmoId >> 16 : 0;
+        return (tube >= 0 && tube < (int)m_aGunStateCells.size()) ? m_aGunStateCells[tube].m_uAmmoId >> 16
+                                                                  : 0;
     }
     virtual uint32_t GetTubeAmmoKey(int tube) const
     {

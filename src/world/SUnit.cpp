@@ -467,15 +467,14 @@ void SUnit::SetKiller(SUnit* killer)
     m_nKillerAlignment = -1;
 }
 
-
 SSystem* SUnit::FindSystemNearPoint(const RVector3& point, SSystem* chain, float* bestDistanceSquared)
 {
     if (!chain) {
         // Every chain with one best distance: the nearest over all of them.
         float best = 1e10f;
         SSystem* found = nullptr;
-        SSystem* const chains[] = { m_pPropulsion, m_pManeuver, m_pBridge, m_pSensors, m_pAmmoStores, m_pWeapons,
-            m_pBoilers, m_pDirectors, m_pCompartments, m_pDecks };
+        SSystem* const chains[] = { m_pPropulsion, m_pManeuver, m_pBridge, m_pSensors, m_pAmmoStores,
+            m_pWeapons, m_pBoilers, m_pDirectors, m_pCompartments, m_pDecks };
         for (int i = 0; i < (int)(sizeof(chains) / sizeof(chains[0])); ++i) {
             // The bridge is a single system: its chain link is not followed.
             if (i == 2) {

@@ -200,7 +200,8 @@ public:
     virtual ~SUnitScene() = default;
     // Loads "<folder>/<name>.ORF" (shared when loaded already) with the offset
     // and builds its render object tree for the unit; null when it fails.
-    virtual RObject* LoadModelObject(SUnit* unit, const char* folder, const char* name, const RVector3& translate)
+    virtual RObject* LoadModelObject(
+        SUnit* unit, const char* folder, const char* name, const RVector3& translate)
         = 0;
     // The render object's box after its transform is brought up to date: min
     // x, y, z, max x, y, z.
@@ -339,7 +340,8 @@ public:
     void UpdateLocal();
 
     // Systems and small queries.
-    SSystem* FindSystemNearPoint(const RVector3& point, SSystem* chain = nullptr, float* bestDistanceSquared = nullptr);
+    SSystem* FindSystemNearPoint(
+        const RVector3& point, SSystem* chain = nullptr, float* bestDistanceSquared = nullptr);
     SSystem* FindSystemNearObject(SObject* object);
     void AttachParticleObject(SObject* object);
     void DetachParticleObject(SObject* object);
@@ -425,7 +427,6 @@ private:
     static SUnit* InstantiateScoped(PFile* file, UObjStoreRecordDesc* desc);
 
 public:
-
     // Signatures (SUnitSignature.cpp).
     void ComputeSizeAndCapacity();
     void ComputeNoiseLevel();

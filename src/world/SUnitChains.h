@@ -8,8 +8,9 @@
 // control, plot and bridge.
 template <typename F> void ForEachUnitSystem(const SUnit* u, F fn)
 {
-    SSystem* const chains[] = { u->m_pPropulsion, u->m_pFuelStores, u->m_pManeuver, u->m_pRadios, u->m_pSensors,
-        u->m_pAmmoStores, u->m_pWeapons, u->m_pCompartments, u->m_pDecks, u->m_pBoilers, u->m_pDirectors };
+    SSystem* const chains[]
+        = { u->m_pPropulsion, u->m_pFuelStores, u->m_pManeuver, u->m_pRadios, u->m_pSensors, u->m_pAmmoStores,
+              u->m_pWeapons, u->m_pCompartments, u->m_pDecks, u->m_pBoilers, u->m_pDirectors };
     for (SSystem* c : chains)
         for (SSystem* s = c; s; s = s->GetNext())
             fn(s);

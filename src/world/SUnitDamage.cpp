@@ -221,7 +221,8 @@ void SUnit::ApplyDamage(int kind, const SDamageReport* report)
             notice.nAmmoType = report->nAmmoType;
             if (source) {
                 notice.nSourceAlignment = source->GetAlignment();
-                notice.fSourceHeading = source->m_pPhysicsObject ? source->m_pPhysicsObject->GetHeading(true) : 0.0f;
+                notice.fSourceHeading
+                    = source->m_pPhysicsObject ? source->m_pPhysicsObject->GetHeading(true) : 0.0f;
                 if (SUnit* launcher = LauncherOf(source))
                     notice.nLauncherId = launcher->GetID();
             }
@@ -285,8 +286,9 @@ SSystem* SUnit::DamageSystemNear(int hitClass, int kind, const SDamageReport* re
         return nullptr;
     SSystem* s = FindHitSystem(hitClass, point);
     if (s && !inside && hitClass == 1) {
-        const int32_t n = s->GetCategory() == SYSTEM_CAT_WEAPON ? static_cast<SWeapon*>(s)->GetDirectorNumber()
-                                                                : static_cast<SWeaponDirector*>(s)->GetDirectorNumber();
+        const int32_t n = s->GetCategory() == SYSTEM_CAT_WEAPON
+            ? static_cast<SWeapon*>(s)->GetDirectorNumber()
+            : static_cast<SWeaponDirector*>(s)->GetDirectorNumber();
         if (IsProtectedDirectorNumber(n))
             return nullptr;
     }
@@ -387,7 +389,8 @@ void SUnit::ApplyCollisionDamage(SCollisionData* collision)
 {
     if (IsRemote() || !collision || !m_pPhysicsObject)
         return;
-    SObjectBase* otherBody = collision->pReporter == m_pPhysicsObject ? collision->pOther : collision->pReporter;
+    SObjectBase* otherBody
+        = collision->pReporter == m_pPhysicsObject ? collision->pOther : collision->pReporter;
     SUnit* other = otherBody ? otherBody->GetUnit() : nullptr;
     if (!other)
         return;

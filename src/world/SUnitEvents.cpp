@@ -81,7 +81,8 @@ void SUnit::HandleEvent(void* sender, uint32_t id, intptr_t data)
     switch (id) {
     case EVENT_UNIT_COLLISION: {
         const SUnitCollisionRecord* r = (const SUnitCollisionRecord*)data;
-        PostCopy(this, WORLD_EVENT_UNIT_COLLISION, sender != this ? sender : nullptr, *r);
+        // The world event names the other party of the collision.
+        PostCopy(this, WORLD_EVENT_UNIT_COLLISION, r->pUnit, *r);
         if (!IsRemote()) {
             SDamageReport d;
             d.pSource = r->pUnit;

@@ -52,7 +52,8 @@ float CrashOrdnance(const SUnit* aircraft)
         for (int c = 0; c < cells; ++c) {
             const SAmmoStoreCell& cell = store->m_aAmmoStoreCells[c];
             const SProjectile* p = cell.m_pAmmoProto;
-            if (!p || !(IsBombType(p->GetType()) || IsTorpedoType(p->GetType()) || IsMissileType(p->GetType())))
+            if (!p
+                || !(IsBombType(p->GetType()) || IsTorpedoType(p->GetType()) || IsMissileType(p->GetType())))
                 continue;
             const int rolls = cell.m_nCount * cell.m_nMagazineSize;
             for (int i = 0; i < rolls; ++i)
@@ -85,7 +86,8 @@ void SUnit::AssessHit(SDamageReport* out, int kind, const SCollisionData* collis
         if (m_uType == UNIT_TYPE_MERCHANT || m_uType == UNIT_TYPE_TANKER || m_uCategory == UNIT_CAT_SUBMARINE)
             d *= 1.25f;
         d *= m_nArmorSide >= 4 ? 0.5f : m_nArmorSide == 3 ? 0.7f : m_nArmorSide == 2 ? 0.85f : 1.0f;
-        out->vPosition = collision->pOther == m_pPhysicsObject ? collision->vOtherPoint : collision->vReporterPoint;
+        out->vPosition
+            = collision->pOther == m_pPhysicsObject ? collision->vOtherPoint : collision->vReporterPoint;
     } else if (kind == DAMAGE_PROJECTILE && projectile) {
         const float D = projectile->m_fDamagePoints;
         const uint32_t type = projectile->GetType();
@@ -99,8 +101,10 @@ void SUnit::AssessHit(SDamageReport* out, int kind, const SCollisionData* collis
         SObjectBase* B = collision->pReporter;
         const uint32_t bodyType = B ? B->GetObjectType() : 0;
         const float r = B ? B->GetRadius() : 0.0f;
-        const float q = r > 0.0f ? (r - (float)std::sqrt(collision->vReporterPoint.LengthSquared())) / r : 1.0f;
-        auto closeness = [&](float value, float qq) { return qq >= 0.0f ? value * Cube(std::min(qq, 1.0f)) : 0.0f; };
+        const float q
+            = r > 0.0f ? (r - (float)std::sqrt(collision->vReporterPoint.LengthSquared())) / r : 1.0f;
+        auto closeness
+            = [&](float value, float qq) { return qq >= 0.0f ? value * Cube(std::min(qq, 1.0f)) : 0.0f; };
         if (bodyType == OBJ_TYPE_SHELL && type != 2) {
             const float x = projectile->m_fSpeed * projectile->GetTimeOfFlight();
             const float R = projectile->GetReach();
@@ -122,15 +126,17 @@ void SUnit::AssessHit(SDamageReport* out, int kind, const SCollisionData* collis
         } else if (bodyType == OBJ_TYPE_TORPEDO) {
             if (projectile->m_fProximityRadius > 0.0f) {
                 const float r2 = 0.33f * D;
-                const float q2
-                    = r2 > 0.0f ? (r2 - (float)std::sqrt(collision->vReporterPoint.LengthSquared())) / r2 : 0.0f;
+                const float q2 = r2 > 0.0f
+                    ? (r2 - (float)std::sqrt(collision->vReporterPoint.LengthSquared())) / r2
+                    : 0.0f;
                 d = closeness(d, q2);
             }
             const float h = B ? (float)B->GetGeoPosition(true).GetHeight() : 0.0f;
             if (h > -4.0f) {
                 d *= m_nArmorSide == 4 ? 0.5f : m_nArmorSide == 3 ? 0.6f : m_nArmorSide == 2 ? 0.75f : 0.9f;
             } else if (h > -9.0f) {
-                float& w = collision->vOtherPoint.x > 0.0f ? m_fTorpedoProtection[2] : m_fTorpedoProtection[1];
+                float& w
+                    = collision->vOtherPoint.x > 0.0f ? m_fTorpedoProtection[2] : m_fTorpedoProtection[1];
                 float a = std::min(w, 0.33f * m_fTorpedoProtection[0]);
                 a = std::min(a, d);
                 d -= a;

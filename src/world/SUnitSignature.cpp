@@ -38,12 +38,12 @@ struct TonnageRow
     float value;
 };
 
-const TonnageRow c_aNoise[] = { { 100, 91 }, { 200, 95 }, { 300, 98 }, { 400, 100 }, { 500, 101 }, { 600, 102 },
-    { 700, 104 }, { 900, 105 }, { 1000, 106 }, { 1500, 109 }, { 2000, 110 }, { 2500, 112 }, { 3000, 113 },
-    { 3500, 114 }, { 4000, 115 }, { 5000, 116 }, { 5500, 117 }, { 6000, 118 }, { 7000, 119 }, { 9000, 120 },
-    { 10000, 121 }, { 11500, 122 }, { 13000, 123 }, { 15000, 124 }, { 20000, 125 }, { 22000, 126 },
-    { 25000, 127 }, { 30000, 128 }, { 35000, 129 }, { 40000, 130 }, { 50000, 131 }, { 60000, 132 },
-    { 70000, 134 }, { 90000, 135 }, { 100000, 136 }, { 1000000, 138 } };
+const TonnageRow c_aNoise[] = { { 100, 91 }, { 200, 95 }, { 300, 98 }, { 400, 100 }, { 500, 101 },
+    { 600, 102 }, { 700, 104 }, { 900, 105 }, { 1000, 106 }, { 1500, 109 }, { 2000, 110 }, { 2500, 112 },
+    { 3000, 113 }, { 3500, 114 }, { 4000, 115 }, { 5000, 116 }, { 5500, 117 }, { 6000, 118 }, { 7000, 119 },
+    { 9000, 120 }, { 10000, 121 }, { 11500, 122 }, { 13000, 123 }, { 15000, 124 }, { 20000, 125 },
+    { 22000, 126 }, { 25000, 127 }, { 30000, 128 }, { 35000, 129 }, { 40000, 130 }, { 50000, 131 },
+    { 60000, 132 }, { 70000, 134 }, { 90000, 135 }, { 100000, 136 }, { 1000000, 138 } };
 
 const TonnageRow c_aSizeFigure[] = { { 100, 3 }, { 200, 6 }, { 300, 8 }, { 400, 9 }, { 500, 10 }, { 600, 11 },
     { 700, 12 }, { 900, 13 }, { 1000, 13 }, { 1500, 15 }, { 2000, 16 }, { 2500, 17 }, { 3000, 18 },
@@ -61,9 +61,9 @@ template <size_t N> float ByTonnage(const TonnageRow (&table)[N], float base, fl
 }
 
 // Missile exposure by speed band (rows) and aspect class (columns).
-const float c_aMissileExposure[6][5] = { { 5, 8, 20, 100, 800 }, { 7, 20, 50, 600, 900 },
-    { 30, 70, 100, 700, 900 }, { 200, 400, 500, 800, 1000 }, { 700, 900, 1000, 1100, 1200 },
-    { 1000, 1100, 1200, 1400, 1500 } };
+const float c_aMissileExposure[6][5]
+    = { { 5, 8, 20, 100, 800 }, { 7, 20, 50, 600, 900 }, { 30, 70, 100, 700, 900 },
+          { 200, 400, 500, 800, 1000 }, { 700, 900, 1000, 1100, 1200 }, { 1000, 1100, 1200, 1400, 1500 } };
 
 // Horizon by size class 0..4 for a body at or near the surface.
 const float c_aHorizonBySize[5] = { c_fPeriscopeHorizon, 12000.0f, 16260.0f, 19500.0f, 22760.0f };
@@ -148,7 +148,8 @@ void SUnit::ComputeSizeAndCapacity()
     if (m_uCategory == UNIT_CAT_SUBMARINE) {
         m_nSizeClass = 1;
         m_fDamageCapacity *= 0.5f;
-    } else if (m_uType == UNIT_TYPE_REPLENISHMENT || m_uType == UNIT_TYPE_MERCHANT || m_uType == UNIT_TYPE_TANKER) {
+    } else if (m_uType == UNIT_TYPE_REPLENISHMENT || m_uType == UNIT_TYPE_MERCHANT
+        || m_uType == UNIT_TYPE_TANKER) {
         m_fDamageCapacity *= 0.5f;
     }
 }
@@ -312,8 +313,9 @@ float SUnit::GetTerrainMaskRange(float bearing, float range, float stepFraction,
             d += step;
             SGeoPosition p = origin;
             p.Offset(bearing, d);
-            const float e = g_pEnviroMgr ? g_pEnviroMgr->GetElevation(p.GetLongitude(), p.GetLatitude(), nullptr)
-                                         : -5000.0f;
+            const float e = g_pEnviroMgr
+                ? g_pEnviroMgr->GetElevation(p.GetLongitude(), p.GetLatitude(), nullptr)
+                : -5000.0f;
             if (e > height) {
                 found = true;
                 break;
@@ -383,5 +385,6 @@ float SUnit::GetMinFlightThrottle() const
 {
     if (m_uCategory != UNIT_CAT_AIRCRAFT || !m_pPropulsion || !m_pPhysicsObject)
         return 0.0f;
-    return static_cast<SPropulsion*>(m_pPropulsion)->SpeedToThrottle(1.1f * m_pPhysicsObject->GetMinFlyingSpeed());
+    return static_cast<SPropulsion*>(m_pPropulsion)
+        ->SpeedToThrottle(1.1f * m_pPhysicsObject->GetMinFlyingSpeed());
 }

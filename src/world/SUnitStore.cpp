@@ -92,8 +92,8 @@ int SUnit::Store(PFile* file)
     n += WriteBigEndian32(file, m_uControlFlags);
     n += WriteBigEndian32(file, m_nCrewComplement);
     n += WriteBigEndian32(file, m_nCrew);
-    const float* const floatsA[] = { &m_fCrewRating, &m_fMaxSpeed, &m_fMaxRange, &m_fCurMaxSpeed, &m_fCurMaxRange,
-        &m_fAcceleration, &m_fMaxYawRate };
+    const float* const floatsA[] = { &m_fCrewRating, &m_fMaxSpeed, &m_fMaxRange, &m_fCurMaxSpeed,
+        &m_fCurMaxRange, &m_fAcceleration, &m_fMaxYawRate };
     for (const float* f : floatsA)
         n += WriteBigEndian32(file, f);
     n += WriteBigEndian32(file, m_nArmorSide);
@@ -111,16 +111,17 @@ int SUnit::Store(PFile* file)
     const uint16_t acm = (uint16_t)(int)(m_fACMGeneration * 10.0f);
     n += WriteBigEndian16(file, &acm);
     n += WriteBigEndian32(file, m_uACMType);
-    const float* const floatsB[] = { &m_fNoiseLevel, &m_fSizeFigure, &m_fESMIdentity, &m_fESMClass, &m_fEntryTime,
-        &m_fEntryInterval };
+    const float* const floatsB[]
+        = { &m_fNoiseLevel, &m_fSizeFigure, &m_fESMIdentity, &m_fESMClass, &m_fEntryTime, &m_fEntryInterval };
     for (const float* f : floatsB)
         n += WriteBigEndian32(file, f);
     n += WriteBigEndian32(file, m_pAlignSibling ? m_pAlignSibling->GetID() : 0);
     n += WriteBigEndian32(file, (uint32_t)(m_pGroup ? m_pGroup->GetID() : 0));
     n += WriteBigEndian32(file, m_pSibling ? m_pSibling->GetID() : 0);
     n += WriteVector(file, m_vStation);
-    const float* const floatsC[] = { &m_fIntegrity, &m_fDamage, &m_fDamage2, &m_fFireDamagePass, &m_fRecentDamage,
-        &m_fRecentDamageTime, &m_fGas, &m_fAir, &m_fAirTime, &m_fLastHitTime, &m_fReservedReal };
+    const float* const floatsC[]
+        = { &m_fIntegrity, &m_fDamage, &m_fDamage2, &m_fFireDamagePass, &m_fRecentDamage,
+              &m_fRecentDamageTime, &m_fGas, &m_fAir, &m_fAirTime, &m_fLastHitTime, &m_fReservedReal };
     for (const float* f : floatsC)
         n += WriteBigEndian32(file, f);
     n += WriteBigEndian32(file, m_pKiller ? m_pKiller->GetID() : 0);
@@ -205,8 +206,8 @@ int SUnit::LoadBlock(PFile* file)
     n += ReadBigEndian16(file, &gen);
     m_fACMGeneration = (float)gen * 0.1f;
     n += ReadBigEndian(file, &m_uACMType);
-    float* const floatsB[] = { &m_fNoiseLevel, &m_fSizeFigure, &m_fESMIdentity, &m_fESMClass, &m_fEntryTime,
-        &m_fEntryInterval };
+    float* const floatsB[]
+        = { &m_fNoiseLevel, &m_fSizeFigure, &m_fESMIdentity, &m_fESMClass, &m_fEntryTime, &m_fEntryInterval };
     for (float* f : floatsB)
         n += ReadFloat(file, f);
     // Links are ids; one that names nothing means the block is not of this world.

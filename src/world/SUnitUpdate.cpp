@@ -70,7 +70,8 @@ void SUnit::Step()
     if (m_uControlFlags & UNIT_CTRL_REMOVE) {
         const bool ready = body->IsGrounded() || body->GetLocalPosition().y < -10.0f || IsRemote();
         bool inFlight = false;
-        ForEachInChain<SWeapon>(m_pWeapons, [&inFlight](SWeapon* w) { inFlight |= w->HasProjectilesInFlight(); });
+        ForEachInChain<SWeapon>(
+            m_pWeapons, [&inFlight](SWeapon* w) { inFlight |= w->HasProjectilesInFlight(); });
         if (ready && !inFlight) {
             SWorldEvent e;
             e.m_nKind = WORLD_EVENT_UNIT_LEAVES;
@@ -116,7 +117,8 @@ void SUnit::Step()
     const bool pole = ((lat > c_dPoleLatitude && north > 0.0f) || (lat < -c_dPoleLatitude && north < 0.0f))
         && dLon > 179.0 && dLon < 181.0;
     if (pole || (lat < c_dSouthLimit && north < 0.0f)) {
-        body->SetHeadingHold(WrapTurn(body->m_fHeldHeading + c_fPi), (body->GetFlags() & OBJ_FLAG_FULL_RATE) != 0);
+        body->SetHeadingHold(
+            WrapTurn(body->m_fHeldHeading + c_fPi), (body->GetFlags() & OBJ_FLAG_FULL_RATE) != 0);
         RVector3 angles = body->GetOrientation(true);
         angles.y = WrapTurn(angles.y + c_fPi);
         body->SetOrientation(angles);
@@ -201,7 +203,8 @@ void SUnit::UpdateBody()
     body->SetOrientation(angles);
     body->SetVelocity(v);
     body->SetAngularVelocity(w);
-    if (m_uCategory != UNIT_CAT_EMPLACEMENT && m_uCategory != UNIT_CAT_PERSONNEL && m_uCategory != UNIT_CAT_VEHICLE) {
+    if (m_uCategory != UNIT_CAT_EMPLACEMENT && m_uCategory != UNIT_CAT_PERSONNEL
+        && m_uCategory != UNIT_CAT_VEHICLE) {
         body->ResolveGroundContact(dt);
         v = body->m_vVelocity;
         w = body->m_vAngularVelocity;
@@ -311,7 +314,8 @@ void SUnit::ClearPitchHold()
 
 void SUnit::OrderDive(float depth)
 {
-    if (m_uCategory == UNIT_CAT_SUBMARINE && m_pPhysicsObject && m_pPhysicsObject->GetLocalPosition().y >= -depth)
+    if (m_uCategory == UNIT_CAT_SUBMARINE && m_pPhysicsObject
+        && m_pPhysicsObject->GetLocalPosition().y >= -depth)
         SetDepthHold(-depth, true);
 }
 
@@ -444,8 +448,9 @@ float SUnit::CheckCollision(SUnit* other)
     if (!other || IsRemote() || other->m_uCategory == UNIT_CAT_ORDNANCE)
         return apart;
     const uint32_t kin = UNIT_CTRL_PHYSICS_KINEMATIC;
-    if ((m_uControlFlags & UNIT_CTRL_PHYSICS_MASK) == kin && (other->m_uControlFlags & UNIT_CTRL_PHYSICS_MASK) == kin
-        && m_uCategory != UNIT_CAT_ORDNANCE && GetAlignment() == other->GetAlignment())
+    if ((m_uControlFlags & UNIT_CTRL_PHYSICS_MASK) == kin
+        && (other->m_uControlFlags & UNIT_CTRL_PHYSICS_MASK) == kin && m_uCategory != UNIT_CAT_ORDNANCE
+        && GetAlignment() == other->GetAlignment())
         return apart;
     SObject* a = m_pPhysicsObject;
     SObject* b = other->m_pPhysicsObject;
@@ -611,7 +616,8 @@ void SUnit::UpdateCondition(float dt)
     if (battery * 0.5f > 0.5f)
         return;
     bool flooding = false;
-    ForEachInChain<SCompartment>(m_pCompartments, [&flooding](SCompartment* c) { flooding |= c->GetFlooding() > 0.05f; });
+    ForEachInChain<SCompartment>(
+        m_pCompartments, [&flooding](SCompartment* c) { flooding |= c->GetFlooding() > 0.05f; });
     if (flooding) {
         if (m_fGas == 0.0f) {
             SWorld::SendToTopHandler(this, EVENT_UNIT_CONDITION, 0);

@@ -72,6 +72,9 @@ protected:
         u->SetSide(1);
         u->m_fMaxSpeed = 12.0f;
         u->m_fMaxYawRate = 0.1f;
+        // Manned and stout enough that the collision dents it without sinking it.
+        u->m_nCrewComplement = u->m_nCrew = 100;
+        u->m_fDamageCapacity = 1000.0f;
         hull->SetMass(1.0e6f);
         hull->SetBoundingBox(-5, -3, -40, 5, 8, 40);
         hull->m_fForwardDrag = 5000.0f;
@@ -95,6 +98,7 @@ protected:
         u->SetSide(2);
         u->m_fMaxSpeed = 8.0f;
         u->m_fMaxYawRate = 0.05f;
+        u->m_nCrewComplement = u->m_nCrew = 50;
         hull->SetMass(8.0e5f);
         hull->SetBoundingBox(-3, -4, -33, 3, 4, 33);
         hull->m_fForwardDrag = 4000.0f;
@@ -207,9 +211,10 @@ TEST_F(SWorldHeadlessTest, AMinuteOfSteeringCollidingAndReporting)
         }
     EXPECT_TRUE(reported);
 
-    // Nothing else happened: no grounding, no other records.
+    // Nothing else happened: no grounding, no sinking, no other records (the
+    // blow may have put a system of either ship out of action).
     for (const EventLog::Record& r : m_log.records)
-        EXPECT_EQ(r.kind, (uint32_t)WORLD_EVENT_UNIT_COLLISION);
+        EXPECT_TRUE(r.kind == WORLD_EVENT_UNIT_COLLISION || r.kind == WORLD_EVENT_SYSTEM_FAILED) << r.kind;
     for (SUnit* u : { turner, west, east, boat }) {
         const RVector3& p = u->GetPhysicsObject()->GetLocalPosition();
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
