@@ -70,14 +70,15 @@ public:
     virtual void SetGeoPositionDragging(const SGeoPosition& g);
     virtual void ForgetContact(SUnit* unit);
     // What the vessel and aircraft bodies add; a plain body floats at 0,
-    // level, has no periscope, no ballast and no flying speed.
+    // level, has no ballast and no flying speed, and answers the submarine
+    // body's default periscope depth.
     virtual float GetFloatingHeight() { return 0.0f; }
     virtual void GetFloodingAttitude(float* pitch, float* roll)
     {
         *pitch = 0.0f;
         *roll = 0.0f;
     }
-    virtual float GetMaxPeriscopeDepth() const { return 0.0f; }
+    virtual float GetMaxPeriscopeDepth() const { return 25.0f; }
     // Submerged displacement in kg.
     virtual float GetSubDisplacement() const { return m_fMass; }
     // The ballast state (positive while blown) and the ballast factor.

@@ -671,7 +671,14 @@ void SUnit::SetOwnPlot(bool bOwn)
     SPlot* shared = g_pWorld ? g_pWorld->GetAlignedPlot(GetAlignment()) : nullptr;
     if (!shared && m_pGroup)
         shared = m_pGroup->GetTopGroup()->GetPlot();
-    MergePlots(m_pPlot, shared, bOwn);
+    // The picture carries over: to the own plot the shared one is merged in,
+    // back the own one is merged into the shared one.
+    if (m_pPlot && shared) {
+        if (bOwn)
+            m_pPlot->MergePlot(shared, false);
+        else
+            shared->MergePlot(m_pPlot, true);
+    }
     SWorld::SendToTopHandler(this, EVENT_UNIT_PLOT_SWITCHED, (intptr_t)GetPlot());
     SendToAI(this, EVENT_UNIT_PLOT_SWITCHED, (intptr_t)GetPlot());
 }
@@ -680,7 +687,7 @@ void SUnit::UpdatePlotSharing()
 {
     if (m_uCategory != UNIT_CAT_SUBMARINE || !m_pPhysicsObject)
         return;
-    SetOwnPlot(m_pPhysicsObject->IsSubmerged() && !UnitAtPeriscopeDepth(this));
+    SetOwnPlot(m_pPhysicsObject->IsSubmerged() && !SUnitGroup::IsUnitAtPeriscopeDepth(this));
 }
 
 int RollDice(int n)
@@ -691,11 +698,4 @@ int RollDice(int n)
 void DeleteSystemChain(SSystem* first)
 {
     SSystem::DeleteChain(first);
-}
-
-void MergePlots(SPlot* own, SPlot* shared, bool bToOwn)
-{
-    (void)own;
-    (void)shared;
-    (void)bToOwn;
 }

@@ -26,13 +26,3 @@ template <typename T, typename F> void ForEachInChain(SSystem* first, F fn)
     for (SSystem* s = first; s; s = s->GetNext())
         fn(static_cast<T*>(s));
 }
-
-// A submarine's surface depth (its largest periscope depth), 25 m for any
-// other unit; and whether the unit has its lookouts or periscope up at or
-// above that depth.
-float UnitSurfaceDepth(const SUnit* unit);
-bool UnitAtPeriscopeDepth(const SUnit* unit);
-// Switching between the own and the shared plot carries the picture over:
-// to the own plot the shared one is merged in, back the own one is merged
-// into the shared one.
-void MergePlots(SPlot* own, SPlot* shared, bool bToOwn);

@@ -377,9 +377,7 @@ void SUnit::HandleRadioContactReport(SUnit* sender, const SRadioContactReport* r
             c->AppendReport(report);
         }
     } else if (record->pUnit) {
-        SContact* c = plot->AddContact(record->pUnit);
-        report = new SContactReport(c, COMM_TYPE_RADIO);
-        c->AppendReport(report);
+        report = plot->GetReport(record->pUnit->GetID(), sender->GetID(), COMM_TYPE_RADIO);
     }
     if (!report)
         return;
@@ -394,4 +392,5 @@ void SUnit::HandleRadioContactReport(SUnit* sender, const SRadioContactReport* r
         report->m_observerPos = sender->GetPhysicsObject()->GetGeoPosition(true);
     report->m_nObserverId = sender->GetID();
     report->m_nObserverSystem = 0;
+    plot->ProcessReport(report);
 }

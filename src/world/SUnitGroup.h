@@ -90,13 +90,11 @@ public:
     static float GetSurfaceDepth(SUnit* unit);
     static bool IsUnitAtPeriscopeDepth(SUnit* unit);
 
-    // The vessel and aircraft bodies live in a higher layer: it registers how
-    // a submarine body tells its periscope depth and whether an aircraft body
-    // is bound to an airstrip (such an aircraft keeps its group out of group
-    // movement). Without them no body is either.
-    using PeriscopeDepthQuery = float (*)(SObject* body);
+    // The aircraft bodies live in a higher layer: it registers how one tells
+    // whether it is bound to an airstrip (such an aircraft keeps its group out
+    // of group movement). Without it no body is. A submarine body tells its
+    // periscope depth itself (SObject::GetMaxPeriscopeDepth).
     using AirstripQuery = bool (*)(SObject* body);
-    static void SetPeriscopeDepthQuery(PeriscopeDepthQuery fn);
     static void SetAirstripQuery(AirstripQuery fn);
 
     int32_t GetID() const { return m_nID; }

@@ -28,7 +28,6 @@ const float c_fMaxDetectionRange = 50000.0f;
 // Nobody enters group movement until a minute after the group entered.
 const float c_fSettleTime = 60.0f;
 
-SUnitGroup::PeriscopeDepthQuery s_pfnPeriscopeDepth = nullptr;
 SUnitGroup::AirstripQuery s_pfnAirstrip = nullptr;
 
 float Now()
@@ -81,11 +80,6 @@ bool AskCommander(AIObject* commander, bool bEntering)
 
 } // namespace
 
-void SUnitGroup::SetPeriscopeDepthQuery(PeriscopeDepthQuery fn)
-{
-    s_pfnPeriscopeDepth = fn;
-}
-
 void SUnitGroup::SetAirstripQuery(AirstripQuery fn)
 {
     s_pfnAirstrip = fn;
@@ -93,8 +87,8 @@ void SUnitGroup::SetAirstripQuery(AirstripQuery fn)
 
 float SUnitGroup::GetSurfaceDepth(SUnit* unit)
 {
-    if (unit && unit->GetCategory() == UNIT_CAT_SUBMARINE && unit->GetPhysicsObject() && s_pfnPeriscopeDepth)
-        return s_pfnPeriscopeDepth(unit->GetPhysicsObject());
+    if (unit && unit->GetCategory() == UNIT_CAT_SUBMARINE && unit->GetPhysicsObject())
+        return unit->GetPhysicsObject()->GetMaxPeriscopeDepth();
     return 25.0f;
 }
 

@@ -13,6 +13,7 @@
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnitChains.h"
+#include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
 #include <algorithm>
@@ -96,22 +97,6 @@ bool RadarUsable(const SSensor* r, float low, float high)
 }
 
 } // namespace
-
-// ---- Surface depth and periscope --------------------------------------------------
-
-float UnitSurfaceDepth(const SUnit* unit)
-{
-    if (unit && unit->GetCategory() == UNIT_CAT_SUBMARINE && unit->GetPhysicsObject())
-        return unit->GetPhysicsObject()->GetMaxPeriscopeDepth();
-    return 25.0f;
-}
-
-bool UnitAtPeriscopeDepth(const SUnit* unit)
-{
-    if (!unit || !(unit->GetControlFlags() & UNIT_CTRL_LOOKOUTS_UP) || !unit->GetPhysicsObject())
-        return false;
-    return unit->GetPhysicsObject()->GetLocalPosition().y >= -UnitSurfaceDepth(unit);
-}
 
 // ---- Size, capacity, exposure ------------------------------------------------------
 
@@ -201,12 +186,13 @@ float SUnit::GetAspectExposure(const RVector3& direction)
     if (m_uCategory != UNIT_CAT_SHIP && m_uCategory != UNIT_CAT_SUBMARINE)
         return 10.0f;
     if (body && body->IsSubmerged()) {
-        if (m_uCategory != UNIT_CAT_SUBMARINE || body->GetLocalPosition().y < -UnitSurfaceDepth(this))
+        if (m_uCategory != UNIT_CAT_SUBMARINE
+            || body->GetLocalPosition().y < -SUnitGroup::GetSurfaceDepth(this))
             return 0.0f;
         const SPropulsion* p = static_cast<const SPropulsion*>(m_pPropulsion);
         if (p && p->GetType() == PROP_TYPE_DIESEL_ELECTRIC && p->GetEngine(0) != 0)
             return 6.0f;
-        return (UnitAtPeriscopeDepth(this) || IsSnorkelHeadUp()) ? 2.0f : 0.0f;
+        return (SUnitGroup::IsUnitAtPeriscopeDepth(this) || IsSnorkelHeadUp()) ? 2.0f : 0.0f;
     }
     float m = theta <= 30.0f ? 0.33f : theta <= 60.0f ? 0.66f : theta <= 120.0f ? 1.0f : 0.66f;
     const float r = m_fMaxSpeed > 0.0f && body ? body->GetSpeed() / m_fMaxSpeed : 0.0f;
@@ -278,7 +264,7 @@ float SUnit::GetHorizonRange()
 {
     SObject* body = m_pPhysicsObject;
     if (body && body->IsSubmerged())
-        return (UnitAtPeriscopeDepth(this) || IsSnorkelHeadUp()) ? c_fPeriscopeHorizon : 0.0f;
+        return (SUnitGroup::IsUnitAtPeriscopeDepth(this) || IsSnorkelHeadUp()) ? c_fPeriscopeHorizon : 0.0f;
     const float h = body ? body->GetLocalPosition().y : 0.0f;
     if (h > 10.0f)
         return std::sqrt((h + c_fEarthRadius) * (h + c_fEarthRadius) - c_fEarthRadius * c_fEarthRadius);

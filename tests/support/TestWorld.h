@@ -62,6 +62,12 @@ inline SUnit* MakeTestUnit(uint32_t category, int32_t id, const char* name = "un
     SUnit* u = new SUnit(category, id, name, name);
     if (!u->GetPhysicsObject())
         u->SetPhysicsObject(new SObject(u, name));
+    // At sea: deep water under the hull, as the environment answers where no
+    // terrain is loaded.
+    u->GetPhysicsObject()->SetGroundElevation(-5000.0f);
     u->SetSide(side);
+    // Manned, as every definition makes a unit: a unit without crew sinks
+    // at its first condition check.
+    u->m_nCrewComplement = u->m_nCrew = 10;
     return u;
 }
