@@ -12,7 +12,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev \
   libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth xfonts-base \
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
-  alsa-utils sox
+  alsa-utils sox \
+  libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

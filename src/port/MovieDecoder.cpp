@@ -169,6 +169,9 @@ bool WriteMovie(const char* path, int32_t width, int32_t height, int32_t frames,
     std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
     auto drain = [&]() {
         while (avcodec_receive_packet(codec, packet) == 0) {
+            // Every frame lasts one tick of the rate, the last one too.
+            if (packet->duration == 0)
+                packet->duration = 1;
             av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             av_interleaved_write_frame(format, packet);

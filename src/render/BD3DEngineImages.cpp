@@ -241,6 +241,9 @@ void BD3DEngine::DrawMovieFrame()
     dest.Set(m_aMovieBox[1], m_aMovieBox[0], m_aMovieBox[3], m_aMovieBox[2]);
     Blit(m_pMovieImage, source, dest);
     m_GL.Present();
+    // The back buffer shows the frame too, so that a copy of the screen
+    // taken while the movie plays holds it.
+    Blit(m_pMovieImage, source, dest);
 }
 
 bool BD3DEngine::MovieNextFrame(bool rewind)

@@ -5,6 +5,7 @@
 
 #include "engine/PFile.h"
 #include "engine/PLog.h"
+#include "engine/PPath.h"
 #include "port/GLRender.h"
 #include "render/BImageWriters.h"
 
@@ -135,7 +136,7 @@ void BD3DImage::SaveBMP(const char* name)
     ReadImageBGRA(this, pixels.data(), m_nWidth * 4);
     char fileName[FULL_PATH_LENGTH];
     std::snprintf(fileName, sizeof fileName, "%s.BMP", name ? name : "");
-    if (!WriteBMPPixels(fileName, m_nWidth, m_nHeight, pixels.data(), m_nWidth * 4))
+    if (!WriteBMPPixels(g_pathCurrent, fileName, m_nWidth, m_nHeight, pixels.data(), m_nWidth * 4))
         FatalError(-1, "! pFile.Open(FILE_PERM_WRITE)", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
 }
 
@@ -147,7 +148,7 @@ void BD3DImage::SaveTGA(const char* name)
     ReadImageBGRA(this, pixels.data(), m_nWidth * 4);
     char fileName[FULL_PATH_LENGTH];
     std::snprintf(fileName, sizeof fileName, "%s.TGA", name ? name : "");
-    WriteTGAPixels(fileName, m_nWidth, m_nHeight, pixels.data(), m_nWidth * 4, HasAlpha());
+    WriteTGAPixels(g_pathCurrent, fileName, m_nWidth, m_nHeight, pixels.data(), m_nWidth * 4, HasAlpha());
 }
 
 void* BD3DImage::InstProc(uint32_t sig, PFile* file, UObjStoreRecordDesc* desc, void* param)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/PFile.h"
+#include "engine/PPath.h"
 #include "engine/UByteOrder.h"
 #include "engine/UColor.h"
 #include "render/BImage.h"
@@ -24,11 +25,12 @@ bool Valid(int32_t width, int32_t height, const uint8_t* bgra, int32_t pitch)
 
 } // namespace
 
-bool WriteBMPPixels(const char* path, int32_t width, int32_t height, const uint8_t* bgra, int32_t pitch)
+bool WriteBMPPixels(
+    const PPath& folder, const char* name, int32_t width, int32_t height, const uint8_t* bgra, int32_t pitch)
 {
-    if (!path || !Valid(width, height, bgra, pitch))
+    if (!name || !Valid(width, height, bgra, pitch))
         return false;
-    PFile file(path);
+    PFile file(folder, name);
     if (!OpenForWriting(file))
         return false;
     const uint32_t rowBytes = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
@@ -55,12 +57,12 @@ bool WriteBMPPixels(const char* path, int32_t width, int32_t height, const uint8
     return ok;
 }
 
-bool WriteTGAPixels(
-    const char* path, int32_t width, int32_t height, const uint8_t* bgra, int32_t pitch, bool alpha)
+bool WriteTGAPixels(const PPath& folder, const char* name, int32_t width, int32_t height, const uint8_t* bgra,
+    int32_t pitch, bool alpha)
 {
-    if (!path || !Valid(width, height, bgra, pitch))
+    if (!name || !Valid(width, height, bgra, pitch))
         return false;
-    PFile file(path);
+    PFile file(folder, name);
     if (!OpenForWriting(file))
         return false;
     uint8_t head[18] = { 0 };

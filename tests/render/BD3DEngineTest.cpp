@@ -1,14 +1,18 @@
 // ctest-labels: display
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/PConfig.h"
+#include "engine/PPath.h"
 #include "engine/UColor.h"
+#include "port/MovieDecoder.h"
 #include "port/Window.h"
 #include "render/BD3DEngine.h"
 #include "render/BD3DImage.h"
@@ -226,4 +230,106 @@ TEST_F(GLScreen, BlitsAndRectanglesLandOnExactPixels)
     EXPECT_EQ(Pixel(210, 305), 0u);
     EXPECT_EQ(Pixel(205, 299), 0u);
     EXPECT_EQ(Pixel(205, 310), 0u);
+}
+
+// The staged game's standard font: it loads from the fonts folder, measures
+// a text as the sum of its glyphs and draws white pixels inside that width
+// only; a text longer than the immediate list draws in batches.
+TEST_F(GLScreen, TextRendersInsideTheWidthItMeasures)
+{
+    m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
+    const int32_t font = m_engine->LoadFont("StdFont");
+    ASSERT_EQ(font, 0) << "the font tool did not stage StdFont";
+    EXPECT_EQ(m_engine->LoadFont("StdFont"), font);
+    const BD3DFont& f = m_engine->m_FontTable.m_aFonts[font];
+    const char* text = "Kelvane II";
+    int32_t sum = 0;
+    for (const char* c = text; *c; ++c)
+        sum += *c == ' ' ? f.space : f.glyphWidth[static_cast<uint8_t>(*c)] + f.separation;
+    const int32_t width = m_engine->GetTextWidth(text, font);
+    EXPECT_EQ(width, sum);
+    EXPECT_GT(width, 40);
+    const int32_t height = m_engine->GetFontHeight(font);
+    EXPECT_GT(height, 10);
+    // Two words on lines one word wide.
+    EXPECT_EQ(
+        m_engine->CountTextLines("Kelvane Kelvane", font, m_engine->GetTextWidth("Kelvane", font) + 2), 2);
+
+    m_engine->BeginFrame(nullptr);
+    m_engine->Begin2D();
+    ClearScreen(0xFF000000u);
+    const UPoint at = { 50, 60 };
+    m_engine->DrawText(text, at, UColor(0xFFFFFFFFu), font);
+    std::string longText(1500, 'x');
+    const int32_t before = m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES];
+    m_engine->DrawText(longText.c_str(), UPoint { 0, 400 }, UColor(0xFFFFFF00u), font);
+    EXPECT_EQ(m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES] - before, 1500 * 2);
+    Capture();
+    m_engine->EndFrame();
+
+    int inside = 0, outside = 0;
+    for (int32_t y = at.y - 4; y < at.y + height + 4; ++y)
+        for (int32_t x = at.x - 8; x < at.x + width + 8; ++x) {
+            const bool lit = (Pixel(x, y) & 0xFF) > 96;
+            if (x >= at.x - 1 && x <= at.x + width && y >= at.y && y < at.y + height)
+                inside += lit;
+            else
+                outside += lit;
+        }
+    EXPECT_GT(inside, 60);
+    EXPECT_EQ(outside, 0);
+    // The long line reaches the right edge in yellow.
+    int yellow = 0;
+    for (int32_t y = 400; y < 400 + height; ++y)
+        yellow += Pixel(W - 3, y) == 0xFFFF00u || (Pixel(W - 3, y) & 0xFFFF00u) > 0x808000u;
+    EXPECT_GT(yellow, 0);
+    m_engine->FreeFont(font);
+}
+
+namespace {
+
+// Frames 0 to 4 red, the last one green.
+void MovieFrame(int32_t index, uint8_t* bgra, int32_t width, int32_t height)
+{
+    for (int32_t i = 0; i < width * height; ++i) {
+        bgra[i * 4 + 0] = 0;
+        bgra[i * 4 + 1] = index == 5 ? 255 : 0;
+        bgra[i * 4 + 2] = index == 5 ? 0 : 255;
+        bgra[i * 4 + 3] = 255;
+    }
+}
+
+} // namespace
+
+// A movie the test makes itself plays centred, in its own time, to its end,
+// shows its last frame, and starts again when asked to rewind.
+TEST_F(GLScreen, AMoviePlaysCentredToItsEnd)
+{
+    kvtest::ScratchFolder folder;
+    ASSERT_TRUE(port::WriteMovie(folder.File("clip.mov").c_str(), 64, 48, 6, 20, MovieFrame));
+    const PPath saved = g_pathCurrent;
+    g_pathCurrent = folder.Path();
+    EXPECT_FALSE(m_engine->OpenMovie("missing"));
+    ASSERT_TRUE(m_engine->OpenMovie("clip"));
+    EXPECT_TRUE(m_engine->IsMoviePlaying());
+    EXPECT_EQ(m_engine->GetMovieWidth(), 64);
+    EXPECT_EQ(m_engine->GetMovieHeight(), 48);
+    int calls = 0;
+    while (!m_engine->MovieNextFrame(false) && calls < 2000) {
+        ++calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_LT(calls, 2000) << "the movie never ended";
+    EXPECT_GT(calls, 5);
+    Capture();
+    EXPECT_TRUE(Near(Pixel(W / 2, H / 2), 0, 255, 0, 48));
+    EXPECT_TRUE(Near(Pixel(W / 2 - 32 + 1, H / 2 - 24 + 1), 0, 255, 0, 64));
+    EXPECT_TRUE(Near(Pixel(W / 2 - 40, H / 2), 0, 0, 0, 0));
+    // Rewound at its end it goes on playing.
+    EXPECT_FALSE(m_engine->MovieNextFrame(true));
+    EXPECT_FALSE(m_engine->MovieNextFrame(true));
+    m_engine->CloseMovie();
+    EXPECT_FALSE(m_engine->IsMoviePlaying());
+    EXPECT_TRUE(m_engine->MovieNextFrame(false));
+    g_pathCurrent = saved;
 }
