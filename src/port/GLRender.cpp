@@ -268,6 +268,18 @@ void GLRender::Close()
     m_pWindow = nullptr;
 }
 
+bool GLRender::MoveToDisplay(int32_t display)
+{
+    SDL_Window* sdl = static_cast<SDL_Window*>(m_pWindow);
+    if (!sdl || display < 0 || display >= SDL_GetNumVideoDisplays())
+        return false;
+    if (SDL_GetWindowDisplayIndex(sdl) == display)
+        return true;
+    SDL_SetWindowPosition(
+        sdl, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    return SDL_GetWindowDisplayIndex(sdl) == display;
+}
+
 bool GLRender::SetFullScreen(bool on, int32_t width, int32_t height, int32_t depth)
 {
     SDL_Window* sdl = static_cast<SDL_Window*>(m_pWindow);

@@ -134,6 +134,8 @@ public:
     int32_t GetWidth() const { return m_nWidth; }
     int32_t GetHeight() const { return m_nHeight; }
 
+    // Moves the window onto one of the displays EnumerateGLDisplays lists.
+    bool MoveToDisplay(int32_t display);
     // Full screen in the mode nearest to width x height x depth, or back to a
     // window of that size. False when the display refuses the mode.
     bool SetFullScreen(bool on, int32_t width, int32_t height, int32_t depth);

@@ -29,9 +29,11 @@ void BuildContextError(const char* step)
 
 } // namespace
 
-BD3DEngine::BD3DEngine(int32_t width, int32_t height, int32_t depth, bool use3D, bool fullScreen)
+BD3DEngine::BD3DEngine(
+    int32_t width, int32_t height, int32_t depth, bool use3D, bool fullScreen, int32_t display)
     : BEngine(width, height, depth, fullScreen)
     , m_bUse3D(use3D)
+    , m_nDisplay(display)
 {
     // The pixel-centre offsets the scene's screen mapping is made for.
     m_fPixelX = 0.05f;
@@ -102,6 +104,7 @@ bool BD3DEngine::BuildContext()
     LogPrintf("%s %s\n", gl.renderer.c_str(), gl.vendor.c_str());
     LogPrintf("   %s %s %s\n", "HW", gl.renderer.c_str(), gl.version.c_str());
 
+    m_GL.MoveToDisplay(m_nDisplay);
     if (m_bFullScreen) {
         int32_t depth = m_nDepth;
         LogPrintf("Video Mode: %d %d %d\n", m_nWidth, m_nHeight, depth);

@@ -41,7 +41,9 @@ class MovieDecoder;
 class BD3DEngine : public BEngine
 {
 public:
-    BD3DEngine(int32_t width, int32_t height, int32_t depth, bool use3D, bool fullScreen);
+    // display: the index of the display to use (EnumerateGLDisplays).
+    BD3DEngine(
+        int32_t width, int32_t height, int32_t depth, bool use3D, bool fullScreen, int32_t display = 0);
     ~BD3DEngine() override;
 
     void BeginFrame(BImage* target) override;
@@ -216,6 +218,7 @@ private:
     port::NullRenderCaps m_caps;
     std::unique_ptr<port::NullRender> m_pMemory;
     bool m_bUse3D;
+    int32_t m_nDisplay;
     int32_t m_nClientX = 0;
     int32_t m_nClientY = 0;
     bool m_bOwnWindow = false;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <strings.h>
+#include <vector>
 
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
@@ -24,6 +25,25 @@ void RegisterImageRecords(UObjStoreInstProc inst)
     g_pObjectStore->RegisterInstProc(BImageSignature, inst);
     g_pObjectStore->RegisterStorageProc(BImageSignature, BImage::StorageProc);
     g_pObjectStore->RegisterDeleteProc(BImageSignature, BImage::DeleteProc);
+}
+
+// Lists the displays with their modes and picks the one the configuration
+// names (by its description, in any letter case), else the first.
+int32_t SelectDisplay(const char* configured)
+{
+    std::vector<port::GLDisplayDevice> displays;
+    if (!port::EnumerateGLDisplays(displays))
+        return 0;
+    int32_t chosen = -1;
+    for (size_t i = 0; i < displays.size(); ++i) {
+        const port::GLDisplayDevice& d = displays[i];
+        LogPrintf("%s %s\n", d.description.c_str(), d.name.c_str());
+        LogPrintf("   %s %d x %d x %d, %d modes\n", "HW", d.current.width, d.current.height, d.current.depth,
+            static_cast<int>(d.modes.size()));
+        if (chosen == -1 && configured && strcasecmp(configured, d.description.c_str()) == 0)
+            chosen = static_cast<int32_t>(i);
+    }
+    return chosen == -1 ? 0 : chosen;
 }
 
 } // namespace
@@ -75,7 +95,8 @@ int InitD3DEngine(bool use3D, int32_t width, int32_t height, int32_t depth, bool
     }
 
     if (SelectRenderDevice(g_pConfig->m_sDDrawDevice) == ERenderDevice::OpenGL) {
-        BD3DEngine* engine = new BD3DEngine(width, height, depth, use3D, fullScreen);
+        const int32_t display = SelectDisplay(g_pConfig->m_sDDrawDevice);
+        BD3DEngine* engine = new BD3DEngine(width, height, depth, use3D, fullScreen, display);
         g_pEngine = engine;
         if (engine->m_bReady) {
             RegisterImageRecords(BD3DImage::InstProc);
