@@ -1,5 +1,7 @@
 #include "render/BD3DEngine.h"
 
+#include "scene/RCamera.h"
+
 #include <cstring>
 
 #include "engine/PGame.h"
@@ -413,9 +415,13 @@ void BD3DEngine::SetViewport3D(const URect& rect)
 
 void BD3DEngine::SetCamera(RCamera* camera)
 {
-    // The scene's camera brings itself up to date and hands its matrices to
-    // SetCameraMatrices; the device takes them at the next draw.
-    (void)camera;
+    // The camera brings itself up to date; the device takes the matrices at
+    // the next draw.
+    if (camera) {
+        camera->Update(0.0f);
+        SetCameraMatrices(camera->GetWorldPosition(), camera->GetWorldMatrix(), camera->m_fFieldOfView,
+            camera->m_fAspect, camera->m_fNear, camera->m_fFar);
+    }
 }
 
 void BD3DEngine::SetWorldMatrix(const RMatrix4& m)

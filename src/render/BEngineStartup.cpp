@@ -100,6 +100,7 @@ int InitD3DEngine(bool use3D, int32_t width, int32_t height, int32_t depth, bool
         g_pEngine = engine;
         if (engine->m_bReady) {
             RegisterImageRecords(BD3DImage::InstProc);
+            RegisterSceneRecords();
             SetLODSwitches(engine, *g_pConfig);
             engine->SetBatchFlag(false);
             engine->CalibrateLines();

@@ -43,6 +43,7 @@ RMaterial::RMaterial(const RMaterial& other)
 
 RMaterial::~RMaterial()
 {
+    ReleaseDescribedMaterial(this);
     ClearStages();
     delete m_pNextPass;
     m_pNextPass = nullptr;

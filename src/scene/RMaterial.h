@@ -42,6 +42,11 @@ constexpr uint32_t MAT_IMAGE_MIPMAP = 0x40;
 constexpr uint32_t MAT_IMAGE_CREATED = 0x80;
 constexpr uint32_t MAT_IMAGE_FLIPBOOK = 0x100;
 
+class RMaterial;
+
+// Lets go of the device's copy of the material's stages (the material is going).
+void ReleaseDescribedMaterial(const RMaterial* material);
+
 // The surface every drawn geometry hands to the engine: colours, state
 // switches, blend factors, z-bias, up to four texture stages and an optional
 // further pass.

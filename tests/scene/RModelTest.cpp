@@ -1,0 +1,180 @@
+// The game's generated models load from the staged game tree and are shared
+// by every object built from them.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/PPath.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RModelFile.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
+#include "support/SceneBuilders.h"
+#include "support/SceneFixture.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+class Models : public kvtest::SceneFixture
+{
+protected:
+    PPath ModelsFolder()
+    {
+        PPath folder;
+        const std::string path = std::string(KV_BINARY_DIR) + "/game/Sim/Models";
+        EXPECT_TRUE(folder.Set(path.c_str(), nullptr)) << path;
+        return folder;
+    }
+};
+
+TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
+{
+    struct Case
+    {
+        const char* model;
+        float length, beam; // of the real class
+        std::vector<const char*> nodes;
+        std::vector<const char*> data;
+    };
+    const Case cases[] = {
+        { "TrampSteamer", 125.0f, 17.1f, { "bridge", "funnel", "X_Deck1" },
+            { "Smoke", "cav_1", "data_bridge_bound", "data_engine_bound", "data_rudder_bound" } },
+        { "DestroyerEscort", 93.3f, 11.3f, { "gun1", "gun2", "gun3", "barrel", "funnel" },
+            { "Smoke", "cav_2", "data_director1_bound", "data_ammo_bound", "barrel1" } },
+        { "TypeVIIC", 67.1f, 6.2f, { "tower", "gun1", "barrel" },
+            { "Exhaust", "cav_1", "data_engine_bound" } },
+    };
+    for (const Case& c : cases) {
+        TPtr<RMaterialLibrary> lib;
+        TPtr<RNode> model = RNode::LoadModel(ModelsFolder(), c.model, lib, nullptr);
+        ASSERT_TRUE(model) << c.model;
+        ASSERT_TRUE(lib) << c.model;
+        EXPECT_STREQ(model->GetName(), c.model);
+        const RBoundingBox& box = model->m_boundingBox;
+        EXPECT_NEAR(box.m_rZMax - box.m_rZMin, c.length, 0.5f) << c.model;
+        EXPECT_NEAR(box.m_rXMax - box.m_rXMin, c.beam, 2.0f) << c.model; // bridge wings stand out
+        for (int n = 1; n <= 3; ++n)
+            for (const char* side : { "r", "l" }) {
+                const std::string hull = side + std::to_string(n) + "hull";
+                const std::string sw = std::string("X_") + side + std::to_string(n) + "Hull";
+                EXPECT_NE(model->FindNode(hull.c_str()), nullptr) << c.model << " " << hull;
+                RNode* s = model->FindNode(sw.c_str());
+                ASSERT_NE(s, nullptr) << c.model << " " << sw;
+                EXPECT_EQ(s->m_nType, NODE_SWITCH);
+                EXPECT_EQ(s->GetChildCount(), 2);
+            }
+        for (const char* n : c.nodes)
+            EXPECT_NE(model->FindNode(n), nullptr) << c.model << " " << n;
+        for (const char* d : c.data)
+            EXPECT_NE(model->FindData(d), nullptr) << c.model << " " << d;
+        // The bounds nodes are where the systems look for them.
+        EXPECT_NE(model->FindDataNode("data_engine_bound"), nullptr) << c.model;
+
+        RObject* ship = model->CreateObject(lib, MODEL_CATEGORY_SHIP);
+        ASSERT_NE(ship, nullptr);
+        EXPECT_GT(ship->m_fRadius, c.length / 2.0f);
+        float bounds[6];
+        ship->GetBoundingBox(bounds);
+        EXPECT_FLOAT_EQ(bounds[5], box.m_rZMax);
+        delete ship;
+    }
+}
+
+TEST_F(Models, InstancesShareTheModelAndItsLibrary)
+{
+    const RVector3 offset(0, 1, 0);
+    TPtr<RMaterialLibrary> lib1, lib2;
+    TPtr<RNode> first = RNode::LoadModel(ModelsFolder(), "DestroyerEscort", lib1, &offset);
+    ASSERT_TRUE(first);
+    const float top = first->m_boundingBox.m_rYMax;
+    TPtr<RNode> second = RNode::LoadModel(ModelsFolder(), "destroyerescort", lib2, &offset);
+    EXPECT_EQ(second.Get(), first.Get());
+    EXPECT_EQ(lib2.Get(), lib1.Get());
+    EXPECT_FLOAT_EQ(second->m_boundingBox.m_rYMax, top); // the offset is not applied twice
+
+    RObject* a = first->CreateObject(lib1, -1);
+    RObject* b = first->CreateObject(lib1, -1);
+    RObject* gunA = a->FindObject("gun2");
+    RObject* gunB = b->FindObject("gun2");
+    ASSERT_NE(gunA, nullptr);
+    EXPECT_NE(gunA, gunB);
+    EXPECT_EQ(gunA->m_pNode, gunB->m_pNode);
+    EXPECT_EQ(a->FindObject("r2hull")->m_pGeometry, b->FindObject("r2hull")->m_pGeometry);
+    EXPECT_EQ(a->GetMaterialLibrary(), b->GetMaterialLibrary());
+    // Each instance has transforms of its own, hung under its root.
+    EXPECT_NE(gunA->m_pTransform, gunB->m_pTransform);
+    EXPECT_TRUE(a->m_pTransform->IsChild(gunA->m_pTransform));
+    EXPECT_EQ(a->FindObject("bridge")->m_pTransform, a->m_pTransform);
+    // Objects keep the model alive after the handles go.
+    RNode* node = first.Get();
+    first.Release();
+    second.Release();
+    EXPECT_EQ(m_render.m_registry.GetObject("DestroyerEscort", RNodeSignature), node);
+    delete a;
+    delete b;
+    EXPECT_EQ(m_render.m_registry.GetObject("DestroyerEscort", RNodeSignature), nullptr);
+}
+
+RObject* g_made = nullptr;
+
+TEST_F(Models, TheRootObjectComesFromTheFactoryOfTheUnitCategory)
+{
+    RNode* root = kvtest::MakeNode(NODE_TRANSFORM, "Boat");
+    RNode* sw = kvtest::MakeNode(NODE_SWITCH, "desig_1", root);
+    sw->m_uSwitchValue = 2;
+    kvtest::MakeNode(NODE_GEOMETRY, "zero", sw);
+    kvtest::MakeNode(NODE_GEOMETRY, "one", sw);
+    kvtest::MakeNode(NODE_DATA, "origins", root);
+    RNode::SetRootFactory(
+        MODEL_CATEGORY_SUBMARINE, [](int32_t kind, RGeometry* g, const TPtr<RMaterialLibrary>& l) {
+            return g_made = new RObject(kind, g, l);
+        });
+    TPtr<RMaterialLibrary> none;
+    RObject* plain = root->CreateObject(none, MODEL_CATEGORY_SHIP);
+    EXPECT_EQ(g_made, nullptr);
+    RObject* boat = root->CreateObject(none, MODEL_CATEGORY_SUBMARINE);
+    EXPECT_EQ(boat, g_made);
+    EXPECT_EQ(RNode::c_nCurrentCategory, MODEL_CATEGORY_SUBMARINE);
+    // Data nodes build no object; the switch value is kept but the mask starts at 1.
+    EXPECT_EQ(boat->FindObject("origins"), nullptr);
+    RObject* s = boat->FindObject("DESIG_1");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->m_uSwitchValue, 2u);
+    EXPECT_EQ(s->m_uSwitchMask, 1u);
+    RNode::SetRootFactory(MODEL_CATEGORY_SUBMARINE, nullptr);
+    delete plain;
+    // The objects held the model; the last one takes the node tree with it.
+    delete boat;
+    // A model whose root is a data node builds nothing.
+    RNode data(NODE_DATA);
+    EXPECT_EQ(data.CreateObject(none, -1), nullptr);
+}
+
+TEST_F(Models, TranslatingAModelMovesTheRootAndOffsetsItsGeometryOnce)
+{
+    RNode* root = kvtest::MakeNode(NODE_TRANSFORM, "Boat", nullptr, kvtest::SquareMesh("a", 0));
+    RNode* child = kvtest::MakeNode(NODE_TRANSFORM, "child", root, kvtest::SquareMesh("b", 0));
+    RNode* shared = kvtest::MakeNode(NODE_GEOMETRY, "shared", root, root->GetGeometry());
+    (void)shared;
+    root->Translate(RVector3(0, 0, 5));
+    EXPECT_EQ(root->m_vPosition, RVector3(0, 0, 5));
+    EXPECT_FLOAT_EQ(root->GetGeometry()->m_boundingBox.m_rZMax, 6.0f); // once, though two nodes hold it
+    EXPECT_EQ(child->m_vPosition, RVector3(0, 0, 5));
+    EXPECT_FLOAT_EQ(child->GetGeometry()->m_boundingBox.m_rZMax, 1.0f);
+    // A leaf without payload: the empty box becomes zeros before it is placed.
+    RNode leaf(NODE_GEOMETRY);
+    leaf.m_vPosition = RVector3(3, 0, 0);
+    leaf.ComputeBounds();
+    EXPECT_FLOAT_EQ(leaf.m_fRadius, 0.0f);
+    delete root;
+}
+
+TEST_F(Models, AMissingModelFileGivesNoModel)
+{
+    TPtr<RMaterialLibrary> lib;
+    EXPECT_FALSE(RNode::LoadModel(ModelsFolder(), "Bismarck", lib, nullptr));
+    EXPECT_FALSE(lib);
+}
+
+} // namespace

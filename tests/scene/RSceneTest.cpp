@@ -1,0 +1,350 @@
+// The scene's passes and the objects' drawing on the null device.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scene/RCamera.h"
+#include "scene/REnviroHooks.h"
+#include "scene/RIndexMesh.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RObject.h"
+#include "scene/RScene.h"
+#include "scene/RTriMesh.h"
+#include "scene/RViewport.h"
+#include "support/SceneBuilders.h"
+#include "support/SceneFixture.h"
+#include "ui/IHandler.h"
+
+namespace {
+
+std::vector<std::string> g_log;
+RLightObject* g_permanent = nullptr;
+
+// A renderable that notes when it is drawn or stepped.
+class Marker : public RObject
+{
+public:
+    Marker(const char* name, float z, bool* active = nullptr)
+        : RObject(ROBJ_FREE)
+        , m_pActive(active)
+    {
+        SetName(name);
+        SetPosition(RVector3(0, 0, z));
+    }
+    void Draw(RCamera* camera, RDeferredList*) override
+    {
+        g_log.push_back(
+            std::string("draw ") + m_sName + (camera ? " far " + std::to_string((int)camera->m_fFar) : ""));
+    }
+    void Update(float dt) override
+    {
+        g_log.push_back(std::string("step ") + m_sName + " " + std::to_string(dt));
+    }
+    ~Marker() override { g_log.push_back(std::string("gone ") + m_sName); }
+    bool* m_pActive;
+};
+
+class Recorder : public IHandler
+{
+public:
+    void DoMessage(intptr_t, int32_t id, intptr_t, intptr_t) override
+    {
+        g_log.push_back("msg " + std::to_string(id));
+    }
+};
+
+class Hooks : public REnviroHooks
+{
+public:
+    void SelectLights(RObject* o) override { g_log.push_back(std::string("lights ") + o->GetName()); }
+    void SetWaterClip(RObject* o) override { g_log.push_back(std::string("clip ") + o->GetName()); }
+    void UpdateWaterPlane(RCamera*) override { g_log.push_back("water plane"); }
+    void AddLandBase(RObject*) override { }
+    RCamera* GetViewCamera() override { return nullptr; }
+    float GetZoom() override { return 1.0f; }
+};
+
+class SceneDraw : public kvtest::SceneFixture
+{
+protected:
+    SceneDraw()
+    {
+        g_log.clear();
+        m_saved = g_pTopHandler;
+        g_pTopHandler = &m_handler;
+        m_camera.SetRange(1.0f, 5000.0f);
+        m_camera.SetPosition(RVector3(0, 0, -100));
+        RScene::c_pIsActive = [](RRenderable* r) {
+            bool* a = static_cast<Marker*>(r)->m_pActive;
+            return !a || *a;
+        };
+    }
+    ~SceneDraw() override
+    {
+        g_pTopHandler = m_saved;
+        RScene::c_pIsActive = nullptr;
+        REnviroHooks::Install(nullptr);
+    }
+
+    Recorder m_handler;
+    IHandler* m_saved;
+    RCamera m_camera;
+    RViewport m_viewport { URect { 0, 0, 640, 480 } };
+};
+
+TEST_F(SceneDraw, RenderDrawsItsListsInOrderAndTheSortedOnesFarthestFirst)
+{
+    RScene scene;
+    Marker sky("sky", 0), ship("ship", 0), flare("flare", 0);
+    Marker nearSmoke("nearSmoke", -90), farSmoke("farSmoke", 400), midSmoke("midSmoke", 0);
+    scene.AddFarObject(&sky);
+    scene.AddObject(&ship);
+    scene.AddLateObject(&flare);
+    for (Marker* m : { &nearSmoke, &farSmoke, &midSmoke })
+        ASSERT_TRUE(scene.AddSortedObject(m));
+    scene.Render(&m_viewport, &m_camera, 0xF);
+    const std::vector<std::string> expected
+        = { "msg 1006001", "draw sky far 5000", "draw ship far 5000", "draw flare far 5000",
+              "draw farSmoke far 5000", "draw midSmoke far 5000", "draw nearSmoke far 5000", "msg 1006002" };
+    EXPECT_EQ(g_log, expected);
+    EXPECT_EQ(Device().CountCalls("SetCamera"), 1);
+
+    // The environment pass: the far list only, with the far override in force
+    // while it draws; both messages still go out.
+    g_log.clear();
+    Device().ClearCalls();
+    scene.m_fFarOverride = 20000.0f;
+    scene.Render(&m_viewport, &m_camera, SCENE_PASS_FAR);
+    const std::vector<std::string> farOnly = { "msg 1006001", "draw sky far 20000", "msg 1006002" };
+    EXPECT_EQ(g_log, farOnly);
+    EXPECT_EQ(Device().CountCalls("SetCamera"), 3);
+    EXPECT_FLOAT_EQ(m_camera.m_fFar, 5000.0f);
+    for (Marker* m : { &nearSmoke, &farSmoke, &midSmoke })
+        scene.RemoveSortedObject(m);
+    EXPECT_EQ(scene.m_nSortedCnt, 0);
+}
+
+TEST_F(SceneDraw, SortedObjectsStepAtAFixedRateAndLeaveWhenTheyEnd)
+{
+    RScene scene;
+    bool burning = true;
+    Marker* fire = new Marker("fire", 0, &burning);
+    Marker* owned = new Marker("owned", 0, &burning);
+    RObject body(ROBJ_TRANSFORM);
+    owned->m_pOwner = reinterpret_cast<SObjectBase*>(&body); // any non-null owner
+    scene.AddSortedObject(fire);
+    scene.AddSortedObject(owned);
+    owned->m_pOwner = nullptr;
+    RScene::c_pHasOwner = [](RRenderable* r) { return std::string(r->GetName()) == "owned"; };
+
+    scene.UpdateSorted(0.016f); // the clock starts at one step
+    EXPECT_EQ(g_log, std::vector<std::string>({ "step fire 0.050000" }));
+    g_log.clear();
+    scene.UpdateSorted(2.0f); // at most five steps catch up
+    EXPECT_EQ(g_log.size(), 5u);
+    g_log.clear();
+    burning = false;
+    scene.UpdateSorted(0.05f);
+    EXPECT_EQ(g_log, std::vector<std::string>({ "step fire 0.050000", "gone fire", "gone owned" }));
+    EXPECT_EQ(scene.m_nSortedCnt, 0);
+    RScene::c_pHasOwner = nullptr;
+
+    // The sorted list holds 256 objects at most.
+    std::vector<Marker*> many;
+    for (int i = 0; i < SCENE_SORT_MAX; ++i) {
+        many.push_back(new Marker("m", 0));
+        ASSERT_TRUE(scene.AddSortedObject(many.back()));
+    }
+    Marker extra("extra", 0);
+    EXPECT_FALSE(scene.AddSortedObject(&extra));
+    for (Marker* m : many) {
+        scene.RemoveSortedObject(m);
+        delete m;
+    }
+}
+
+TEST_F(SceneDraw, LightSlotsHoldEachLightOnce)
+{
+    RScene scene;
+    int lights[10];
+    auto light = [&](int i) { return reinterpret_cast<RLightObject*>(&lights[i]); };
+    scene.AddLight(light(0));
+    scene.AddLight(light(0));
+    for (int i = 1; i < 10; ++i)
+        scene.AddLight(light(i));
+    EXPECT_EQ(scene.m_aLights[0], light(0));
+    EXPECT_EQ(scene.m_aLights[1], light(1));
+    EXPECT_EQ(scene.m_aLights[7], light(7));
+    EXPECT_FALSE(scene.HasLight(light(8)));
+    g_permanent = light(1);
+    RScene::c_pLightIsPermanent = [](RLightObject* l) { return l == g_permanent; };
+    scene.RemoveLight(light(3));
+    EXPECT_FALSE(scene.HasLight(light(3)));
+    scene.ReleaseLights();
+    EXPECT_FALSE(scene.HasLight(light(0)));
+    EXPECT_TRUE(scene.HasLight(light(1)));
+    RScene::c_pLightIsPermanent = nullptr;
+}
+
+// A model of a root transform with an index mesh, a switch of three children
+// and a level-of-detail child.
+class ObjectDraw : public SceneDraw
+{
+protected:
+    ObjectDraw()
+    {
+        m_lib = new RMaterialLibrary(4);
+        for (const char* n : { "A", "B", "C", "D", "E", "F" })
+            m_lib->AddMaterial(n, nullptr, 0, nullptr, 0);
+        m_root = new RObject(ROBJ_TRANSFORM, m_square = kvtest::SquareMesh("sq", 1), m_lib);
+        m_root->SetName("Root");
+        m_switch = new RObject(ROBJ_SWITCH);
+        m_root->AddChild(m_switch);
+        for (const char* n : { "one", "two", "three" }) {
+            RObject* c = new RObject(ROBJ_GEOMETRY);
+            c->SetName(n);
+            m_switch->AddChild(c);
+        }
+        m_lod = new RObject(ROBJ_LOD);
+        m_root->AddChild(m_lod);
+        m_lod->m_fLODNear = 100.0f;
+        m_lod->m_fLODFar = 200.0f;
+        m_camera.Update(0.0f);
+        m_engine.Begin3D(&m_viewport);
+        m_engine.SetCamera(&m_camera);
+    }
+    ~ObjectDraw() override
+    {
+        delete m_root;
+        delete m_square;
+        m_lib.Release();
+    }
+    bool Drawn(const char* name) { return (m_root->FindObject(name)->m_uFlags & ROBJ_FLAG_DRAWN) != 0; }
+
+    TPtr<RMaterialLibrary> m_lib;
+    RIndexMesh* m_square;
+    RObject* m_root;
+    RObject* m_switch;
+    RObject* m_lod;
+};
+
+TEST_F(ObjectDraw, SwitchesDrawTheChildrenOfTheirMaskAndLevelsTheirBand)
+{
+    m_switch->SetSwitchMask(5);
+    struct Case
+    {
+        float cameraZ; // the root is at the origin, the camera on the z axis
+        bool lodDrawn;
+    };
+    const Case cases[] = { { -100, true }, { -200, false }, { -150, true }, { -99, false } };
+    for (const Case& c : cases) {
+        m_camera.SetPosition(RVector3(0, 0, c.cameraZ));
+        m_camera.Update(0.0f);
+        m_root->Draw(&m_camera, nullptr);
+        EXPECT_TRUE(Drawn("Root"));
+        EXPECT_TRUE(Drawn("one"));
+        EXPECT_FALSE(Drawn("two"));
+        EXPECT_TRUE(Drawn("three"));
+        EXPECT_EQ((m_lod->m_uFlags & ROBJ_FLAG_DRAWN) != 0, c.lodDrawn) << c.cameraZ;
+    }
+    // The mask starts at 1 and stops at the first switch down the tree.
+    RObject fresh(ROBJ_SWITCH);
+    EXPECT_EQ(fresh.m_uSwitchMask, 1u);
+    // Names are found without regard to case; an invisible parent hides all.
+    EXPECT_EQ(m_root->FindObject("THREE"), m_switch->GetFirstChild()->GetNextSibling()->GetNextSibling());
+    m_switch->m_uFlags &= ~ROBJ_FLAG_VISIBLE;
+    RObject* one = m_root->FindObject("one");
+    one->m_uFlags &= ~ROBJ_FLAG_DRAWN;
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(m_switch->m_uFlags & ROBJ_FLAG_DRAWN, 0u);
+    EXPECT_EQ(one->m_uFlags & ROBJ_FLAG_DRAWN, 0u);
+}
+
+TEST_F(ObjectDraw, RootsCullThemselvesAndAskForLightsAndClipping)
+{
+    Hooks hooks;
+    REnviroHooks::Install(&hooks);
+    m_root->m_fRadius = 5.0f;
+    // Behind the camera: culled, nothing asked.
+    m_root->SetPosition(RVector3(0, 0, -500));
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_NE(m_root->m_uFlags & ROBJ_FLAG_CULLED, 0u);
+    EXPECT_TRUE(g_log.empty());
+    // In view: drawn with the environment's light set and clip plane.
+    m_root->SetPosition(RVector3(0, 0, 0));
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(m_root->m_uFlags & ROBJ_FLAG_CULLED, 0u);
+    EXPECT_EQ(g_log, std::vector<std::string>({ "lights Root", "clip Root" }));
+    // A root of radius 0 is never culled and still asks.
+    g_log.clear();
+    m_root->m_fRadius = 0.0f;
+    m_root->SetPosition(RVector3(0, 0, -500));
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_TRUE(Drawn("Root"));
+    EXPECT_EQ(g_log.size(), 2u);
+    // The notify flag brackets the drawing with two messages.
+    g_log.clear();
+    m_root->m_uFlags |= ROBJ_FLAG_NOTIFY;
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(g_log.front(), "lights Root");
+    EXPECT_EQ(g_log[2], "msg 1006005");
+    EXPECT_EQ(g_log.back(), "msg 1006006");
+}
+
+TEST_F(ObjectDraw, MeshesDrawWithTheirMaterialsOnTheDevice)
+{
+    // The root's index mesh inside pushed transforms; with a deferred list it
+    // draws after the children.
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(Calls({ "PushTransforms", "DrawIndexed", "PopTransforms" }),
+        std::vector<std::string>({ "PushTransforms", "DrawIndexedTriangles", "PopTransforms" }));
+    EXPECT_EQ(m_engine.m_pMaterial, m_lib->GetMaterial(1));
+
+    // Groups with materials 2, 2, 5 apply two materials; a material index at
+    // the library's count draws with the default material. (The root's
+    // material is still the device's from the first draw.)
+    RTriMesh* tri = kvtest::GroupMesh("t", 9,
+        { { TRI_STRIP, 0, 3, 2 }, { TRI_LIST, 3, 3, 2 }, { TRI_FAN, 6, 3, 5 }, { TRI_LIST, 0, 3, 7 } });
+    RObject* hull = new RObject(ROBJ_GEOMETRY, tri, m_lib);
+    m_switch->GetFirstChild()->AddChild(hull);
+    Device().ClearCalls();
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(Calls({ "ApplyMaterial", "DrawTriangle" }),
+        std::vector<std::string>({ "ApplyMaterial", "DrawTriangleStrip", "DrawTriangleList", "ApplyMaterial",
+            "DrawTriangleFan", "ApplyMaterial", "DrawTriangleList" }));
+    EXPECT_EQ(m_engine.m_pMaterial, RMaterialLibrary::GetDefaultMaterial());
+
+    // An index mesh with two passes draws twice; a pass marked to be
+    // skipped is left out; no indices: the material only.
+    RMaterial* second = new RMaterial;
+    m_lib->GetMaterial(1)->m_pNextPass = second;
+    Device().ClearCalls();
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(Device().CountCalls("DrawIndexedTriangles"), 2);
+    second->m_uFlags |= MAT_SKIP_PASS;
+    Device().ClearCalls();
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(Device().CountCalls("DrawIndexedTriangles"), 1);
+    m_square->SetIndices(nullptr, 0);
+    Device().ClearCalls();
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(Device().CountCalls("DrawIndexedTriangles"), 0);
+    delete hull;
+    delete tri;
+
+    // A deferred list: the root's index meshes wait for the children.
+    m_root->m_pDeferred = new RDeferredList;
+    m_square->SetIndices(std::vector<uint16_t>({ 0, 1, 2 }).data(), 3);
+    RObject* late = new RObject(ROBJ_GEOMETRY, kvtest::SquareMesh("late", 2), m_lib);
+    m_switch->GetFirstChild()->AddChild(late);
+    Device().ClearCalls();
+    m_root->Draw(&m_camera, nullptr);
+    EXPECT_EQ(Device().CountCalls("DrawIndexedTriangles"), 2);
+    EXPECT_TRUE(m_root->m_pDeferred->entries.empty());
+    RGeometry* lateMesh = late->m_pGeometry;
+    delete late;
+    delete lateMesh;
+}
+
+} // namespace
