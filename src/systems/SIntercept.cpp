@@ -1,6 +1,11 @@
 #include "systems/SIntercept.h"
 
 #include "engine/RVector3.h"
+#include "world/SEnviroMgr.h"
+#include "world/SGeoPosition.h"
+#include "world/SObjectBase.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -87,4 +92,90 @@ bool SolveInterceptPoint(const RVector3& relPos, const RVector3& targetVel, floa
     const double run = (double)distance * s / std::sin(c_dPi - (angle + l));
     point = relPos + targetVel * (float)(run / targetSpeed);
     return true;
+}
+
+bool SolveDirectIntercept(const RVector3& relPos, const RVector3& targetVel, float range, float targetSpeed,
+    float projectileSpeed, float* bearing, float* elevation, float* time)
+{
+    RVector3 aim;
+    if (!SolveInterceptPoint(relPos, targetVel, range, targetSpeed, projectileSpeed, aim)) {
+        *time = std::numeric_limits<float>::infinity();
+        return false;
+    }
+    double b = std::atan2((double)aim.x, (double)aim.z);
+    if (b < 0.0)
+        b += 2.0 * c_dPi;
+    const double flat = std::sqrt((double)aim.x * aim.x + (double)aim.z * aim.z);
+    *bearing = (float)b;
+    *elevation = (float)std::atan2((double)aim.y, flat);
+    *time = (float)(std::sqrt(flat * flat + (double)aim.y * aim.y) / projectileSpeed);
+    return true;
+}
+
+namespace {
+
+// The low elevation that carries a shot at speed v over the horizontal
+// distance x to the height h; false beyond reach.
+bool LowElevation(double v, double x, double h, double g, double* theta)
+{
+    if (x <= 0.0) {
+        *theta = h >= 0.0 ? c_dPi / 2.0 : -c_dPi / 2.0;
+        return true;
+    }
+    const double v2 = v * v;
+    const double disc = v2 * v2 - g * (g * x * x + 2.0 * h * v2);
+    if (disc < 0.0)
+        return false;
+    *theta = std::atan((v2 - std::sqrt(disc)) / (g * x));
+    return true;
+}
+
+} // namespace
+
+bool SolveBallisticIntercept(float range, float targetHeight, float bearing, float targetCourse,
+    float targetSpeed, float projectileSpeed, float* aimBearing, float* elevation, float* time)
+{
+    *time = std::numeric_limits<float>::infinity();
+    if (!(projectileSpeed > 0.0f))
+        return false;
+    const double g = std::fabs((double)g_fGravity);
+    // Where the target is now, and where it will be after the flight time:
+    // a few rounds of aiming at the point the last flight time gives.
+    const double x0 = range * std::sin((double)bearing), z0 = range * std::cos((double)bearing);
+    const double vx = targetSpeed * std::sin((double)targetCourse),
+                 vz = targetSpeed * std::cos((double)targetCourse);
+    double t = 0.0, theta = 0.0, x = range, b = bearing;
+    for (int i = 0; i < 8; ++i) {
+        const double px = x0 + vx * t, pz = z0 + vz * t;
+        x = std::sqrt(px * px + pz * pz);
+        b = std::atan2(px, pz);
+        if (!LowElevation(projectileSpeed, x, targetHeight, g, &theta))
+            return false;
+        const double c = std::cos(theta);
+        t = c > 1e-6 ? x / (projectileSpeed * c) : std::fabs(targetHeight) / projectileSpeed;
+    }
+    if (b < 0.0)
+        b += 2.0 * c_dPi;
+    *aimBearing = (float)b;
+    *elevation = (float)theta;
+    *time = (float)t;
+    return true;
+}
+
+float TraceTrajectory(const RVector3& gunPos, float bearing, float elevation, float projectileSpeed)
+{
+    (void)bearing;
+    const double g = std::fabs((double)g_fGravity);
+    const double up = projectileSpeed * std::sin((double)elevation);
+    // The sea, or the ground under the gun when that is higher.
+    double floor = 0.0;
+    if (g_pEnviroMgr) {
+        RVector3 normal;
+        const double lon = SGeoPosition::XToLongitude(gunPos.x), lat = SGeoPosition::ZToLatitude(gunPos.z);
+        floor = std::max(0.0, (double)g_pEnviroMgr->GetElevation(lon, lat, &normal));
+    }
+    const double h = (double)gunPos.y - floor;
+    if (h < 0.0)
+        return 0.0f;
+    return (float)((up + std::sqrt(up * up + 2.0 * g * h)) / g);
 }

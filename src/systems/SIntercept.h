@@ -16,3 +16,21 @@ bool SolveLeadAngle(float* lead, float a, float b, float course, float bearing, 
 // pursuer cannot move or no meeting exists.
 bool SolveInterceptPoint(const RVector3& relPos, const RVector3& targetVel, float distance, float targetSpeed,
     float pursuerSpeed, RVector3& point);
+
+// The aim of a straight shot from the gun at a target at relPos (local frame,
+// x east, y up, z north) moving with targetVel: bearing, elevation (up
+// positive) and flight time. False, with an infinite time, when the shot
+// cannot catch the target.
+bool SolveDirectIntercept(const RVector3& relPos, const RVector3& targetVel, float range, float targetSpeed,
+    float projectileSpeed, float* bearing, float* elevation, float* time);
+
+// The low-angle elevation (up positive) and flight time of a ballistic shot
+// under the world's gravity at a target range metres away at the given
+// bearing and height above the gun, moving on its course at its speed, and
+// the bearing to lay the gun on. False when the target is out of reach.
+bool SolveBallisticIntercept(float range, float targetHeight, float bearing, float targetCourse,
+    float targetSpeed, float projectileSpeed, float* aimBearing, float* elevation, float* time);
+
+// The flight time of a ballistic shot from the gun until it falls to the sea
+// or to the ground below it.
+float TraceTrajectory(const RVector3& gunPos, float bearing, float elevation, float projectileSpeed);

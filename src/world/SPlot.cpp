@@ -1,12 +1,17 @@
 #include "world/SPlot.h"
 
 #include "engine/TChain.h"
+#include "systems/SIntercept.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -341,6 +346,61 @@ void SPlot::MergePlot(SPlot* other, bool bNotify)
         return;
     for (SContact* c = other->m_pFirstContact; c; c = c->m_pNext)
         MergeContact(c, bNotify);
+}
+
+// ---- Line of fire ----------------------------------------------------------------------
+
+ContactAimNode* SPlot::FindContactsInLineOfFire(float tolerance, const SGeoPosition& gun, float bearing,
+    float elevation, float projectileSpeed, bool bBallistic, SUnit* excluded)
+{
+    const float twoPi = 6.28318531f;
+    bearing = std::fmod(bearing, twoPi);
+    if (bearing < 0.0f)
+        bearing += twoPi;
+    RVector3 gunLocal;
+    gun.GetLocal(gunLocal);
+    const float limit = bBallistic ? TraceTrajectory(gunLocal, bearing, elevation, projectileSpeed) + 0.1f
+                                   : std::numeric_limits<float>::infinity();
+    ContactAimNode* head = nullptr;
+    for (SContact* c = m_pFirstContact; c; c = c->m_pNext) {
+        SUnit* u = c->m_pUnit;
+        if (!u || u == excluded || u->GetCategory() == UNIT_CAT_ORDNANCE)
+            continue;
+        float speed, speedErr, course, courseErr, range, rangeErr;
+        int level = c->GetSpeed(&speed, &speedErr);
+        level = std::min(level, c->GetCourse(&course, &courseErr));
+        level = std::min(level, c->GetRange(&range, &rangeErr, gun));
+        if (level == 0)
+            continue;
+        float b = 0.0f, e = 0.0f, t = 0.0f;
+        bool solved;
+        if (!bBallistic) {
+            SGeoPosition estimate;
+            if (c->GetPositionEstimate(&estimate, nullptr) == 0)
+                continue;
+            RVector3 at;
+            estimate.GetLocal(at);
+            RVector3 v;
+            MakeHeadingVector(v, course);
+            solved
+                = SolveDirectIntercept(at - gunLocal, v * speed, range, speed, projectileSpeed, &b, &e, &t);
+        } else {
+            float height, magnitude, brg, brgErr;
+            c->GetHeight(&height, &magnitude);
+            // Aim a third of the way up a hull.
+            SObject* body = u->GetPhysicsObject();
+            if ((u->GetCategory() == UNIT_CAT_SHIP || u->GetCategory() == UNIT_CAT_SUBMARINE) && body)
+                height += 0.33f * body->GetBounds()[4];
+            c->GetBearing(&brg, &brgErr, gun);
+            solved = SolveBallisticIntercept(range, height - (float)gun.GetHeight(), brg, course, speed,
+                         projectileSpeed, &b, &e, &t)
+                && t <= limit;
+        }
+        // Plain differences of the angles, as the gunners compare them.
+        if (solved && std::fabs(e - elevation) < tolerance && std::fabs(b - bearing) < tolerance)
+            head = InsertSortedByKey(head, new ContactAimNode { c, t, nullptr });
+    }
+    return head;
 }
 
 // ---- Periodic update -----------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 class SContact;
 class SContactReport;
+class SGeoPosition;
+struct ContactAimNode;
 class SUnitGroup;
 
 // A contact plot: what one unit, group or alignment knows about the others.
@@ -51,6 +53,12 @@ public:
     void ReportFriendlyUnit(SUnit* unit);
     SContact* MergeContact(SContact* other, bool bNotify);
     void MergePlot(SPlot* other, bool bNotify);
+
+    // The contacts a shot from the gun along the bearing and elevation (up
+    // positive) would meet within the tolerance (radians), sorted by flight
+    // time; null when none. The caller owns the list (DeleteAimList).
+    ContactAimNode* FindContactsInLineOfFire(float tolerance, const SGeoPosition& gun, float bearing,
+        float elevation, float projectileSpeed, bool bBallistic, SUnit* excluded);
 
     SUnitGroup* GetOwnerGroup() const { return m_pOwnerGroup; }
     void SetOwnerGroup(SUnitGroup* g) { m_pOwnerGroup = g; }

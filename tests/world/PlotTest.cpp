@@ -5,6 +5,7 @@
 #include "ai/AIObject.h"
 #include "engine/PFile.h"
 #include "engine/UStateStream.h"
+#include "systems/SIntercept.h"
 #include "ui/IHandler.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
@@ -518,4 +519,43 @@ TEST_F(PlotTest, ADamagedPlotBlockIsRefusedWithoutReadingPastIt)
         back.Load(&f);
         EXPECT_TRUE(scope.Failed()) << k.what;
     }
+}
+
+TEST_F(PlotTest, AShotMeetsTheContactsOnItsLineInOrderOfFlightTime)
+{
+    // Known ships north and east of the gun, an excluded one and a torpedo on
+    // the line.
+    SUnit* near = AddUnit(UNIT_CAT_SHIP, 3, 2, RVector3(0, 0, 1000));
+    SUnit* east = AddUnit(UNIT_CAT_SHIP, 4, 2, RVector3(3000, 0, 0));
+    SUnit* own = AddUnit(UNIT_CAT_SHIP, 5, 2, RVector3(0, 0, 500));
+    SUnit* torpedo = AddUnit(UNIT_CAT_ORDNANCE, 6, 2, RVector3(0, 0, 700));
+    for (SUnit* u : { m_target, near, east, own, torpedo }) {
+        SContact* c = m_plot->AddContact(u);
+        u->GetPhysicsObject()->GetGeoPosition(c->m_estimate, true);
+        c->m_uFlags = CONTACT_RANGE | CONTACT_BEARING | CONTACT_HEIGHT | CONTACT_COURSE | CONTACT_SPEED;
+        c->m_fRangeConfidence = c->m_fBearingConfidence = c->m_fHeightConfidence = 0.9f;
+        c->m_fCourseConfidence = c->m_fSpeedConfidence = 0.9f;
+        // Tracked for ten minutes: course and speed count as known.
+        c->m_fCreated = -500.0f;
+        c->m_fLastUpdate = c->m_fLastEstimateTime = 100.0f;
+    }
+    const SGeoPosition gun = At(RVector3(0, 0, 0));
+    ContactAimNode* list = m_plot->FindContactsInLineOfFire(0.01f, gun, 0.0f, 0.0f, 800.0f, false, own);
+    std::vector<SUnit*> met;
+    for (ContactAimNode* n = list; n; n = n->pNext)
+        met.push_back(n->pContact->m_pUnit);
+    EXPECT_EQ(met, (std::vector<SUnit*> { near, m_target }));
+    ASSERT_NE(list, nullptr);
+    EXPECT_NEAR(list->fTime, 1000.0f / 800.0f, 1e-3f);
+    DeleteAimList(list);
+
+    // A ballistic shot laid on the far ship meets it and not the near one.
+    float b = 0, e = 0, t = 0;
+    ASSERT_TRUE(SolveBallisticIntercept(10000.0f, 0.33f, 0.0f, 0.0f, 0.0f, 800.0f, &b, &e, &t));
+    list = m_plot->FindContactsInLineOfFire(0.001f, gun, 0.0f, e, 800.0f, true, own);
+    met.clear();
+    for (ContactAimNode* n = list; n; n = n->pNext)
+        met.push_back(n->pContact->m_pUnit);
+    EXPECT_EQ(met, (std::vector<SUnit*> { m_target }));
+    DeleteAimList(list);
 }
