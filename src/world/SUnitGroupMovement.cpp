@@ -219,12 +219,9 @@ void SUnitGroup::SetPosition(const SGeoPosition& position, bool bForce)
                 continue;
             SObject* body = u->GetPhysicsObject();
             u->SetDepthHold((float)m_refPos.GetHeight() + u->m_vStation.y, false);
-            if (body)
-                body->SetHeadingHold(m_fCourse, false);
-            if (SSystem* p = u->GetPropulsion()) {
-                SPropulsion* prop = static_cast<SPropulsion*>(p);
-                prop->SetThrottle(prop->SpeedToThrottle(m_fSpeed));
-            }
+            u->SetHeadingHold(m_fCourse, false);
+            if (SSystem* p = u->GetPropulsion())
+                u->SetThrottle(static_cast<SPropulsion*>(p)->SpeedToThrottle(m_fSpeed));
             u->UpdateBody();
             if (!body || StaysPut(u))
                 continue;
@@ -235,7 +232,7 @@ void SUnitGroup::SetPosition(const SGeoPosition& position, bool bForce)
                 // Turned about and stepped back from the edge: away from the
                 // north pole it was running over, north from the south.
                 const float heading = FoldCourse(body->GetHeading(true) + c_fPi);
-                body->SetHeadingHold(heading, false);
+                u->SetHeadingHold(heading, false);
                 RVector3 v = body->GetVelocity(false);
                 v.z = -v.z;
                 body->SetVelocity(v);
@@ -440,7 +437,7 @@ void SUnitGroup::UpdateEverySecond()
     SUnit* uc;
     SUnitGroup* gc;
     for (SUnit* u = GetFirstUnit(uc, gc); u; u = GetNextUnit(uc, gc)) {
-        // The members' choice of physics mode joins here once units make it.
+        u->ChoosePhysicsMode();
         if (u == player)
             m_uFlags |= GROUP_FLAG_PLAYER;
     }
