@@ -1,14 +1,36 @@
 #pragma once
 
+#include "engine/PPath.h"
 #include "engine/RVector3.h"
+#include "engine/UColor.h"
 #include "world/SDateTime.h"
+#include "world/SGeoPosition.h"
 
 #include <cstdint>
 
 class PFile;
 class SObject;
+class SStarList;
+class UFileProfile;
 
-// The weather at a point of the sea.
+// A front's cloud as the render side draws it: which points it covers and
+// how much of a line of sight runs through it. A front without one (a clear
+// front, or no render side at all) covers nothing.
+class SCloudLayer
+{
+public:
+    virtual ~SCloudLayer() = default;
+    // Whether the cloud covers the local point (x, z).
+    virtual bool Covers(float x, float z) = 0;
+    // The length of the horizontal line from -> to inside the layer's rectangle.
+    virtual float GetLineLength(const RVector3& from, const RVector3& to) = 0;
+    virtual void SetCentre(float x, float z) = 0;
+    // A continuous layer keeps its centre near the origin; true (and the new
+    // centre) when it jumped on its last move.
+    virtual bool HasWrapped(float& x, float& z) = 0;
+};
+
+// The weather at a point of the sea, as the objects under it feel it.
 struct SWeatherInfo
 {
     int32_t nSeaState = 1;
@@ -17,44 +39,183 @@ struct SWeatherInfo
     float fWindSpeed = 0.0f;
 };
 
-// The simulation side of the environment: date and time, sun and moon,
-// terrain elevation, weather and waves.
+enum ECloudType : int32_t {
+    CLOUD_CLEAR = 0,
+    CLOUD_PARTIAL = 1,
+    CLOUD_OVERCAST = 2,
+    CLOUD_STORM = 3,
+};
+
+enum EPrecipitation : int32_t {
+    PRECIP_NONE = 0,
+    PRECIP_DRIZZLE = 1,
+    PRECIP_LIGHT = 2,
+    PRECIP_MEDIUM = 3,
+    PRECIP_HEAVY = 4,
+    PRECIP_SNOW = 5,
+    PRECIP_BLIZZARD = 6,
+};
+
+// A rectangle of cloud with its own weather, drifting with its own motion.
+struct SWeatherFront
+{
+    int32_t nCloudType = CLOUD_CLEAR;
+    SCloudLayer* pCloudLayer = nullptr; // the render side's, never owned here
+    int32_t nPrecipitation = PRECIP_NONE;
+    int32_t nSizeX = 1; // units of 2000 m
+    int32_t nSizeY = 1;
+    float fWindDirection = 0.0f;
+    float fWindSpeed = 0.0f;
+    float fTemperature = 0.0f;
+    int32_t nVisibility = 0;
+    int32_t nSeaState = 1;
+    SGeoPosition location;
+    float fMovementDirection = 0.0f;
+    float fMovementSpeed = 0.0f;
+    float fVelocityX = 0.0f; // metres per second east
+    float fVelocityZ = 0.0f; // metres per second north
+    char szName[32] = { 0 };
+    char szCloudId[16] = { 0 };
+    bool bTransparent = false;
+    bool bContinuous = false;
+};
+
+constexpr int ENVIRO_FRONT_MAX = 32;
+constexpr int ENVIRO_VISIBILITY_CLASSES = 9;
+constexpr int ENVIRO_SEA_STATE_MAX = 10;
+// Bytes of the saved state with no fronts, and of each front.
+constexpr int ENVIRO_BLOCK_BASE_SIZE = 61;
+constexpr int ENVIRO_FRONT_RECORD_SIZE = 96;
+
+// The visibility classes: the range that is clear, the range beyond which
+// nothing is seen, and the fog the renderer lays.
+struct SVisibilityClass
+{
+    float fClearRange;
+    float fLimit;
+    float fFogDensity;
+};
+extern const SVisibilityClass g_aVisibilityClasses[ENVIRO_VISIBILITY_CLASSES];
+
+// The simulation side of the environment: the scenario's date and the running
+// clock, the sun, moon and stars for a reference position, the weather with
+// its fronts and the sea's waves, and the ground from the terrain tiles.
 class SEnviroMgr
 {
 public:
-    SEnviroMgr();
+    explicit SEnviroMgr(const PPath& mapsFolder = PPath());
     virtual ~SEnviroMgr();
     SEnviroMgr(const SEnviroMgr&) = delete;
     SEnviroMgr& operator=(const SEnviroMgr&) = delete;
 
-    virtual bool ReadScenario();
-    virtual int Load(PFile* file);
-    virtual int Save(PFile* file);
+    // Date, origin and time, then weather, waves and land cover; always true.
+    virtual bool ReadScenario(UFileProfile& scenario);
+    // The state block; its size, or -1 when the block is refused (the reason
+    // is logged, and the stream marked damaged when a read scope is open).
+    virtual int Load(PFile& f);
+    virtual int Save(PFile& f);
 
-    // Advances the clock by dt simulated seconds.
+    // Advances the clock by dt simulated seconds, turns the day, and keeps
+    // the sky up to date once a minute.
     void Update(float dt);
-    // Moves the weather on by dt seconds.
-    void UpdateWeather(float dt);
+    void SetTimeOfDay(float seconds);
+    void GetTimeOfDay(int& h, int& m, int& s) const;
+    void SetReferencePosition(float longitude, float latitude);
+    void GetLightInfo(float& sunAltitude, float& sunAzimuth, RVector3& sunDirection) const;
     void OnOriginMoved();
+
+    // Weather.
+    void ReadWeather(UFileProfile& scenario);
+    void ReadWeatherBlock(UFileProfile& profile, const char* section);
+    bool ReadFront(UFileProfile& profile, const char* section, SWeatherFront& out);
+    static void ReadWind(
+        UFileProfile& profile, const char* section, const char* key, float& speed, float& direction);
+    void PlacePresetFronts(float longitude, float latitude);
+    void UpdateWeather(float dt);
+    void GetWeatherAt(float longitude, float latitude, int& seaState, int& precipitation, float& temperature,
+        float& windSpeed);
+    void GetWindAt(float longitude, float latitude, float& direction, float& speed);
+    int GetSeaStateAt(float longitude, float latitude);
+    float GetVisibilityFactor(RVector3 from, RVector3 to, float& fogDensity);
+    float UpdateWaveHeight();
+    void UpdateWaves();
+    float GetWaveHeightAt(float x, float z, RVector3* normalOrVelocity, bool bVelocity);
+
     // Ground or sea-floor elevation (negative: water depth) and the surface
     // normal at a point, degrees.
     float GetElevation(double lon, double lat, RVector3* normal);
+    // The land-cover class (0 none, 1 brush, 2 snow, 3 rock) of a point, degrees.
+    uint8_t GetTerrainClass(double longitude, double latitude) const;
+    // Reads "Terrain.ini" of the home folder into the land-cover grid for the current month.
+    void LoadTerrainRegions();
+    // The weather under an object, in one record.
     void GetWeatherAt(double lon, double lat, SWeatherInfo* out);
     // Height of the sea surface at a local point; the wave model answers it,
     // a calm sea is at 0.
     virtual float GetWaveHeightAt(float x, float z);
 
-    // The clock's hours, minutes and seconds of the time of day.
-    void GetTimeOfDay(int& h, int& m, int& s) const;
+    // Sine of i quarter degrees, i = 0..360: the waves read it instead of the
+    // maths library.
+    static float s_aSineTable[361];
 
+    // Clock.
     float m_fTimeOfDay = 43200.0f;
     SDateTime m_dateCurrent;
+    SDateTime m_dateStart;
+
     // The place the sky is kept up to date for, radians.
     float m_fRefLongitude = -2.1816618f;
     float m_fRefLatitude = 0.6981318f;
+    SObject* m_pTrackedObject = nullptr;
+
+    // Sky.
+    float m_fNextUpdateTime = 43260.0f;
+    float m_fSunAltitude = 0.0f;
+    float m_fSunAzimuth = 0.0f;
+    RVector3 m_vSunDirection;
+    float m_fMoonAltitude = 0.0f;
+    float m_fMoonAzimuth = 0.0f;
+    RVector3 m_vMoonDirection;
+    float m_fMoonPhase = 0.0f;
+    SStarList* m_pStarList = nullptr;
+
+    // Weather.
+    float m_fWindDirection = 0.0f; // where the wind comes from, 0 north, clockwise
+    float m_fWindSpeed = 0.0f;
+    int32_t m_nSeaState = 0;
+    int32_t m_nVisibility = 0;
+    float m_fTemperature = 0.0f;
+    int32_t m_nFrontCount = 0;
+    SWeatherFront m_aFronts[ENVIRO_FRONT_MAX];
+    bool m_bPresetTiling = false;
+    float m_fTileDistance = 0.0f; // degrees per grid cell; 0 = no tiling
+    int32_t m_aFrontGrid[64];
+
+    // Waves: two trains with their directions, amplitudes, speeds, reciprocal
+    // wavelengths and phases (cycles), counted from the wave origin.
+    RVector3 m_aWaveDirection[2];
+    float m_aWaveAmplitude[2] = { 0.0f, 0.0f };
+    float m_aWaveSpeed[2] = { 7.0f, 11.0f };
+    float m_aWaveInvLength[2] = { 0.008403361774981022f, 0.0139860138297081f };
+    float m_aWavePhase[2] = { 0.0f, 0.0f };
+    float m_fWaveT0 = 0.0f;
+    SGeoPosition m_waveOrigin;
+
+    // Chart colours and palettes.
+    UColor m_waterColor;
+    UColor m_landColor;
+    char m_szPaletteNames[2][32];
+
+    PPath m_pathMaps;
+    // Land cover in 2-degree cells, row 0 at 90 N, column 0 at 180 W.
+    uint8_t m_aLandCover[90][180] = {};
+
     // Elevation answered where no terrain is loaded: deep water.
     float m_fDefaultElevation = -5000.0f;
-    SWeatherInfo m_weather;
+
+private:
+    void UpdateSky();
+    int ReadBlock(PFile& f);
 };
 
 extern SEnviroMgr* g_pEnviroMgr;

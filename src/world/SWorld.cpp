@@ -119,7 +119,10 @@ bool SWorld::ResolveAIObject(UProfile* profile, const char* section, SSideInfo* 
 
 SEnviroMgr* SWorld::CreateEnviroMgr()
 {
-    SEnviroMgr* p = new SEnviroMgr();
+    // The terrain tiles live in the "Maps" folder of the home folder.
+    PPath maps(g_pathHome);
+    maps.ToSubFolder("Maps");
+    SEnviroMgr* p = new SEnviroMgr(maps);
     WORLD_FATAL_IF((p == NULL));
     return p;
 }
