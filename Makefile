@@ -4,6 +4,9 @@
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_JOBS  ?= 6
 GAME       := $(BUILD)/game
 JOBS       ?= $(shell nproc)
 
@@ -12,12 +15,12 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev \
   libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth xfonts-base \
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
-  alsa-utils sox \
+  alsa-utils sox clang \
   libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize format format-check clean
+.PHONY: all deps configure build run test test-sanitize fuzz format format-check clean
 
 all: build
 
@@ -60,6 +63,15 @@ test-sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  $(XRUN) $(call CTEST,$(ASAN_BUILD))
 
+# Every fuzz target, built with clang (libFuzzer, ASan, UBSan, the libraries
+# instrumented too) in its own build folder, runs FUZZ_SECONDS on a copy of its
+# seed corpus, FUZZ_JOBS at a time. CI runs only the seed corpora, as tests.
+fuzz: deps
+	[ -f $(FUZZ_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_LIBFUZZER=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 FORMAT_FILES = git ls-files '*.cpp' '*.h' '*.c'
 
 format:
@@ -69,4 +81,4 @@ format-check:
 	$(FORMAT_FILES) | xargs -r clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

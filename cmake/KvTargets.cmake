@@ -98,14 +98,15 @@ endfunction()
 # Every fuzz/<name>.cpp defines LLVMFuzzerTestOneInput. With clang and
 # KV_LIBFUZZER it links libFuzzer; otherwise a small driver feeds it every file
 # of fuzz/corpus/<name>/. Either way CTest runs the seed corpus.
+# `fuzzers` builds them all (what `make fuzz` runs).
 function(kv_fuzzers root)
   file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*.cpp)
+  add_custom_target(fuzzers)
   foreach(src IN LISTS targets)
     get_filename_component(name ${src} NAME_WE)
     set(exe fuzz_${name})
     if(KV_LIBFUZZER)
       add_executable(${exe} ${src})
-      target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
       target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
       set(args -runs=0)
     else()
@@ -113,6 +114,7 @@ function(kv_fuzzers root)
       set(args "")
     endif()
     target_link_libraries(${exe} PRIVATE kv_shellgame kv_simgame kv_engine kv_port)
+    add_dependencies(fuzzers ${exe})
     set(corpus ${CMAKE_SOURCE_DIR}/${root}/corpus/${name})
     add_test(NAME fuzz_corpus_${name} COMMAND ${exe} ${args} ${corpus}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

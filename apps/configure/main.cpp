@@ -42,25 +42,65 @@ Settings DefaultSettings()
     return settings;
 }
 
-// Loads a hive; a missing file is an empty store. False (with a message)
-// when the file must not be overwritten.
-bool LoadHive(port::KeyStore& store, const std::string& path)
+// Loads a hive; a missing file is an empty store. A damaged one keeps every
+// value that still reads and is kept beside under a dated name before it is
+// written anew; one far too large to be settings is moved aside. False (with
+// a message) when the file must not be overwritten.
+bool LoadHive(port::KeyStore& store, const std::string& path, std::string& note)
 {
-    int line = 0;
-    port::KeyStoreStatus status = store.Load(path, &line);
+    std::vector<int> damaged;
+    const port::KeyStoreStatus status = store.LoadSalvaging(path, damaged);
     switch (status) {
     case port::KeyStoreStatus::Ok:
+        if (!damaged.empty()) {
+            const std::string lines = port::DamagedLinesText(damaged);
+            const std::string backup = port::BackUpDamagedFile(path, false);
+            if (backup.empty()) {
+                std::fprintf(stderr,
+                    "Configure: %s is damaged at %s, and no copy of it can be made; left unchanged.\n",
+                    path.c_str(), lines.c_str());
+                return false;
+            }
+            note += path + " was damaged at " + lines
+                + "; the values that still read are kept and the damaged file is kept as " + backup + ".\n";
+            std::fprintf(stderr,
+                "Configure: %s is damaged at %s; keeping the values that still read, the damaged file is "
+                "kept as %s\n",
+                path.c_str(), lines.c_str(), backup.c_str());
+        }
+        return true;
     case port::KeyStoreStatus::Missing:
         return true;
-    case port::KeyStoreStatus::Malformed:
-        std::fprintf(stderr, "Configure: %s is damaged at line %d; writing it anew.\n", path.c_str(), line);
+    case port::KeyStoreStatus::TooLarge: {
+        const std::string backup = port::BackUpDamagedFile(path, true);
+        if (backup.empty()) {
+            std::fprintf(stderr,
+                "Configure: %s is larger than 1 MB and cannot be moved aside; left unchanged.\n",
+                path.c_str());
+            return false;
+        }
+        note += path + " was larger than 1 MB and is kept as " + backup + ".\n";
+        std::fprintf(stderr,
+            "Configure: %s is larger than 1 MB, not settings; moved it to %s and writing it anew.\n",
+            path.c_str(), backup.c_str());
         store = port::KeyStore();
         return true;
+    }
     default:
         std::fprintf(
             stderr, "Configure: %s: %s; left unchanged.\n", path.c_str(), port::KeyStoreStatusText(status));
         return false;
     }
+}
+
+// Whether the machine settings the programs need are all there.
+bool MachineComplete(const port::KeyStore& machine)
+{
+    for (const char* name : { "Installation", "Language", "DDrawDevice", "Mode1", "DSoundDevice",
+             "DSoundChan2D", "DSoundChan3D" })
+        if (!machine.Find(kKey, name))
+            return false;
+    return true;
 }
 
 void PutText(port::KeyStore& store, bool overwrite, const char* name, const char* text)
@@ -140,12 +180,19 @@ int main(int argc, char** argv)
         // tells us why we run.
     }
 
-    std::string machinePath = port::MachineKeyFile();
-    std::string userPath = port::UserKeyFile();
+    // The two hives are independent: the machine settings live in the
+    // install tree, which may be read-only (a packaged install, or another
+    // user's), while the user settings are always this player's own.
+    const std::string machinePath = port::MachineKeyFile();
+    const std::string userPath = port::UserKeyFile();
+    std::string note;
     port::KeyStore machine;
     port::KeyStore user;
-    if (!LoadHive(machine, machinePath) || !LoadHive(user, userPath))
+    const bool machineLoaded = LoadHive(machine, machinePath, note);
+    const bool userLoaded = LoadHive(user, userPath, note);
+    if (!userLoaded)
         return 1;
+    const port::KeyStore machineOnDisk = machine;
 
     Settings settings = DefaultSettings();
     if (!defaults) {
@@ -158,17 +205,38 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    FillMachine(machine, settings, defaults);
     FillUser(user, settings, defaults);
-    if (machine.Save(machinePath) != port::KeyStoreStatus::Ok) {
-        std::fprintf(stderr, "Configure: cannot write %s\n", machinePath.c_str());
-        return 1;
-    }
     if (user.Save(userPath) != port::KeyStoreStatus::Ok) {
         std::fprintf(stderr, "Configure: cannot write %s\n", userPath.c_str());
         return 1;
     }
+
+    bool machineReady = machineLoaded && MachineComplete(machineOnDisk);
+    if (machineLoaded) {
+        FillMachine(machine, settings, defaults);
+        if (machine.Save(machinePath) == port::KeyStoreStatus::Ok) {
+            machineReady = true;
+        } else if (machineReady) {
+            // A read-only install tree keeps the machine settings it was
+            // installed with; they are complete, so the game starts.
+            std::fprintf(stderr,
+                "Configure: cannot write %s; the install's own machine settings stay in use.\n",
+                machinePath.c_str());
+        } else {
+            std::fprintf(stderr, "Configure: cannot write %s\n", machinePath.c_str());
+        }
+    }
+    if (!machineReady) {
+        std::fprintf(stderr,
+            "Configure: the user settings are written, but the machine settings in %s are incomplete; the "
+            "installation must write them.\n",
+            machinePath.c_str());
+        if (!defaults)
+            port::ShowMessageBox(kCaption, ("The machine settings are incomplete:\n" + machinePath).c_str());
+        return 1;
+    }
     if (!defaults)
-        port::ShowMessageBox(kCaption, "The settings are written. Start the game again to play.");
+        port::ShowMessageBox(
+            kCaption, (note + "The settings are written. Start the game again to play.").c_str());
     return 0;
 }

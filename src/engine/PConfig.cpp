@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/PLog.h"
+#include "engine/PMain.h"
 #include "port/KeyStore.h"
 #include "port/PortText.h"
 
@@ -16,17 +18,51 @@ namespace {
 
 const char kKeyRoot[] = "SOFTWARE\\Vantrell\\";
 
+// A damaged user settings file loses nothing: the values that still read
+// are kept, the damaged file is kept beside it under a dated name, and the
+// file is written anew with what was kept (the configuration program then
+// adds defaults for what is missing). The machine settings belong to the
+// install tree, which the programs never write; what reads of them is used.
+void MendStore(
+    port::KeyStore& store, port::Hive hive, const std::string& path, const std::vector<int>& damaged)
+{
+    const std::string lines = port::DamagedLinesText(damaged);
+    if (hive == port::Hive::Machine) {
+        ReportToPlayer("Settings file %s is damaged at %s; using the values that still read.\n", path.c_str(),
+            lines.c_str());
+        return;
+    }
+    const std::string backup = port::BackUpDamagedFile(path, false);
+    if (backup.empty()) {
+        ReportToPlayer(
+            "Settings file %s is damaged at %s; no copy of it could be made, so it is left as it is.\n",
+            path.c_str(), lines.c_str());
+        return;
+    }
+    if (store.Save(path) != port::KeyStoreStatus::Ok) {
+        ReportToPlayer("Settings file %s is damaged at %s; a copy is kept as %s, but the file cannot be "
+                       "written anew.\n",
+            path.c_str(), lines.c_str(), backup.c_str());
+        return;
+    }
+    ReportToPlayer("Settings file %s was damaged at %s; the values that still read are kept, and the "
+                   "damaged file is kept as %s\n",
+        path.c_str(), lines.c_str(), backup.c_str());
+}
+
 // Opens one hive's key for reading: false when the store or the key is missing.
 bool OpenKey(port::KeyStore& store, port::Hive hive, const char* key)
 {
-    std::string path = port::HiveFile(hive);
-    int line = 0;
-    port::KeyStoreStatus status = store.Load(path, &line);
+    const std::string path = port::HiveFile(hive);
+    std::vector<int> damaged;
+    const port::KeyStoreStatus status = store.LoadSalvaging(path, damaged);
     if (status != port::KeyStoreStatus::Ok) {
         if (status != port::KeyStoreStatus::Missing)
-            LogPrintf("  Key store %s: %s (line %d)\n", path.c_str(), port::KeyStoreStatusText(status), line);
+            ReportToPlayer("Settings file %s: %s.\n", path.c_str(), port::KeyStoreStatusText(status));
         return false;
     }
+    if (!damaged.empty())
+        MendStore(store, hive, path, damaged);
     return store.HasKey(key);
 }
 

@@ -6,8 +6,9 @@
 
 class PPath;
 
-// Length of every full path text of the engine, terminator included.
-constexpr uint32_t FULL_PATH_LENGTH = 512;
+// Length of every full path text of the engine, terminator included: the
+// system's own limit (PATH_MAX), so that an install tree anywhere works.
+constexpr uint32_t FULL_PATH_LENGTH = 4096;
 
 // Access values for PFile::Open.
 constexpr uint32_t FILE_PERM_READ = 0x80000000u;

@@ -10,12 +10,14 @@ namespace port {
 struct WindowMessage;
 }
 
-// Capacities of the process-wide texts.
-constexpr size_t COMMAND_LINE_LENGTH = 1024; // at most 1023 characters
+// Capacities of the process-wide texts. Token 0 of the command line is the
+// program's full path, so the command line has room for a path as long as
+// the system allows and 1023 characters of switches after it.
+constexpr size_t COMMAND_LINE_LENGTH = FULL_PATH_LENGTH + 1024;
 constexpr size_t EXE_NAME_LENGTH = 128; // at most 126 characters
-constexpr size_t LAUNCH_DIR_LENGTH = 512; // a full folder path
+constexpr size_t LAUNCH_DIR_LENGTH = FULL_PATH_LENGTH; // a full folder path
 constexpr size_t LAUNCH_PROGRAM_LENGTH = 128; // a short program name
-constexpr size_t LAUNCH_ARGS_LENGTH = 1024; // one argument line
+constexpr size_t LAUNCH_ARGS_LENGTH = FULL_PATH_LENGTH + 1024; // one argument line, maybe with a path
 
 // The command line as the program got it (token 0 the quoted program path).
 extern char g_sCommandLine[COMMAND_LINE_LENGTH];

@@ -8,11 +8,18 @@
 #include "port/MessageBox.h"
 
 #include <cstdio>
+#include <new>
 
-int PMain(int argc, char** argv)
+namespace {
+
+int StartAndRun(int argc, char** argv)
 {
     port::SetProcessCommandLine(argc, argv);
     ParseExeName(port::GetProcessCommandLine());
+    // The name and the home folder come from the program's path itself, not
+    // from the quoted text built out of it.
+    const std::string& programPath = port::GetProcessProgramPath();
+    ExeNameFromPath(programPath.c_str());
     PrepareCrashReport();
     if (g_sExeName[0] == '\0') {
         LogPrintf("Unable to determine executable name.");
@@ -28,10 +35,15 @@ int PMain(int argc, char** argv)
         LogPrintf("Another instance of this app was running: %s\n", lockName);
         return -1;
     case port::InstanceLock::Result::Failed:
+        ReportToPlayer("Cannot take the single-instance lock %s: %s\n", lockName, InstanceLockError());
         return -1;
     }
 
-    PPath::InitHome(g_sCommandLine);
+    if (!PPath::InitHomeFromProgram(programPath.c_str())) {
+        ReportToPlayer("Cannot make the program's folder the home folder: %s\n", programPath.c_str());
+        ReleaseInstanceLock();
+        return -1;
+    }
     PrepareCrashReport();
 
     g_pConfig = new PConfig(g_sProductKey);
@@ -76,4 +88,19 @@ int PMain(int argc, char** argv)
     g_pGame = nullptr;
     ReleaseInstanceLock();
     return result;
+}
+
+} // namespace
+
+int PMain(int argc, char** argv)
+{
+    try {
+        return StartAndRun(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Nothing the program holds can be trusted to end cleanly now; the
+        // failed request itself was not granted, so there is memory enough
+        // left to say so and write the error file.
+        ReportToPlayer("Out of memory: %s:%s cannot go on.\n", g_sProductKey, g_sExeName);
+        FatalError(-1, "Out of memory (std::bad_alloc)", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    }
 }

@@ -11,12 +11,25 @@ class PGame;
 // runs the application object the game's factory makes.
 //
 // Returns -1 for every start-up failure, 0 after a run, or the value a game
-// threw as an int.
+// threw as an int. Running out of memory anywhere inside ends the program
+// through the fatal-error path with a message.
 int PMain(int argc, char** argv);
 
-// Fills g_sCommandLine (at most 1023 characters) and g_sExeName from a command
-// line; the name stays empty when it cannot be worked out.
+// Fills g_sCommandLine (at most COMMAND_LINE_LENGTH - 1 characters) and
+// g_sExeName from a command line; the name stays empty when it cannot be
+// worked out.
 void ParseExeName(const char* commandLine);
+
+// Sets g_sExeName from the program's own full path (the last part of the
+// path, without a final ".exe"): the start-up takes the name from the path
+// itself, so quotes, blanks or ".exe" in folder names cannot mislead it. The
+// name stays empty when the path has none or it is 127 characters or more.
+void ExeNameFromPath(const char* programPath);
+
+// A problem the player must hear about even with the log switched off
+// (damaged settings, a lock or home folder that cannot be used, a program
+// that cannot be started): written to the log and to stderr.
+void ReportToPlayer(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Starts the configuration program in the home folder's sibling "Configure",
 // with this program's full path as its argument; nothing waits for it.
@@ -38,6 +51,8 @@ port::InstanceLock::Result AcquireInstanceLock(const char* name);
 // Gives up the single-instance lock early: the hand-over does it before it
 // starts the next program, which may be this one again.
 void ReleaseInstanceLock();
+// Why the lock could not be taken (a folder or file and the reason).
+const char* InstanceLockError();
 
 // The game factory each program provides: the application object, or null.
 PGame* CreateGame(const char* commandLine);

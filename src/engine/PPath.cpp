@@ -263,6 +263,21 @@ void PPath::EndFind()
     m_search.End();
 }
 
+bool PPath::InitHomeFromProgram(const char* programPath)
+{
+    if (programPath == nullptr || programPath[0] != '/')
+        return false;
+    const char* slash = std::strrchr(programPath, '/');
+    const std::string home(programPath, static_cast<size_t>(slash - programPath) + 1);
+    if (home.size() >= FULL_PATH_LENGTH || !port::SetCurrentFolder(home.c_str()))
+        return false;
+    g_pathHome.EndFind();
+    g_pathHome.SetText(home.c_str());
+    g_pathHome.m_bValid = true;
+    g_pathCurrent = g_pathHome;
+    return true;
+}
+
 void PPath::InitHome(const char* commandLine)
 {
     std::string home;

@@ -46,6 +46,10 @@ public:
     // program got (token 0 its quoted full path); null takes the running
     // program's own path, as a quoted first token would.
     static void InitHome(const char* commandLine = nullptr);
+    // The same from the program's own full path (its folder becomes the
+    // home folder); false, with nothing changed, when the path has no folder
+    // or the folder cannot be made current.
+    static bool InitHomeFromProgram(const char* programPath);
 
     // Process-wide folders start empty; this tag makes one.
     struct EmptyTag

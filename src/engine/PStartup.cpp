@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -51,6 +52,42 @@ port::InstanceLock::Result AcquireInstanceLock(const char* name)
 void ReleaseInstanceLock()
 {
     s_instanceLock.Release();
+}
+
+const char* InstanceLockError()
+{
+    return s_instanceLock.GetError().c_str();
+}
+
+void ReportToPlayer(const char* format, ...)
+{
+    char text[2 * FULL_PATH_LENGTH];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    LogPrintf("%s", text);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+}
+
+void ExeNameFromPath(const char* programPath)
+{
+    g_sExeName[0] = '\0';
+    if (programPath == nullptr)
+        return;
+    const char* slash = std::strrchr(programPath, '/');
+    const char* begin = slash != nullptr ? slash + 1 : programPath;
+    size_t len = std::strlen(begin);
+    // A program copied over from elsewhere may still carry its ".exe".
+    if (len > 4 && begin[len - 4] == '.' && std::tolower(static_cast<unsigned char>(begin[len - 3])) == 'e'
+        && std::tolower(static_cast<unsigned char>(begin[len - 2])) == 'x'
+        && std::tolower(static_cast<unsigned char>(begin[len - 1])) == 'e')
+        len -= 4;
+    if (len == 0 || len >= EXE_NAME_LENGTH - 1)
+        return;
+    std::memcpy(g_sExeName, begin, len);
+    g_sExeName[len] = '\0';
 }
 
 void ParseExeName(const char* commandLine)
@@ -114,9 +151,13 @@ void StartConfigure()
     char dir[FULL_PATH_LENGTH];
     folder.GetPath(dir);
 
+    // The program's own path goes over as one argument, as it is: an install
+    // folder may hold blanks and quotes.
     const std::string program = std::string(dir) + "Configure.exe";
-    const std::string commandLine = "\"" + program + "\" " + ownPath;
-    port::SpawnProgram(program.c_str(), commandLine.c_str(), dir);
+    if (!port::SpawnProgramArgs(program.c_str(), { program, ownPath }, dir))
+        ReportToPlayer("The settings are incomplete, and the configuration program %sConfigure cannot be "
+                       "started.\n",
+            dir);
 }
 
 int ReportException(const port::CrashContext& context, const char* label)

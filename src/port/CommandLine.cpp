@@ -9,6 +9,7 @@ namespace port {
 namespace {
 
 std::string g_sProcessCommandLine;
+std::string g_sProcessProgramPath;
 
 bool NeedsQuotes(const std::string& arg)
 {
@@ -61,7 +62,13 @@ void SetProcessCommandLine(int argc, const char* const* argv)
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i] ? argv[i] : "");
-    g_sProcessCommandLine = BuildCommandLine(ExecutablePath(argc > 0 ? argv[0] : nullptr), args);
+    g_sProcessProgramPath = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+    g_sProcessCommandLine = BuildCommandLine(g_sProcessProgramPath, args);
+}
+
+const std::string& GetProcessProgramPath()
+{
+    return g_sProcessProgramPath;
 }
 
 void SetProcessCommandLineText(const std::string& text)

@@ -25,6 +25,9 @@ void SetProcessCommandLine(int argc, const char* const* argv);
 void SetProcessCommandLineText(const std::string& text);
 // The kept text; empty before it is set.
 const char* GetProcessCommandLine();
+// The running program's own full path as SetProcessCommandLine found it (a
+// path, never cut back out of the quoted text); empty before it is set.
+const std::string& GetProcessProgramPath();
 
 // Cuts the next token from a command-line text, by the game's rules: only the
 // space is a blank; blanks before the token are skipped; a token ends at a

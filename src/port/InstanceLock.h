@@ -28,9 +28,13 @@ public:
 
     // The lock file's path for a name.
     static std::string LockFilePath(const char* name);
+    // Why the last Acquire failed (a folder or file and the system's reason);
+    // empty after a success.
+    const std::string& GetError() const { return m_sError; }
 
 private:
     int m_nFd = -1;
+    std::string m_sError;
 };
 
 } // namespace port

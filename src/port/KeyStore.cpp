@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
-#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "port/PortFile.h"
 #include "port/PortPath.h"
@@ -77,9 +79,15 @@ void AppendQuoted(std::string& out, const uint8_t* data, size_t size)
     out += '"';
 }
 
-bool SameName(const std::string& a, const std::string& b)
+// Names compare without regard to (ASCII) letter case, as the registry's do;
+// the indexes hold them folded to lower case.
+std::string Folded(const std::string& name)
 {
-    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 
 bool ParseNumber(const std::string& text, uint32_t& value)
@@ -125,30 +133,58 @@ const char* KeyStoreStatusText(KeyStoreStatus status)
         return "damaged";
     case KeyStoreStatus::IoError:
         return "cannot be read or written";
+    case KeyStoreStatus::TooLarge:
+        return "larger than 1 MB, not read";
     }
     return "unknown";
 }
 
 KeyStoreStatus KeyStore::Parse(const char* text, size_t size, int* lineError)
 {
+    return ParseText(text, size, nullptr, lineError);
+}
+
+KeyStoreStatus KeyStore::Salvage(const char* text, size_t size, std::vector<int>& damagedLines)
+{
+    damagedLines.clear();
+    return ParseText(text, size, &damagedLines, nullptr);
+}
+
+// One pass over the lines. Strict (damaged null): the first damaged line
+// fails the whole store. Salvaging: a damaged line is noted and skipped, and
+// a damaged header counts as the current version, so that every value line
+// that still reads is kept.
+KeyStoreStatus KeyStore::ParseText(const char* text, size_t size, std::vector<int>* damaged, int* lineError)
+{
     m_aKeys.clear();
+    m_keyIndex.clear();
     if (lineError)
         *lineError = 0;
-    std::vector<Key> keys;
+    if (size > KEYSTORE_SIZE_MAX)
+        return KeyStoreStatus::TooLarge;
+    KeyStore result;
     Key* current = nullptr;
     bool haveHeader = false;
     size_t pos = 0;
     int lineNo = 0;
-    auto fail = [&](KeyStoreStatus status) {
+    std::string line;
+    std::string name;
+    std::string textValue;
+    // A damaged line: the end of a strict read, a note when salvaging.
+    auto bad = [&]() {
+        if (damaged) {
+            if (damaged->empty() || damaged->back() != lineNo)
+                damaged->push_back(lineNo);
+            return false;
+        }
         if (lineError)
             *lineError = lineNo;
-        return status;
+        return true;
     };
     while (pos < size) {
-        size_t end = pos;
-        while (end < size && text[end] != '\n')
-            ++end;
-        std::string line(text + pos, end - pos);
+        const char* nl = static_cast<const char*>(std::memchr(text + pos, '\n', size - pos));
+        const size_t end = nl ? static_cast<size_t>(nl - text) : size;
+        line.assign(text + pos, end - pos);
         pos = end + 1;
         ++lineNo;
         if (!line.empty() && line.back() == '\r')
@@ -156,89 +192,99 @@ KeyStoreStatus KeyStore::Parse(const char* text, size_t size, int* lineError)
         if (line.empty() || line[0] == ';')
             continue;
         if (!haveHeader) {
-            size_t magicLen = sizeof(kMagic) - 1;
-            if (line.compare(0, magicLen, kMagic) != 0 || line.size() < magicLen + 2 || line[magicLen] != ' ')
-                return fail(KeyStoreStatus::Malformed);
-            uint32_t version = 0;
-            if (!ParseNumber(line.substr(magicLen + 1), version) || static_cast<int32_t>(version) < 0)
-                return fail(KeyStoreStatus::Malformed);
-            if (static_cast<int>(version) < KEYSTORE_VERSION_FIRST)
-                return fail(KeyStoreStatus::TooOld);
-            if (static_cast<int>(version) > KEYSTORE_VERSION_CURRENT)
-                return fail(KeyStoreStatus::TooNew);
             haveHeader = true;
-            continue;
+            const size_t magicLen = sizeof(kMagic) - 1;
+            const bool magic = line.compare(0, magicLen, kMagic) == 0;
+            uint32_t version = 0;
+            if (magic && line.size() >= magicLen + 2 && line[magicLen] == ' '
+                && ParseNumber(line.substr(magicLen + 1), version) && static_cast<int32_t>(version) >= 0) {
+                if (static_cast<int>(version) < KEYSTORE_VERSION_FIRST) {
+                    if (lineError)
+                        *lineError = lineNo;
+                    return KeyStoreStatus::TooOld;
+                }
+                if (static_cast<int>(version) > KEYSTORE_VERSION_CURRENT) {
+                    if (lineError)
+                        *lineError = lineNo;
+                    return KeyStoreStatus::TooNew;
+                }
+                continue;
+            }
+            // No header where it belongs.
+            if (bad())
+                return KeyStoreStatus::Malformed;
+            // A damaged header line holds nothing more; any other line may
+            // still be a key or a value.
+            if (magic)
+                continue;
         }
         if (line[0] == '[') {
-            if (line.size() < 3 || line.back() != ']')
-                return fail(KeyStoreStatus::Malformed);
-            std::string name = line.substr(1, line.size() - 2);
             current = nullptr;
-            for (Key& key : keys)
-                if (SameName(key.name, name))
-                    current = &key;
-            if (!current) {
-                keys.push_back(Key { name, {} });
-                current = &keys.back();
+            if (line.size() < 3 || line.back() != ']') {
+                // Values below a damaged key line cannot be placed either.
+                if (bad())
+                    return KeyStoreStatus::Malformed;
+                continue;
             }
+            const std::string keyName = line.substr(1, line.size() - 2);
+            current = result.FindKey(keyName);
+            if (!current)
+                current = &result.AddKey(keyName);
             continue;
         }
-        if (!current)
-            return fail(KeyStoreStatus::Malformed);
         size_t at = 0;
-        std::string name;
-        if (!ParseQuoted(line, at, name) || at >= line.size() || line[at] != '=')
-            return fail(KeyStoreStatus::Malformed);
-        ++at;
         KeyValue value;
-        if (line.compare(at, 1, "\"") == 0) {
-            std::string textValue;
-            if (!ParseQuoted(line, at, textValue) || at != line.size())
-                return fail(KeyStoreStatus::Malformed);
-            value.kind = KeyKind::Text;
-            value.data.assign(textValue.begin(), textValue.end());
-            value.data.push_back(0);
-        } else if (line.compare(at, 6, "dword:") == 0) {
-            uint32_t n = 0;
-            if (!ParseNumber(line.substr(at + 6), n))
-                return fail(KeyStoreStatus::Malformed);
-            value.kind = KeyKind::Number;
-            value.data = { static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24) };
-        } else if (line.compare(at, 4, "hex:") == 0) {
-            value.kind = KeyKind::Binary;
-            size_t i = at + 4;
-            while (i < line.size()) {
-                if (i + 2 > line.size())
-                    return fail(KeyStoreStatus::Malformed);
-                int hi = HexDigit(line[i]);
-                int lo = HexDigit(line[i + 1]);
-                if (hi < 0 || lo < 0)
-                    return fail(KeyStoreStatus::Malformed);
-                value.data.push_back(static_cast<uint8_t>(hi * 16 + lo));
-                i += 2;
-                if (i < line.size()) {
-                    if (line[i] != ',' || i + 1 == line.size())
-                        return fail(KeyStoreStatus::Malformed);
-                    ++i;
+        bool ok = current != nullptr && ParseQuoted(line, at, name) && at < line.size() && line[at] == '=';
+        if (ok) {
+            ++at;
+            if (line.compare(at, 1, "\"") == 0) {
+                ok = ParseQuoted(line, at, textValue) && at == line.size();
+                value.kind = KeyKind::Text;
+                value.data.assign(textValue.begin(), textValue.end());
+                value.data.push_back(0);
+            } else if (line.compare(at, 6, "dword:") == 0) {
+                uint32_t n = 0;
+                ok = ParseNumber(line.substr(at + 6), n);
+                value.kind = KeyKind::Number;
+                value.data = { static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                    static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24) };
+            } else if (line.compare(at, 4, "hex:") == 0) {
+                value.kind = KeyKind::Binary;
+                size_t i = at + 4;
+                while (ok && i < line.size()) {
+                    const int hi = i + 2 <= line.size() ? HexDigit(line[i]) : -1;
+                    const int lo = i + 2 <= line.size() ? HexDigit(line[i + 1]) : -1;
+                    if (hi < 0 || lo < 0) {
+                        ok = false;
+                        break;
+                    }
+                    value.data.push_back(static_cast<uint8_t>(hi * 16 + lo));
+                    i += 2;
+                    if (i < line.size()) {
+                        if (line[i] != ',' || i + 1 == line.size())
+                            ok = false;
+                        ++i;
+                    }
                 }
-            }
-        } else {
-            return fail(KeyStoreStatus::Malformed);
-        }
-        bool replaced = false;
-        for (auto& entry : current->values) {
-            if (SameName(entry.first, name)) {
-                entry.second = value;
-                replaced = true;
+            } else {
+                ok = false;
             }
         }
-        if (!replaced)
-            current->values.emplace_back(name, value);
+        if (!ok) {
+            if (bad())
+                return KeyStoreStatus::Malformed;
+            continue;
+        }
+        PutValue(*current, name, std::move(value));
     }
-    if (!haveHeader)
-        return fail(KeyStoreStatus::Malformed);
-    m_aKeys = std::move(keys);
+    // An empty store (not even a header): salvaging it loses nothing.
+    if (!haveHeader && !damaged) {
+        if (lineError)
+            *lineError = lineNo;
+        return KeyStoreStatus::Malformed;
+    }
+    m_aKeys = std::move(result.m_aKeys);
+    m_keyIndex = std::move(result.m_keyIndex);
     return KeyStoreStatus::Ok;
 }
 
@@ -281,17 +327,39 @@ std::string KeyStore::Format() const
     return out;
 }
 
+KeyStoreStatus KeyStore::ReadFile(const std::string& path, std::string& text) const
+{
+    if (!PathExists(path.c_str()))
+        return KeyStoreStatus::Missing;
+    bool tooLarge = false;
+    if (!ReadWholeFile(path.c_str(), text, KEYSTORE_SIZE_MAX, &tooLarge))
+        return tooLarge ? KeyStoreStatus::TooLarge : KeyStoreStatus::IoError;
+    return KeyStoreStatus::Ok;
+}
+
 KeyStoreStatus KeyStore::Load(const std::string& path, int* lineError)
 {
     m_aKeys.clear();
+    m_keyIndex.clear();
     if (lineError)
         *lineError = 0;
-    if (!PathExists(path.c_str()))
-        return KeyStoreStatus::Missing;
     std::string text;
-    if (!ReadWholeFile(path.c_str(), text))
-        return KeyStoreStatus::IoError;
+    const KeyStoreStatus read = ReadFile(path, text);
+    if (read != KeyStoreStatus::Ok)
+        return read;
     return Parse(text.data(), text.size(), lineError);
+}
+
+KeyStoreStatus KeyStore::LoadSalvaging(const std::string& path, std::vector<int>& damagedLines)
+{
+    m_aKeys.clear();
+    m_keyIndex.clear();
+    damagedLines.clear();
+    std::string text;
+    const KeyStoreStatus read = ReadFile(path, text);
+    if (read != KeyStoreStatus::Ok)
+        return read;
+    return Salvage(text.data(), text.size(), damagedLines);
 }
 
 KeyStoreStatus KeyStore::Save(const std::string& path) const
@@ -306,18 +374,32 @@ KeyStoreStatus KeyStore::Save(const std::string& path) const
 
 KeyStore::Key* KeyStore::FindKey(const std::string& key)
 {
-    for (Key& k : m_aKeys)
-        if (SameName(k.name, key))
-            return &k;
-    return nullptr;
+    const auto it = m_keyIndex.find(Folded(key));
+    return it == m_keyIndex.end() ? nullptr : &m_aKeys[it->second];
 }
 
 const KeyStore::Key* KeyStore::FindKey(const std::string& key) const
 {
-    for (const Key& k : m_aKeys)
-        if (SameName(k.name, key))
-            return &k;
-    return nullptr;
+    const auto it = m_keyIndex.find(Folded(key));
+    return it == m_keyIndex.end() ? nullptr : &m_aKeys[it->second];
+}
+
+KeyStore::Key& KeyStore::AddKey(const std::string& key)
+{
+    m_keyIndex.emplace(Folded(key), m_aKeys.size());
+    m_aKeys.push_back(Key { key, {}, {} });
+    return m_aKeys.back();
+}
+
+// A value of the same name (in any letter case) is replaced in its place.
+void KeyStore::PutValue(Key& key, const std::string& name, KeyValue value)
+{
+    const auto found = key.index.emplace(Folded(name), key.values.size());
+    if (!found.second) {
+        key.values[found.first->second].second = std::move(value);
+        return;
+    }
+    key.values.emplace_back(name, std::move(value));
 }
 
 bool KeyStore::HasKey(const std::string& key) const
@@ -328,7 +410,7 @@ bool KeyStore::HasKey(const std::string& key) const
 void KeyStore::CreateKey(const std::string& key)
 {
     if (!FindKey(key))
-        m_aKeys.push_back(Key { key, {} });
+        AddKey(key);
 }
 
 const KeyValue* KeyStore::Find(const std::string& key, const std::string& name) const
@@ -336,29 +418,22 @@ const KeyValue* KeyStore::Find(const std::string& key, const std::string& name) 
     const Key* k = FindKey(key);
     if (!k)
         return nullptr;
-    for (const auto& entry : k->values)
-        if (SameName(entry.first, name))
-            return &entry.second;
-    return nullptr;
+    const auto it = k->index.find(Folded(name));
+    return it == k->index.end() ? nullptr : &k->values[it->second].second;
 }
 
 void KeyStore::Set(
     const std::string& key, const std::string& name, KeyKind kind, const void* data, size_t size)
 {
-    CreateKey(key);
     Key* k = FindKey(key);
+    if (!k)
+        k = &AddKey(key);
     KeyValue value;
     value.kind = kind;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     if (size)
         value.data.assign(bytes, bytes + size);
-    for (auto& entry : k->values) {
-        if (SameName(entry.first, name)) {
-            entry.second = std::move(value);
-            return;
-        }
-    }
-    k->values.emplace_back(name, std::move(value));
+    PutValue(*k, name, std::move(value));
 }
 
 void KeyStore::SetText(const std::string& key, const std::string& name, const char* text)
@@ -380,13 +455,17 @@ bool KeyStore::Remove(const std::string& key, const std::string& name)
     Key* k = FindKey(key);
     if (!k)
         return false;
-    for (auto it = k->values.begin(); it != k->values.end(); ++it) {
-        if (SameName(it->first, name)) {
-            k->values.erase(it);
-            return true;
-        }
-    }
-    return false;
+    const auto it = k->index.find(Folded(name));
+    if (it == k->index.end())
+        return false;
+    const size_t at = it->second;
+    k->values.erase(k->values.begin() + static_cast<std::ptrdiff_t>(at));
+    k->index.erase(it);
+    // The values behind the removed one moved down by one place.
+    for (auto& entry : k->index)
+        if (entry.second > at)
+            --entry.second;
+    return true;
 }
 
 bool KeyStore::Query(const std::string& key, const std::string& name, void* buffer, uint32_t* size) const
@@ -474,6 +553,44 @@ void SetMachineKeyFile(const std::string& path)
 {
     std::lock_guard<std::mutex> lock(s_machineMutex);
     s_sMachineFile = path;
+}
+
+std::string DamagedLinesText(const std::vector<int>& lines)
+{
+    constexpr size_t kShown = 5;
+    if (lines.empty())
+        return "no line";
+    std::string text = lines.size() == 1 ? "line " : "lines ";
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i) {
+        if (i)
+            text += ", ";
+        text += std::to_string(lines[i]);
+    }
+    if (lines.size() > kShown)
+        text += " and " + std::to_string(lines.size() - kShown) + " more";
+    return text;
+}
+
+std::string BackUpDamagedFile(const std::string& path, bool move)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    char stamp[32] = "";
+    if (localtime_r(&now, &local))
+        std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".damaged-" + stamp;
+    std::string backup = base;
+    for (int n = 2; PathExists(backup.c_str()); ++n) {
+        if (n > 99)
+            return std::string();
+        backup = base + "-" + std::to_string(n);
+    }
+    if (move)
+        return ::rename(path.c_str(), backup.c_str()) == 0 ? backup : std::string();
+    std::string text;
+    if (!ReadWholeFile(path.c_str(), text, KEYSTORE_SIZE_MAX, nullptr))
+        return std::string();
+    return WriteFileAtomically(backup.c_str(), text.data(), text.size()) ? backup : std::string();
 }
 
 } // namespace port

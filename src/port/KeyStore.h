@@ -1,8 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The settings store that stands in for the registry. Two files hold the two
@@ -24,6 +25,9 @@ namespace port {
 constexpr int KEYSTORE_VERSION_FIRST = 1;
 constexpr int KEYSTORE_VERSION_CURRENT = KEYSTORE_VERSION_FIRST;
 
+// Settings are a few hundred bytes; a store beyond this is refused unread.
+constexpr size_t KEYSTORE_SIZE_MAX = 1024 * 1024;
+
 enum class KeyKind : uint8_t { Text = 1, Number = 2, Binary = 3 };
 
 enum class KeyStoreStatus {
@@ -33,6 +37,7 @@ enum class KeyStoreStatus {
     TooOld, // an older format this version no longer reads
     Malformed, // not a key store, or a damaged line
     IoError, // cannot be read or written
+    TooLarge, // beyond KEYSTORE_SIZE_MAX, not read
 };
 const char* KeyStoreStatusText(KeyStoreStatus status);
 
@@ -54,7 +59,13 @@ public:
     KeyStoreStatus Parse(const char* text, size_t size, int* lineError = nullptr);
     std::string Format() const;
 
+    // Reads what still reads: a damaged line is left out (its 1-based number
+    // goes to damagedLines) and every other value is kept. A store written by
+    // a newer version, or one beyond the size limit, is not read at all.
+    KeyStoreStatus Salvage(const char* text, size_t size, std::vector<int>& damagedLines);
+
     KeyStoreStatus Load(const std::string& path, int* lineError = nullptr);
+    KeyStoreStatus LoadSalvaging(const std::string& path, std::vector<int>& damagedLines);
     KeyStoreStatus Save(const std::string& path) const;
 
     bool HasKey(const std::string& key) const;
@@ -76,16 +87,35 @@ public:
     bool GetNumber(const std::string& key, const std::string& name, int32_t* value) const;
 
 private:
+    // Keys and values keep the order they were read or made in; the indexes,
+    // by name folded to lower case, find them in constant time, so reading a
+    // store takes time in proportion to its length.
     struct Key
     {
         std::string name;
         std::vector<std::pair<std::string, KeyValue>> values;
+        std::unordered_map<std::string, size_t> index;
     };
+    KeyStoreStatus ParseText(const char* text, size_t size, std::vector<int>* damagedLines, int* lineError);
+    KeyStoreStatus ReadFile(const std::string& path, std::string& text) const;
     Key* FindKey(const std::string& key);
     const Key* FindKey(const std::string& key) const;
+    Key& AddKey(const std::string& key);
+    static void PutValue(Key& key, const std::string& name, KeyValue value);
 
     std::vector<Key> m_aKeys;
+    std::unordered_map<std::string, size_t> m_keyIndex;
 };
+
+// The numbers of damaged lines as a text for a message: "line 7",
+// "lines 3, 7, 12" (the first few, then "and N more").
+std::string DamagedLinesText(const std::vector<int>& lines);
+
+// Keeps a damaged store beside itself as <file>.damaged-<YYYYMMDD-HHMMSS>
+// (a number is added when that name is taken): copied, or moved when move is
+// set (a file too large to copy through memory). Returns the backup's path,
+// or an empty text when it could not be made.
+std::string BackUpDamagedFile(const std::string& path, bool move);
 
 // Where the hives live. The machine file is found from the running program:
 // <game>/<Program>/<exe> -> <game>/Common/machine.keys, unless a test sets it.

@@ -1,6 +1,7 @@
 #include "port/PortFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -236,7 +237,14 @@ bool ReplaceFile(const char* temporary, const char* path)
 
 bool ReadWholeFile(const char* path, std::string& out)
 {
+    return ReadWholeFile(path, out, SIZE_MAX, nullptr);
+}
+
+bool ReadWholeFile(const char* path, std::string& out, size_t maxSize, bool* tooLarge)
+{
     out.clear();
+    if (tooLarge)
+        *tooLarge = false;
     if (!path)
         return false;
     std::string resolved;
@@ -245,6 +253,16 @@ bool ReadWholeFile(const char* path, std::string& out)
     int fd = ::open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) > maxSize) {
+            ::close(fd);
+            if (tooLarge)
+                *tooLarge = true;
+            return false;
+        }
+        out.reserve(static_cast<size_t>(st.st_size));
+    }
     char buffer[8192];
     bool ok = true;
     for (;;) {
@@ -257,6 +275,14 @@ bool ReadWholeFile(const char* path, std::string& out)
         }
         if (n == 0)
             break;
+        // A file that grows while it is read (or a pipe) stops at the limit too.
+        if (static_cast<size_t>(n) > maxSize - out.size()) {
+            if (tooLarge)
+                *tooLarge = true;
+            out.clear();
+            ok = false;
+            break;
+        }
         out.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);

@@ -54,5 +54,9 @@ bool WriteFileAtomically(const char* path, const void* data, size_t size, bool d
 bool ReplaceFile(const char* temporary, const char* path);
 // Reads a whole file; false when it cannot be read.
 bool ReadWholeFile(const char* path, std::string& out);
+// The same for a file that must stay below a size: a larger one is refused
+// before it is read (false, with tooLarge set), so a huge or endless file
+// never fills memory.
+bool ReadWholeFile(const char* path, std::string& out, size_t maxSize, bool* tooLarge);
 
 } // namespace port

@@ -55,6 +55,13 @@ bool ResolveProgramPath(const char* programPath, std::string& resolved)
 
 bool SpawnProgram(const char* programPath, const char* commandLine, const char* workDir, int* pidOut)
 {
+    return SpawnProgramArgs(
+        programPath, SplitCommandLine(commandLine != nullptr ? commandLine : ""), workDir, pidOut);
+}
+
+bool SpawnProgramArgs(
+    const char* programPath, std::vector<std::string> args, const char* workDir, int* pidOut)
+{
     if (pidOut != nullptr)
         *pidOut = -1;
     std::string program;
@@ -67,7 +74,6 @@ bool SpawnProgram(const char* programPath, const char* commandLine, const char* 
             return false;
     }
 
-    std::vector<std::string> args = SplitCommandLine(commandLine != nullptr ? commandLine : "");
     if (args.empty())
         args.push_back(program);
     std::vector<char*> argv;

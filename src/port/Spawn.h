@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // Starting another program: the hand-over between the front end and the sim,
 // and the configuration program. The command line is split into an argument
@@ -23,5 +24,10 @@ bool ResolveProgramPath(const char* programPath, std::string& resolved);
 // that a caller that outlives the child (a test) can reap it.
 bool SpawnProgram(
     const char* programPath, const char* commandLine, const char* workDir, int* pidOut = nullptr);
+// The same with the argument vector given (args[0] becomes argv[0]; empty
+// takes the program's path), for arguments that are paths: they reach the
+// program as they are, blanks and quotes included.
+bool SpawnProgramArgs(
+    const char* programPath, std::vector<std::string> args, const char* workDir, int* pidOut = nullptr);
 
 } // namespace port

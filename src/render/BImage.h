@@ -204,8 +204,10 @@ public:
         uint32_t stage, bool flip);
     void XlateFrom32(const uint8_t* source, int32_t pitch, int32_t use, int32_t format, uint32_t flags,
         uint32_t stage, bool flip);
-    // Mip reductions of one level into the next (2 x 2 blocks; edge pixels of
-    // odd sizes are repeated).
+    // The side of the mip level below one of this side.
+    static int32_t MipSide(int32_t side);
+    // Mip reductions of one level into the next (2 x 2 blocks of the level
+    // above, clamped at its edges; the next level is MipSide of each side).
     static void ReduceNormalMap(const uint8_t* source, int32_t sourcePitch, int32_t sourceWidth,
         int32_t sourceHeight, uint8_t* dest, int32_t destPitch);
     static void ReduceBumpMap(const uint8_t* source, int32_t sourcePitch, int32_t sourceWidth,

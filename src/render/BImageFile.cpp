@@ -77,16 +77,21 @@ bool BImage::ReadTGA(const PPath* folder, const char* name, int32_t use, int32_t
         LogPrintf("Damaged Targa image %s: size %d x %d\n", fileName, width, height);
         return false;
     }
-    const uint32_t skip = idLength + ((mapEntry + 7) / 8) * mapLength;
+    // Everything the header promises must be in the file before the pixel
+    // buffer is made: the id field, the colour map and every row.
+    const uint64_t skip = idLength + ((mapEntry + 7) / 8) * static_cast<uint64_t>(mapLength);
     const uint32_t rowBytes = static_cast<uint32_t>(width) * static_cast<uint32_t>(pixelDepth / 8);
-    const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
+    const uint64_t imageSize = static_cast<uint64_t>(rowBytes) * static_cast<uint32_t>(height);
     if (file.GetSize() < sizeof head + skip + imageSize) {
         LogPrintf("Damaged Targa image %s: fileTGA.Read( pBits,nImageSize ) != nImageSize\n", fileName);
         return false;
     }
-    file.Seek(static_cast<int32_t>(sizeof head + skip), 0);
-    std::vector<uint8_t> bits(imageSize);
-    if (!ReadExact(file, bits.data(), imageSize)) {
+    if (file.Seek(static_cast<int32_t>(sizeof head + skip), 0) < 0) {
+        LogPrintf("Damaged Targa image %s: cannot seek to the pixels\n", fileName);
+        return false;
+    }
+    std::vector<uint8_t> bits(static_cast<size_t>(imageSize));
+    if (!ReadExact(file, bits.data(), static_cast<uint32_t>(imageSize))) {
         LogPrintf("Damaged Targa image %s: fileTGA.Read( pBits,nImageSize ) != nImageSize\n", fileName);
         return false;
     }
@@ -104,8 +109,11 @@ bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t
     PFile file;
     if (!OpenImageFile(this, file, folder, name, "BMP", fileName))
         return false;
+    const uint64_t fileSize = file.GetSize();
 
-    uint8_t fileHeader[14];
+    constexpr uint32_t kFileHeaderSize = 14;
+    constexpr uint32_t kInfoHeaderSize = 40;
+    uint8_t fileHeader[kFileHeaderSize];
     if (!ReadExact(file, fileHeader, sizeof fileHeader)) {
         LogPrintf("Damaged bitmap %s: fileDIB.Read(&fileHeader,sizeof(fileHeader)) != sizeof(fileHeader)\n",
             fileName);
@@ -115,8 +123,9 @@ bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t
         LogPrintf("Damaged bitmap %s: fileHeader.bfType != 0x4d42\n", fileName);
         return false;
     }
-    uint8_t info[40];
-    if (!ReadExact(file, info, sizeof info)) {
+    const uint32_t pixelOffset = LoadLE32(fileHeader + 10);
+    uint8_t info[kInfoHeaderSize];
+    if (!ReadExact(file, info, 4)) {
         LogPrintf("Damaged bitmap %s: short BITMAPINFOHEADER\n", fileName);
         return false;
     }
@@ -126,8 +135,20 @@ bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t
             "Damaged bitmap %s: bmHeader.bmpInfo.bmiHeader.biSize == sizeof(BITMAPCOREHEADER)\n", fileName);
         return false;
     }
+    // The info header may be one of the longer later forms (108 or 124
+    // bytes); its first 40 bytes read the same, the rest is skipped. A size
+    // below 40 or beyond the file is not a bitmap we know.
+    if (headerSize < kInfoHeaderSize || headerSize > fileSize - kFileHeaderSize) {
+        LogPrintf("Damaged bitmap %s: header size %u in a file of %u bytes\n", fileName, headerSize,
+            static_cast<uint32_t>(fileSize));
+        return false;
+    }
+    if (!ReadExact(file, info + 4, kInfoHeaderSize - 4)) {
+        LogPrintf("Damaged bitmap %s: short BITMAPINFOHEADER\n", fileName);
+        return false;
+    }
     const int32_t width = static_cast<int32_t>(LoadLE32(info + 4));
-    const int32_t height = static_cast<int32_t>(LoadLE32(info + 8));
+    const int32_t storedHeight = static_cast<int32_t>(LoadLE32(info + 8));
     const int bitCount = LoadLE16(info + 14);
     const uint32_t compression = LoadLE32(info + 16);
     const uint32_t clrUsed = LoadLE32(info + 32);
@@ -139,8 +160,11 @@ bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t
         LogPrintf("Damaged bitmap %s: Unsupported image depth for Direct3D image\n", fileName);
         return false;
     }
+    // A negative height is a bitmap stored top-down.
+    const bool topDown = storedHeight < 0;
+    const int64_t height = topDown ? -static_cast<int64_t>(storedHeight) : storedHeight;
     if (width <= 0 || height <= 0 || width > IMAGE_SIDE_MAX || height > IMAGE_SIDE_MAX) {
-        LogPrintf("Damaged bitmap %s: size %d x %d\n", fileName, width, height);
+        LogPrintf("Damaged bitmap %s: size %d x %d\n", fileName, width, storedHeight);
         return false;
     }
     uint32_t colorCnt = clrUsed;
@@ -150,25 +174,50 @@ bool BImage::ReadBMP(const PPath* folder, const char* name, int32_t use, int32_t
         LogPrintf("Damaged bitmap %s: nColorCnt > 256\n", fileName);
         return false;
     }
+    // The palette follows the info header, whatever its length.
+    if (headerSize > kInfoHeaderSize
+        && file.Seek(static_cast<int32_t>(kFileHeaderSize + headerSize), 0) < 0) {
+        LogPrintf("Damaged bitmap %s: header size %u in a file of %u bytes\n", fileName, headerSize,
+            static_cast<uint32_t>(fileSize));
+        return false;
+    }
     uint8_t palette[256 * 4] = { 0 };
     const uint32_t paletteSize = colorCnt * 4;
-    // The palette follows the 40-byte header; pixel rows follow the palette.
     if (!ReadExact(file, palette, paletteSize)) {
         LogPrintf(
             "Damaged bitmap %s: fileDIB.Read(bmHeader.bmpInfo.bmiColors,nPaletteSize) != nPaletteSize\n",
             fileName);
         return false;
     }
+    // The rows start where the file header says; an offset of 0 (written by
+    // some tools) means right after the palette. An offset inside the headers
+    // or the palette is damage.
+    const uint64_t paletteEnd = static_cast<uint64_t>(kFileHeaderSize) + headerSize + paletteSize;
+    const uint64_t rowsAt = pixelOffset != 0 ? pixelOffset : paletteEnd;
+    if (rowsAt < paletteEnd || rowsAt > fileSize) {
+        LogPrintf("Damaged bitmap %s: pixel offset %u outside the file\n", fileName, pixelOffset);
+        return false;
+    }
     const uint32_t rowBytes = ((static_cast<uint32_t>(width) * bitCount / 8) + 3) & ~3u;
-    const uint32_t imageSize = rowBytes * static_cast<uint32_t>(height);
-    std::vector<uint8_t> bits(imageSize);
-    if (!ReadExact(file, bits.data(), imageSize)) {
+    const uint64_t imageSize = static_cast<uint64_t>(rowBytes) * static_cast<uint64_t>(height);
+    // The rows must be in the file before their buffer is made.
+    if (fileSize - rowsAt < imageSize) {
+        LogPrintf("Damaged bitmap %s: fileDIB.Read( pBits,nImageSize ) != nImageSize\n", fileName);
+        return false;
+    }
+    if (rowsAt != paletteEnd && file.Seek(static_cast<int32_t>(rowsAt), 0) < 0) {
+        LogPrintf("Damaged bitmap %s: pixel offset %u outside the file\n", fileName, pixelOffset);
+        return false;
+    }
+    std::vector<uint8_t> bits(static_cast<size_t>(imageSize));
+    if (!ReadExact(file, bits.data(), static_cast<uint32_t>(imageSize))) {
         LogPrintf("Damaged bitmap %s: fileDIB.Read( pBits,nImageSize ) != nImageSize\n", fileName);
         return false;
     }
     file.Close();
     return TakeFilePixels(bits.data(), static_cast<int32_t>(rowBytes), bitCount,
-        bitCount == 8 ? palette : nullptr, width, height, use, format, flags, stage, reload, true);
+        bitCount == 8 ? palette : nullptr, width, static_cast<int32_t>(height), use, format, flags, stage,
+        reload, !topDown);
 }
 
 bool BImage::TakeFilePixels(const uint8_t* bits, int32_t rowBytes, int depth, const uint8_t* palette,

@@ -375,10 +375,18 @@ void BImage::XlateFrom32(const uint8_t* source, int32_t pitch, int32_t use, int3
 // ---------------------------------------------------------------------------
 // Mip reductions
 
+// A mip level is half the level above, rounded down, and at least 1 (as the
+// device makes its levels): a 7-pixel side gives 3 and its last column or
+// row only feeds the blocks through the clamp at the edge.
+int32_t BImage::MipSide(int32_t side)
+{
+    return side > 1 ? side / 2 : 1;
+}
+
 void BImage::ReduceNormalMap(const uint8_t* source, int32_t sourcePitch, int32_t sourceWidth,
     int32_t sourceHeight, uint8_t* dest, int32_t destPitch)
 {
-    const int32_t w = (sourceWidth + 1) / 2, h = (sourceHeight + 1) / 2;
+    const int32_t w = MipSide(sourceWidth), h = MipSide(sourceHeight);
     for (int32_t by = 0; by < h; ++by) {
         uint8_t* d = dest + static_cast<ptrdiff_t>(by) * destPitch;
         for (int32_t bx = 0; bx < w; ++bx) {
@@ -415,7 +423,7 @@ void BImage::ReduceNormalMap(const uint8_t* source, int32_t sourcePitch, int32_t
 void BImage::ReduceBumpMap(const uint8_t* source, int32_t sourcePitch, int32_t sourceWidth,
     int32_t sourceHeight, uint8_t* dest, int32_t destPitch)
 {
-    const int32_t w = (sourceWidth + 1) / 2, h = (sourceHeight + 1) / 2;
+    const int32_t w = MipSide(sourceWidth), h = MipSide(sourceHeight);
     for (int32_t by = 0; by < h; ++by) {
         uint8_t* d = dest + static_cast<ptrdiff_t>(by) * destPitch;
         for (int32_t bx = 0; bx < w; ++bx) {

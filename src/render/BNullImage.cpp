@@ -26,7 +26,7 @@ void BoxReduce(const uint8_t* src, int32_t srcPitch, int32_t srcW, int32_t srcH,
 {
     const BPixelFormatInfo& info = GetPixelFormatInfo(format);
     const int bytes = info.bits / 8;
-    const int32_t w = (srcW + 1) / 2, h = (srcH + 1) / 2;
+    const int32_t w = BImage::MipSide(srcW), h = BImage::MipSide(srcH);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             const uint8_t* p[4];

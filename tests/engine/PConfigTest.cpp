@@ -173,11 +173,11 @@ TEST_F(ConfigTest, MissingKeysAndStoresGiveTheirResult)
     PConfig noLanguage("KelvaneII");
     EXPECT_EQ(1, Load(noLanguage)) << "a complete user key does not help";
 
-    // A damaged or too new machine store counts as missing, with a log line.
+    // A too new machine store counts as missing, with a log line.
     m_temp.Write("game/Common/machine.keys", "KelvaneKeyStore 99\n");
     PConfig tooNew("KelvaneII");
     EXPECT_EQ(1, tooNew.Load());
-    EXPECT_NE(std::string::npos, LogText().find("machine.keys: written by a newer version (line 1)"));
+    EXPECT_NE(std::string::npos, LogText().find("machine.keys: written by a newer version."));
 }
 
 TEST_F(ConfigTest, TextLongerThanItsBufferCountsAsMissing)

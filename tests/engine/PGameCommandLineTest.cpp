@@ -182,9 +182,9 @@ TEST(ExeName, IsWorkedOutFromTheProgramPath)
     }
 }
 
-TEST(ExeName, CommandLineCopyIsCutAt1023Characters)
+TEST(ExeName, CommandLineCopyIsCutToItsBuffer)
 {
-    const std::string huge = "\"/g/Sim/Sim\" " + std::string(2000, 'x');
+    const std::string huge = "\"/g/Sim/Sim\" " + std::string(COMMAND_LINE_LENGTH + 1000, 'x');
     ParseExeName(huge.c_str());
     EXPECT_EQ(std::strlen(g_sCommandLine), COMMAND_LINE_LENGTH - 1);
     EXPECT_STREQ(g_sExeName, "Sim");

@@ -260,8 +260,8 @@ TEST_F(StartUp, SettingsDecideWhetherTheProgramMayStart)
         // Not installed: the player is told.
         { false, true, "KelvaneII: KelvaneII not properly installed.\n" },
         // Installed but not configured: the configuration program is
-        // started (it has no folder beside this program) and nothing shown.
-        { true, false, "" },
+        // started; it has no folder beside this program, which is said.
+        { true, false, "The settings are incomplete, and the configuration program " },
     };
     g_eFactory = Factory::Runs;
     for (const Case& c : cases) {
@@ -271,7 +271,7 @@ TEST_F(StartUp, SettingsDecideWhetherTheProgramMayStart)
         g_aCalls.clear();
         EXPECT_EQ(Start(), -1);
         EXPECT_TRUE(g_aCalls.empty()) << "no application is made";
-        EXPECT_EQ(m_sShown, c.shown);
+        EXPECT_EQ(m_sShown.rfind(c.shown, 0), 0u) << m_sShown;
         port::InstanceLock lock;
         EXPECT_EQ(lock.Acquire((std::string("KelvaneII_") + g_sExeName).c_str()),
             port::InstanceLock::Result::Acquired)
