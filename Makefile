@@ -43,8 +43,13 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Writes the key store the first time, as the installer would, then starts the front end.
-run: build
+# Builds (unless the build tree is someone else's, read-only to this player:
+# then the staged game is started as it is), writes the player's settings the
+# first time, as the installer would, and starts the front end.
+run:
+	@if [ -d "$(GAME)" ] && [ ! -w "$(BUILD)" ]; then \
+	  echo "$(BUILD) is read-only here: starting the game staged in $(GAME) as it is"; \
+	else $(MAKE) --no-print-directory build; fi
 	@if [ ! -f "$${XDG_CONFIG_HOME:-$$HOME/.config}/kelvane/user.keys" ]; then $(GAME)/Configure/Configure --defaults; fi
 	cd $(GAME)/Shell && ./Shell
 

@@ -214,15 +214,17 @@ int main(int argc, char** argv)
     bool machineReady = machineLoaded && MachineComplete(machineOnDisk);
     if (machineLoaded) {
         FillMachine(machine, settings, defaults);
-        if (machine.Save(machinePath) == port::KeyStoreStatus::Ok) {
+        // Complete machine settings that nothing changed are left alone.
+        const bool unchanged = machineReady && machine.Format() == machineOnDisk.Format();
+        if (!unchanged && machine.Save(machinePath) == port::KeyStoreStatus::Ok) {
             machineReady = true;
-        } else if (machineReady) {
+        } else if (!unchanged && machineReady) {
             // A read-only install tree keeps the machine settings it was
             // installed with; they are complete, so the game starts.
             std::fprintf(stderr,
                 "Configure: cannot write %s; the install's own machine settings stay in use.\n",
                 machinePath.c_str());
-        } else {
+        } else if (!unchanged) {
             std::fprintf(stderr, "Configure: cannot write %s\n", machinePath.c_str());
         }
     }

@@ -1,6 +1,7 @@
 // ctest-labels: e2e
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
@@ -127,4 +128,41 @@ TEST_F(ConfigureTest, ANewerStoreIsLeftAloneAndBadOptionsAreRefused)
     EXPECT_EQ(0, Run({ "--defaults" }));
     PConfig config("KelvaneII");
     EXPECT_EQ(CONFIG_SUCCESS, config.Load());
+}
+
+// Started by the game on damaged user settings, the configuration program
+// keeps what the player set, fills in the damaged value's default, keeps the
+// damaged file beside as a dated copy and says where.
+TEST_F(ConfigureTest, ADamagedUserLineKeepsThePlayersValuesAndLeavesABackup)
+{
+    ASSERT_EQ(0, Run({ "--defaults" }));
+    port::KeyStore user;
+    ASSERT_EQ(port::KeyStoreStatus::Ok, user.Load(UserFile()));
+    user.SetNumber(kKey, "DSoundMusic", 5);
+    user.SetNumber(kKey, "LODBias", 3);
+    ASSERT_EQ(port::KeyStoreStatus::Ok, user.Save(UserFile()));
+    std::string text = TempFolder::Read(UserFile());
+    const size_t fog = text.find("\"LODFog\"=dword:1");
+    ASSERT_NE(std::string::npos, fog);
+    text.replace(fog, 16, "\"LODFog\"=dwrd:1");
+    m_temp.Write("config/kelvane/user.keys", text);
+    const std::string line = "line " + std::to_string(1 + std::count(text.begin(), text.begin() + fog, '\n'));
+
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(0, Run({ m_temp / "game/Sim/Sim.exe" }));
+    PConfig config("KelvaneII");
+    ASSERT_EQ(CONFIG_SUCCESS, config.Load());
+    EXPECT_EQ(5, config.m_nDSoundMusic);
+    EXPECT_EQ(3, config.m_nLODBias);
+    EXPECT_TRUE(config.m_bLODFog) << "the damaged value gets its default";
+
+    std::vector<std::string> backups;
+    for (const auto& entry : std::filesystem::directory_iterator(m_temp / "config/kelvane"))
+        if (entry.path().filename().string().rfind("user.keys.damaged-", 0) == 0)
+            backups.push_back(entry.path().string());
+    ASSERT_EQ(1u, backups.size());
+    EXPECT_EQ(text, TempFolder::Read(backups[0]));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(std::string::npos, said.find(UserFile() + " is damaged at " + line)) << said;
+    EXPECT_NE(std::string::npos, said.find("the damaged file is kept as " + backups[0])) << said;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/PConfig.h"
@@ -284,4 +285,64 @@ TEST_F(ConfigTest, UserStringsRoundTripAndTooLongReadsAsMissing)
     ASSERT_TRUE(config.WriteUserString("MPHostName", std::string(256, 'h').c_str()));
     EXPECT_FALSE(config.ReadUserString("MPHostName", out));
     EXPECT_EQ(0, config.Load()) << "the other values are untouched";
+}
+
+// One damaged line in the user settings loses nothing else: the values that
+// still read are kept, the damaged file stays beside as a dated copy, the
+// file is written anew with what was kept, and log and stderr say which line
+// and where the copy is. The damaged value is then missing, so the
+// configuration program is needed to fill it in.
+TEST_F(ConfigTest, ADamagedUserLineKeepsTheOtherValuesAndLeavesABackup)
+{
+    Store();
+    const std::string path = m_temp / "config/kelvane/user.keys";
+    std::string text = TempFolder::Read(path);
+    const size_t music = text.find("\"DSoundMusic\"=dword:102");
+    ASSERT_NE(std::string::npos, music) << text;
+    text.replace(music, 23, "\"DSoundMusic\"=dword:1o2");
+    m_temp.Write("config/kelvane/user.keys", text);
+    const int damagedLine = 1 + static_cast<int>(std::count(text.begin(), text.begin() + music, '\n'));
+
+    testing::internal::CaptureStderr();
+    PConfig config("KelvaneII");
+    EXPECT_EQ(CONFIG_INCOMPLETE, config.Load());
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    const std::string line = "line " + std::to_string(damagedLine);
+    EXPECT_NE(std::string::npos, said.find(path + " was damaged at " + line)) << said;
+    const size_t kept = said.find("damaged file is kept as ");
+    ASSERT_NE(std::string::npos, kept) << said;
+    const std::string backup = said.substr(kept + 24, said.find('\n', kept) - kept - 24);
+    EXPECT_EQ(0u, backup.rfind(path + ".damaged-", 0)) << backup;
+    EXPECT_EQ(text, TempFolder::Read(backup)) << "the copy is the damaged file as it was";
+    EXPECT_NE(std::string::npos, LogText().find(said.substr(0, said.size() - 1))) << LogText();
+
+    // Rewritten with every other value; only the damaged one is gone.
+    port::KeyStore user;
+    ASSERT_EQ(port::KeyStoreStatus::Ok, user.Load(path));
+    EXPECT_EQ(nullptr, user.Find(kKey, "DSoundMusic"));
+    int32_t value = 0;
+    EXPECT_TRUE(user.GetNumber(kKey, "DSoundEffects", &value));
+    EXPECT_EQ(101, value);
+    EXPECT_TRUE(user.GetNumber(kKey, "LODBias", &value));
+    EXPECT_EQ(-2, value);
+    EXPECT_TRUE(user.GetNumber(kKey, "UIKeyCodes", &value));
+    EXPECT_EQ(1, value);
+}
+
+// A settings file far beyond any real one is refused unread, with a message.
+TEST_F(ConfigTest, AUserFileBeyondTheSizeLimitIsRefusedWithItsMessage)
+{
+    Store();
+    const std::string path = m_temp / "config/kelvane/user.keys";
+    std::string text = TempFolder::Read(path);
+    text.append(port::KEYSTORE_SIZE_MAX, ';');
+    m_temp.Write("config/kelvane/user.keys", text);
+    testing::internal::CaptureStderr();
+    PConfig config("KelvaneII");
+    EXPECT_EQ(CONFIG_INCOMPLETE, config.Load());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("Settings file " + path + ": larger than 1 MB, not read.\n", said);
+    EXPECT_NE(std::string::npos, LogText().find("larger than 1 MB, not read.")) << LogText();
+    EXPECT_EQ(text.size(), TempFolder::Read(path).size()) << "the file is left as it is";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +23,7 @@ namespace {
 const char kKey[] = "SOFTWARE\\Vantrell\\KelvaneII";
 
 // What the game factory of this test program does.
-enum class Factory { Null, Runs, DisplayFails, DisplayThrows, Throws };
+enum class Factory { Null, Runs, DisplayFails, DisplayThrows, Throws, OutOfMemory };
 Factory g_eFactory = Factory::Null;
 std::vector<std::string> g_aCalls;
 
@@ -70,6 +71,8 @@ PGame* CreateGame(const char* commandLine)
         return nullptr;
     case Factory::Throws:
         throw 7;
+    case Factory::OutOfMemory:
+        throw std::bad_alloc();
     default:
         return new StartGame;
     }
@@ -298,4 +301,34 @@ TEST_F(StartUp, SecondCopyIsRefusedWithTheLockName)
     EXPECT_EQ(g_pConfig, nullptr) << "stopped before the settings";
     EXPECT_EQ(EarlyLog(), "Another instance of this app was running: " + lockName + "\r\n");
     EXPECT_TRUE(m_sShown.empty()) << m_sShown;
+}
+
+// A lock folder that cannot be made ends the start with the reason said, in
+// the log and on stderr.
+TEST_F(StartUp, AMissingLockFolderIsReported)
+{
+    Install();
+    g_eFactory = Factory::Runs;
+    const std::string runtime = m_temp / "no/such/run";
+    ScopedEnv run("XDG_RUNTIME_DIR", runtime.c_str());
+    EXPECT_EQ(Start(), -1);
+    EXPECT_TRUE(g_aCalls.empty());
+    const std::string said = "Cannot take the single-instance lock KelvaneII_" + std::string(g_sExeName)
+        + ": cannot make the lock folder " + runtime + ": No such file or directory\n";
+    EXPECT_EQ(m_sShown, said);
+    EXPECT_NE(EarlyLog().find(said.substr(0, said.size() - 1)), std::string::npos) << EarlyLog();
+}
+
+// Running out of memory anywhere in the game ends it through the fatal-error
+// path: said on stderr, logged, and the error file written.
+TEST_F(StartUp, OutOfMemoryEndsThroughTheFatalPathWithAMessage)
+{
+    Install();
+    g_eFactory = Factory::OutOfMemory;
+    char program[] = "program";
+    char* argv[] = { program, nullptr };
+    EXPECT_EXIT(PMain(1, argv), testing::ExitedWithCode(255), "Out of memory: KelvaneII:");
+    char path[FULL_PATH_LENGTH];
+    GetErrorFilePath(path, sizeof(path));
+    EXPECT_NE(TempFolder::Read(path).find("Out of memory (std::bad_alloc)"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "port/KeyStore.h"
 #include "support/TempFolder.h"
@@ -151,4 +152,102 @@ TEST(KeyStore, MachineHiveCanBePointedElsewhere)
     EXPECT_NE(std::string::npos, path.find("/Common/machine.keys"));
     ScopedEnv config("XDG_CONFIG_HOME", "/tmp/cfgtest");
     EXPECT_EQ("/tmp/cfgtest/kelvane/user.keys", port::HiveFile(port::Hive::User));
+}
+
+// Salvaging keeps every line that reads and names the ones that do not; a
+// value below a damaged key line has no key to go to and is named too.
+TEST(KeyStore, SalvageKeepsWhatReadsAndNamesTheDamagedLines)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<int> damaged;
+        std::vector<const char*> kept; // values of key K that must read
+    };
+    const Case cases[] = {
+        { "KelvaneKeyStore 1\n[K]\n\"a\"=dword:1\n\"b\"=dword:9x\n\"c\"=\"text\"\n", { 4 }, { "a", "c" } },
+        { "KelvaneKeyStore 1\r\n[K]\r\n\"a\"=hex:01,0\r\n\"b\"=dword:2\r\n", { 3 }, { "b" } },
+        // A lost header: the values below it still count.
+        { "[K]\n\"a\"=dword:1\n", { 1 }, { "a" } },
+        { "KelvaneKeyStore x\n[K]\n\"a\"=dword:1\n", { 1 }, { "a" } },
+        { "KelvaneKeyStore 1\n[K]\n\"a\"=dword:1\n[L\n\"b\"=dword:2\n[K]\n\"c\"=dword:3\n", { 4, 5 },
+            { "a", "c" } },
+        { "KelvaneKeyStore 1\n\"a\"=dword:1\n[K]\n\"b\"=dword:2\n", { 2 }, { "b" } },
+    };
+    for (const Case& c : cases) {
+        port::KeyStore store;
+        std::vector<int> damaged;
+        ASSERT_EQ(port::KeyStoreStatus::Ok, store.Salvage(c.text, std::strlen(c.text), damaged)) << c.text;
+        EXPECT_EQ(c.damaged, damaged) << c.text;
+        for (const char* name : c.kept)
+            EXPECT_NE(nullptr, store.Find("K", name)) << c.text << " keeps " << name;
+    }
+    // A newer store is not salvaged: its lines may mean something else.
+    port::KeyStore store;
+    std::vector<int> damaged;
+    EXPECT_EQ(port::KeyStoreStatus::TooNew, store.Salvage("KelvaneKeyStore 7\n[K]\n", 20, damaged));
+    EXPECT_EQ("lines 3, 7, 12, 13, 14 and 2 more", port::DamagedLinesText({ 3, 7, 12, 13, 14, 15, 16 }));
+    EXPECT_EQ("line 4", port::DamagedLinesText({ 4 }));
+}
+
+// A file beyond the limit is refused from its size alone, before it is read.
+TEST(KeyStore, AFileBeyondTheSizeLimitIsRefusedUnread)
+{
+    TempFolder temp;
+    std::string text = "KelvaneKeyStore 1\n[K]\n";
+    while (text.size() <= port::KEYSTORE_SIZE_MAX)
+        text += "; padding padding padding padding padding padding padding padding\n";
+    temp.Write("big.keys", text);
+    port::KeyStore store;
+    store.SetNumber("Before", "x", 1);
+    EXPECT_EQ(port::KeyStoreStatus::TooLarge, store.Load(temp / "big.keys"));
+    EXPECT_FALSE(store.HasKey("Before"));
+    std::vector<int> damaged;
+    EXPECT_EQ(port::KeyStoreStatus::TooLarge, store.LoadSalvaging(temp / "big.keys", damaged));
+    EXPECT_STREQ("larger than 1 MB, not read", port::KeyStoreStatusText(port::KeyStoreStatus::TooLarge));
+    EXPECT_EQ(port::KeyStoreStatus::TooLarge, ParseText(store, text));
+
+    // Just below the limit it reads.
+    text.resize(port::KEYSTORE_SIZE_MAX);
+    text.back() = '\n';
+    temp.Write("limit.keys", text);
+    EXPECT_EQ(port::KeyStoreStatus::Ok, store.Load(temp / "limit.keys"));
+}
+
+// The index follows every change: names in any letter case, removal in the
+// middle, and the order values were made in stays the written order.
+TEST(KeyStore, TheIndexFollowsRemovalsAndKeepsTheOrder)
+{
+    port::KeyStore store;
+    for (const char* name : { "One", "Two", "Three", "Four" })
+        store.SetText("Key", name, name);
+    EXPECT_TRUE(store.Remove("KEY", "two"));
+    store.SetText("key", "FOUR", "4");
+    store.SetText("Key", "Five", "5");
+    EXPECT_EQ(
+        "KelvaneKeyStore 1\n[Key]\n\"One\"=\"One\"\n\"Three\"=\"Three\"\n\"Four\"=\"4\"\n\"Five\"=\"5\"\n",
+        store.Format());
+    char text[8];
+    ASSERT_TRUE(store.GetText("KEY", "three", text, sizeof text));
+    EXPECT_STREQ("Three", text);
+    EXPECT_EQ(nullptr, store.Find("Key", "Two"));
+}
+
+// A damaged file is kept beside itself under a dated name, copied or moved.
+TEST(KeyStore, BackupsOfDamagedFilesGetDatedNamesOfTheirOwn)
+{
+    TempFolder temp;
+    const std::string path = temp.Write("user.keys", "damaged\n");
+    const std::string first = port::BackUpDamagedFile(path, false);
+    const std::string second = port::BackUpDamagedFile(path, false);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(first, second);
+    EXPECT_EQ(0u, first.rfind(path + ".damaged-", 0)) << first;
+    EXPECT_EQ("damaged\n", TempFolder::Read(first));
+    EXPECT_EQ("damaged\n", TempFolder::Read(path)) << "a copy leaves the file";
+    const std::string moved = port::BackUpDamagedFile(path, true);
+    EXPECT_EQ("damaged\n", TempFolder::Read(moved));
+    EXPECT_EQ("", TempFolder::Read(path)) << "a move takes it away";
+    EXPECT_EQ("", port::BackUpDamagedFile(temp / "missing.keys", false));
 }

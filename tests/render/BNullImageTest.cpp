@@ -12,6 +12,7 @@
 #include "support/ScratchFolder.h"
 
 using Bytes = std::vector<uint8_t>;
+using kvtest::Bitmap;
 
 namespace {
 
@@ -79,28 +80,6 @@ Bytes LevelPixels(BImage* image, int level)
 Bytes Plain(uint8_t red)
 {
     return kvtest::Targa(2, 2, 24, false, [red](int, int, int b) { return b == 2 ? red : 0; });
-}
-
-// An uncompressed Windows bitmap: 14-byte file header, 40-byte info header
-// (header size and compression as given), the palette, then the rows as given.
-Bytes Bitmap(int w, int h, int bits, const Bytes& palette, const Bytes& rows, uint32_t headerSize = 40,
-    uint32_t compression = 0, uint32_t colorsUsed = 0)
-{
-    Bytes b(54, 0);
-    b[0] = 'B';
-    b[1] = 'M';
-    StoreLE32(b.data() + 2, static_cast<uint32_t>(54 + palette.size() + rows.size()));
-    StoreLE32(b.data() + 10, static_cast<uint32_t>(54 + palette.size()));
-    StoreLE32(b.data() + 14, headerSize);
-    StoreLE32(b.data() + 18, static_cast<uint32_t>(w));
-    StoreLE32(b.data() + 22, static_cast<uint32_t>(h));
-    StoreLE16(b.data() + 26, 1);
-    StoreLE16(b.data() + 28, static_cast<uint16_t>(bits));
-    StoreLE32(b.data() + 30, compression);
-    StoreLE32(b.data() + 46, colorsUsed);
-    b.insert(b.end(), palette.begin(), palette.end());
-    b.insert(b.end(), rows.begin(), rows.end());
-    return b;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/PLog.h"
 #include "engine/TPtrMgr.h"
+#include "engine/UByteOrder.h"
 #include "engine/UObjectRegistry.h"
 #include "port/NullRender.h"
 #include "render/BNullImage.h"
@@ -111,6 +112,29 @@ template <typename F> std::vector<uint8_t> Targa(int w, int h, int bits, bool to
             for (int b = 0; b < bits / 8; ++b)
                 t.push_back(static_cast<uint8_t>(pixel(x, y, b)));
     return t;
+}
+
+// An uncompressed Windows bitmap: 14-byte file header, 40-byte info header
+// (header size and compression as given), the palette, then the rows as given.
+inline std::vector<uint8_t> Bitmap(int w, int h, int bits, const std::vector<uint8_t>& palette,
+    const std::vector<uint8_t>& rows, uint32_t headerSize = 40, uint32_t compression = 0,
+    uint32_t colorsUsed = 0)
+{
+    std::vector<uint8_t> b(54, 0);
+    b[0] = 'B';
+    b[1] = 'M';
+    StoreLE32(b.data() + 2, static_cast<uint32_t>(54 + palette.size() + rows.size()));
+    StoreLE32(b.data() + 10, static_cast<uint32_t>(54 + palette.size()));
+    StoreLE32(b.data() + 14, headerSize);
+    StoreLE32(b.data() + 18, static_cast<uint32_t>(w));
+    StoreLE32(b.data() + 22, static_cast<uint32_t>(h));
+    StoreLE16(b.data() + 26, 1);
+    StoreLE16(b.data() + 28, static_cast<uint16_t>(bits));
+    StoreLE32(b.data() + 30, compression);
+    StoreLE32(b.data() + 46, colorsUsed);
+    b.insert(b.end(), palette.begin(), palette.end());
+    b.insert(b.end(), rows.begin(), rows.end());
+    return b;
 }
 
 inline std::vector<uint8_t> Pixels(BImage* image)
