@@ -44,7 +44,9 @@ fi
 echo "Fuzzing$targets for $seconds s each, $jobs at a time (logs in $run)"
 printf '%s\n' $targets | FUZZ_ONE= xargs -P "$jobs" -I{} env FUZZ_ONE={} sh "$0" "$build" "$seconds" "$jobs"
 
-printf '%-14s %14s %8s %8s %9s %s\n' target executions edges features corpus findings
+# Findings are crashes, leaks, timeouts and out-of-memory inputs; slow units
+# (one input over 10 s, often only a busy machine) are counted apart.
+printf '%-14s %14s %8s %8s %9s %9s %s\n' target executions edges features corpus findings slow
 status=0
 for name in $targets; do
     log="$run/$name.log"
@@ -53,8 +55,9 @@ for name in $targets; do
     cov=$(printf '%s' "$last" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
     ft=$(printf '%s' "$last" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
     corp=$(printf '%s' "$last" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
-    crashes=$(find "$run/findings/$name" -type f | wc -l)
+    crashes=$(find "$run/findings/$name" -type f ! -name 'slow-unit-*' | wc -l)
+    slow=$(find "$run/findings/$name" -type f -name 'slow-unit-*' | wc -l)
     [ "$crashes" -eq 0 ] || status=1
-    printf '%-14s %14s %8s %8s %9s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$crashes"
+    printf '%-14s %14s %8s %8s %9s %9s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$crashes" "$slow"
 done
 exit $status

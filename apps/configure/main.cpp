@@ -5,18 +5,36 @@
 // Machine values go to <game>/Common/machine.keys (found from this program's
 // own path, <game>/Configure/Configure), user values to
 // $XDG_CONFIG_HOME/kelvane/user.keys.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/PLog.h"
+#include "engine/PPath.h"
 #include "port/DesktopModes.h"
 #include "port/KeyStore.h"
 #include "port/MessageBox.h"
+#include "port/PortPath.h"
 
 namespace {
 
 const char kCaption[] = "KelvaneII";
+
+// What Configure has to say goes to stderr and to its log
+// ($XDG_STATE_HOME/kelvane/Configure/OrvexLog.txt).
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...)
+{
+    char text[2 * FULL_PATH_LENGTH];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    std::fprintf(stderr, "Configure: %s", text);
+    LogPrintf("%s", text);
+}
 const char kKey[] = "SOFTWARE\\Vantrell\\KelvaneII";
 constexpr int kModeMax = 32;
 
@@ -56,15 +74,13 @@ bool LoadHive(port::KeyStore& store, const std::string& path, std::string& note)
             const std::string lines = port::DamagedLinesText(damaged);
             const std::string backup = port::BackUpDamagedFile(path, false);
             if (backup.empty()) {
-                std::fprintf(stderr,
-                    "Configure: %s is damaged at %s, and no copy of it can be made; left unchanged.\n",
-                    path.c_str(), lines.c_str());
+                Say("%s is damaged at %s, and no copy of it can be made; left unchanged.\n", path.c_str(),
+                    lines.c_str());
                 return false;
             }
             note += path + " was damaged at " + lines
                 + "; the values that still read are kept and the damaged file is kept as " + backup + ".\n";
-            std::fprintf(stderr,
-                "Configure: %s is damaged at %s; keeping the values that still read, the damaged file is "
+            Say("%s is damaged at %s; keeping the values that still read, the damaged file is "
                 "kept as %s\n",
                 path.c_str(), lines.c_str(), backup.c_str());
         }
@@ -74,21 +90,17 @@ bool LoadHive(port::KeyStore& store, const std::string& path, std::string& note)
     case port::KeyStoreStatus::TooLarge: {
         const std::string backup = port::BackUpDamagedFile(path, true);
         if (backup.empty()) {
-            std::fprintf(stderr,
-                "Configure: %s is larger than 1 MB and cannot be moved aside; left unchanged.\n",
-                path.c_str());
+            Say("%s is larger than 1 MB and cannot be moved aside; left unchanged.\n", path.c_str());
             return false;
         }
         note += path + " was larger than 1 MB and is kept as " + backup + ".\n";
-        std::fprintf(stderr,
-            "Configure: %s is larger than 1 MB, not settings; moved it to %s and writing it anew.\n",
-            path.c_str(), backup.c_str());
+        Say("%s is larger than 1 MB, not settings; moved it to %s and writing it anew.\n", path.c_str(),
+            backup.c_str());
         store = port::KeyStore();
         return true;
     }
     default:
-        std::fprintf(
-            stderr, "Configure: %s: %s; left unchanged.\n", path.c_str(), port::KeyStoreStatusText(status));
+        Say("%s: %s; left unchanged.\n", path.c_str(), port::KeyStoreStatusText(status));
         return false;
     }
 }
@@ -162,7 +174,20 @@ void Usage()
 
 } // namespace
 
+int Configure(int argc, char** argv);
+
 int main(int argc, char** argv)
+{
+    // The log goes beside the programs' own, named after this program's folder.
+    std::string exe;
+    if (port::GetExecutablePath(exe))
+        PPath::InitHomeFromProgram(exe.c_str());
+    const int result = Configure(argc, argv);
+    CloseLog();
+    return result;
+}
+
+int Configure(int argc, char** argv)
 {
     bool defaults = false;
     for (int i = 1; i < argc; ++i) {
@@ -172,7 +197,7 @@ int main(int argc, char** argv)
             Usage();
             return 0;
         } else if (argv[i][0] == '-' && argv[i][1] == '-') {
-            std::fprintf(stderr, "Configure: unknown option %s\n", argv[i]);
+            Say("unknown option %s\n", argv[i]);
             Usage();
             return 2;
         }
@@ -207,7 +232,7 @@ int main(int argc, char** argv)
 
     FillUser(user, settings, defaults);
     if (user.Save(userPath) != port::KeyStoreStatus::Ok) {
-        std::fprintf(stderr, "Configure: cannot write %s\n", userPath.c_str());
+        Say("cannot write %s\n", userPath.c_str());
         return 1;
     }
 
@@ -221,16 +246,13 @@ int main(int argc, char** argv)
         } else if (!unchanged && machineReady) {
             // A read-only install tree keeps the machine settings it was
             // installed with; they are complete, so the game starts.
-            std::fprintf(stderr,
-                "Configure: cannot write %s; the install's own machine settings stay in use.\n",
-                machinePath.c_str());
+            Say("cannot write %s; the install's own machine settings stay in use.\n", machinePath.c_str());
         } else if (!unchanged) {
-            std::fprintf(stderr, "Configure: cannot write %s\n", machinePath.c_str());
+            Say("cannot write %s\n", machinePath.c_str());
         }
     }
     if (!machineReady) {
-        std::fprintf(stderr,
-            "Configure: the user settings are written, but the machine settings in %s are incomplete; the "
+        Say("the user settings are written, but the machine settings in %s are incomplete; the "
             "installation must write them.\n",
             machinePath.c_str());
         if (!defaults)

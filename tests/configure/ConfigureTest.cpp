@@ -165,4 +165,6 @@ TEST_F(ConfigureTest, ADamagedUserLineKeepsThePlayersValuesAndLeavesABackup)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, said.find(UserFile() + " is damaged at " + line)) << said;
     EXPECT_NE(std::string::npos, said.find("the damaged file is kept as " + backups[0])) << said;
+    const std::string log = TempFolder::Read(m_temp / "state/kelvane/Configure/OrvexLog.txt");
+    EXPECT_NE(std::string::npos, log.find(UserFile() + " is damaged at " + line)) << log;
 }
