@@ -168,12 +168,9 @@ void PGame::Idle() { }
 bool PGame::ShowMessage(const char* dialogFile, const char* text)
 {
     HideMessage();
-    // The message dialog is built from a dialog layout file; until dialogs
-    // can be built the message goes to the log, and the dialog counts as not
-    // opened.
-    LogPrintf(
-        "PGame::ShowMessage(%s): %s\n", dialogFile != nullptr ? dialogFile : "", text != nullptr ? text : "");
-    return false;
+    bool opened = false;
+    m_pMessageDlg = IHandler::OpenMessageDialog(dialogFile, text, &opened);
+    return opened;
 }
 
 void PGame::HideMessage()

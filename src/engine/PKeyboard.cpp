@@ -5,11 +5,6 @@
 #include "engine/PMouse.h"
 #include "ui/IHandler.h"
 
-#if __has_include("ui/IControl.h")
-#include "ui/IControl.h"
-#define KV_HAVE_ICONTROL 1
-#endif
-
 port::InputSystem* g_pDirectInput = nullptr;
 PKeyboard* g_pKeyboard = nullptr;
 
@@ -70,48 +65,6 @@ int KeypadCharacter(uint32_t key)
     default:
         return 0;
     }
-}
-
-// The focused control gets keys first; false when there is none or it does
-// not take the key.
-bool FocusKeyDown(uint32_t key, bool shift, bool control)
-{
-#ifdef KV_HAVE_ICONTROL
-    return g_pFocusControl && g_pFocusControl->DoKeyDown(key, shift, control);
-#else
-    (void)key, (void)shift, (void)control;
-    return false;
-#endif
-}
-
-bool FocusKeyRepeat(uint32_t key, bool shift, bool control)
-{
-#ifdef KV_HAVE_ICONTROL
-    return g_pFocusControl && g_pFocusControl->DoKeyRepeat(key, shift, control);
-#else
-    (void)key, (void)shift, (void)control;
-    return false;
-#endif
-}
-
-bool FocusKeyUp(uint32_t key, bool shift, bool control)
-{
-#ifdef KV_HAVE_ICONTROL
-    return g_pFocusControl && g_pFocusControl->DoKeyUp(key, shift, control);
-#else
-    (void)key, (void)shift, (void)control;
-    return false;
-#endif
-}
-
-bool FocusChar(int character, bool shift, bool control)
-{
-#ifdef KV_HAVE_ICONTROL
-    return g_pFocusControl && g_pFocusControl->DoChar(character, shift, control);
-#else
-    (void)character, (void)shift, (void)control;
-    return false;
-#endif
 }
 
 } // namespace
@@ -235,8 +188,7 @@ void PKeyboard::DeliverKeyDown(uint32_t key)
     m_nPressTime = m_nLastPoll;
     m_nLastRepeat = m_nLastPoll;
     m_nRepeatCount = 0;
-    if (!FocusKeyDown(key, m_bShift, m_bControl) && g_pTopHandler)
-        g_pTopHandler->DoKeyDown(key, m_bShift, m_bControl);
+    IHandler::RouteKeyDown(key, m_bShift, m_bControl);
     // The character goes out even when the key itself was taken.
     DeliverChar(key);
 }
@@ -247,8 +199,7 @@ void PKeyboard::DeliverKeyUp(uint32_t key)
         m_bControl = false;
     if (IsShiftKey(key))
         m_bShift = false;
-    if (!FocusKeyUp(key, m_bShift, m_bControl) && g_pTopHandler)
-        g_pTopHandler->DoKeyUp(key, m_bShift, m_bControl);
+    IHandler::RouteKeyUp(key, m_bShift, m_bControl);
     // Releasing any key ends the repeat.
     m_nHeldKey = 0;
 }
@@ -261,8 +212,7 @@ void PKeyboard::DeliverRepeat()
     if (IsShiftKey(key))
         m_bShift = true;
     ++m_nRepeatCount;
-    if (!FocusKeyRepeat(key, m_bShift, m_bControl) && g_pTopHandler)
-        g_pTopHandler->DoKeyRepeat(key, m_bShift, m_bControl);
+    IHandler::RouteKeyRepeat(key, m_bShift, m_bControl);
     DeliverChar(key);
 }
 
@@ -271,8 +221,7 @@ void PKeyboard::DeliverChar(uint32_t key)
     int character = TranslateKey(key);
     if (character == 0)
         return;
-    if (!FocusChar(character, m_bShift, m_bControl) && g_pTopHandler)
-        g_pTopHandler->DoChar(character, m_bShift, m_bControl);
+    IHandler::RouteChar(character, m_bShift, m_bControl);
 }
 
 void PKeyboard::Flush()

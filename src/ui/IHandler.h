@@ -10,9 +10,12 @@ class IOverlay;
 class IWindow;
 class ITxtOvly;
 class IRect;
+class UColor;
 
 // Size of the posted-message queue: the messages one frame may post.
 constexpr int HANDLER_MSG_CNT = 128;
+// The posted message that carries a heap copy of an action text.
+constexpr int32_t HANDLER_MSG_ACTION = 60000;
 
 // An event handler on the handler stack. Every screen, dialog, the compositor
 // at the bottom and the application object above it is one. The top handler
@@ -81,14 +84,17 @@ public:
     // The extra word is not handed on below.
     virtual void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra); // 41
     virtual void PostMessage(intptr_t source, int32_t id, intptr_t param); // 42
-    virtual void DoReleaseMessage(int32_t id, intptr_t param); // 43: nothing
+    // 43: frees the text of an action message, which no handler else would
+    // free when a dialog closed itself on it; nothing for other messages.
+    virtual void DoReleaseMessage(int32_t id, intptr_t param);
     virtual void ClientToScreen(UPoint& pt); // 44: nothing
     virtual void ScreenToClient(UPoint& pt); // 45: nothing
     virtual void SelectLayer(); // 46
     virtual void GetBounds(URect& out); // 47
     virtual void DoSpare48(int32_t value); // 48: pass
 
-    // Puts the handler on top of the stack (nothing when it is already top).
+    // Puts the handler on top of the stack (nothing when it is already top);
+    // unless keepFocus, the focused control loses the focus.
     void Push(bool keepFocus);
     // Takes the handler out of the stack.
     void Unlink();
@@ -104,6 +110,50 @@ public:
     static void DispatchMessages();
     // Messages waiting for delivery.
     static int GetMessageCount() { return c_nMessageCnt; }
+
+    // ---- controls
+    // Appends the control, makes this handler its owner (and its children's)
+    // and shows it.
+    void AddControl(IControl* control);
+    // Takes the control out of the list; fatal for another handler's control.
+    void RemoveControl(IControl* control);
+    // Deletes every control of the handler.
+    void DeleteControls();
+    IControl* FindControl(int32_t id) const;
+    // This handler, then each one below it in turn.
+    IControl* FindControlInStack(int32_t id) const;
+    void ShowControl(int32_t id, bool shown);
+    void EnableControl(int32_t id, bool enabled);
+    void SetControlState(int32_t id, int32_t state);
+    // Sets every other control of the group to 0, the handlers below first.
+    void ClearRadioGroup(IControl* except, int32_t group);
+    // By overlay id, in any compositor layer.
+    void ShowOverlay(int32_t id, bool shown);
+    void SetOverlayText(int32_t id, const char* text);
+
+    // ---- focus
+    void SetFocusControl(IControl* control);
+    void FocusNextControl();
+    void FocusPrevControl();
+    // The focused control's DoChar; false without a focused control.
+    static bool SendCharToFocus(int32_t ch, bool shift, bool ctrl);
+    // The keyboard's way in: a key goes to the focused control first and,
+    // when none takes it, to the top handler.
+    static void RouteKeyDown(uint32_t key, bool shift, bool ctrl);
+    static void RouteKeyRepeat(uint32_t key, bool shift, bool ctrl);
+    static void RouteKeyUp(uint32_t key, bool shift, bool ctrl);
+    static void RouteChar(int32_t ch, bool shift, bool ctrl);
+
+    // ---- tooltips
+    void CreateToolTips(
+        int32_t font, uint32_t duration, const UColor& textColor, const UColor& backColor, uint32_t delay);
+    void ShowToolTip(const char* text);
+    void HideToolTip();
+
+    // Opens the dialog of the layout file as a message dialog with the text
+    // in its element 66; *opened tells whether the layout loaded. The caller
+    // owns the dialog (closes and deletes it).
+    static IHandler* OpenMessageDialog(const char* dialogFile, const char* text, bool* opened);
 
     IHandler* GetBelow() const { return m_pBelow; }
     IHandler* GetAbove() const { return m_pAbove; }

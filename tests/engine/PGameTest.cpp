@@ -348,7 +348,12 @@ TEST_F(Game, NewMessageReplacesTheOneShown)
     m_pGame->ShowMessage("MError.dsf", "Error Creating DirectPlay Engine.");
     EXPECT_TRUE(destroyed);
     EXPECT_TRUE(gone);
+    // The new dialog's layout is not there: it did not open and stays off
+    // the stack, kept until the next HideMessage.
     EXPECT_EQ(g_pTopHandler, m_pGame);
+    ASSERT_NE(m_pGame->GetMessageDialog(), nullptr);
+    EXPECT_EQ(m_pGame->GetMessageDialog()->GetBelow(), nullptr);
+    m_pGame->HideMessage();
     EXPECT_EQ(m_pGame->GetMessageDialog(), nullptr);
     m_pGame->HideMessage(); // nothing shown: nothing happens
 }
