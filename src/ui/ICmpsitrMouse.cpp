@@ -221,7 +221,9 @@ bool ICmpsitr::Layer::MouseMove(const UPoint& screen, bool shift, bool ctrl)
 
 void ICmpsitr::TrackHover(IOverlay* h)
 {
-    if (h != nullptr && h == c_pHoverOverlay)
+    // Nothing new under the pointer; with nothing under it this also leaves
+    // a hovered control alone (only another element ends its hover).
+    if (h == c_pHoverOverlay)
         return;
     if (h == nullptr) {
         if (c_pHoverControl != nullptr) {
