@@ -1,7 +1,7 @@
 // Plot blocks from saved games and from a host's state transfer: the reader
-// must refuse what is broken without reading past the data or ending the
-// program, and what it accepts must work in the plot and save again to the
-// same bytes.
+// must refuse what is broken through its load result, without reading past
+// the data, ending the program or keeping half a plot; what it accepts must
+// work in the plot and save again to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!file.Open(FILE_PERM_READ, 512))
             return 0;
         UStateReadScope scope(&file);
-        plot.Load(&file);
+        const int result = plot.Load(&file);
         failed = scope.Failed();
+        FuzzCheck(failed == (result < 0));
         if (failed)
-            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
+            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0 && !plot.GetFirstContact());
     }
     if (failed)
         return 0;

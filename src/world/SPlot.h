@@ -83,6 +83,8 @@ private:
     // Events for an old contact whose knowledge bits moved.
     void NotifyChanged(SContact* contact, uint32_t oldBits, bool bJustMade);
     void AgeContacts();
+    // Block reading inside the scope that Load opens (SPlotSave.cpp).
+    int LoadBlock(PFile* file);
 };
 
 // Whether a unit is a submarine under water.

@@ -145,6 +145,31 @@ int SPlot::Store(PFile* file)
 
 int SPlot::Load(PFile* file)
 {
+    int n = 0;
+    bool failed = false;
+    {
+        UStateReadScope scope(file);
+        n = LoadBlock(file);
+        if (scope.Failed()) {
+            failed = true;
+            LogPrintf("Plot block refused: %s\n", scope.GetError());
+        }
+    }
+    if (!failed)
+        return n;
+    // Nothing of a refused block stays: its contacts go, unannounced.
+    while (m_pFirstContact) {
+        SContact* c = m_pFirstContact;
+        m_pFirstContact = c->m_pNext;
+        delete c;
+    }
+    if (UStateReadScope::Find(file))
+        STATE_READ_FAULT(file, "damaged plot block");
+    return -1;
+}
+
+int SPlot::LoadBlock(PFile* file)
+{
     int n = SSystem::Load(file);
     int16_t age = 0;
     n += ReadBigEndian16(file, &age);

@@ -514,9 +514,14 @@ TEST_F(PlotTest, ADamagedPlotBlockIsRefusedWithoutReadingPastIt)
         folder.Write("bad.bin", bad);
         PFile f(folder.Path(), "bad.bin");
         f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
         SPlot back;
-        back.Load(&f);
+        EXPECT_EQ(back.Load(&f), -1) << k.what;
+        EXPECT_EQ(back.GetFirstContact(), nullptr) << k.what;
+        // A reader further out hears of it too.
+        f.Seek(0, 0);
+        UStateReadScope scope(&f);
+        SPlot again;
+        EXPECT_EQ(again.Load(&f), -1) << k.what;
         EXPECT_TRUE(scope.Failed()) << k.what;
     }
 }
