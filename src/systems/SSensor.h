@@ -9,6 +9,7 @@ enum : uint32_t {
     SENSOR_TYPE_LOOKOUT = 21,
     SENSOR_TYPE_RADAR_AIR = 22,
     SENSOR_TYPE_RADAR = 23,
+    SENSOR_TYPE_ESM = 24,
     SENSOR_TYPE_SONAR = 26,
     SENSOR_TYPE_SONAR_PASSIVE = 27,
 };
@@ -79,4 +80,30 @@ public:
     }
 
     SContact* m_pTracked = nullptr;
+
+    // How far listening has identified (1800 s) and classified (600 s) a
+    // target after the given time of tracking: a noisier target gives itself
+    // away sooner, a silent one never. At most 1.
+    static float GetIdentityGrowth(float trackingTime, SUnit* target);
+    static float GetClassGrowth(float trackingTime, SUnit* target);
+};
+
+// Electronic support measures: a receiver of other units' radar emissions.
+class SSensorESM : public SSensor
+{
+public:
+    SSensorESM() { m_uType = SENSOR_TYPE_ESM; }
+    SSensorESM(uint32_t type, SUnit* unit)
+        : SSensor(type, unit)
+    {
+    }
+    SSensorESM(const SSensorESM& source, SUnit* unit)
+        : SSensor(source, unit)
+    {
+    }
+
+    // Identification (1800 s) and classification (600 s) grow with the time
+    // of tracking, up to what the emitter gives away.
+    static float GetIdentityGrowth(float trackingTime, SUnit* target);
+    static float GetClassGrowth(float trackingTime, SUnit* target);
 };

@@ -1,5 +1,6 @@
 #include "world/SContactReport.h"
 
+#include "systems/SSensor.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -25,36 +26,16 @@ const float c_fOrdnanceFade = 5.0f;
 const float c_fAlignmentAfter = 600.0f;
 const float c_fTypeAfter = 60.0f;
 
-SContactReport::SonarNoiseQuery s_pfnSonarNoise = nullptr;
-
-// How far listening has identified and classified a target after the given
-// time of tracking: a noisy target gives itself away sooner.
-float SonarNoiseFactor(SUnit* target)
+void GrowIdentification(SContact* c, float identity, float classification)
 {
-    if (!target)
-        return 1.0f;
-    return s_pfnSonarNoise ? s_pfnSonarNoise(target) : 1.0f;
-}
-
-float SonarGrowth(float trackingTime, SUnit* target, float fullTime)
-{
-    const float f = SonarNoiseFactor(target);
-    if (!(f > 0.0f))
-        return 0.0f;
-    return std::min(1.0f, trackingTime / (fullTime / f));
-}
-
-float EsmGrowth(float trackingTime, float fullTime, float limit)
-{
-    return std::min(std::min(1.0f, trackingTime / fullTime), limit);
+    if (c->m_fIdentityConfidence < 1.0f && identity > c->m_fIdentityConfidence)
+        c->SetIdentityConfidence(identity);
+    if (c->m_fClassConfidence < 1.0f && classification > c->m_fClassConfidence)
+        c->SetClassConfidence(classification);
+    c->SetClassConfidence(std::max(c->m_fClassConfidence, c->m_fIdentityConfidence));
 }
 
 } // namespace
-
-void SContactReport::SetSonarNoiseQuery(SonarNoiseQuery fn)
-{
-    s_pfnSonarNoise = fn;
-}
 
 SContactReport::SContactReport(SContact* contact, int32_t sensorType)
     : m_fCreated(Now())
@@ -159,31 +140,13 @@ void SContactReport::Update()
 
     // Tracked: the sensors reset the last update with every detection.
     m_fTrackingTime += elapsed;
-    if (m_uFlags & CONTACT_SONAR) {
-        if (c->m_fIdentityConfidence < 1.0f) {
-            const float g = SonarGrowth(m_fTrackingTime, target, 1800.0f);
-            if (g > c->m_fIdentityConfidence)
-                c->SetIdentityConfidence(g);
-        }
-        if (c->m_fClassConfidence < 1.0f) {
-            const float g = SonarGrowth(m_fTrackingTime, target, 600.0f);
-            if (g > c->m_fClassConfidence)
-                c->SetClassConfidence(g);
-        }
-        c->SetClassConfidence(std::max(c->m_fClassConfidence, c->m_fIdentityConfidence));
-    } else if (m_uFlags & CONTACT_ESM) {
-        if (c->m_fIdentityConfidence < 1.0f) {
-            const float g = EsmGrowth(m_fTrackingTime, 1800.0f, target ? target->m_fESMIdentity : 1.0f);
-            if (g > c->m_fIdentityConfidence)
-                c->SetIdentityConfidence(g);
-        }
-        if (c->m_fClassConfidence < 1.0f) {
-            const float g = EsmGrowth(m_fTrackingTime, 600.0f, target ? target->m_fESMClass : 1.0f);
-            if (g > c->m_fClassConfidence)
-                c->SetClassConfidence(g);
-        }
-        c->SetClassConfidence(std::max(c->m_fClassConfidence, c->m_fIdentityConfidence));
-    }
+    // Listening and intercepting emissions tell more the longer they go on.
+    if (m_uFlags & CONTACT_SONAR)
+        GrowIdentification(c, SSensorSonar::GetIdentityGrowth(m_fTrackingTime, target),
+            SSensorSonar::GetClassGrowth(m_fTrackingTime, target));
+    if (m_uFlags & CONTACT_ESM)
+        GrowIdentification(c, SSensorESM::GetIdentityGrowth(m_fTrackingTime, target),
+            SSensorESM::GetClassGrowth(m_fTrackingTime, target));
     if (m_fTrackingTime > c_fAlignmentAfter)
         c->m_uFlags |= CONTACT_ALIGNMENT_KNOWN | CONTACT_CLASS_A;
     if (m_fTrackingTime > c_fTypeAfter)

@@ -32,11 +32,6 @@ public:
     // errors grown since the report was last updated.
     void GetRangeAndBearing(float* range, float* rangeErr, float* bearing, float* bearingErr);
 
-    // The sonar classes live in a higher layer: they register how noisy a
-    // target is to a listener (1 when nobody has).
-    using SonarNoiseQuery = float (*)(SUnit* target);
-    static void SetSonarNoiseQuery(SonarNoiseQuery fn);
-
     float m_fCreated;
     SContact* m_pContact;
     int32_t m_nSensorType;

@@ -564,3 +564,39 @@ TEST_F(PlotTest, AShotMeetsTheContactsOnItsLineInOrderOfFlightTime)
     EXPECT_EQ(met, (std::vector<SUnit*> { m_target }));
     DeleteAimList(list);
 }
+
+TEST_F(PlotTest, TrackingLongerTellsMoreOfTheTarget)
+{
+    // A ship making 12 m/s is heard at noise 3: identified over 600 s of
+    // listening, classified over 200 s. An emitter gives away no more than
+    // its limits.
+    m_target->GetPhysicsObject()->SetVelocity(RVector3(0, 0, 12));
+    struct Case
+    {
+        const char* what;
+        int32_t sensor;
+        float tracked;
+        float identity, classification;
+        uint32_t bits;
+    };
+    const Case cases[] = {
+        { "sonar, a minute and a half", 26, 90.0f, 0.15f, 0.45f, CONTACT_TYPE_KNOWN },
+        { "sonar, five minutes", 26, 300.0f, 0.5f, 1.0f, CONTACT_CLASSIFIED },
+        { "sonar, over ten minutes", 26, 700.0f, 1.0f, 1.0f, CONTACT_IDENTITY_BITS },
+        { "emissions, ten minutes", 24, 600.0f, 0.1f, 0.3f, CONTACT_TYPE_KNOWN },
+        { "emissions, over ten minutes", 24, 700.0f, 0.1f, 0.3f,
+            CONTACT_TYPE_KNOWN | CONTACT_ALIGNMENT_KNOWN | CONTACT_CLASS_A },
+    };
+    for (const Case& k : cases) {
+        m_plot->RemoveContactForUnit(m_target);
+        m_world->SetNow(100.0);
+        SContactReport* r = File(1, k.sensor, CONTACT_BEARING, 1.0f, RVector3(0, 0, 10000));
+        SContact* c = r->m_pContact;
+        r->m_fTrackingTime = k.tracked - 5.0f;
+        m_world->SetNow(105.0);
+        r->Update();
+        EXPECT_NEAR(c->m_fIdentityConfidence, k.identity, 1e-3f) << k.what;
+        EXPECT_NEAR(c->m_fClassConfidence, k.classification, 1e-3f) << k.what;
+        EXPECT_EQ(c->m_uFlags & (CONTACT_IDENTITY_BITS), k.bits) << k.what;
+    }
+}
