@@ -1,0 +1,159 @@
+// The world's bodies and their render objects: placed in step, told of a
+// unit's end, deleted with their body; land bases join the environment.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scene/RCamera.h"
+#include "scene/REnviroHooks.h"
+#include "scene/RObject.h"
+#include "support/SceneFixture.h"
+#include "support/TestWorld.h"
+#include "world/SBase.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
+#include "world/SWorld.h"
+
+namespace {
+
+std::vector<std::string> g_heard;
+
+class ListeningObject : public RObject
+{
+public:
+    ListeningObject()
+        : RObject(ROBJ_TRANSFORM)
+    {
+    }
+    ~ListeningObject() override { g_heard.push_back("deleted"); }
+    void HandleEvent(void*, int32_t id, intptr_t) override { g_heard.push_back(std::to_string(id)); }
+};
+
+class ViewHooks : public REnviroHooks
+{
+public:
+    void SelectLights(RObject*) override { }
+    void SetWaterClip(RObject*) override { }
+    void UpdateWaterPlane(RCamera*) override { }
+    void AddLandBase(RObject* object) override { m_bases.push_back(object); }
+    RCamera* GetViewCamera() override { return m_pCamera; }
+    float GetZoom() override { return m_fZoom; }
+
+    RCamera* m_pCamera = nullptr;
+    float m_fZoom = 1.0f;
+    std::vector<RObject*> m_bases;
+};
+
+class WorldLink : public kvtest::SceneFixture
+{
+protected:
+    WorldLink()
+    {
+        ResetSideInfo();
+        m_world = new TestWorld();
+        g_heard.clear();
+        REnviroHooks::Install(&m_hooks);
+    }
+    ~WorldLink() override
+    {
+        REnviroHooks::Install(nullptr);
+        delete m_world;
+    }
+
+    TestWorld* m_world;
+    ViewHooks m_hooks;
+};
+
+TEST_F(WorldLink, ADestroyedUnitsRenderObjectHearsOfItAndGoesWithTheBody)
+{
+    SUnit* unit = MakeTestUnit(UNIT_CAT_VEHICLE, 7);
+    m_world->AddUnit(unit);
+    ListeningObject* model = new ListeningObject;
+    unit->GetPhysicsObject()->SetRenderObject(model);
+    model->m_pOwner = unit->GetPhysicsObject();
+    m_world->DestroyUnit(unit);
+    EXPECT_EQ(g_heard, std::vector<std::string>({ "1003013", "deleted" }));
+
+    // A body attached to another one leaves its render object to its owner.
+    SUnit* ship = MakeTestUnit(UNIT_CAT_VEHICLE, 8);
+    SObject* turret = new SObject(ship, "turret");
+    ship->GetPhysicsObject()->AddChild(turret);
+    ListeningObject gun;
+    turret->SetRenderObject(&gun);
+    g_heard.clear();
+    delete ship; // the unit deletes its body and, through it, the turret
+    EXPECT_TRUE(g_heard.empty());
+}
+
+TEST_F(WorldLink, BodiesBringTheirRenderObjectsInStepNearTheCamera)
+{
+    RCamera camera;
+    camera.SetPosition(RVector3(0, 10, 0));
+    camera.UpdateTransform(true);
+    SUnit* unit = MakeTestUnit(UNIT_CAT_VEHICLE, 1);
+    SObject* body = unit->GetPhysicsObject();
+    SObject* mount = new SObject(unit, "mount");
+    mount->SetFlags(OBJ_FLAG_ORIENTED);
+    body->AddChild(mount);
+    RObject* hull = new RObject(ROBJ_TRANSFORM);
+    RObject* gun = new RObject(ROBJ_TRANSFORM);
+    hull->AddChild(gun);
+    body->SetRenderObject(hull);
+    mount->SetRenderObject(gun);
+
+    struct Case
+    {
+        const char* what;
+        bool camera;
+        float zoom;
+        RVector3 place;
+        bool moved;
+    };
+    // sqrt(5e7) is 7071 m; zoomed in by 2 the range doubles. A model is
+    // left alone only when both the body and the model are out of range.
+    const Case cases[] = {
+        { "no view camera", false, 1.0f, RVector3(100, 0, 0), false },
+        { "near the camera", true, 1.0f, RVector3(200, 0, 300), true },
+        { "leaving the range", true, 1.0f, RVector3(8000, 0, 0), true },
+        { "beyond the range", true, 1.0f, RVector3(8100, 0, 0), false },
+        { "beyond it, zoomed in", true, 0.5f, RVector3(9000, 0, 0), true },
+    };
+    for (const Case& c : cases) {
+        m_hooks.m_pCamera = c.camera ? &camera : nullptr;
+        m_hooks.m_fZoom = c.zoom;
+        const RVector3 before = hull->GetPosition();
+        body->SetLocalPosition(c.place);
+        body->SetOrientation(RVector3(0, 1.0f, 0));
+        mount->SetLocalPosition(RVector3(0, 3, 10));
+        mount->SetOrientation(RVector3(0, 0.5f, 0));
+        body->UpdateRenderObject(0.02f);
+        EXPECT_EQ(body->GetFlags() & OBJ_FLAG_RENDER_MOVED, 0u) << c.what;
+        if (c.moved) {
+            EXPECT_EQ(hull->GetPosition(), c.place) << c.what;
+            EXPECT_FLOAT_EQ(hull->GetAngles().y, 1.0f) << c.what;
+            EXPECT_EQ(gun->GetPosition(), RVector3(0, 3, 10)) << c.what;
+            EXPECT_FLOAT_EQ(gun->GetAngles().y, 0.5f) << c.what;
+        } else {
+            EXPECT_EQ(hull->GetPosition(), before) << c.what;
+        }
+    }
+    mount->SetRenderObject(nullptr);
+    delete unit; // the body takes the hull and, with it, the gun
+}
+
+TEST_F(WorldLink, AttachingRenderObjectsRegistersTheBasesModels)
+{
+    SBase* base = new SBase;
+    RObject* model = new RObject(ROBJ_TRANSFORM);
+    base->m_pModel = model;
+    SBase* bare = new SBase;
+    m_world->AddBase(base);
+    m_world->AddBase(bare);
+    m_world->AttachRenderObjects();
+    EXPECT_EQ(m_hooks.m_bases, std::vector<RObject*>({ model }));
+    base->m_pModel = nullptr;
+    delete model;
+}
+
+} // namespace
