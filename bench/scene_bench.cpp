@@ -1,0 +1,266 @@
+// The scene graph's two costs that grow with a mission: loading a model file
+// (50 meshes, timed against merely reading the same bytes) and drawing a
+// convoy (30 ship instances of 5,000 triangles, culled and drawn every frame)
+// on the null device and, where a display exists, on the OpenGL device at
+// 1024 x 768.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/PFile.h"
+#include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "engine/TPtrMgr.h"
+#include "engine/UObjectRegistry.h"
+#include "engine/UObjectStore.h"
+#include "port/NullRender.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
+#include "render/BNullEngine.h"
+#include "render/BVertexList.h"
+#include "scene/RCamera.h"
+#include "scene/RIndexMesh.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RModelFile.h"
+#include "scene/RNode.h"
+#include "scene/RScene.h"
+#include "scene/RTriMesh.h"
+#include "scene/RViewport.h"
+
+namespace {
+
+constexpr int32_t W = 1024;
+constexpr int32_t H = 768;
+
+// The process-wide tables every run shares.
+struct Tables
+{
+    Tables()
+    {
+        g_bLogEnabled = false;
+        g_pPtrMgr = &ptrs;
+        g_pObjectRegistry = &registry;
+        g_pObjectStore = &store;
+    }
+    TPtrMgr ptrs { 4096 };
+    UObjectRegistry registry;
+    UObjectStore store;
+};
+Tables& Shared()
+{
+    static Tables t;
+    return t;
+}
+
+// A wavy grid of n x n quads as an index mesh.
+RIndexMesh* Grid(const std::string& name, int n, float size, int material)
+{
+    RIndexMesh* m = new RIndexMesh(INDEX_TRIANGLES);
+    m->SetName(name.c_str());
+    m->m_nMaterial = material;
+    m->CreateVertexList((n + 1) * (n + 1));
+    m->m_pVertexList->Lock();
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) {
+            const float fx = static_cast<float>(x) / n, fz = static_cast<float>(z) / n;
+            const float y = 0.5f * std::sin(fx * 9.0f) * std::cos(fz * 7.0f);
+            m->m_pVertexList->AddVertex(RVector3((fx - 0.5f) * size, y, (fz - 0.5f) * size), RVector3(0, 1, 0),
+                0xFFFFFFFFu, fx, fz);
+        }
+    m->m_pVertexList->Unlock();
+    std::vector<uint16_t> idx;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const uint16_t a = static_cast<uint16_t>(z * (n + 1) + x), b = static_cast<uint16_t>(a + 1),
+                           c = static_cast<uint16_t>(a + n + 1), d = static_cast<uint16_t>(c + 1);
+            idx.insert(idx.end(), { a, c, b, b, c, d });
+        }
+    m->SetIndices(idx.data(), static_cast<int32_t>(idx.size()));
+    m->ComputeBounds();
+    return m;
+}
+
+// A model of 'meshes' transform nodes, each with its own grid, written to a
+// folder of its own.
+struct ModelFile
+{
+    ModelFile(const char* name, int meshes, int gridQuads)
+        : model(name)
+    {
+        folder = std::filesystem::temp_directory_path() / ("kv-scene-bench-" + model);
+        std::filesystem::create_directories(folder);
+        path.Set(folder.c_str(), nullptr);
+        RMaterialLibrary lib(4);
+        const UColor grey(100, 100, 110, 255);
+        lib.AddMaterial("Hull", nullptr, 0, &grey, 0x20B);
+        RNode* root = new RNode(NODE_TRANSFORM);
+        root->SetName(name);
+        for (int i = 0; i < meshes; ++i) {
+            RNode* n = new RNode(NODE_TRANSFORM);
+            n->SetName(("part" + std::to_string(i)).c_str());
+            n->m_vPosition = RVector3(0, 0, static_cast<float>(i) * 2.0f - meshes);
+            n->SetGeometry(Grid(model.substr(0, 20) + "_" + std::to_string(i), gridQuads, 10.0f, 1));
+            root->AddChild(n);
+        }
+        WriteModelFile(path, name, root, &lib);
+        delete root;
+        bytes = std::filesystem::file_size(folder / (model + ".ORF"));
+    }
+    ~ModelFile() { std::filesystem::remove_all(folder); }
+
+    std::string model;
+    std::filesystem::path folder;
+    PPath path;
+    uintmax_t bytes = 0;
+};
+
+BNullEngine* NullEngine()
+{
+    static BNullEngine* engine = [] {
+        BNullEngine* e = new BNullEngine(W, H, 32, false, port::NullRenderDefaultCaps());
+        e->m_pDevice->SetRecording(false);
+        return e;
+    }();
+    g_pEngine = engine;
+    return engine;
+}
+
+void LoadModelFile(benchmark::State& state)
+{
+    Shared();
+    NullEngine();
+    RegisterSceneRecords();
+    ModelFile file("Freighter50", 50, 16); // 50 meshes of 512 triangles
+    for (auto _ : state) {
+        TPtr<RMaterialLibrary> lib;
+        TPtr<RNode> model = RNode::LoadModel(file.path, "Freighter50", lib, nullptr);
+        if (!model) {
+            state.SkipWithError("model did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(model.Get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
+    state.counters["file_bytes"] = static_cast<double>(file.bytes);
+}
+BENCHMARK(LoadModelFile)->Unit(benchmark::kMicrosecond);
+
+void ReadModelFileBytes(benchmark::State& state)
+{
+    Shared();
+    NullEngine();
+    RegisterSceneRecords();
+    ModelFile file("Freighter50", 50, 16);
+    std::vector<uint8_t> buffer(file.bytes);
+    for (auto _ : state) {
+        PFile f;
+        f.SetPath(file.path, "Freighter50.ORF");
+        if (!f.Open(FILE_PERM_READ)) {
+            state.SkipWithError("cannot open");
+            break;
+        }
+        benchmark::DoNotOptimize(f.Read(buffer.data(), static_cast<uint32_t>(buffer.size())));
+        f.Close();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.bytes));
+}
+BENCHMARK(ReadModelFileBytes)->Unit(benchmark::kMicrosecond);
+
+// Thirty ships in three columns ahead of the camera, some of them behind it.
+struct Convoy
+{
+    explicit Convoy(BEngine* engine)
+        : file("Convoy5k", 10, 16) // 10 parts of 512 triangles: 5,120 per ship
+    {
+        g_pEngine = engine;
+        RegisterSceneRecords();
+        model = RNode::LoadModel(file.path, "Convoy5k", lib, nullptr);
+        for (int i = 0; i < 30; ++i) {
+            RObject* ship = model->CreateObject(lib, -1);
+            ship->SetPosition(RVector3(static_cast<float>(i % 3 - 1) * 150.0f, 0.0f,
+                static_cast<float>(i / 3) * 200.0f - 500.0f));
+            scene.AddObject(ship);
+        }
+        camera.SetRange(1.0f, 10000.0f);
+        camera.SetFieldOfView(0.9424778f, &viewport);
+        camera.SetPosition(RVector3(0, 20, -300));
+        camera.LookAt(RVector3(0, 0, 200));
+        const RVector3 sun(0.4f, 0.4f, 0.4f);
+        scene.SetAmbient(sun);
+    }
+    ~Convoy()
+    {
+        scene.DeleteObjects();
+        model.Release();
+        lib.Release();
+    }
+    int Drawn()
+    {
+        int n = 0;
+        for (RRenderable* r = scene.m_pObjectList; r; r = r->m_pNext)
+            n += (static_cast<RObject*>(r)->m_uFlags & ROBJ_FLAG_CULLED) ? 0 : 1;
+        return n;
+    }
+
+    ModelFile file;
+    TPtr<RMaterialLibrary> lib;
+    TPtr<RNode> model;
+    RScene scene;
+    RCamera camera;
+    RViewport viewport { URect { 0, 0, W, H } };
+};
+
+void ConvoyNullDevice(benchmark::State& state)
+{
+    Shared();
+    BNullEngine* engine = NullEngine();
+    Convoy convoy(engine);
+    for (auto _ : state) {
+        engine->BeginFrame(nullptr);
+        convoy.scene.Render(&convoy.viewport, &convoy.camera, 0xF);
+        engine->EndFrame();
+    }
+    state.counters["ships_drawn"] = convoy.Drawn();
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(ConvoyNullDevice)->Unit(benchmark::kMicrosecond);
+
+void ConvoyOpenGL(benchmark::State& state)
+{
+    Shared();
+    if (!port::CreateMainWindow("scene_bench", W, H, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    BD3DEngine* engine = new BD3DEngine(W, H, 32, true, false);
+    if (!engine->m_bReady) {
+        delete engine;
+        port::DestroyMainWindow();
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    engine->SetBatchFlag(false);
+    g_pEngine = engine;
+    {
+        Convoy convoy(engine);
+        for (auto _ : state) {
+            engine->BeginFrame(nullptr);
+            convoy.scene.Render(&convoy.viewport, &convoy.camera, 0xF);
+            engine->EndFrame();
+        }
+        state.counters["ships_drawn"] = convoy.Drawn();
+        state.counters["fps"]
+            = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    RMaterialLibrary::ReleaseDefaultMaterial();
+    g_pEngine = nullptr;
+    delete engine;
+    port::DestroyMainWindow();
+}
+BENCHMARK(ConvoyOpenGL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
