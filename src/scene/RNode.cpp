@@ -294,7 +294,7 @@ bool NodeBounds(RNode* node, RBoundingBox& result)
     if (result.m_rXMin < BOUNDS_LIMIT)
         return false;
     node->m_fRadius = box.GetRadius();
-    return true;
+    return std::isfinite(node->m_fRadius);
 }
 
 } // namespace

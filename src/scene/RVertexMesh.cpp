@@ -1,5 +1,7 @@
 #include "scene/RVertexMesh.h"
 
+#include <cmath>
+
 #include "engine/PLog.h"
 #include "engine/UObjectRegistry.h"
 #include "render/BEngine.h"
@@ -50,6 +52,8 @@ int32_t RVertexMesh::GetVertexCount() const
 void RVertexMesh::ComputeBounds()
 {
     const int32_t n = GetVertexCount();
+    if (n == 0)
+        return;
     RVertexLock lock(m_pVertexList);
     for (int32_t i = 0; i < n; ++i) {
         RVector3 p;
@@ -154,6 +158,9 @@ int RVertexMesh::ReadVertexPart(RRecordReader& in)
         }
     }
     ComputeBounds();
+    // Positions far beyond any model give a radius no float holds.
+    if (!in.Failed() && !std::isfinite(m_fRadius))
+        in.Fail("vertices beyond any model");
     return static_cast<int>(in.GetOffset() - start);
 }
 
