@@ -68,8 +68,8 @@ RIndexMesh* Grid(const std::string& name, int n, float size, int material)
         for (int x = 0; x <= n; ++x) {
             const float fx = static_cast<float>(x) / n, fz = static_cast<float>(z) / n;
             const float y = 0.5f * std::sin(fx * 9.0f) * std::cos(fz * 7.0f);
-            m->m_pVertexList->AddVertex(RVector3((fx - 0.5f) * size, y, (fz - 0.5f) * size), RVector3(0, 1, 0),
-                0xFFFFFFFFu, fx, fz);
+            m->m_pVertexList->AddVertex(
+                RVector3((fx - 0.5f) * size, y, (fz - 0.5f) * size), RVector3(0, 1, 0), 0xFFFFFFFFu, fx, fz);
         }
     m->m_pVertexList->Unlock();
     std::vector<uint16_t> idx;
@@ -181,8 +181,8 @@ struct Convoy
         model = RNode::LoadModel(file.path, "Convoy5k", lib, nullptr);
         for (int i = 0; i < 30; ++i) {
             RObject* ship = model->CreateObject(lib, -1);
-            ship->SetPosition(RVector3(static_cast<float>(i % 3 - 1) * 150.0f, 0.0f,
-                static_cast<float>(i / 3) * 200.0f - 500.0f));
+            ship->SetPosition(RVector3(
+                static_cast<float>(i % 3 - 1) * 150.0f, 0.0f, static_cast<float>(i / 3) * 200.0f - 500.0f));
             scene.AddObject(ship);
         }
         camera.SetRange(1.0f, 10000.0f);
@@ -225,7 +225,8 @@ void ConvoyNullDevice(benchmark::State& state)
         engine->EndFrame();
     }
     state.counters["ships_drawn"] = convoy.Drawn();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["fps"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(ConvoyNullDevice)->Unit(benchmark::kMicrosecond);
 

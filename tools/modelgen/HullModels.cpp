@@ -42,6 +42,8 @@ struct HullShape
     {
         // The forefoot rises towards the stem, the cut-up towards the stern.
         const float zn = z / (length / 2.0f);
+        if (submarine) // the pressure hull closes towards both ends
+            return -draft * (1.0f - 0.8f * std::pow(std::fabs(zn), 3.0f));
         float k = -draft;
         if (zn > 0.8f)
             k += draft * 0.8f * (zn - 0.8f) / 0.2f;
@@ -469,7 +471,11 @@ HullModel TypeVIIC()
     hull.submarine = true;
     hull.bowFullness = 2.2f;
     hull.sternFullness = 2.0f;
-    hull.deck = [](float) { return 1.4f; };
+    // The casing falls towards the stern and the bow rises a little.
+    hull.deck = [](float z) {
+        const float zn = z / 33.55f;
+        return 1.4f - 1.2f * std::pow(std::fabs(zn), 4.0f) + (zn > 0.75f ? 1.4f * (zn - 0.75f) : 0.0f);
+    };
     m.Hull(hull);
     RNode* tower = m.Node(m.Root(), NODE_TRANSFORM, "tower", nullptr, RVector3(0.0f, 1.4f, 2.0f));
     m.Boxes(tower, "tower_hull", HULL, [](BoxBuilder& b) {

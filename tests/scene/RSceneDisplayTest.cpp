@@ -1,0 +1,158 @@
+// ctest-labels: display
+// The generated hulls drawn lit by the OpenGL device: each fills the part of
+// the frame its measures give, in more than one shade. The frames are kept
+// as pictures in the build folder.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/PPath.h"
+#include "engine/UObjectStore.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
+#include "render/BDeviceLinks.h"
+#include "render/BImageWriters.h"
+#include "scene/RCamera.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
+#include "scene/RScene.h"
+#include "scene/RViewport.h"
+#include "support/PngFile.h"
+#include "support/RenderTestSupport.h"
+
+// The light objects of the environment come later; this test's sun is a
+// light the device learns of through the description hook.
+bool DescribeLight(RLightObject*, BLightDesc* desc)
+{
+    desc->kind = BEngine::LIGHT_DIRECTIONAL;
+    desc->direction = RVector3(-0.5f, -0.6f, 0.62f);
+    desc->direction.Normalize();
+    desc->diffuse[0] = desc->diffuse[1] = desc->diffuse[2] = 1.0f;
+    return true;
+}
+
+namespace {
+
+constexpr int32_t W = 640;
+constexpr int32_t H = 480;
+constexpr uint32_t SKY = 0x203848u;
+
+class HullPictures : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
+        m_engine = new BD3DEngine(W, H, 32, true, false);
+        g_pEngine = m_engine;
+        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
+        m_engine->SetBatchFlag(false);
+        g_pObjectStore = &m_store;
+        RegisterSceneRecords();
+    }
+    void TearDown() override
+    {
+        RMaterialLibrary::ReleaseDefaultMaterial();
+        g_pObjectStore = nullptr;
+        delete m_engine;
+        g_pEngine = nullptr;
+        port::DestroyMainWindow();
+    }
+
+    kvtest::RenderScope m_render;
+    UObjectStore m_store;
+    BD3DEngine* m_engine = nullptr;
+};
+
+TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
+{
+    struct Case
+    {
+        const char* model;
+        float length;
+    };
+    const Case cases[] = { { "TrampSteamer", 125.0f }, { "DestroyerEscort", 93.3f }, { "TypeVIIC", 67.1f } };
+    PPath folder;
+    ASSERT_TRUE(folder.Set((std::string(KV_BINARY_DIR) + "/game/Sim/Models").c_str(), nullptr));
+    for (const Case& c : cases) {
+        TPtr<RMaterialLibrary> lib;
+        TPtr<RNode> model = RNode::LoadModel(folder, c.model, lib, nullptr);
+        ASSERT_TRUE(model) << c.model;
+        RObject* ship = model->CreateObject(lib, -1);
+        // Broadside on, heading east, seen from the south.
+        ship->m_pTransform->SetAngles(RVector3(0, 3.14159265f / 2, 0));
+        RScene scene;
+        scene.AddObject(ship);
+        int sun = 0;
+        scene.AddLight(reinterpret_cast<RLightObject*>(&sun));
+        scene.SetAmbient(RVector3(0.25f, 0.25f, 0.25f));
+        RViewport viewport(URect { 0, 0, W, H });
+        RCamera camera;
+        camera.SetFieldOfView(0.9424778f, &viewport);
+        camera.SetRange(1.0f, 2000.0f);
+        // At this distance the hull spans 70% of the frame's width.
+        const float halfWidth = std::tan(0.9424778f / 2) / camera.m_fAspect;
+        const float distance = c.length / 2 / (0.7f * halfWidth);
+        camera.SetPosition(RVector3(0, 0, -distance));
+        camera.LookAt(RVector3(0, 0, 0));
+
+        m_engine->BeginFrame(nullptr);
+        m_engine->Begin2D();
+        URect whole;
+        whole.Set(0, 0, W, H);
+        const UColor sky(0xFF000000u | SKY);
+        m_engine->DrawTexturedRect(&whole, &sky, nullptr, 0, 0, 1, 1, false);
+        scene.Render(&viewport, &camera, 0xF);
+
+        std::vector<uint8_t> screen(static_cast<size_t>(W) * H * 4);
+        BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
+        ASSERT_NE(shot, nullptr);
+        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
+        ReadImageBGRA(shot, screen.data(), W * 4);
+        delete shot;
+        m_engine->EndFrame();
+        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
+        std::filesystem::create_directories(dir);
+        kvtest::WritePng(
+            (dir / (std::string("Hull_") + c.model + ".png")).string(), W, H, screen.data(), W * 4);
+
+        int left = W, right = -1, top = H, bottom = -1, covered = 0;
+        std::set<uint32_t> shades;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint8_t* p = screen.data() + (static_cast<size_t>(y) * W + x) * 4;
+                const uint32_t rgb
+                    = static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+                if (rgb == SKY)
+                    continue;
+                ++covered;
+                shades.insert(rgb & 0xF0F0F0u);
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        // Across 70% of the width, centred; the bow's rake and the stern
+        // round off a little of it.
+        EXPECT_NEAR(right - left, 0.7 * W, 0.06 * W) << c.model;
+        EXPECT_NEAR((left + right) / 2.0, W / 2.0, 0.05 * W) << c.model;
+        EXPECT_LT(top, H / 2) << c.model;
+        EXPECT_GT(bottom, H / 2) << c.model;
+        EXPECT_GT(covered, W * H / 50) << c.model;
+        // Lit: the sun shades the hull's curves differently.
+        EXPECT_GE(shades.size(), 4u) << c.model;
+        scene.RemoveObject(ship);
+        delete ship;
+    }
+}
+
+} // namespace
