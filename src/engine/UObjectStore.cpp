@@ -388,6 +388,28 @@ bool UObjectStore::Close(const char* key)
 // ---------------------------------------------------------------------------
 // Reading
 
+bool UObjectStore::ReadRecordBytes(uint32_t type, const char* name, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (m_nSource < 0 || m_nSource >= OBJ_STORE_MAX_FILES || !name)
+        return false;
+    UObjStoreFileDesc& source = m_aFiles[m_nSource];
+    if (source.count < 0)
+        return false;
+    const int r = FindRecord(source, type, name);
+    if (r < 0)
+        return false;
+    const UObjStoreRecordDesc& record = source.aDescTable[r];
+    // Every descriptor was checked to lie inside the file when it was opened.
+    out.resize(record.size);
+    source.file.Seek(static_cast<int32_t>(record.offset), 0);
+    if (record.size && source.file.Read(out.data(), record.size) != record.size) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 const char* UObjectStore::ReadTable(UObjStoreFileDesc& desc)
 {
     uint8_t bytes[OBJ_STORE_HEADER_SIZE];

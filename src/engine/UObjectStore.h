@@ -135,6 +135,10 @@ public:
     // finished destination could not be put in place: the named file then
     // still holds its old contents.
     bool Close(const char* key);
+    // The bytes of the first record of that type and name in the current
+    // source, for callers that decode a record themselves; false when there
+    // is no such record or it cannot be read whole.
+    bool ReadRecordBytes(uint32_t type, const char* name, std::vector<uint8_t>& out);
 
     // For tests and tools.
     const char* GetSourceKey() const;

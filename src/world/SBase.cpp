@@ -48,3 +48,12 @@ void SBase::ApplyBuildingDamage(int16_t, float)
     // Building damage belongs to the land bases' damage model, built with
     // their docks and buildings; until then a struck base takes no damage.
 }
+
+bool SBase::ContainsPosition(double lon, double lat) const
+{
+    if (!m_pGeoBounds)
+        return false;
+    // Smallest longitude, largest latitude, largest longitude, smallest latitude.
+    return m_pGeoBounds[0] <= lon && lon <= m_pGeoBounds[2] && m_pGeoBounds[3] <= lat
+        && lat <= m_pGeoBounds[1];
+}

@@ -33,6 +33,9 @@ public:
     void SetNext(SBase* b) { m_pNext = b; }
     // After the world moved its origin.
     void UpdateLocal();
+    // Whether the point (degrees) lies in the base's rectangle, edges
+    // included; false before the rectangle is known.
+    bool ContainsPosition(double lon, double lat) const;
 
     char m_szName[64] = { 0 };
     char m_szModel[64] = { 0 };

@@ -202,6 +202,10 @@ SEnviroMgr::SEnviroMgr(const PPath& mapsFolder)
 
 SEnviroMgr::~SEnviroMgr()
 {
+    for (SEnviroCacheEntry& e : m_aEnviroCache)
+        delete[] e.pTile;
+    for (SEnviroCacheEntry& e : m_aBlockCache)
+        delete[] e.pTile;
     if (g_pEnviroMgr == this)
         g_pEnviroMgr = nullptr;
 }
@@ -260,6 +264,7 @@ void SEnviroMgr::Update(float dt)
         m_fNextUpdateTime += 60.0f;
         UpdateSky();
     }
+    AgeTileCache();
 }
 
 void SEnviroMgr::UpdateSky()
@@ -685,13 +690,6 @@ float SEnviroMgr::GetWaveHeightAt(float x, float z, RVector3* out, bool bVelocit
 }
 
 // ---- Ground -------------------------------------------------------------------
-
-float SEnviroMgr::GetElevation(double, double, RVector3* normal)
-{
-    if (normal)
-        normal->Set(0.0f, 1.0f, 0.0f);
-    return m_fDefaultElevation;
-}
 
 void SEnviroMgr::LoadTerrainRegions()
 {

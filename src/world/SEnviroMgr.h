@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class PFile;
+class SBase;
 class SObject;
 class SStarList;
 class UFileProfile;
@@ -29,6 +30,32 @@ public:
     // centre) when it jumped on its last move.
     virtual bool HasWrapped(float& x, float& z) = 0;
 };
+
+// The render side's 3D land around the camera: where it covers a point its
+// height and normal stand for the tiles'.
+class SLandHeightSource
+{
+public:
+    virtual ~SLandHeightSource() = default;
+    virtual bool GetHeight(float& height, RVector3& normal, double longitude, double latitude) = 0;
+};
+
+// A terrain tile kept in memory (tile cache) or a 16 x 16 block of a fine
+// tile (block cache).
+struct SEnviroCacheEntry
+{
+    uint32_t nUseCount = 0; // the block cache keeps its time stamp here
+    uint32_t uKey = 0;
+    int32_t nWidth = 0;
+    int32_t nHeight = 0;
+    uint8_t* pTile = nullptr;
+};
+
+constexpr int ENVIRO_TILE_CACHE_SIZE = 16;
+constexpr int ENVIRO_BLOCK_CACHE_SIZE = 64;
+constexpr int ENVIRO_TILE_FILES_OPEN = 6;
+// Sides of a tile image, pixels.
+constexpr int ENVIRO_TILE_SIDE = 240;
 
 // The weather at a point of the sea, as the objects under it feel it.
 struct SWeatherInfo
@@ -141,9 +168,27 @@ public:
     void UpdateWaves();
     float GetWaveHeightAt(float x, float z, RVector3* normalOrVelocity, bool bVelocity);
 
-    // Ground or sea-floor elevation (negative: water depth) and the surface
-    // normal at a point, degrees.
+    // Ground or sea-floor elevation (negative: water depth) at a point in
+    // degrees; with a normal asked for, harbour basins and the render side's
+    // land count too.
     float GetElevation(double lon, double lat, RVector3* normal);
+    // The pixels of a terrain tile (level below 4: the coarse 5-degree tiles),
+    // or null; bCreate makes a blank tile where none can be read.
+    uint8_t* GetTile(
+        int lonBand, int latBand, int column, int row, int level, int& width, int& height, bool bCreate);
+    // The 16 x 16 block of a fine tile that holds a pixel, or null.
+    uint8_t* GetTileBlock(int lonBand, int latBand, int column, int row, int pixelColumn, int pixelRow);
+    // Makes a tile file the object store's current source.
+    static bool OpenTileFile(const PPath& folder, const char* name);
+    // All water becomes deep water.
+    static void SetAllWaterDeep();
+    // Elevation in metres of each tile class.
+    static float s_aElevations[256];
+    // Back to the bundled elevations and no open tile files (a new mission, a test).
+    static void ResetTerrainTables();
+    static SLandHeightSource* s_pLandHeight;
+    // Halves the tile cache's use counts once a second.
+    void AgeTileCache();
     // The land-cover class (0 none, 1 brush, 2 snow, 3 rock) of a point, degrees.
     uint8_t GetTerrainClass(double longitude, double latitude) const;
     // Reads "Terrain.ini" of the home folder into the land-cover grid for the current month.
@@ -207,11 +252,11 @@ public:
     char m_szPaletteNames[2][32];
 
     PPath m_pathMaps;
+    SBase* m_pLandBases = nullptr; // the sim's chain of land bases, not owned
+    SEnviroCacheEntry m_aEnviroCache[ENVIRO_TILE_CACHE_SIZE];
+    SEnviroCacheEntry m_aBlockCache[ENVIRO_BLOCK_CACHE_SIZE];
     // Land cover in 2-degree cells, row 0 at 90 N, column 0 at 180 W.
     uint8_t m_aLandCover[90][180] = {};
-
-    // Elevation answered where no terrain is loaded: deep water.
-    float m_fDefaultElevation = -5000.0f;
 
 private:
     void UpdateSky();
@@ -219,3 +264,9 @@ private:
 };
 
 extern SEnviroMgr* g_pEnviroMgr;
+
+// Writes the body of a terrain tile's image record (240 x 240 classes, row 0
+// at the north edge); the bytes written. For the tools that make the tiles.
+int WriteTerrainTileRecord(PFile* file, const uint8_t* pixels);
+// The name of the tile file of a longitude and a latitude band ("W020N90.orf").
+void TerrainTileFileName(int lonBand, int latBand, char* out, size_t size);

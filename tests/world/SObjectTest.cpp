@@ -167,7 +167,8 @@ TEST_F(SObjectTest, TheSlowUpdateLooksAheadWhenLowForTheCompression)
         b->SetBoundingBox(-5, -3, -40, 5, 8, 40);
         b->SetVelocity(RVector3(0, 0, 10));
         b->ClearFlags(OBJ_FLAG_CLOSE_ATTENTION);
-        env.m_fDefaultElevation = c.ground;
+        // No tiles are loaded: the ground is the table's first class everywhere.
+        SEnviroMgr::s_aElevations[0] = c.ground;
         m_world->m_nReqCompression = c.compression;
         log.senders.clear();
         b->UpdateGroundInfo();
@@ -182,6 +183,7 @@ TEST_F(SObjectTest, TheSlowUpdateLooksAheadWhenLowForTheCompression)
     }
     g_pTopHandler = saved;
     g_pEnviroMgr = nullptr;
+    SEnviroMgr::ResetTerrainTables();
 }
 
 TEST_F(SObjectTest, RigidBodyDefaultsBoxAndNames)
