@@ -1,7 +1,5 @@
 #include "render/BDDHelpers.h"
 
-#include <cstdio>
-
 namespace {
 
 // Left and top inclusive, right and bottom exclusive; the last column and row
@@ -137,13 +135,10 @@ bool ClipBlit(URect& source, URect& dest)
     return source.right - source.left > 0 && source.bottom - source.top > 0;
 }
 
-void DDErrorText(uint32_t result, char* text)
+const char* DDErrorText(uint32_t result)
 {
-    const char* found = "UNKNOWN DIRECT DRAW ERROR";
     for (const ErrorText& e : c_aErrors)
-        if (e.code == result) {
-            found = e.text;
-            break;
-        }
-    std::snprintf(text, 128, "%s", found);
+        if (e.code == result)
+            return e.text;
+    return "UNKNOWN DIRECT DRAW ERROR";
 }

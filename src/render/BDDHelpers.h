@@ -15,6 +15,7 @@ void GetBlitClip(URect* out);
 // loses too. True when the source keeps a positive width and height.
 bool ClipBlit(URect& source, URect& dest);
 
-// The text of a device result code into text (at least 128 bytes); any code
-// outside the table gives "UNKNOWN DIRECT DRAW ERROR".
-void DDErrorText(uint32_t result, char* text);
+// The text of a device result code, a constant string that lives for the
+// whole run (no caller buffer to overrun); any code outside the table gives
+// "UNKNOWN DIRECT DRAW ERROR".
+const char* DDErrorText(uint32_t result);

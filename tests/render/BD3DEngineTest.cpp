@@ -113,37 +113,15 @@ template <typename F> BImage* Picture(BEngine* engine, int32_t w, int32_t h, int
 
 } // namespace
 
-// A red texture on a triangle facing the camera, lit head-on by a white
-// directional light, half-way into blue linear fog: half red, half blue.
+// A red texture on a triangle facing the camera at 10 units, half-way into
+// blue linear fog (5 to 15), under one light after another: what the light
+// leaves of the red shows through half the fog.
 TEST_F(GLScreen, ALitFoggedTexturedTriangleHasTheExpectedColours)
 {
     // The stages hold images through the pointer table, as this handle does.
     TPtr<BImage> red;
     red = Picture(m_engine, 4, 4, IMAGE_USE_TEXTURE_MAP, [](int, int) { return 0xFF0000u; });
     ASSERT_TRUE(red);
-    m_engine->BeginFrame(nullptr);
-    m_engine->Begin2D();
-    ClearScreen(0xFF000000u);
-    m_engine->Begin3D(nullptr);
-    const float fov = 3.14159265f / 3.0f;
-    m_engine->SetCameraMatrices(
-        RVector3(0, 0, -10), RMatrix3(), fov, static_cast<float>(H) / W, 1.0f, 100.0f);
-    m_engine->SetWorldMatrix(RMatrix4());
-
-    BLightDesc sun;
-    sun.kind = BEngine::LIGHT_DIRECTIONAL;
-    sun.direction = RVector3(0, 0, 1);
-    m_engine->SendLight(0, &sun);
-    const UColor white(0xFFFFFFFFu), black(0xFF000000u), blue(0xFF0000FFu);
-    m_engine->SetMaterialColors(&white, &black, &black, &black);
-    m_engine->SetLighting(true);
-    m_engine->SetCullMode(BEngine::CULL_NONE);
-    m_engine->SetFogColor(&blue);
-    m_engine->SetFogMode(BEngine::FOG_LINEAR);
-    m_engine->SetFogRange(5.0f, 15.0f);
-    m_engine->SetFogEnable(true);
-    m_engine->SetTexture(red.Get(), 0);
-
     BVertexList* tri = m_engine->CreateVertexList(VERTEX_NORMAL, 1, 3);
     tri->Lock();
     const RVector3 towardCamera(0, 0, -1);
@@ -151,32 +129,100 @@ TEST_F(GLScreen, ALitFoggedTexturedTriangleHasTheExpectedColours)
     tri->AddVertex(RVector3(0, 3, 0), towardCamera, 0.5f, 0.0f);
     tri->AddVertex(RVector3(3, -3, 0), towardCamera, 1.0f, 1.0f);
     tri->Unlock();
-    const int32_t before = m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES];
-    m_engine->DrawTriangleList(tri, 0, 3);
-    EXPECT_EQ(m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES], before + 1);
-    Capture();
-    m_engine->EndFrame();
 
-    // (0, -1, 0) lies 1 / tan(30 deg) / 10 of the half height below the centre.
+    struct Case
+    {
+        const char* what;
+        int32_t kind; // -1: no light
+        float linear;
+        int red; // before the fog
+    };
+    // The point light sits at the camera, 10.4 to 10.9 units from the
+    // corners, at about 0.92 to the normal. With no attenuation terms at all
+    // it shines undimmed.
+    const Case cases[] = {
+        { "head-on sun", BEngine::LIGHT_DIRECTIONAL, 0.0f, 255 },
+        { "point light without attenuation terms", BEngine::LIGHT_POINT, 0.0f, 234 },
+        { "point light falling off linearly", BEngine::LIGHT_POINT, 0.2f, 110 },
+        { "no light", -1, 0.0f, 0 },
+    };
+    const float fov = 3.14159265f / 3.0f;
+    // (0, -1, 0) lies 1 / (10 tan 30 deg) of the half height below the centre.
     const int32_t y = H / 2 + static_cast<int32_t>(std::lround(240.0 / (10.0 * std::tan(fov / 2))));
-    EXPECT_TRUE(Near(Pixel(W / 2, y), 128, 0, 128, 24));
-    // The apex points up; beside the base it is black.
-    EXPECT_TRUE(Near(Pixel(W / 2, H / 2 - 100), 128, 0, 128, 24));
-    EXPECT_TRUE(Near(Pixel(20, H / 2), 0, 0, 0, 0));
+    for (const Case& c : cases) {
+        m_engine->BeginFrame(nullptr);
+        m_engine->Begin2D();
+        ClearScreen(0xFF000000u);
+        m_engine->Begin3D(nullptr);
+        m_engine->SetCameraMatrices(
+            RVector3(0, 0, -10), RMatrix3(), fov, static_cast<float>(H) / W, 1.0f, 100.0f);
+        m_engine->SetWorldMatrix(RMatrix4());
+        BLightDesc light;
+        light.kind = c.kind;
+        light.direction = RVector3(0, 0, 1);
+        light.position = RVector3(0, 0, -10);
+        light.attenuation[1] = c.linear;
+        m_engine->SendLight(0, c.kind >= 0 ? &light : nullptr);
+        const UColor white(0xFFFFFFFFu), black(0xFF000000u), blue(0xFF0000FFu);
+        m_engine->SetMaterialColors(&white, &black, &black, &black);
+        m_engine->SetLighting(true);
+        m_engine->SetCullMode(BEngine::CULL_NONE);
+        m_engine->SetFogColor(&blue);
+        m_engine->SetFogMode(BEngine::FOG_LINEAR);
+        m_engine->SetFogRange(5.0f, 15.0f);
+        m_engine->SetFogEnable(true);
+        m_engine->SetTexture(red.Get(), 0);
+        const int32_t before = m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES];
+        m_engine->DrawTriangleList(tri, 0, 3);
+        EXPECT_EQ(m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES], before + 1);
+        Capture();
+        m_engine->EndFrame();
+        EXPECT_TRUE(Near(Pixel(W / 2, y), c.red / 2, 0, 128, 24)) << c.what;
+        // The apex points up; beside the base it is black.
+        EXPECT_TRUE(Near(Pixel(W / 2, H / 2 - 100), c.red / 2, 0, 128, 24)) << c.what;
+        EXPECT_TRUE(Near(Pixel(20, H / 2), 0, 0, 0, 0)) << c.what;
+    }
+    delete tri;
+}
 
-    // Without the light the lit triangle is black under the same fog.
+// Camera-facing quads: one rising from its position spans its height above
+// it; 1,500 of them at one place go out in batches that fit the immediate
+// list, and the last one drawn is the one that shows.
+TEST_F(GLScreen, BillboardsRiseFromTheirPositionAndDrawInBatches)
+{
+    std::vector<BBillboard> boards(1500);
+    for (size_t i = 0; i < boards.size(); ++i) {
+        BBillboard& b = boards[i];
+        b.position = RVector3(0, 0, 10);
+        b.leftU = b.topV = 0.0f;
+        b.rightU = b.bottomV = 1.0f;
+        b.width = 2.0f;
+        b.height = 4.0f;
+        b.color = i + 1 == boards.size() ? 0xFF00FF00u : 0xFFFF0000u;
+        b.flags = BILLBOARD_RISE;
+        b.value = 0;
+    }
+    boards[3].flags |= BILLBOARD_HIDDEN;
+    const float fov = 3.14159265f / 3.0f;
     m_engine->BeginFrame(nullptr);
+    m_engine->Begin2D();
+    ClearScreen(0xFF000000u);
     m_engine->Begin3D(nullptr);
-    m_engine->SetCameraMatrices(
-        RVector3(0, 0, -10), RMatrix3(), fov, static_cast<float>(H) / W, 1.0f, 100.0f);
-    m_engine->SendLight(0, nullptr);
-    m_engine->SetFogEnable(false);
-    m_engine->SetTexture(red.Get(), 0);
-    m_engine->DrawTriangleList(tri, 0, 3);
+    m_engine->SetCameraMatrices(RVector3(0, 0, 0), RMatrix3(), fov, static_cast<float>(H) / W, 1.0f, 100.0f);
+    m_engine->SetLighting(false);
+    m_engine->SetZEnable(false);
+    m_engine->SetTexture(nullptr, 0);
+    const int32_t before = m_engine->m_aFrameStats[FRAME_STAT_VERTICES];
+    m_engine->DrawBillboards(boards.data(), static_cast<int32_t>(boards.size()));
+    EXPECT_EQ(m_engine->m_aFrameStats[FRAME_STAT_VERTICES] - before, 1499 * 4);
+    EXPECT_EQ(m_engine->GetTransformDepth(), 0);
     Capture();
     m_engine->EndFrame();
-    EXPECT_TRUE(Near(Pixel(W / 2, y), 0, 0, 0, 8));
-    delete tri;
+    // 4 units up at 10 units away: 0.69 of the half height above the centre.
+    EXPECT_EQ(Pixel(W / 2, H / 2 - 80), 0x00FF00u);
+    EXPECT_EQ(Pixel(W / 2, H / 2 - 150), 0x00FF00u);
+    EXPECT_EQ(Pixel(W / 2, H / 2 + 20), 0u);
+    EXPECT_EQ(Pixel(W / 2, H / 2 - 180), 0u);
 }
 
 // Blits and rectangles land on whole pixels: 1:1 copies pixel for pixel,

@@ -295,15 +295,9 @@ TEST(BlitClip, ClipsBothRectanglesTogether)
 
 TEST(DDErrorText, KnownCodesHaveTheirTextAndOthersAreUnknown)
 {
-    char text[256];
-    DDErrorText(0, text);
-    EXPECT_STREQ(text, "UNKNOWN DIRECT DRAW ERROR");
-    DDErrorText(0x887601C2u, text);
-    EXPECT_STREQ(text, "Access to this surface is being refused because the surface is gone.");
-    DDErrorText(0x8876017Cu, text);
-    char other[256];
-    DDErrorText(0x8007000Eu, other);
-    EXPECT_STREQ(text, other);
-    DDErrorText(0x887600FFu, text);
-    EXPECT_STREQ(text, "Requested item was not found");
+    EXPECT_STREQ(DDErrorText(0), "UNKNOWN DIRECT DRAW ERROR");
+    EXPECT_STREQ(
+        DDErrorText(0x887601C2u), "Access to this surface is being refused because the surface is gone.");
+    EXPECT_STREQ(DDErrorText(0x8876017Cu), DDErrorText(0x8007000Eu));
+    EXPECT_STREQ(DDErrorText(0x887600FFu), "Requested item was not found");
 }
