@@ -371,20 +371,20 @@ void BD3DEngine::CalibrateLines()
         m_GL.ReadPixels(x, y, 1, 1, p, 4);
         return p[0] != 0 || p[1] != 0 || p[2] != 0;
     };
+    // A rasteriser that misses the pixel the line runs through hits the
+    // one after it (-0.5) or the one before it (+0.5).
     if (!lit(255, 128)) {
         if (lit(256, 128))
             m_fLineOffsetX = -0.5f;
-    } else if (lit(254, 128)) {
-        m_fLineOffsetX = 0.5f;
+        else if (lit(254, 128))
+            m_fLineOffsetX = 0.5f;
     }
     if (!lit(128, 255)) {
         if (lit(128, 256))
             m_fLineOffsetY = -0.5f;
-    } else if (lit(128, 254)) {
-        m_fLineOffsetY = 0.5f;
+        else if (lit(128, 254))
+            m_fLineOffsetY = 0.5f;
     }
-    if (m_fLineOffsetX != 0.0f || m_fLineOffsetY != 0.0f)
-        LogPrintf("Line offset %+.1f %+.1f\n", m_fLineOffsetX, m_fLineOffsetY);
     m_aFrameStats[FRAME_STAT_TRIANGLES] = m_aFrameStats[FRAME_STAT_LINES] = m_aFrameStats[FRAME_STAT_VERTICES]
         = 0;
 }

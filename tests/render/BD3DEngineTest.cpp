@@ -379,3 +379,35 @@ TEST_F(GLScreen, AMoviePlaysCentredToItsEnd)
     EXPECT_TRUE(m_engine->MovieNextFrame(false));
     g_pathCurrent = saved;
 }
+
+// After the line calibration, immediate-mode lines through whole pixel
+// coordinates light exactly the pixels they pass: a square outline of the
+// calibration's own shape, and its inside stays dark.
+TEST_F(GLScreen, CalibratedLinesLightTheirOwnPixels)
+{
+    m_engine->CalibrateLines();
+    EXPECT_TRUE(m_engine->GetLineOffsetX() == 0.0f || std::fabs(m_engine->GetLineOffsetX()) == 0.5f);
+    m_engine->BeginFrame(nullptr);
+    m_engine->Begin2D();
+    ClearScreen(0xFF000000u);
+    const UColor white(0xFFFFFFFFu);
+    m_engine->SetColor(&white);
+    m_engine->BeginLineStrip();
+    m_engine->AddVertex(100, 100, 0, 0);
+    m_engine->AddVertex(200, 100, 0, 0);
+    m_engine->AddVertex(200, 200, 0, 0);
+    m_engine->AddVertex(100, 200, 0, 0);
+    m_engine->AddVertex(100, 100, 0, 0);
+    m_engine->EndPrimitive();
+    EXPECT_EQ(m_engine->m_aFrameStats[FRAME_STAT_LINES], 4);
+    Capture();
+    m_engine->EndFrame();
+    for (int32_t i = 101; i < 200; i += 7) {
+        EXPECT_EQ(Pixel(i, 100), 0xFFFFFFu) << "top at " << i;
+        EXPECT_EQ(Pixel(200, i), 0xFFFFFFu) << "right at " << i;
+        EXPECT_EQ(Pixel(i, 99), 0u) << "above at " << i;
+        EXPECT_EQ(Pixel(i, 101), 0u) << "inside at " << i;
+        EXPECT_EQ(Pixel(201, i), 0u) << "right of at " << i;
+        EXPECT_EQ(Pixel(199, i), 0u) << "inside right at " << i;
+    }
+}
