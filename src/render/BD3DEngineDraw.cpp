@@ -14,6 +14,16 @@ namespace {
 
 constexpr int32_t QUAD_VERTICES = 4;
 
+// The vertices an index list reaches: one past its largest index, or -1 when
+// an index lies beyond the list (the device would read past its memory).
+int32_t IndexedRange(const BVertexList* list, const uint16_t* indices, int32_t count)
+{
+    int32_t top = -1;
+    for (int32_t i = 0; i < count; ++i)
+        top = indices[i] > top ? indices[i] : top;
+    return top < list->m_nMaxCnt ? top + 1 : -1;
+}
+
 } // namespace
 
 BVertexList* BD3DEngine::CreateVertexList(uint32_t format, int32_t texCount, int32_t capacity)
@@ -137,11 +147,14 @@ void BD3DEngine::DrawIndexedTriangles(BVertexList* list, const uint16_t* indices
 {
     if (!list || !indices)
         return;
-    FlushTransforms();
-    BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
-    port::GLVertexLayout layout;
-    own->GetLayout(&layout);
-    m_GL.DrawIndexed(port::GLPrim::Triangles, layout, own->GetData(), list->m_nCount, indices, count);
+    const int32_t reach = IndexedRange(list, indices, count);
+    if (reach > 0) {
+        FlushTransforms();
+        BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
+        port::GLVertexLayout layout;
+        own->GetLayout(&layout);
+        m_GL.DrawIndexed(port::GLPrim::Triangles, layout, own->GetData(), reach, indices, count);
+    }
     CountPrimitives(count / 3, 0, count);
 }
 
@@ -149,11 +162,14 @@ void BD3DEngine::DrawIndexedLines(BVertexList* list, const uint16_t* indices, in
 {
     if (!list || !indices)
         return;
-    FlushTransforms();
-    BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
-    port::GLVertexLayout layout;
-    own->GetLayout(&layout);
-    m_GL.DrawIndexed(port::GLPrim::Lines, layout, own->GetData(), list->m_nCount, indices, count);
+    const int32_t reach = IndexedRange(list, indices, count);
+    if (reach > 0) {
+        FlushTransforms();
+        BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
+        port::GLVertexLayout layout;
+        own->GetLayout(&layout);
+        m_GL.DrawIndexed(port::GLPrim::Lines, layout, own->GetData(), reach, indices, count);
+    }
     CountPrimitives(0, count / 2, count);
 }
 
