@@ -7,7 +7,7 @@
 class SManeuver : public SSystem
 {
 public:
-    SManeuver() = default;
+    SManeuver() { m_uCategory = SYSTEM_CAT_MANEUVER; }
     SManeuver(uint32_t type, SUnit* unit)
         : SSystem(SYSTEM_CAT_MANEUVER, type, unit)
     {

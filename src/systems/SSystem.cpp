@@ -35,7 +35,11 @@ void SSystem::RegisterType(uint32_t type, Creator create, Cloner clone)
 
 SSystem* SSystem::CreateByType(uint32_t type)
 {
-    return (type < 64 && c_aFactories[type].create) ? c_aFactories[type].create() : nullptr;
+    SSystem* s = (type < 64 && c_aFactories[type].create) ? c_aFactories[type].create() : nullptr;
+    // A class's default object is of the type it was made for.
+    if (s)
+        s->m_uType = type;
+    return s;
 }
 
 bool SSystem::HasType(uint32_t type)

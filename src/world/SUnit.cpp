@@ -133,10 +133,7 @@ SUnit::SUnit(const SUnit& o)
         m_pPhysicsObject = o.m_pPhysicsObject->Clone();
         m_pPhysicsObject->SetUnit(this);
         if (m_szModel[0])
-            if (RObject* render = LoadModelObject(m_szModel)) {
-                GetScene()->LinkBody(render, m_pPhysicsObject);
-                m_pPhysicsObject->SetRenderObject(render);
-            }
+            LinkModel(LoadModelObject(m_szModel));
     }
     if (!g_pWorld)
         return;

@@ -192,38 +192,19 @@ struct SAircraftLocations
     void* aParking[20] = {};
 };
 
-// What the units ask of the scene: the render objects are built there. The
-// scene registers one (SUnit::SetScene); without it units have no models.
+// What the units ask of the scene's particle effects, which are built with
+// the effects themselves (they register here); without them a unit makes no
+// effects and no particle object counts as held or active.
 class SUnitScene
 {
 public:
     virtual ~SUnitScene() = default;
-    // Loads "<folder>/<name>.ORF" (shared when loaded already) with the offset
-    // and builds its render object tree for the unit; null when it fails.
-    virtual RObject* LoadModelObject(
-        SUnit* unit, const char* folder, const char* name, const RVector3& translate)
-        = 0;
-    // The render object's box after its transform is brought up to date: min
-    // x, y, z, max x, y, z.
-    virtual void GetBoundingBox(RObject* object, float bounds[6]) = 0;
-    virtual void LinkBody(RObject* object, SObject* body) = 0;
-    virtual const char* GetName(RObject* object) = 0;
-    // Data nodes of the object's model: the named node, then a named child.
-    virtual void* FindDataNode(RObject* object, const char* name) = 0;
-    virtual void* FindData(void* node, const char* name) = 0;
-    // The render object's message operation.
-    virtual void SendMessage(RObject* object, uint32_t id, intptr_t data) = 0;
-    // An effect made at a position and following a render object.
+    // An effect made at a position and following a render object; null when
+    // none was made.
     virtual void* AttachEffect(const char* name, const SGeoPosition& where, RObject* follow) = 0;
-    // The current camera: x, z and zoom (below 1 zoomed in); false without one.
-    virtual bool GetCamera(float* x, float* z, float* zoom) = 0;
-    // Render flag 0x80 (culled).
-    virtual bool IsCulled(RObject* object) = 0;
     // Emitter state of a particle object: its effect is held, or active.
     virtual bool IsEmitterHeld(SObjectBase* particle) = 0;
     virtual bool IsEmitterActive(SObjectBase* particle) = 0;
-    // The world origin moved.
-    virtual void UpdateLocal(RObject* object) = 0;
 };
 
 // 1 + floor(r x n) with r = random / 32768: an integer 1..n.
@@ -383,6 +364,9 @@ public:
 
     // Models and aircraft locations (SUnitModel.cpp).
     RObject* LoadModelObject(const char* modelName);
+    // Links a loaded model's render object and the body both ways (deleted
+    // when there is no body).
+    void LinkModel(RObject* render);
     void ReadAircraftLocations();
     SAircraftLocations* GetAircraftLocations() const { return m_pAircraftLocations; }
     static void SetScene(SUnitScene* scene);
@@ -424,6 +408,8 @@ public:
 
 private:
     int LoadBlock(PFile* file);
+    // Whether AddSystem would keep the system in a chain or slot of its own.
+    bool CanFile(const SSystem* system) const;
     static SUnit* InstantiateScoped(PFile* file, UObjStoreRecordDesc* desc);
 
 public:

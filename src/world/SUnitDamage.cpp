@@ -8,6 +8,7 @@
 #include "ai/AIObject.h"
 #include "engine/PClock.h"
 #include "engine/PNetwork.h"
+#include "scene/RObject.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SCompartment.h"
 #include "systems/SLaunchData.h"
@@ -528,8 +529,8 @@ void GoDown(SUnit* u, uint32_t worldEvent, int kind)
     u->SetThrottle(0.0f);
     u->SwitchAllSystemsOff();
     RObject* render = u->GetPhysicsObject() ? u->GetPhysicsObject()->GetRenderObject() : nullptr;
-    if (render && SUnit::GetScene())
-        SUnit::GetScene()->SendMessage(render, EVENT_UNIT_SUNK, 0);
+    if (render)
+        render->HandleEvent(u, EVENT_UNIT_SUNK, 0);
     PostPlain(u, worldEvent);
     if (!u->IsRemote()) {
         const SDamageReport r = PlainReport((u->m_fDamageCapacity + 1.0f) / PlayerScale(u));

@@ -352,9 +352,10 @@ void SUnit::UpdateLocal()
 {
     if (m_pPhysicsObject) {
         m_pPhysicsObject->UpdateLocal();
-        RObject* render = m_pPhysicsObject->GetRenderObject();
-        if (render && GetScene() && (m_uCategory == UNIT_CAT_SHIP || m_uCategory == UNIT_CAT_SUBMARINE))
-            GetScene()->UpdateLocal(render);
+        // A ship's or submarine's model moves with the frame at once.
+        if (m_pPhysicsObject->GetRenderObject()
+            && (m_uCategory == UNIT_CAT_SHIP || m_uCategory == UNIT_CAT_SUBMARINE))
+            m_pPhysicsObject->UpdateRenderObject(0.0f);
     }
     if (m_pPlot)
         m_pPlot->UpdateLocal();

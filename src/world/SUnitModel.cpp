@@ -1,11 +1,14 @@
 // The unit's 3D model and the take-off, landing and parking points a carrier
-// or airfield model offers. The render objects are built by the scene, which
-// registers itself with the units; without one a unit has no model.
+// or airfield model offers.
 
 #include "world/SUnit.h"
 
 #include "engine/PLog.h"
 #include "engine/PPath.h"
+#include "engine/TPtrMgr.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
 #include "world/SObject.h"
 
 #include <cstdio>
@@ -28,28 +31,57 @@ SUnitScene* SUnit::GetScene()
 
 RObject* SUnit::LoadModelObject(const char* modelName)
 {
-    if (!s_pScene || !modelName || !modelName[0])
+    if (!modelName || !modelName[0])
         return nullptr;
     PPath folder;
     if (!folder.ToSubFolder("Models"))
         return nullptr;
-    return s_pScene->LoadModelObject(this, folder.GetText(), modelName, m_vTranslate);
+    TPtr<RMaterialLibrary> library;
+    TPtr<RNode> model = RNode::LoadModel(folder, modelName, library, &m_vTranslate);
+    if (!model)
+        return nullptr;
+    // The object tree keeps the model it was built from.
+    return model->CreateObject(library, (int32_t)m_uCategory);
 }
+
+namespace {
+
+// The render object and the body know each other.
+void Link(RObject* render, SObject* body)
+{
+    render->m_pOwner = body;
+    body->SetRenderObject(render);
+}
+
+} // namespace
 
 bool SUnit::LoadModel(const char* name)
 {
     RObject* render = LoadModelObject(name);
     if (!render)
         return false;
-    float b[6];
-    s_pScene->GetBoundingBox(render, b);
-    if (m_pPhysicsObject) {
-        m_pPhysicsObject->SetBoundingBox(b[0], b[1], b[2], b[3], b[4], b[5]);
-        s_pScene->LinkBody(render, m_pPhysicsObject);
-        m_pPhysicsObject->SetRenderObject(render);
+    if (!m_pPhysicsObject) {
+        delete render;
+        return false;
     }
+    render->UpdateTransform(true);
+    const float* o = m_pPhysicsObject->GetBounds();
+    float b[6] = { o[0], o[3], o[1], o[4], o[2], o[5] };
+    render->GetBoundingBox(b);
+    m_pPhysicsObject->SetBoundingBox(b[0], b[2], b[4], b[1], b[3], b[5]);
+    Link(render, m_pPhysicsObject);
     ReadAircraftLocations();
-    return m_pPhysicsObject != nullptr;
+    return true;
+}
+
+void SUnit::LinkModel(RObject* render)
+{
+    if (!render)
+        return;
+    if (m_pPhysicsObject)
+        Link(render, m_pPhysicsObject);
+    else
+        delete render;
 }
 
 void SUnit::ReadAircraftLocations()
@@ -57,39 +89,34 @@ void SUnit::ReadAircraftLocations()
     if (m_pAircraftLocations)
         FatalError(-1, "m_pAircraftLocations != 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
     RObject* render = m_pPhysicsObject ? m_pPhysicsObject->GetRenderObject() : nullptr;
-    if (!render || !s_pScene)
+    RNode* model = render ? render->m_spModel.Get() : nullptr;
+    if (!model)
         return;
-    void* origins = s_pScene->FindDataNode(render, "origins");
+    RNode* origins = model->FindDataNode("origins");
     if (!origins) {
-        LogPrintf("Unable to find data node \"origins\" in 3D model %s\n", s_pScene->GetName(render));
+        LogPrintf("Unable to find data node \"origins\" in 3D model %s\n", render->GetName());
         return;
     }
     char name[16];
-    auto find = [&](const char* format, int n) {
+    auto find = [&](const char* format, int n) -> void* {
         std::snprintf(name, sizeof(name), format, n);
-        return s_pScene->FindData(origins, name);
+        return origins->FindData(name);
     };
-    auto keep = [this](void** slot, void* node) {
-        if (!node)
-            return;
+    auto record = [this]() {
         if (!m_pAircraftLocations)
             m_pAircraftLocations = new SAircraftLocations();
-        *slot = node;
+        return m_pAircraftLocations;
     };
-    // Points are numbered from 1; once the first number gave none the model
+    // Points are numbered from 1; when the first number gives none the model
     // has no take-off or landing points at all.
     for (int n = 1; n <= 6; ++n) {
-        void* to = find("TO%d", n);
-        void* ld = find("LD%d", n);
-        void* vl = find("VL%d", n);
-        void* hl = find("HL%d", n);
-        if (to || ld || vl || hl) {
-            if (!m_pAircraftLocations)
-                m_pAircraftLocations = new SAircraftLocations();
-            keep(&m_pAircraftLocations->aTakeOff[n - 1], to);
-            keep(&m_pAircraftLocations->aLanding[n - 1], ld);
-            keep(&m_pAircraftLocations->aVertical[n - 1], vl);
-            keep(&m_pAircraftLocations->aHelicopter[n - 1], hl);
+        void* const found[4] = { find("TO%d", n), find("LD%d", n), find("VL%d", n), find("HL%d", n) };
+        for (int k = 0; k < 4; ++k) {
+            if (!found[k])
+                continue;
+            SAircraftLocations* r = record();
+            void** arrays[4] = { r->aTakeOff, r->aLanding, r->aVertical, r->aHelicopter };
+            arrays[k][n - 1] = found[k];
         }
         if (!m_pAircraftLocations)
             break;
@@ -98,8 +125,6 @@ void SUnit::ReadAircraftLocations()
         void* pk = find("PK%d", n);
         if (!pk)
             break;
-        if (!m_pAircraftLocations)
-            m_pAircraftLocations = new SAircraftLocations();
-        m_pAircraftLocations->aParking[n - 1] = pk;
+        record()->aParking[n - 1] = pk;
     }
 }

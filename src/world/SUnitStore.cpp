@@ -61,6 +61,28 @@ void CheckSignature(uint32_t sig)
 
 } // namespace
 
+bool SUnit::CanFile(const SSystem* s) const
+{
+    switch (s->GetCategory()) {
+    case SYSTEM_CAT_PROPULSION:
+    case SYSTEM_CAT_MANEUVER:
+    case SYSTEM_CAT_SENSOR:
+    case SYSTEM_CAT_WEAPON:
+    case SYSTEM_CAT_DIRECTOR:
+    case SYSTEM_CAT_AMMO:
+    case SYSTEM_CAT_COMM:
+        return true;
+    case SYSTEM_CAT_HULL:
+        return s->GetType() == 49 ? !m_pBridge : (s->GetType() >= 50 && s->GetType() <= 52);
+    case SYSTEM_CAT_DAMAGECTRL:
+        return !m_pDamageControl;
+    case SYSTEM_CAT_PLOT:
+        return !m_pPlot;
+    default:
+        return false;
+    }
+}
+
 int SUnit::StoreSystemList(SSystem* first, PFile* file, int* size, uint32_t* count)
 {
     int n = 0;
@@ -241,12 +263,10 @@ int SUnit::LoadBlock(PFile* file)
     m_nKillerAlignment = killerAlignment == 0xFF ? -1 : killerAlignment;
     if (m_pPhysicsObject && !StateReadFailed(file)) {
         n += m_pPhysicsObject->Load(file);
-        if (m_szModel[0])
-            if (RObject* render = LoadModelObject(m_szModel)) {
-                GetScene()->LinkBody(render, m_pPhysicsObject);
-                m_pPhysicsObject->SetRenderObject(render);
-                m_pPhysicsObject->SetFlags(OBJ_FLAG_RENDER_MOVED);
-            }
+        if (m_szModel[0]) {
+            LinkModel(LoadModelObject(m_szModel));
+            m_pPhysicsObject->SetFlags(OBJ_FLAG_RENDER_MOVED);
+        }
     }
     uint32_t count = 0;
     n += ReadBigEndian(file, &count);
@@ -275,6 +295,13 @@ int SUnit::LoadBlock(PFile* file)
                 m_pPhysicsObject->AddChild(s->GetSubObject());
         }
         n += s->Load(file);
+        if (!CanFile(s)) {
+            // Two bridges, a second plot, a deck of no kind: the unit could
+            // not store what it read.
+            delete s;
+            STATE_READ_FAULT(file, "system the unit cannot hold");
+            break;
+        }
         AddSystem(s);
     }
     uint32_t hasAI = 0;

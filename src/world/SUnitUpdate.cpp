@@ -8,6 +8,9 @@
 #include "ai/AIObject.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"
+#include "scene/RCamera.h"
+#include "scene/REnviroHooks.h"
+#include "scene/RObject.h"
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
 #include "systems/SLaunchData.h"
@@ -41,6 +44,8 @@ const float c_fTurnSpeed = 0.25f;
 // A submarine below its hold without way or blown ballast stays where it is:
 // two knots.
 const float c_fRiseSpeed = 1.1112f;
+// A render object the view left out of its last frame.
+const uint32_t RENDER_FLAG_CULLED = 0x80;
 
 float Now()
 {
@@ -86,7 +91,7 @@ void SUnit::Step()
         }
     }
     SGeoPosition start;
-    body->GetGeoPosition(start, true);
+    body->GetGeoPosition(start, false);
     const bool full = (m_uControlFlags & UNIT_CTRL_PHYSICS_MASK) == UNIT_CTRL_PHYSICS_FULL;
     if (!body->IsUpToDate((float)(now - body->GetLastUpdate()))) {
         if (!body->IsGrounded())
@@ -113,13 +118,13 @@ void SUnit::Step()
     // Polar limits: over a pole, or south of the charts, the unit turns back north.
     const double lat = start.GetLatitude();
     const float north = body->m_vVelocity.z;
-    const double dLon = std::fabs(body->GetGeoPosition(true).GetLongitude() - start.GetLongitude());
+    const double dLon = std::fabs(body->GetGeoPosition(false).GetLongitude() - start.GetLongitude());
     const bool pole = ((lat > c_dPoleLatitude && north > 0.0f) || (lat < -c_dPoleLatitude && north < 0.0f))
         && dLon > 179.0 && dLon < 181.0;
     if (pole || (lat < c_dSouthLimit && north < 0.0f)) {
         body->SetHeadingHold(
             WrapTurn(body->m_fHeldHeading + c_fPi), (body->GetFlags() & OBJ_FLAG_FULL_RATE) != 0);
-        RVector3 angles = body->GetOrientation(true);
+        RVector3 angles = body->GetOrientation(false);
         angles.y = WrapTurn(angles.y + c_fPi);
         body->SetOrientation(angles);
         RVector3 v = body->m_vVelocity;
@@ -152,7 +157,7 @@ void SUnit::UpdateBody()
     RVector3 angles;
     if (vessel)
         body->GetFloodingAttitude(&angles.x, &angles.z);
-    angles.y = body->GetHeading(true);
+    angles.y = body->GetHeading(false);
 
     const RVector3 zero;
     if (IsRemote() || m_fIntegrity == 0.0f || (body->GetFlags() & OBJ_FLAG_STEERING_OFF)) {
@@ -186,7 +191,7 @@ void SUnit::UpdateBody()
         else if (m_uCategory == UNIT_CAT_ORDNANCE && m_pLaunchData)
             speed = m_pLaunchData->m_fRunSpeed;
         RVector3 f;
-        body->GetForwardVector(f, true);
+        body->GetForwardVector(f, false);
         v = f * speed;
         v.y = 0.0f;
         if (body->GetFlags() & OBJ_FLAG_HOLD_HEADING) {
@@ -409,24 +414,26 @@ void SUnit::ChoosePhysicsMode()
         }
         return;
     }
-    SUnitScene* scene = GetScene();
+    // Far from the camera, or without a view, a unit is stepped kinematically.
     RObject* render = m_pPhysicsObject ? m_pPhysicsObject->GetRenderObject() : nullptr;
-    float cx = 0.0f;
-    float cz = 0.0f;
-    float zoom = 1.0f;
-    if (!render || !scene || !scene->GetCamera(&cx, &cz, &zoom)) {
+    REnviroHooks* view = REnviroHooks::Get();
+    RCamera* camera = view ? view->GetViewCamera() : nullptr;
+    if (!render || !camera) {
         SetKinematicPhysics();
         return;
     }
+    const float zoom = view->GetZoom();
+    const RVector3& eye = camera->GetWorldPosition();
     const RVector3& p = m_pPhysicsObject->GetWorldPosition();
-    const float d2 = (p.x - cx) * (p.x - cx) + (p.z - cz) * (p.z - cz);
+    const float d2 = (p.x - eye.x) * (p.x - eye.x) + (p.z - eye.z) * (p.z - eye.z);
     float far = 16000000.0f;
     float near = 1000000.0f;
-    if (zoom < 1.0f && !scene->IsCulled(render)) {
+    if (zoom < 1.0f && !(render->m_uFlags & RENDER_FLAG_CULLED)) {
         far = 16000000.0f / (zoom * zoom);
         near = 1000000.0f / (zoom * zoom);
     }
-    for (SObjectBase* c = m_pPhysicsObject->GetFirstParticle(); c; c = c->GetSibling())
+    SUnitScene* scene = GetScene();
+    for (SObjectBase* c = m_pPhysicsObject->GetFirstParticle(); c && scene; c = c->GetSibling())
         if (scene->IsEmitterActive(c)) {
             const float h = GetHorizonRange();
             far = std::max(far, h * h);
