@@ -16,17 +16,6 @@ public:
     bool LoadGroup(UProfile*, const char*, int32_t, int32_t, SUnitGroup*, int32_t) override { return false; }
     AIFactory* CreateAIFactory() override { return new AIFactory(); }
     SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
-    // A unit of the engine's own class with a plain body, for records read back.
-    SUnit* CreateUnit(uint32_t typeCode, int32_t id, const char* name, const char* shortName,
-        uint32_t controlFlags) override
-    {
-        SUnit* u = new SUnit(typeCode & UNIT_CAT_MASK, id, name, shortName);
-        if (!u->GetPhysicsObject())
-            u->SetPhysicsObject(new SObject(u, name));
-        u->m_uType = typeCode;
-        u->m_uControlFlags = controlFlags;
-        return u;
-    }
 
     // Moves the simulation clock to t (no frame stepping).
     void SetNow(double t)

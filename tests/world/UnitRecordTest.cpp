@@ -31,12 +31,31 @@ constexpr uint32_t c_uSide = c_uHeader + 314;
 constexpr uint32_t c_uAlignLink = c_uHeader + 428;
 constexpr uint32_t c_uKillerName = c_uHeader + 500;
 
+// The world makes units of the engine's own class with a plain body, as the
+// records of this test hold.
+class RecordWorld : public TestWorld
+{
+public:
+    SUnit* CreateUnit(uint32_t typeCode, int32_t id, const char* name, const char* shortName,
+        uint32_t controlFlags) override
+    {
+        SUnit* u = new SUnit(typeCode & UNIT_CAT_MASK, id, name, shortName);
+        if (!u->GetPhysicsObject())
+            u->SetPhysicsObject(new SObject(u, name));
+        u->m_uType = typeCode;
+        u->m_uControlFlags = controlFlags;
+        return u;
+    }
+};
+
 class UnitRecordTest : public kvtest::WorldFixture
 {
 protected:
     void SetUp() override
     {
         WorldFixture::SetUp();
+        delete m_world;
+        m_world = new RecordWorld();
         SSystem::RegisterType(1, MakePropulsion, nullptr);
         SSystem::RegisterType(16, MakeRudder, nullptr);
     }

@@ -164,8 +164,9 @@ TEST_F(UnitUpdateTest, KinematicCatchUpKeepsShipsAfloatAndAircraftAloft)
         u->UpdateBody();
         EXPECT_FLOAT_EQ(body->GetLocalPosition().y, k.expected) << k.category << " " << k.ground;
         // Ten seconds at 10 m/s on its heading.
-        if (k.runs)
+        if (k.runs) {
             EXPECT_NEAR(body->GetLocalPosition().z, 100.0f, 0.01f) << k.category << " " << k.ground;
+        }
         EXPECT_EQ(body->GetLastUpdate(), 10.0);
     }
 }
