@@ -917,8 +917,3 @@ int SEnviroMgr::ReadBlock(PFile& file)
     m_fTemperature = temperature;
     return n;
 }
-
-float SEnviroMgr::GetWaveHeightAt(float, float)
-{
-    return 0.0f;
-}

@@ -195,9 +195,6 @@ public:
     void LoadTerrainRegions();
     // The weather under an object, in one record.
     void GetWeatherAt(double lon, double lat, SWeatherInfo* out);
-    // Height of the sea surface at a local point; the wave model answers it,
-    // a calm sea is at 0.
-    virtual float GetWaveHeightAt(float x, float z);
 
     // Sine of i quarter degrees, i = 0..360: the waves read it instead of the
     // maths library.

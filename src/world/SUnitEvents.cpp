@@ -218,7 +218,7 @@ void SUnit::HandleDetonation(const SDetonationRecord* record)
         SGeoPosition g(copy.dLongitude, copy.dLatitude, copy.dHeight);
         RVector3 local;
         g.GetLocal(local);
-        g.SetLocal(local.x, g_pEnviroMgr->GetWaveHeightAt(local.x, local.z), local.z);
+        g.SetLocal(local.x, g_pEnviroMgr->GetWaveHeightAt(local.x, local.z, nullptr, false), local.z);
         copy.dHeight = g.GetHeight();
     }
     PostCopy(this, WORLD_EVENT_DETONATION, nullptr, copy);

@@ -288,12 +288,14 @@ TEST_F(UnitSignatureTest, TerrainMaskingProbesOncePerSectorAndKeepsTheAnswer)
         { 0.0f, -5000.0f, -10.0f, 1000.0f, 1050.0f, 0, -1050.0f },
     };
     for (const Case& k : cases) {
-        enviro.m_fDefaultElevation = k.ground;
+        for (float& e : SEnviroMgr::s_aElevations)
+            e = k.ground;
         EXPECT_EQ(ship->GetTerrainMaskRange(k.bearing, k.range, 0.3f, k.height), k.answer) << k.bearing;
         EXPECT_EQ(ship->m_aMaskDistance[k.sector], k.cached) << k.bearing;
         EXPECT_EQ(ship->m_aMaskTime[k.sector], 100.0f);
     }
     g_pEnviroMgr = nullptr;
+    SEnviroMgr::ResetTerrainTables();
 }
 
 TEST_F(UnitSignatureTest, TheRadarForABandHereAndInANetworkGame)
