@@ -212,3 +212,43 @@ TEST_F(Terrain, CachesKeepWhatIsUsedAndAgeOut)
     EXPECT_EQ(43, block[0]);
     EXPECT_EQ(block, env.GetTileBlock(4, 0, 3, 21, 207, 17));
 }
+
+// The tiles shipped with the game: the Western Approaches and the Bay of Biscay.
+TEST(BundledTerrain, TheMissionAreaHasItsCoastsAndDepths)
+{
+    SEnviroMgr::ResetTerrainTables();
+    UObjectStore store;
+    UObjectStore* saved = g_pObjectStore;
+    g_pObjectStore = &store;
+    PPath maps;
+    maps.Set(KV_SOURCE_DIR "/data/Common/Maps", nullptr);
+    SEnviroMgr env(maps);
+    struct Place
+    {
+        const char* name;
+        double lon, lat;
+        float low, high;
+    };
+    const Place places[] = {
+        { "inland Cornwall", -4.8, 50.45, 30.0f, 400.0f },
+        { "the Irish midlands", -7.8, 53.3, 20.0f, 300.0f },
+        { "inland Brittany", -3.2, 48.2, 20.0f, 400.0f },
+        { "the Celtic Sea shelf", -7.0, 49.5, -200.0f, -60.0f },
+        { "the Bay of Biscay abyssal plain", -8.0, 45.5, -1500.0f, -1500.0f },
+        { "the Rockall Trough", -11.0, 56.0, -1500.0f, -1500.0f },
+        { "the English Channel", -3.0, 50.0, -100.0f, -30.0f },
+        { "outside the area: deep water", -40.0, 50.0, -1500.0f, -1500.0f },
+    };
+    for (const Place& p : places) {
+        const float e = env.GetElevation(p.lon, p.lat, nullptr);
+        EXPECT_GE(e, p.low) << p.name;
+        EXPECT_LE(e, p.high) << p.name;
+    }
+    // The coarse tiles cover the same ground.
+    int w = 0, h = 0;
+    const uint8_t* coarse = env.GetTile(4, 0, 0, 6, 2, w, h, false); // 20-15 W, 60-55 N
+    ASSERT_NE(nullptr, coarse);
+    EXPECT_LT(coarse[0], 32); // its north-west corner is open sea
+    SEnviroMgr::ResetTerrainTables();
+    g_pObjectStore = saved;
+}
