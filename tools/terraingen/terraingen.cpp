@@ -59,7 +59,8 @@ uint8_t Nearest(float metres, int from, int to)
 {
     int best = from;
     for (int v = from; v <= to; ++v)
-        if (std::fabs(SEnviroMgr::s_aElevations[v] - metres) < std::fabs(SEnviroMgr::s_aElevations[best] - metres))
+        if (std::fabs(SEnviroMgr::s_aElevations[v] - metres)
+            < std::fabs(SEnviroMgr::s_aElevations[best] - metres))
             best = v;
     return (uint8_t)best;
 }
@@ -87,7 +88,8 @@ void StoreTile(uint32_t, void* object, PFile* file, UObjStoreRecordDesc* desc)
 bool MakeTile(const Grid& grid, double west, double north, double size, Tile& tile)
 {
     const double eps = 1e-9;
-    if (west < grid.west - eps || north > grid.north + eps || west + size > grid.west + grid.columns / grid.perDegree + eps
+    if (west < grid.west - eps || north > grid.north + eps
+        || west + size > grid.west + grid.columns / grid.perDegree + eps
         || north - size < grid.north - grid.rows / grid.perDegree - eps)
         return false;
     tile.pixels.resize((size_t)ENVIRO_TILE_SIDE * ENVIRO_TILE_SIDE);
