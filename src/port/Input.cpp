@@ -708,4 +708,41 @@ uint32_t InputScanCodeFromSdlName(const char* sdlKeyName)
     return ScanCodeFromSdl(sdl);
 }
 
+bool InputPushSdlKey(const char* sdlKeyName, bool down)
+{
+    SDL_Event event = {};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_GetScancodeFromName(sdlKeyName != nullptr ? sdlKeyName : "");
+    event.key.keysym.sym = SDL_GetKeyFromScancode(event.key.keysym.scancode);
+    event.key.keysym.mod = static_cast<uint16_t>(SDL_GetModState());
+    return event.key.keysym.scancode != SDL_SCANCODE_UNKNOWN && SDL_PushEvent(&event) == 1;
+}
+
+bool InputPushSdlMouseButton(int32_t button, bool down, int32_t x, int32_t y)
+{
+    static const uint8_t buttons[3] = { SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE };
+    if (button < 0 || button > 2)
+        return false;
+    SDL_Event event = {};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.button = buttons[button];
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    return SDL_PushEvent(&event) == 1;
+}
+
+bool InputPushSdlMouseMotion(int32_t x, int32_t y, int32_t dx, int32_t dy)
+{
+    SDL_Event event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    event.motion.xrel = dx;
+    event.motion.yrel = dy;
+    return SDL_PushEvent(&event) == 1;
+}
+
 } // namespace port

@@ -110,6 +110,14 @@ bool InputGetKeyboardRepeat(int* delaySetting, int* speedSetting);
 // are acquired again on activation).
 void InputHandleSdlEvent(const void* sdlEvent);
 
+// Puts input events into SDL's queue as the desktop would send them, so that
+// tests drive the program through its own event pump as a user does: a key
+// by its SDL name, a button (0 left, 1 right, 2 middle) or a pointer move to
+// a point of the window. False when SDL does not take the event.
+bool InputPushSdlKey(const char* sdlKeyName, bool down);
+bool InputPushSdlMouseButton(int32_t button, bool down, int32_t x, int32_t y);
+bool InputPushSdlMouseMotion(int32_t x, int32_t y, int32_t dx, int32_t dy);
+
 // The same input as plain numbers (used by InputHandleSdlEvent and tests).
 void InputFeedFocus(bool focused);
 void InputFeedKey(uint32_t scanCode, bool down);

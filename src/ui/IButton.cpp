@@ -26,16 +26,24 @@ uint32_t Now()
 
 } // namespace
 
+BImage* IButton::TextureOnly(BImage* image)
+{
+    if (image == nullptr || (image->m_eUse >= IMAGE_USE_TEXTURE_MAP && image->m_eUse < IMAGE_USE_MAX))
+        return image;
+    LogPrintf("Image %s is no texture (use %d): not drawn\n", image->GetName(), image->m_eUse);
+    return nullptr;
+}
+
 BImage* IButton::LoadSharedImage(const char* name, int32_t use, uint32_t flags)
 {
     if (name == nullptr || name[0] == '\0')
         return nullptr;
     if (g_pObjectRegistry != nullptr)
         if (BImage* known = static_cast<BImage*>(g_pObjectRegistry->GetObject(name, BImageSignature)))
-            return known;
+            return TextureOnly(known);
     if (g_pEngine == nullptr)
         return nullptr;
-    BImage* image = g_pEngine->LoadImage(nullptr, name, use, 0, flags, 0);
+    BImage* image = TextureOnly(g_pEngine->LoadImage(nullptr, name, use, 0, flags, 0));
     if (image != nullptr && g_pObjectRegistry != nullptr
         && g_pObjectRegistry->GetObject(name, BImageSignature) == nullptr)
         g_pObjectRegistry->AddObject(name, image, BImageSignature);

@@ -92,6 +92,9 @@ public:
     // An image by name: shared from the object registry or loaded from the
     // current folder with the use and registered.
     static BImage* LoadSharedImage(const char* name, int32_t use, uint32_t flags);
+    // The image when it can be drawn as a texture; null (and a log line) for
+    // one of that name made for another use, such as a screen background.
+    static BImage* TextureOnly(BImage* image);
 
     TPtr<BImage> m_spTexture;
     IImgOvly* m_pMain = nullptr;

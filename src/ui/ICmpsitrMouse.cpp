@@ -1,6 +1,7 @@
 #include "engine/PLog.h"
 #include "engine/UProfile.h"
 #include "render/BEngine.h"
+#include "ui/IButton.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
 #include "ui/IImgOvly.h"
@@ -515,7 +516,7 @@ bool ICmpsitr::Cursor::Read(UProfile& profile, const char* section, int32_t n)
     bool loaded = false;
     char name[PROFILE_VALUE_LENGTH];
     if (profile.GetString(section, "Image", name, "", sizeof(name)) && g_pEngine != nullptr) {
-        BImage* image = g_pEngine->LoadImage(nullptr, name, INTERFACE_MASKED, 0, 0, 0);
+        BImage* image = IButton::TextureOnly(g_pEngine->LoadImage(nullptr, name, INTERFACE_MASKED, 0, 0, 0));
         if (image != nullptr) {
             m_spImage = image;
             loaded = true;

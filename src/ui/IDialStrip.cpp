@@ -12,6 +12,9 @@
 
 namespace {
 
+// Tick lines a big strip draws at most (two vertices each).
+constexpr int32_t BIGSTRIP_LINES_MAX = 1500;
+
 bool IsWord(const char* value, const char* word)
 {
     return strcasecmp(value, word) == 0;
@@ -297,8 +300,10 @@ void IDialBigStrip::Draw(const URect& clip)
     const int32_t v
         = static_cast<int32_t>(std::max<int64_t>(INT32_MIN / 2, std::min<int64_t>(INT32_MAX / 2, v64)))
         + m_nPtrDistance;
-    const int32_t major = std::max(0, std::min(m_nMajor, 1000));
-    const int32_t minor = std::max(0, std::min(m_nMinor, 1000));
+    // The ticks go out as one line list of the engine's immediate vertices:
+    // divisions past what it holds are not drawn.
+    const int32_t major = std::max(0, std::min(m_nMajor, BIGSTRIP_LINES_MAX));
+    const int32_t minor = std::max(0, std::min(m_nMinor, BIGSTRIP_LINES_MAX / (major + 1)));
     if (major > 0) {
         g_pEngine->SetTexture(nullptr, 0);
         g_pEngine->BeginLineList();

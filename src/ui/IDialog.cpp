@@ -233,6 +233,7 @@ bool IDialog::DoCreateInterface()
     images.ToSubFolder("Art");
     const PPath saved = g_pathCurrent;
 
+    m_nIncludes = 0;
     UNumberedProfile profile(layouts, m_sName);
     if (!OpenLayout(profile, layouts)) {
         g_pathCurrent = saved;

@@ -130,6 +130,7 @@ public:
     uint32_t m_nMemoryAtStart = 0;
 
 private:
+    int32_t m_nIncludes = 0; // files included while loading
     // Loading, one family of sections at a time.
     void ReadElements(UNumberedProfile& profile, const PPath& images, const PPath& layouts, int depth);
     void ReadIncludes(UNumberedProfile& profile, const PPath& images, const PPath& layouts, int depth);

@@ -19,9 +19,11 @@
 
 namespace {
 
-// Include files nested deeper than this are not read (a file that includes
-// itself would never end).
+// Include files nested deeper than this, or past this many in one layout,
+// are not read (a file that includes itself would never end, and a few that
+// include each other several times would multiply without end).
 constexpr int INCLUDE_DEPTH_MAX = 8;
+constexpr int INCLUDE_TOTAL_MAX = 64;
 // Cursors one CURSORS section may describe.
 constexpr int CURSOR_COUNT_MAX = 256;
 
@@ -93,10 +95,11 @@ void IDialog::ReadIncludes(UNumberedProfile& profile, const PPath& images, const
         std::snprintf(section, sizeof(section), "INCLUDE%d", n);
         if (!profile.GetString(section, "File", file, "", sizeof(file)))
             break;
-        if (depth >= INCLUDE_DEPTH_MAX) {
-            LogPrintf("IDialog: %s nests includes too deep at %s\n", m_sName, file);
+        if (depth >= INCLUDE_DEPTH_MAX || m_nIncludes >= INCLUDE_TOTAL_MAX) {
+            LogPrintf("IDialog: %s has too many or too deep includes at %s\n", m_sName, file);
             continue;
         }
+        ++m_nIncludes;
         UNumberedProfile included(layouts, file);
         if (!included.Open())
             continue;
@@ -127,8 +130,14 @@ void IDialog::ReadImages(UNumberedProfile& profile, const PPath& images)
             dest.Set(location.x, location.y, location.x + size.x, location.y + size.y);
         }
         BImage* image = nullptr;
-        if (g_pObjectRegistry != nullptr)
+        bool known = false;
+        if (g_pObjectRegistry != nullptr) {
             image = static_cast<BImage*>(g_pObjectRegistry->GetObject(name, BImageSignature));
+            known = image != nullptr;
+            image = IButton::TextureOnly(image);
+        }
+        if (known && image == nullptr)
+            continue;
         if (image == nullptr && g_pEngine != nullptr) {
             int32_t use = transparent ? INTERFACE_MASKED : INTERFACE;
             if (profile.GetString(section, "ImageUse", text, "", sizeof(text))) {
@@ -152,7 +161,7 @@ void IDialog::ReadImages(UNumberedProfile& profile, const PPath& images)
                 if (image == nullptr)
                     FatalError(-1, "pImage == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
             } else {
-                image = g_pEngine->LoadImage(nullptr, name, use, 0, flags, 0);
+                image = IButton::TextureOnly(g_pEngine->LoadImage(nullptr, name, use, 0, flags, 0));
                 if (image == nullptr)
                     continue;
                 if (g_pObjectRegistry != nullptr
@@ -454,7 +463,11 @@ void IDialog::ReadCursors(UNumberedProfile& profile, const PPath& images)
     if (!profile.GetString("CURSORS", "Image", name, "", sizeof(name)) || g_pEngine == nullptr)
         return;
     EnterImageFolder(profile, "CURSORS", images);
-    BImage* image = g_pEngine->LoadImage(nullptr, name, INTERFACE_MASKED, 0, 0, 0);
+    BImage* loaded = g_pEngine->LoadImage(nullptr, name, INTERFACE_MASKED, 0, 0, 0);
+    BImage* image = IButton::TextureOnly(loaded);
+    // An image of that name made for another use belongs to its holder.
+    if (loaded != image)
+        return;
     int count = 0;
     profile.GetInt("CURSORS", "CursorCnt", &count, 0);
     if (image == nullptr || count <= 0) {
