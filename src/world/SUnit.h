@@ -181,6 +181,19 @@ struct SRadioContactReport
     SUnit* pUnit = nullptr;
 };
 
+// Room for any one of the records above, for a record read from a peer.
+struct SUnitEventRecord
+{
+    SDamageReport damage;
+    SUnitCollisionRecord collision;
+    SStructureCollisionRecord structure;
+    SLaunchRecord launch;
+    SRadioContactReport contact;
+    SDetonationRecord detonation;
+    SHitRecord hit;
+    SStarshellRecord starshell;
+};
+
 // Take-off, landing and parking points a carrier or airfield model offers:
 // references to the model's data nodes, null where absent.
 struct SAircraftLocations
@@ -444,6 +457,16 @@ public:
     void HandleEvent1001008(const SDetonationRecord* record);
     void SendRadioMessage(void* sender, uint32_t message, intptr_t data, SUnit* to);
     void HandleRadioContactReport(SUnit* sender, const SRadioContactReport* record);
+    // The wire form of the records of the events that go to the peers
+    // (SUnitEventRecords.cpp): units by id, weapons by their system number on
+    // the unit concerned. Pack answers the bytes written, -1 for an event
+    // without a record or too small a buffer. Unpack reads a peer's record
+    // for this unit into storage and answers the record to hand to
+    // HandleEvent, 0 when the bytes are short or too many, or name a weapon,
+    // a colliding unit or a reported unit that is not there (a source that
+    // has left reads as none).
+    static int PackEventRecord(uint32_t event, intptr_t data, uint8_t* out, int capacity);
+    intptr_t UnpackEventRecord(uint32_t event, const uint8_t* in, int size, SUnitEventRecord* storage);
 
     // Intercept solutions for the AI's pilots and helmsmen (SUnitIntercept.cpp).
     // The contact forms return 0 without a solution, else the smallest
