@@ -11,6 +11,7 @@
 #include "render/BD3DImage.h"
 #include "render/BD3DVertexList.h"
 #include "render/BDDHelpers.h"
+#include "scene/RCamera.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IHandler.h"
 

@@ -244,6 +244,7 @@ private:
     uint32_t m_uMaterialFlags = 0;
     int32_t m_nMaterialSrc = ONE;
     int32_t m_nMaterialDst = ZERO;
+    int32_t m_nMaterialStages = 0;
     float m_aMaterial[17] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0 };
     bool m_bSpecular = false;
     // Filter defaults: mip filter of mip-mapped images (0 none, 1 point, 2

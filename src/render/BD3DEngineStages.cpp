@@ -388,13 +388,15 @@ int32_t BD3DEngine::ApplyMaterial(RMaterial* material)
         m_pMaterial = nullptr;
         return 0;
     }
+    // The material applied last costs one comparison.
+    if (material == m_pMaterial && m_nMaterialStages <= m_nStageCnt)
+        return 1;
     BMaterialDesc desc;
     if (!DescribeMaterial(material, &desc))
         desc.flags = nullptr;
     const int32_t n = desc.stages ? desc.stageCount : 0;
-    if (material == m_pMaterial && n <= m_nStageCnt)
-        return 1;
     m_pMaterial = material;
+    m_nMaterialStages = n;
     // No state block is kept: every application sets the states itself, so
     // a changed material needs nothing more than its changed bit cleared.
     uint32_t flags = MATERIAL_GOURAUD | MATERIAL_LIGHTING | MATERIAL_ZTEST | MATERIAL_CULL;

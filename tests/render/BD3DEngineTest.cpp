@@ -19,6 +19,8 @@
 #include "render/BDeviceLinks.h"
 #include "render/BImageWriters.h"
 #include "render/BVertexList.h"
+#include "scene/RCamera.h"
+#include "scene/RMaterial.h"
 #include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
 #include "support/ScratchFolder.h"
@@ -410,4 +412,62 @@ TEST_F(GLScreen, CalibratedLinesLightTheirOwnPixels)
         EXPECT_EQ(Pixel(201, i), 0u) << "right of at " << i;
         EXPECT_EQ(Pixel(199, i), 0u) << "inside right at " << i;
     }
+}
+
+// A scene material through the scene's camera: a light map multiplies the
+// screen by its grey, a texture with alpha blends over it by that alpha, a
+// material applied again costs nothing, and a material on its way out is no
+// longer the current one.
+TEST_F(GLScreen, AMaterialSetsItsStatesAndStagesOnTheDevice)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t use;
+        uint32_t argb; // the texture's one colour
+        int r, g, b; // on a screen of grey 200
+    };
+    const Case cases[] = {
+        { "light map", LIGHT_MAP, 0xFF808080u, 100, 100, 100 },
+        { "texture with alpha", TEXTURE_ALPHA, 0x80FF0000u, 228, 100, 100 },
+    };
+    RCamera camera;
+    camera.SetPosition(RVector3(0, 0, -10));
+    camera.m_fFieldOfView = 3.14159265f / 3.0f;
+    camera.m_fAspect = static_cast<float>(H) / W;
+    camera.SetRange(1.0f, 100.0f);
+    BVertexList* tri = m_engine->CreateVertexList(0, 1, 3);
+    tri->Lock();
+    tri->AddVertex(RVector3(-3, -3, 0), 0.0f, 1.0f);
+    tri->AddVertex(RVector3(0, 3, 0), 0.5f, 0.0f);
+    tri->AddVertex(RVector3(3, -3, 0), 1.0f, 1.0f);
+    tri->Unlock();
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bgra(16 * 4);
+        for (size_t i = 0; i < 16; ++i)
+            for (int k = 0; k < 4; ++k)
+                bgra[i * 4 + k] = static_cast<uint8_t>(c.argb >> (8 * k));
+        RMaterial material;
+        material.m_uFlags = MAT_GOURAUD;
+        material.SetTexture(m_engine->CreateImageFromPixels(bgra.data(), 4, 4, 4, 16, c.use, 0, 0, 0), 0);
+        ASSERT_NE(material.GetTexture(0), nullptr) << c.what;
+
+        m_engine->BeginFrame(nullptr);
+        m_engine->Begin2D();
+        ClearScreen(0xFFC8C8C8u);
+        m_engine->Begin3D(nullptr);
+        m_engine->SetCamera(&camera);
+        m_engine->SetWorldMatrix(RMatrix4());
+        EXPECT_EQ(m_engine->ApplyMaterial(&material), 1) << c.what;
+        EXPECT_EQ(m_engine->ApplyMaterial(&material), 1) << c.what;
+        EXPECT_EQ(m_engine->m_pMaterial, &material);
+        m_engine->DrawTriangleList(tri, 0, 3);
+        Capture();
+        m_engine->EndFrame();
+        EXPECT_TRUE(Near(Pixel(W / 2, H / 2 + 20), c.r, c.g, c.b, 8)) << c.what;
+        EXPECT_TRUE(Near(Pixel(20, H / 2), 200, 200, 200, 0)) << c.what;
+        m_engine->ReleaseMaterial(&material);
+        EXPECT_EQ(m_engine->m_pMaterial, nullptr);
+    }
+    delete tri;
 }
