@@ -1,8 +1,10 @@
 // ctest-labels: display
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "render/BD3DEngine.h"
 #include "render/BD3DImage.h"
 #include "render/BDeviceLinks.h"
+#include "render/BEngineStartup.h"
 #include "render/BImageWriters.h"
 #include "render/BVertexList.h"
 #include "scene/RCamera.h"
@@ -470,4 +473,54 @@ TEST_F(GLScreen, AMaterialSetsItsStatesAndStagesOnTheDevice)
         EXPECT_EQ(m_engine->m_pMaterial, nullptr);
     }
     delete tri;
+}
+
+// Where a GL context opens, start-up makes the OpenGL engine and calibrates
+// it; the null device stays for KV_RENDER=null, and a display driver without
+// GL falls back to it with a log line.
+TEST(GLStartup, TheRealDeviceIsTheDefaultWhereverAContextOpens)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    kvtest::RenderScope render;
+    PConfig config;
+    std::snprintf(config.m_sDDrawDevice, sizeof config.m_sDDrawDevice, "Primary Display Driver");
+    config.m_nDDrawWidth = W;
+    config.m_nDDrawHeight = H;
+    config.m_nDDrawDepth = 32;
+    PConfig* saved = g_pConfig;
+    g_pConfig = &config;
+    struct Case
+    {
+        const char* what;
+        const char* render;
+        const char* videoDriver;
+        bool gl;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        { "default", "", nullptr, true, "Render device: OpenGL" },
+        { "asked for null", "null", nullptr, false, "Render device: null" },
+        { "no GL on the display driver", "", "dummy", false,
+            "*** OpenGL render device not available; using the null device" },
+    };
+    for (const Case& c : cases) {
+        kvtest::LogCapture log;
+        ScopedEnv env("KV_RENDER", c.render);
+        std::unique_ptr<ScopedEnv> driver;
+        if (c.videoDriver)
+            driver = std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", c.videoDriver);
+        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false)) << c.what;
+        ASSERT_EQ(InitD3DEngine(true, 0, 0, 0, false), 0) << c.what;
+        ASSERT_NE(g_pEngine, nullptr);
+        EXPECT_EQ(dynamic_cast<BD3DEngine*>(g_pEngine) != nullptr, c.gl) << c.what;
+        EXPECT_NE(log.Text().find(c.logLine), std::string::npos) << c.what << "\n" << log.Text();
+        if (c.gl) {
+            EXPECT_EQ(g_pEngine->m_nScreenFormat, PIXFMT_X8R8G8B8);
+        }
+        delete g_pEngine;
+        g_pEngine = nullptr;
+        port::DestroyMainWindow();
+    }
+    g_pConfig = saved;
 }
