@@ -121,13 +121,17 @@ bool BD3DEngine::BuildContext()
                 set = m_GL.SetFullScreen(true, m_nWidth, m_nHeight, depth);
             }
         }
-        if (!set) {
-            BuildContextError("SDL_SetWindowDisplayMode");
-            return false;
+        if (set) {
+            m_nDepth = depth;
+            port::GLRender::ShowCursor(false);
+        } else {
+            // A display that cannot switch modes (a virtual or shared one)
+            // still shows the game, in a window of the same size.
+            LogPrintf("*** Display mode %d x %d refused: drawing in a window\n", m_nWidth, m_nHeight);
+            m_bFullScreen = false;
         }
-        m_nDepth = depth;
-        port::GLRender::ShowCursor(false);
-    } else {
+    }
+    if (!m_bFullScreen) {
         m_nDepth = gl.colorBits >= 24 ? 32 : 16;
         port::GetMainWindowClientPos(&m_nClientX, &m_nClientY);
     }

@@ -524,3 +524,21 @@ TEST(GLStartup, TheRealDeviceIsTheDefaultWhereverAContextOpens)
     }
     g_pConfig = saved;
 }
+
+// A full-screen mode no display offers: the engine still starts, in a
+// window of that size, and says so.
+TEST(GLStartup, AFullScreenModeTheDisplayRefusesDrawsInAWindow)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    kvtest::RenderScope render;
+    kvtest::LogCapture log;
+    ASSERT_TRUE(port::CreateMainWindow("Sim", 643, 481, false));
+    BD3DEngine* engine = new BD3DEngine(643, 481, 24, true, true);
+    EXPECT_TRUE(engine->m_bReady);
+    EXPECT_FALSE(engine->m_bFullScreen);
+    EXPECT_NE(log.Text().find("Video Mode: 643 481 24"), std::string::npos);
+    EXPECT_NE(log.Text().find("*** Display mode 643 x 481 refused: drawing in a window"), std::string::npos);
+    delete engine;
+    port::DestroyMainWindow();
+}
