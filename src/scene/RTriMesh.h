@@ -26,7 +26,8 @@ struct RTriGroup
 };
 
 // Vertices drawn in groups; a material is applied only when it changes
-// between consecutive groups.
+// between consecutive groups. Stored as a TRIM record: the vertex part, the
+// group count and the groups (primitive, first vertex, count, material).
 class RTriMesh : public RVertexMesh
 {
 public:
