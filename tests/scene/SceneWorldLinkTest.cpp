@@ -1,12 +1,15 @@
 // The world's bodies and their render objects: placed in step, told of a
 // unit's end, deleted with their body; land bases join the environment.
 #include <string>
+
+#include "engine/PPath.h"
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "scene/RCamera.h"
 #include "scene/REnviroHooks.h"
+#include "scene/RNode.h"
 #include "scene/RObject.h"
 #include "support/SceneFixture.h"
 #include "support/TestWorld.h"
@@ -140,6 +143,25 @@ TEST_F(WorldLink, BodiesBringTheirRenderObjectsInStepNearTheCamera)
     }
     mount->SetRenderObject(nullptr);
     delete unit; // the body takes the hull and, with it, the gun
+}
+
+TEST_F(WorldLink, UnitsTakeTheirModelsFromTheScene)
+{
+    const PPath savedHome = g_pathHome;
+    ASSERT_TRUE(g_pathHome.Set((std::string(KV_BINARY_DIR) + "/game/Sim").c_str(), nullptr));
+    SUnit* unit = MakeTestUnit(UNIT_CAT_SHIP, 3);
+    ASSERT_TRUE(unit->LoadModel("DestroyerEscort"));
+    SObject* body = unit->GetPhysicsObject();
+    RObject* model = body->GetRenderObject();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->m_pOwner, body);
+    EXPECT_STREQ(model->GetName(), "DestroyerEscort");
+    // The body's box is the model's: 93.3 m long, the keel 3.4 m down.
+    EXPECT_NEAR(body->m_aBounds[5] - body->m_aBounds[2], 93.3f, 0.5f);
+    EXPECT_NEAR(body->m_aBounds[1], -3.4f, 0.1f);
+    EXPECT_NE(model->m_spModel->FindDataNode("data_engine_bound"), nullptr);
+    g_pathHome = savedHome;
+    delete unit;
 }
 
 TEST_F(WorldLink, AttachingRenderObjectsRegistersTheBasesModels)
