@@ -255,6 +255,24 @@ public:
     float GetTimeStep() const;
     float GetSlowUpdateInterval() const;
     float GetAIUpdateInterval() const;
+
+    // Stepping (one frame of the main loop turns real time, times the
+    // compression, into fixed steps with periodic tasks among them).
+    void AdvanceClock();
+    // The part of AdvanceClock after the frame's real time is known.
+    void AdvanceClockBy(float dt);
+    void SetTimeCompression(int c);
+    void UpdateEverySecond();
+    void CheckOrdnanceProximity();
+    void StepEveryStep();
+    void UpdateGroupUpkeep();
+    void UpdateHalfSecond();
+    void UpdateGroupsFast();
+    void UpdateUnitsSlow();
+    void UpdateAI();
+    // The steps of one frame over the accumulator; the simulated time they
+    // cover (less than the accumulator held when the frame ran out of time).
+    float RunSteps();
     // Holders that need compression 1 (full physics) count here.
     void LockTimeCompression(bool bLock);
     int GetCurrentCompression() const { return m_nCurCompression; }
