@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <vector>
 
 namespace port {
@@ -209,6 +210,11 @@ bool GLRender::Open(void* window)
     }
     m_pWindow = window;
     m_pContext = context;
+    // The software rasterisers take and give back frame-sized buffers every
+    // frame; keeping freed memory in the heap spares the page faults of
+    // taking it from the system again each time.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // Frames go out as fast as they are drawn; the game paces itself.
     SDL_GL_SetSwapInterval(0);
     int w = 0, h = 0;
