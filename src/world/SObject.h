@@ -79,6 +79,12 @@ public:
         *roll = 0.0f;
     }
     virtual float GetMaxPeriscopeDepth() const { return 25.0f; }
+    // The ballast state in the object flags (mask 0x3C0; 0xC0 submerged). A
+    // submarine's body also takes that state's buoyancy.
+    virtual void SetBallastMode(uint32_t bits) { m_uFlags = (m_uFlags & ~0x3C0u) | (bits & 0x3C0u); }
+    // How far below the waves the hull counts as surfaced; a body without
+    // ballast has no such depth.
+    virtual float GetSurfaceDepth() const { return 0.0f; }
     // Submerged displacement in kg.
     virtual float GetSubDisplacement() const { return m_fMass; }
     // The ballast state (positive while blown) and the ballast factor.

@@ -225,6 +225,12 @@ public:
     void AddMapNote(const double& longitude, const double& latitude, const char* text);
     void RemoveMapNote(const double& longitude, const double& latitude, const char* text);
     bool LoadMapNotes(UProfile* profile);
+    // A unit's start state from its scenario section: place, height, heading,
+    // throttle and speed.
+    static void ReadUnitPlacement(UProfile* profile, const char* section, SUnit* unit);
+    // The entry time (seconds from the start of the clock) and repeat
+    // interval of a group or unit; true when it enters later.
+    static bool ReadDelayedEntry(UProfile* profile, const char* section, float* entryTime, float* interval);
     const SMapNote* GetMapNotes(int& count) const;
 
     // Sound.

@@ -7,9 +7,11 @@
 #include "ai/AIObject.h"
 #include "engine/PClock.h"
 #include "engine/PNetwork.h"
+#include "engine/UProfile.h"
 #include "port/PortTime.h"
 #include "systems/SSystem.h"
 #include "world/SBase.h"
+#include "world/SDateTime.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -17,6 +19,7 @@
 #include "world/SUnitGroup.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -358,12 +361,116 @@ void SWorld::UpdateAI()
             side.pCommander->Update(interval);
 }
 
-// ---- Left for the scenario reading and the saved world -----------------------------
+// ---- Scenario pieces every world shares -----------------------------------------
 
-bool SWorld::LoadMapNotes(UProfile*)
+bool SWorld::LoadMapNotes(UProfile* profile)
 {
-    return false;
+    m_nMapNoteCnt = 0;
+    if (!profile)
+        return false;
+    char section[32] = "MAPNOTE1";
+    char text[256];
+    while (m_nMapNoteCnt < WORLD_MAP_NOTE_MAX && profile->GetString(section, "Text", text, "", 256)) {
+        SMapNote& note = m_aMapNotes[m_nMapNoteCnt++];
+        // The notes are drawn through a formatting function: a percent sign
+        // stands for itself only when doubled. 253 characters are kept.
+        size_t n = 0;
+        for (const char* p = text; *p && n < 253; ++p) {
+            note.text[n++] = *p;
+            if (*p == '%' && n < 253)
+                note.text[n++] = '%';
+        }
+        note.text[n] = '\0';
+        if (!profile->GetDoublePair(section, "Location", &note.longitude, &note.latitude, 1.0))
+            note.longitude = note.latitude = 0.0;
+        std::snprintf(section, sizeof section, "MAPNOTE%d", m_nMapNoteCnt + 1);
+    }
+    return true;
 }
+
+void SWorld::ReadUnitPlacement(UProfile* profile, const char* section, SUnit* unit)
+{
+    if (!profile || !unit)
+        return;
+    SObject* body = unit->GetPhysicsObject();
+    if (!body)
+        return;
+    double lon = 0.0, lat = 0.0;
+    if (!profile->GetDoublePair(section, "Location", &lon, &lat, 1.0))
+        lon = lat = 0.0;
+    const float x = (float)SGeoPosition::LongitudeToX(lon);
+    const float z = (float)SGeoPosition::LatitudeToZ(lat);
+    const float elevation = g_pEnviroMgr ? g_pEnviroMgr->GetElevation(lon, lat, nullptr) : 0.0f;
+
+    const uint32_t category = unit->GetCategory();
+    const bool aircraft = category == UNIT_CAT_AIRCRAFT;
+    const bool submarine = category == UNIT_CAT_SUBMARINE;
+    float h = std::max(elevation, 0.0f);
+    float value = 0.0f;
+    if (aircraft) {
+        const float base = std::max(elevation, 0.0f) + 20.0f;
+        h = profile->GetFloat(section, "Altitude", &value, 0.0f) && value >= base ? value : base;
+    } else if (submarine && profile->GetFloat(section, "Depth", &value, 0.0f)) {
+        h = std::max(-value, elevation + 5.0f);
+        if (h >= 0.0f)
+            h = std::max(elevation + 5.0f, 0.0f);
+    }
+    body->SetLocalPosition(RVector3(x, h, z));
+    body->UpdateGroundInfo();
+
+    if (submarine || aircraft)
+        body->SetDepthHold(h, false);
+    if (submarine && h < 0.0f) {
+        body->SetBallastMode(0xC0);
+        const float waves = g_pEnviroMgr ? g_pEnviroMgr->UpdateWaveHeight() : 0.0f;
+        if (h < -(waves + body->GetSurfaceDepth()))
+            body->ClearFlags(OBJ_FLAG_SURFACED);
+    }
+
+    float degrees = 0.0f;
+    profile->GetFloat(section, "Orientation", &degrees, 0.0f);
+    body->SetOrientation(RVector3(0.0f, degrees * 0.01745329424738884f, 0.0f));
+    float throttle = aircraft ? 0.6f : 0.0f;
+    profile->GetFloat(section, "Throttle", &throttle, throttle);
+    unit->SetThrottle(throttle);
+    RVector3 forward;
+    body->GetForwardVector(forward, false);
+    const float speed = unit->m_fMaxSpeed * throttle;
+    body->SetVelocity(RVector3(forward.x * speed, forward.y * speed, forward.z * speed));
+}
+
+bool SWorld::ReadDelayedEntry(UProfile* profile, const char* section, float* entryTime, float* interval)
+{
+    *entryTime = 0.0f;
+    *interval = 0.0f;
+    int time = 0;
+    if (!profile || !profile->GetInt(section, "EntryTime", &time, 0))
+        return false;
+    SDateTime entry, now;
+    int date = 0;
+    if (profile->GetInt(section, "EntryDate", &date, 0)) {
+        entry.m_nYear = date / 10000;
+        entry.m_nMonth = (date % 10000) / 100;
+        entry.m_nDay = date % 100;
+        entry.CheckRange(section);
+    }
+    entry.m_nHour = time / 100;
+    entry.m_nMinute = time % 100;
+    entry.CheckRange(section);
+    const double days = std::max(0.0, entry.DaysSince(now));
+    *entryTime = (float)(days * 86400.0);
+    int every = 0;
+    if (profile->GetInt(section, "EntryInterval", &every, 0))
+        *interval = (float)((every % 100) * 60 + (every / 100) * 3600);
+    if (*entryTime == 0.0f && *interval > 0.0f) {
+        // A repeating entry begins one simulated second after the start.
+        *entryTime = 1.0f;
+        return true;
+    }
+    return *entryTime > 0.0f;
+}
+
+// ---- Left for the saved world ----------------------------------------------------
 
 int SWorld::Load(PFile*)
 {
