@@ -26,6 +26,17 @@ void Check(bool ok)
         __builtin_trap();
 }
 
+// Storing a material without a name is refused (an internal error of the
+// tool that stores it); what was read may well have none.
+bool Writable(const RMaterial& m)
+{
+    return m.GetName()[0] != '\0';
+}
+template <typename T> bool Writable(const T&)
+{
+    return true;
+}
+
 // Reads, writes, reads the written bytes and writes them again: the two
 // writes agree.
 template <typename T, typename Make> void Stable(RRecordReader& in, Make make)
@@ -37,6 +48,10 @@ template <typename T, typename Make> void Stable(RRecordReader& in, Make make)
         return;
     }
     Check(in.GetOffset() <= in.GetOffset() + in.GetLeft());
+    if (!Writable(*first)) {
+        delete first;
+        return;
+    }
     RRecordWriter w1;
     first->Write(w1);
     RRecordReader again(w1.GetBytes().data(), w1.GetSize());
@@ -86,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         RMaterialLibrary* lib = RMaterialLibrary::ReadNew(in);
         if (lib) {
             Check(lib->GetCount() >= 1 && lib->GetCapacity() >= lib->GetCount());
+            bool named = true;
+            for (int32_t i = 1; i < lib->GetCount(); ++i)
+                named = named && Writable(*lib->GetMaterial(i));
+            if (!named) {
+                delete lib;
+                break;
+            }
             RRecordWriter w;
             lib->Write(w);
             RRecordReader again(w.GetBytes().data(), w.GetSize());

@@ -423,7 +423,7 @@ void BD3DEngine::SetCamera(RCamera* camera)
     // The camera brings itself up to date; the device takes the matrices at
     // the next draw.
     if (camera) {
-        camera->Update(0.0f);
+        camera->Update();
         SetCameraMatrices(camera->GetWorldPosition(), camera->GetWorldMatrix(), camera->m_fFieldOfView,
             camera->m_fAspect, camera->m_fNear, camera->m_fFar);
     }

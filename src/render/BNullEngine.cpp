@@ -326,7 +326,7 @@ void BNullEngine::SetCamera(RCamera* camera)
     // The camera brings itself up to date; view and projection follow from
     // its world place, field of view, aspect and depth range.
     if (camera) {
-        camera->Update(0.0f);
+        camera->Update();
         SetCameraMatrices(camera->GetWorldPosition(), camera->GetWorldMatrix(), camera->m_fFieldOfView,
             camera->m_fAspect, camera->m_fNear, camera->m_fFar);
     }

@@ -54,7 +54,7 @@ void RCamera::LookAt(const RVector3& point)
     m_pTransform->Update(false);
 }
 
-void RCamera::Update(float)
+void RCamera::Update()
 {
     if (!m_pTransform)
         FatalError(-1, "m_pTransform == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);

@@ -27,7 +27,9 @@ public:
     void LookAt(const RVector3& point);
     // Follows the attachment or updates the transform, then takes the view
     // direction and the orientation without roll (the engine's SetCamera).
-    void Update(float dt = 0.0f) override;
+    // Not the objects' per-frame step, which a camera leaves empty.
+    void Update();
+    using RObject::Update;
 
     float m_fFieldOfView = 0.9424778f;
     float m_fAspect = 1.0f;

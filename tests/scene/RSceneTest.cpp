@@ -210,7 +210,7 @@ protected:
         m_root->AddChild(m_lod);
         m_lod->m_fLODNear = 100.0f;
         m_lod->m_fLODFar = 200.0f;
-        m_camera.Update(0.0f);
+        m_camera.Update();
         m_engine.Begin3D(&m_viewport);
         m_engine.SetCamera(&m_camera);
     }
@@ -240,7 +240,7 @@ TEST_F(ObjectDraw, SwitchesDrawTheChildrenOfTheirMaskAndLevelsTheirBand)
     const Case cases[] = { { -100, true }, { -200, false }, { -150, true }, { -99, false } };
     for (const Case& c : cases) {
         m_camera.SetPosition(RVector3(0, 0, c.cameraZ));
-        m_camera.Update(0.0f);
+        m_camera.Update();
         m_root->Draw(&m_camera, nullptr);
         EXPECT_TRUE(Drawn("Root"));
         EXPECT_TRUE(Drawn("one"));

@@ -98,7 +98,7 @@ TEST_F(Placement, CamerasLookAtTheirTargetAndTakeTheViewportsAspect)
     // From 10 m up and 10 m south the camera looks 45 degrees down to the north.
     camera.SetPosition(RVector3(0, 10, -10));
     camera.LookAt(RVector3(0, 0, 0));
-    camera.Update(0.0f);
+    camera.Update();
     ExpectNear(camera.m_vViewDirection, RVector3(0, -std::sqrt(0.5f), std::sqrt(0.5f)), "view");
     ExpectNear(camera.m_pTransform->m_vAngles, RVector3(PI / 4, 0, 0), "angles");
     EXPECT_DOUBLE_EQ(camera.m_GeoPosition.GetX(), 0.0);
@@ -108,7 +108,7 @@ TEST_F(Placement, CamerasLookAtTheirTargetAndTakeTheViewportsAspect)
     boat.SetPosition(RVector3(100, 0, 0));
     boat.UpdateTransform(false);
     boat.PlaceCamera(&camera, true, 0.0f, 30.0f, 40.0f);
-    camera.Update(0.0f);
+    camera.Update();
     ExpectNear(camera.GetWorldPosition(), RVector3(100, 24, 32), "placed");
     ExpectNear(camera.m_vViewDirection, RVector3(0, -0.6f, -0.8f), "placed view");
 }
