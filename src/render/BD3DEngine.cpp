@@ -70,8 +70,9 @@ BD3DEngine::~BD3DEngine()
     if (m_bFullScreen && m_GL.IsOpen()) {
         LogPrintf("Restoring video mode\n");
         m_GL.SetFullScreen(false, m_nWidth, m_nHeight, m_nDepth);
-        port::GLRender::ShowCursor(true);
     }
+    if (m_GL.IsOpen())
+        port::GLRender::ShowCursor(true);
     // Images that outlive the engine keep their pixels and drop their
     // textures with the context.
     if (BD3DImage::c_pGL == &m_GL)
@@ -123,7 +124,6 @@ bool BD3DEngine::BuildContext()
         }
         if (set) {
             m_nDepth = depth;
-            port::GLRender::ShowCursor(false);
         } else {
             // A display that cannot switch modes (a virtual or shared one)
             // still shows the game, in a window of the same size.
@@ -135,6 +135,9 @@ bool BD3DEngine::BuildContext()
         m_nDepth = gl.colorBits >= 24 ? 32 : 16;
         port::GetMainWindowClientPos(&m_nClientX, &m_nClientY);
     }
+    // The game draws its own pointer: the system's shows only outside the
+    // window.
+    port::GLRender::ShowCursor(false);
 
     // Depth buffer.
     m_bZBufferCap = gl.depthBits > 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -541,4 +542,81 @@ TEST(GLStartup, AFullScreenModeTheDisplayRefusesDrawsInAWindow)
     EXPECT_NE(log.Text().find("*** Display mode 643 x 481 refused: drawing in a window"), std::string::npos);
     delete engine;
     port::DestroyMainWindow();
+}
+
+// Every texture format the device offers reaches the screen with its colour
+// (to the precision of the format), and a mip-mapped checkerboard drawn small
+// shows the grey of its smaller levels where a plain one shows its squares.
+TEST_F(GLScreen, EveryTextureFormatAndMipLevelsShowTheirColours)
+{
+    struct Case
+    {
+        int32_t format;
+        int32_t use;
+        int r, g, b;
+    };
+    // The source colour is (200, 100, 50); luminance formats take its red.
+    const Case cases[] = {
+        { PIXFMT_L8, IMAGE_USE_TEXTURE_MAP, 200, 200, 200 },
+        { PIXFMT_A8L8, LUMINANCE_ALPHA, 200, 200, 200 },
+        { PIXFMT_R8G8B8, IMAGE_USE_TEXTURE_MAP, 200, 100, 50 },
+        { PIXFMT_X8R8G8B8, IMAGE_USE_TEXTURE_MAP, 200, 100, 50 },
+        { PIXFMT_A8R8G8B8, TEXTURE_ALPHA, 200, 100, 50 },
+        { PIXFMT_X1R5G5B5, IMAGE_USE_TEXTURE_MAP, 200, 100, 50 },
+        { PIXFMT_R5G6B5, IMAGE_USE_TEXTURE_MAP, 200, 100, 50 },
+        { PIXFMT_A1R5G5B5, TEXTURE_ALPHA, 200, 100, 50 },
+        { PIXFMT_A4R4G4B4, TEXTURE_ALPHA, 200, 100, 50 },
+    };
+    std::vector<uint8_t> bgra;
+    for (int i = 0; i < 16; ++i)
+        bgra.insert(bgra.end(), { 50, 100, 200, 255 });
+    std::vector<TPtr<BImage>> images(std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        images[i]
+            = m_engine->CreateImageFromPixels(bgra.data(), 4, 4, 4, 16, cases[i].use, cases[i].format, 0, 0);
+        ASSERT_TRUE(images[i]) << "format " << cases[i].format;
+        EXPECT_EQ(images[i]->m_eFmt, cases[i].format);
+    }
+    auto checker = [](int x, int y) { return ((x / 4) ^ (y / 4)) & 1 ? 0xFFFFFFu : 0u; };
+    TPtr<BImage> plain, mipped;
+    plain = Picture(m_engine, 64, 64, IMAGE_USE_TEXTURE_MAP, checker);
+    std::vector<uint8_t> board(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int k = 0; k < 4; ++k)
+                board[(y * 64 + x) * 4 + k] = static_cast<uint8_t>(k == 3 ? 255 : checker(x, y) & 0xFF);
+    mipped = m_engine->CreateImageFromPixels(
+        board.data(), 4, 64, 64, 256, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, IMAGE_FLAG_MIPMAP, 0);
+    ASSERT_TRUE(mipped);
+    EXPECT_TRUE(mipped->IsMipmapped());
+
+    m_engine->BeginFrame(nullptr);
+    m_engine->Begin2D();
+    ClearScreen(0xFF000000u);
+    const UColor white(0xFFFFFFFFu);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        URect box;
+        box.Set(20 + static_cast<int32_t>(i) * 30, 20, 40 + static_cast<int32_t>(i) * 30, 40);
+        m_engine->DrawTexturedRect(&box, &white, images[i].Get(), 0, 0, 1, 1, false);
+    }
+    URect small;
+    small.Set(100, 100, 104, 104);
+    // Point sampling within a level: only the levels can make grey.
+    m_engine->SetMinFilter(false, 0);
+    m_engine->DrawTexturedRect(&small, &white, mipped.Get(), 0, 0, 1, 1, false);
+    small.Offset(20, 0);
+    m_engine->DrawTexturedRect(&small, &white, plain.Get(), 0, 0, 1, 1, false);
+    Capture();
+    m_engine->EndFrame();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_TRUE(
+            Near(Pixel(30 + static_cast<int32_t>(i) * 30, 30), cases[i].r, cases[i].g, cases[i].b, 16))
+            << "format " << cases[i].format;
+    // 64 texels on 4 pixels: the mip levels average the squares to grey.
+    EXPECT_TRUE(Near(Pixel(101, 101), 128, 128, 128, 40));
+    // Without levels, point sampling keeps one texel: black or white.
+    const uint32_t plainPixel = Pixel(121, 101);
+    EXPECT_TRUE(plainPixel == 0u || plainPixel == 0xFFFFFFu) << std::hex << plainPixel;
+    for (TPtr<BImage>& image : images)
+        image.Release();
 }
