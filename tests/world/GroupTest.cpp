@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -349,4 +350,87 @@ TEST_F(GroupTest, ADamagedGroupBlockIsRefusedAndLeavesNothingBehind)
     SUnitGroup back;
     EXPECT_EQ(back.Load(&f), -1);
     EXPECT_EQ(back.GetFirstChild(), nullptr);
+}
+
+namespace {
+
+// A unit that notes the collision tests it is asked to make.
+class PairUnit : public SUnit
+{
+public:
+    PairUnit(uint32_t category, int32_t id, std::vector<std::pair<int32_t, int32_t>>* pairs)
+        : SUnit(category, id, "unit", "unit")
+        , m_pairs(pairs)
+    {
+        SetPhysicsObject(new SObject(this, "unit"));
+    }
+    float CheckCollision(SUnit* other) override
+    {
+        m_pairs->push_back({ GetID(), other->GetID() });
+        return 0.0f;
+    }
+    std::vector<std::pair<int32_t, int32_t>>* m_pairs;
+};
+
+} // namespace
+
+TEST_F(GroupTest, CollisionTestsPairOrdinaryUnitsOnceAndLetAircraftAndThePlayerTestAll)
+{
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    SUnitGroup* g = AddGroup(1, 1);
+    SUnitGroup* other = AddGroup(2, 1);
+    const struct
+    {
+        int32_t id;
+        uint32_t category;
+        SUnitGroup* group;
+    } units[] = {
+        { 1, UNIT_CAT_SHIP, g },
+        { 2, UNIT_CAT_SHIP, g },
+        { 3, UNIT_CAT_SHIP, other },
+        { 4, UNIT_CAT_AIRCRAFT, g },
+        { 5, UNIT_CAT_SUBMARINE, g },
+    };
+    for (const auto& k : units) {
+        SUnit* u = new PairUnit(k.category, k.id, &pairs);
+        u->SetSide(1);
+        m_world->AddUnit(u);
+        k.group->AddUnit(u, false);
+    }
+    m_world->FindUnit(5)->SetHumanControlled(true);
+    auto moved = [&](std::initializer_list<int32_t> ids) {
+        for (int32_t id : ids)
+            m_world->FindUnit(id)->GetPhysicsObject()->SetFlags(OBJ_FLAG_MOVED);
+    };
+
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<int32_t> moved;
+        Pairs expected;
+    };
+    const Case cases[] = {
+        { "everybody moved", { 1, 2, 3, 4, 5 },
+            Pairs { { 1, 2 }, { 1, 3 }, { 2, 3 }, { 4, 1 }, { 4, 2 }, { 4, 3 }, { 4, 5 }, { 5, 1 }, { 5, 2 },
+                { 5, 3 } } },
+        { "nobody moved", {}, Pairs {} },
+        { "only the stranger moved", { 3 }, Pairs { { 1, 3 }, { 2, 3 }, { 4, 3 }, { 5, 3 } } },
+    };
+    for (const Case& k : cases) {
+        pairs.clear();
+        moved(k.moved);
+        g->CheckCollisions();
+        EXPECT_EQ(pairs, k.expected) << k.what;
+        for (int32_t id : { 1, 2, 4, 5 })
+            EXPECT_FALSE(m_world->FindUnit(id)->GetPhysicsObject()->GetFlags() & OBJ_FLAG_MOVED) << k.what;
+        m_world->FindUnit(3)->GetPhysicsObject()->ClearFlags(OBJ_FLAG_MOVED);
+    }
+
+    // The second's upkeep finds the player in the tree.
+    g->ClearFlags(GROUP_FLAG_PLAYER);
+    g->UpdateEverySecond();
+    EXPECT_TRUE(g->GetFlags() & GROUP_FLAG_PLAYER);
+    other->UpdateEverySecond();
+    EXPECT_FALSE(other->GetFlags() & GROUP_FLAG_PLAYER);
 }
