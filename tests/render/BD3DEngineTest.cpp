@@ -620,3 +620,39 @@ TEST_F(GLScreen, EveryTextureFormatAndMipLevelsShowTheirColours)
     for (TPtr<BImage>& image : images)
         image.Release();
 }
+
+// A frame drawn into an image: the 2D viewport is the image's, and the end
+// of the frame copies the top-left corner of that size into the image, in
+// the image's own format.
+TEST_F(GLScreen, AFrameIntoAnImageLandsInTheImage)
+{
+    struct Case
+    {
+        int32_t format;
+        uint32_t expected;
+    };
+    const Case cases[] = { { PIXFMT_X8R8G8B8, 0x00C86432u }, { PIXFMT_R5G6B5, 0x00C86430u } };
+    for (const Case& c : cases) {
+        TPtr<BImage> target;
+        target = m_engine->CreateImage(64, 32, IMAGE_USE_TEXTURE_MAP, c.format, IMAGE_FLAG_TARGET, 0, 1);
+        ASSERT_TRUE(target);
+        m_engine->BeginFrame(target.Get());
+        m_engine->Begin2D();
+        EXPECT_EQ(m_engine->m_rViewport.Width(), 64);
+        EXPECT_EQ(m_engine->m_rViewport.Height(), 32);
+        ClearScreen(0xFF000000u);
+        URect box;
+        box.Set(8, 4, 64, 32);
+        const UColor colour(0xFFC86432u);
+        m_engine->DrawTexturedRect(&box, &colour, nullptr, 0, 0, 1, 1, false);
+        m_engine->EndFrame();
+        EXPECT_EQ(m_engine->m_pTarget, nullptr);
+        UColor got;
+        target->GetPixel(8, 4, &got);
+        EXPECT_EQ(got.GetValue() & 0xFFFFFFu, c.expected) << "format " << c.format;
+        target->GetPixel(7, 4, &got);
+        EXPECT_EQ(got.GetValue() & 0xFFFFFFu, 0u) << "format " << c.format;
+        target->GetPixel(63, 31, &got);
+        EXPECT_EQ(got.GetValue() & 0xFFFFFFu, c.expected) << "format " << c.format;
+    }
+}
