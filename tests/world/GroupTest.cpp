@@ -224,6 +224,7 @@ TEST_F(GroupTest, AGroupAtTheSouthernEdgeTurnsNorth)
     g->SetGroupMovement(true);
     g->SetCourse(3.14159265f);
     g->SetSpeed(20.0f);
+    u->AddSystem(new SPropulsion(1, u, 1));
     // Run south until past 59.999 degrees south, then one more advance.
     for (int i = 1; i < 40 && g->GetCourse() > 3.0f; ++i) {
         m_world->SetNow(100.0 + 5.0 * i);
@@ -233,6 +234,8 @@ TEST_F(GroupTest, AGroupAtTheSouthernEdgeTurnsNorth)
     EXPECT_GT(g->m_vVelocity.z, 0.0f);
     EXPECT_GT(g->m_refPos.GetLatitude(), -60.01);
     EXPECT_GT(u->GetPhysicsObject()->GetLatitude(true), -60.01);
+    // The member was turned about too, and is heading north.
+    EXPECT_GT(u->GetPhysicsObject()->GetVelocity(false).z, 0.0f);
 }
 
 TEST_F(GroupTest, TheWalkVisitsMembersAndChildrenButNotGrandchildren)
