@@ -6,8 +6,10 @@
 
 #include "ai/AIFactory.h"
 #include "engine/PClock.h"
+#include "systems/SCompartment.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
+#include "systems/SSensor.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
 #include "world/SEnviroMgr.h"
@@ -58,7 +60,7 @@ public:
     {
         ReportCollision(data);
         if (m_pUnit)
-            m_pUnit->HandleEvent(data->pOther->GetUnit(), EVENT_UNIT_COLLISION, (intptr_t)data);
+            m_pUnit->ApplyCollisionDamage(data);
     }
 };
 
@@ -322,3 +324,131 @@ void BM_PlotUpdate(benchmark::State& state)
 BENCHMARK(BM_PlotUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- Units in groups ---------------------------------------------------------
+
+namespace {
+
+// 256 units in 16 groups of 16 (ships and submarines, manned, with a plant
+// and a rudder or planes, compartments and a lookout), the groups 30 km
+// apart and half of them in group movement. One iteration is one base step
+// of the tasks the groups run at their own rates, and of what the sensors
+// ask of each unit: noise, exposure toward an observer, radar band, horizon
+// and a terrain-mask probe now and then.
+struct Flotillas
+{
+    static constexpr int GROUPS = 16;
+    static constexpr int MEMBERS = UNITS / GROUPS;
+
+    Flotillas()
+    {
+        ResetSideInfo();
+        SeedRandom(777);
+        world = std::make_unique<BenchWorld>();
+        world->m_nFlags |= 0x10;
+        enviro = std::make_unique<SEnviroMgr>();
+        g_pEnviroMgr = enviro.get();
+        for (int g = 0; g < GROUPS; ++g) {
+            SUnitGroup* group = new SUnitGroup(g + 1, "flotilla", 1 + (g & 1), 1 + (g & 1), false);
+            world->AddGroup(group);
+            groups.push_back(group);
+            const float gx = (float)(g % 4) * 30000.0f;
+            const float gz = (float)(g / 4) * 30000.0f;
+            for (int m = 0; m < MEMBERS; ++m) {
+                const int id = g * MEMBERS + m + 1;
+                const bool boat = (m % 4) == 3;
+                SUnit* u = new SUnit(boat ? UNIT_CAT_SUBMARINE : UNIT_CAT_SHIP, id, "unit", "unit");
+                BenchHull* hull = new BenchHull(u);
+                u->SetPhysicsObject(hull);
+                u->m_fMaxSpeed = 9.0f;
+                u->m_nCrewComplement = u->m_nCrew = 60;
+                hull->SetMass((boat ? 770.0f : 1500.0f + 200.0f * (float)m) * 907.2f);
+                hull->SetBoundingBox(-5, -3, -40, 5, 8, 40);
+                hull->m_fForwardDrag = 5000.0f;
+                hull->SetLocalPosition(RVector3(
+                    gx + (float)(m % 4) * 600.0f, boat ? -30.0f : 0.0f, gz + (float)(m / 4) * 600.0f));
+                hull->SetGroundElevation(-3000.0f);
+                SPropulsion* plant = new SPropulsion(boat ? PROP_TYPE_DIESEL_ELECTRIC : 1, u, 2);
+                u->AddSystem(plant);
+                SManeuver* rudder = new SManeuver(boat ? 17 : 16, u);
+                rudder->m_aControlRate[0] = 0.05f;
+                u->AddSystem(rudder);
+                for (int c = 0; c < 3; ++c)
+                    u->AddSystem(new SCompartment(u));
+                u->AddSystem(new SSensor(SENSOR_TYPE_LOOKOUT, u));
+                u->SetSide(1 + (g & 1));
+                u->Initialize();
+                u->SetKinematicPhysics();
+                plant->SetThrottle(0.5f);
+                SWorld::AssignUnitToGroup(u, group, 1 + (g & 1), m == 0);
+                world->AddUnit(u);
+                units.push_back(u);
+            }
+            group->SetCourse(Random01() * c_fTwoPi);
+            group->SetSpeed(5.0f);
+        }
+        world->SetNow(100.0);
+        for (int g = 0; g < GROUPS; g += 2)
+            groups[g]->SetGroupMovement(true);
+    }
+    ~Flotillas()
+    {
+        world.reset();
+        g_pEnviroMgr = nullptr;
+        ResetSideInfo();
+    }
+    static float Random01() { return (float)GetRandom() / 32767.0f; }
+
+    void Step(int step, double now)
+    {
+        world->SetNow(now);
+        for (SUnitGroup* g : groups) {
+            g->StepEveryStep();
+            g->CheckCollisions();
+            if (step % 5 == 0)
+                g->UpdateUnitsFast(0.125f);
+            if (step % 20 == 0)
+                g->UpdateSpeedLimit(0.5f);
+            if (step % 40 == 0)
+                g->UpdateEverySecond();
+        }
+        // What the sensors of the other groups ask of each unit.
+        const RVector3 observer(50000.0f, 0.0f, 50000.0f);
+        for (SUnit* u : units) {
+            const RVector3 d = u->GetPhysicsObject()->GetLocalPosition() - observer;
+            signature += u->GetNoiseLevel() + u->GetAspectExposure(d) + (float)u->GetRadarCrossSectionBand(d)
+                + u->GetHorizonRange() * 1e-6f;
+            if (step % 40 == u->GetID() % 40)
+                signature += u->GetTerrainMaskRange(Random01() * c_fTwoPi, 20000.0f, 0.1f, 0.0f) * 1e-6f;
+            if (step % 120 == u->GetID() % 120)
+                u->UpdateFire(3.0f);
+        }
+        world->DispatchEvents();
+    }
+
+    std::unique_ptr<BenchWorld> world;
+    std::unique_ptr<SEnviroMgr> enviro;
+    std::vector<SUnitGroup*> groups;
+    std::vector<SUnit*> units;
+    float signature = 0.0f;
+};
+
+void BM_UnitsInGroups(benchmark::State& state)
+{
+    Flotillas fleet;
+    const double dt = fleet.world->m_aPeriods[0];
+    double now = 100.0;
+    int step = 0;
+    for (auto _ : state) {
+        now += dt;
+        fleet.Step(++step, now);
+    }
+    benchmark::DoNotOptimize(fleet.signature);
+    SetRate(state, "steps/s");
+    state.counters["ns/unit-step"] = benchmark::Counter(
+        (double)state.iterations() * UNITS, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+} // namespace
+
+BENCHMARK(BM_UnitsInGroups)->Unit(benchmark::kMicrosecond);

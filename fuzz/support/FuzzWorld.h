@@ -23,6 +23,17 @@ public:
     bool LoadGroup(UProfile*, const char*, int32_t, int32_t, SUnitGroup*, int32_t) override { return false; }
     AIFactory* CreateAIFactory() override { return nullptr; }
     SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
+    // Units of the engine's own class with a plain body, for unit records.
+    SUnit* CreateUnit(uint32_t typeCode, int32_t id, const char* name, const char* shortName,
+        uint32_t controlFlags) override
+    {
+        SUnit* u = new SUnit(typeCode & UNIT_CAT_MASK, id, name, shortName);
+        if (!u->GetPhysicsObject())
+            u->SetPhysicsObject(new SObject(u, name));
+        u->m_uType = typeCode;
+        u->m_uControlFlags = controlFlags;
+        return u;
+    }
 };
 
 struct FuzzWorldSetup

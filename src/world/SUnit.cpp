@@ -394,7 +394,7 @@ void SUnit::AddSystem(SSystem* system)
         if (system->GetType() == 49) {
             // The replaced bridge is not owned by any chain any more; it
             // stays enrolled with damage control, which never owns systems.
-            delete m_pBridge;
+            DiscardSystem(m_pBridge);
             m_pBridge = system;
             enrol();
         } else if (system->GetType() == 50) {
@@ -404,21 +404,32 @@ void SUnit::AddSystem(SSystem* system)
             append(m_pDecks);
             enrol();
         } else {
-            delete system;
+            DiscardSystem(system);
         }
         break;
     case SYSTEM_CAT_DAMAGECTRL:
-        delete m_pDamageControl;
+        DiscardSystem(m_pDamageControl);
         m_pDamageControl = system;
         break;
     case SYSTEM_CAT_PLOT:
-        delete m_pPlot;
+        DiscardSystem(m_pPlot);
         m_pPlot = (SPlot*)system;
         break;
     default:
-        delete system;
+        DiscardSystem(system);
         break;
     }
+}
+
+void SUnit::DiscardSystem(SSystem* system)
+{
+    if (!system)
+        return;
+    // Its sub-object leaves the body's child list before it goes.
+    SObjectBase* sub = system->GetSubObject();
+    if (sub && m_pPhysicsObject && ChainUnlink(&m_pPhysicsObject->m_pChildren, &SObjectBase::m_pSibling, sub))
+        sub->m_pParent = nullptr;
+    delete system;
 }
 
 SSystem* SUnit::FindSystem(uint16_t number) const
@@ -517,7 +528,7 @@ SSystem* SUnit::FindSystemNearObject(SObject* object)
     if (!object || !m_pPhysicsObject)
         return nullptr;
     RVector3 d = object->GetWorldPosition() - m_pPhysicsObject->GetWorldPosition();
-    d *= m_pPhysicsObject->GetInverseOrientation(true);
+    d *= m_pPhysicsObject->GetInverseOrientation(false);
     return FindSystemNearPoint(d);
 }
 

@@ -317,6 +317,8 @@ public:
     void SetHumanControlled(bool bHuman);
     void SetStation(const RVector3& v);
     void AddSystem(SSystem* system);
+    // Deletes a system the unit does not keep, its sub-object taken off the body first.
+    void DiscardSystem(SSystem* system);
     SSystem* FindSystem(uint16_t number) const;
     void AppendAlignSibling(SUnit* unit);
     void RemoveAlignSibling(SUnit* unit);

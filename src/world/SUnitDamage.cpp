@@ -223,7 +223,7 @@ void SUnit::ApplyDamage(int kind, const SDamageReport* report)
             if (source) {
                 notice.nSourceAlignment = source->GetAlignment();
                 notice.fSourceHeading
-                    = source->m_pPhysicsObject ? source->m_pPhysicsObject->GetHeading(true) : 0.0f;
+                    = source->m_pPhysicsObject ? source->m_pPhysicsObject->GetHeading(false) : 0.0f;
                 if (SUnit* launcher = LauncherOf(source))
                     notice.nLauncherId = launcher->GetID();
             }
@@ -279,7 +279,7 @@ SSystem* SUnit::DamageSystemNear(int hitClass, int kind, const SDamageReport* re
 {
     RVector3 point = report->vPosition;
     if (m_pPhysicsObject) {
-        point *= m_pPhysicsObject->GetWorldOrientation(true);
+        point *= m_pPhysicsObject->GetWorldOrientation(false);
         point += m_pPhysicsObject->GetWorldPosition();
     }
     const bool inside = report->uPenetration != 0;
@@ -510,7 +510,7 @@ void SUnit::OnDestroyed(SUnit* killer)
     RObject* render = m_pPhysicsObject ? m_pPhysicsObject->GetRenderObject() : nullptr;
     if (m_uCategory == UNIT_CAT_AIRCRAFT && render && GetScene()) {
         SGeoPosition where;
-        m_pPhysicsObject->GetGeoPosition(where, true);
+        m_pPhysicsObject->GetGeoPosition(where, false);
         void* effect = GetScene()->AttachEffect("ePlaneDeath", where, render);
         SWorld::SendToTopHandler(render, EVENT_EFFECT_NOTICE, (intptr_t)effect);
         m_uControlFlags |= UNIT_CTRL_REMOVE;

@@ -65,7 +65,7 @@ template <typename R> void FillFromProjectile(R& r, SProjectile* p)
     r.nAmmoType = p ? (int32_t)p->GetType() : 0;
     r.nPacked = p ? (int32_t)p->GetType() * 65536 + (int32_t)p->m_nNumber : 0;
     if (p && p->GetBody()) {
-        const SGeoPosition& g = p->GetBody()->GetGeoPosition(true);
+        const SGeoPosition& g = p->GetBody()->GetGeoPosition(false);
         r.dLongitude = g.GetLongitude();
         r.dLatitude = g.GetLatitude();
         r.dHeight = g.GetHeight();
@@ -297,7 +297,7 @@ void SUnit::PostEvent1001007(SProjectile* projectile)
     SStarshellRecord r;
     if (projectile && projectile->GetBody()) {
         r.uWord = projectile->m_uShellWord;
-        const SGeoPosition& g = projectile->GetBody()->GetGeoPosition(true);
+        const SGeoPosition& g = projectile->GetBody()->GetGeoPosition(false);
         r.dLongitude = g.GetLongitude();
         r.dLatitude = g.GetLatitude();
         r.dHeight = g.GetHeight();
@@ -390,7 +390,7 @@ void SUnit::HandleRadioContactReport(SUnit* sender, const SRadioContactReport* r
     report->m_fHeightError = 0.0f;
     report->m_targetPos.Set(record->dLongitude, record->dLatitude, record->dHeight);
     if (sender->GetPhysicsObject())
-        report->m_observerPos = sender->GetPhysicsObject()->GetGeoPosition(true);
+        report->m_observerPos = sender->GetPhysicsObject()->GetGeoPosition(false);
     report->m_nObserverId = sender->GetID();
     report->m_nObserverSystem = 0;
     plot->ProcessReport(report);

@@ -131,7 +131,7 @@ void SUnit::AssessHit(SDamageReport* out, int kind, const SCollisionData* collis
                     : 0.0f;
                 d = closeness(d, q2);
             }
-            const float h = B ? (float)B->GetGeoPosition(true).GetHeight() : 0.0f;
+            const float h = B ? (float)B->GetGeoPosition(false).GetHeight() : 0.0f;
             if (h > -4.0f) {
                 d *= m_nArmorSide == 4 ? 0.5f : m_nArmorSide == 3 ? 0.6f : m_nArmorSide == 2 ? 0.75f : 0.9f;
             } else if (h > -9.0f) {

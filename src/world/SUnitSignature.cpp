@@ -156,7 +156,7 @@ float SUnit::GetAspectAngle(const RVector3& direction)
     if (!m_pPhysicsObject)
         return 0.0f;
     RVector3 f;
-    m_pPhysicsObject->GetForwardVector(f, true);
+    m_pPhysicsObject->GetForwardVector(f, false);
     const float len = (float)std::sqrt(direction.LengthSquared());
     if (!(len > 0.0f))
         return 0.0f;
@@ -294,7 +294,7 @@ float SUnit::GetTerrainMaskRange(float bearing, float range, float stepFraction,
     float d = -step * 0.5f;
     bool found = false;
     if (d < range && m_pPhysicsObject) {
-        const SGeoPosition& origin = m_pPhysicsObject->GetGeoPosition(true);
+        const SGeoPosition& origin = m_pPhysicsObject->GetGeoPosition(false);
         do {
             d += step;
             SGeoPosition p = origin;

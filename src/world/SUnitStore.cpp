@@ -25,6 +25,11 @@
 
 namespace {
 
+// Half the circumference of the game's sphere, metres, and a height no unit
+// reaches above or below the sea.
+const float c_fWorldReach = 2.1e7f;
+const float c_fHeightReach = 1.0e6f;
+
 float Finite(float v)
 {
     return std::isfinite(v) ? v : 0.0f;
@@ -185,6 +190,9 @@ int SUnit::LoadBlock(PFile* file)
     uint32_t category = 0;
     int n = ReadBigEndian(file, &category);
     n += ReadBigEndian(file, &m_uType);
+    // The block belongs to a unit of the category it was made for.
+    if (category != m_uCategory || (m_uType & UNIT_CAT_MASK) != m_uCategory)
+        STATE_READ_FAULT(file, "unit block of another category");
     n += ReadStateChars(file, m_szName, sizeof(m_szName));
     n += ReadStateChars(file, m_szShortName, sizeof(m_szShortName));
     n += ReadStateChars(file, m_szClass, sizeof(m_szClass));
@@ -263,6 +271,12 @@ int SUnit::LoadBlock(PFile* file)
     m_nKillerAlignment = killerAlignment == 0xFF ? -1 : killerAlignment;
     if (m_pPhysicsObject && !StateReadFailed(file)) {
         n += m_pPhysicsObject->Load(file);
+        // A body more than half the globe from the origin or far above and
+        // below the sea is not of this world.
+        const RVector3& p = m_pPhysicsObject->GetLocalPosition();
+        if (!(std::fabs(p.x) <= c_fWorldReach && std::fabs(p.z) <= c_fWorldReach
+                && std::fabs(p.y) <= c_fHeightReach))
+            STATE_READ_FAULT(file, "body beyond the world");
         if (m_szModel[0]) {
             LinkModel(LoadModelObject(m_szModel));
             m_pPhysicsObject->SetFlags(OBJ_FLAG_RENDER_MOVED);
@@ -298,7 +312,7 @@ int SUnit::LoadBlock(PFile* file)
         if (!CanFile(s)) {
             // Two bridges, a second plot, a deck of no kind: the unit could
             // not store what it read.
-            delete s;
+            DiscardSystem(s);
             STATE_READ_FAULT(file, "system the unit cannot hold");
             break;
         }

@@ -586,7 +586,10 @@ void SUnit::UpdateCondition(float dt)
         return;
     if (m_fIntegrity != 0.0f) {
         m_fIntegrity = (m_fDamageCapacity - (m_fDamage + m_fDamage2)) / m_fDamageCapacity;
-        if (m_fIntegrity < 0.001f)
+        // A figure that is no number (a capacity of 0 or without end) counts
+        // as destroyed: a unit whose integrity never reached 0 would sink
+        // again and again.
+        if (!(m_fIntegrity >= 0.001f))
             m_fIntegrity = 0.0f;
         if (m_fIntegrity == 0.0f)
             PostEvent1003003();
