@@ -58,7 +58,8 @@ protected:
 
     // Reads the whole back buffer and keeps it as a picture in the build
     // folder under the test's name.
-    void Capture()
+    // tag: which case of a table the picture shows.
+    void Capture(const std::string& tag = "")
     {
         m_screen.assign(static_cast<size_t>(W) * H * 4, 0);
         BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
@@ -70,7 +71,7 @@ protected:
         std::filesystem::create_directories(dir);
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         kvtest::WritePng(
-            (dir / (std::string(info->test_suite_name()) + "_" + info->name() + ".png")).string(), W, H,
+            (dir / (std::string(info->test_suite_name()) + "_" + info->name() + tag + ".png")).string(), W, H,
             m_screen.data(), W * 4);
     }
     uint32_t Pixel(int32_t x, int32_t y) const
@@ -181,7 +182,7 @@ TEST_F(GLScreen, ALitFoggedTexturedTriangleHasTheExpectedColours)
         const int32_t before = m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES];
         m_engine->DrawTriangleList(tri, 0, 3);
         EXPECT_EQ(m_engine->m_aFrameStats[FRAME_STAT_TRIANGLES], before + 1);
-        Capture();
+        Capture("_" + std::to_string(&c - cases));
         m_engine->EndFrame();
         EXPECT_TRUE(Near(Pixel(W / 2, y), c.red / 2, 0, 128, 24)) << c.what;
         // The apex points up; beside the base it is black.
@@ -466,7 +467,7 @@ TEST_F(GLScreen, AMaterialSetsItsStatesAndStagesOnTheDevice)
         EXPECT_EQ(m_engine->ApplyMaterial(&material), 1) << c.what;
         EXPECT_EQ(m_engine->m_pMaterial, &material);
         m_engine->DrawTriangleList(tri, 0, 3);
-        Capture();
+        Capture("_" + std::to_string(&c - cases));
         m_engine->EndFrame();
         EXPECT_TRUE(Near(Pixel(W / 2, H / 2 + 20), c.r, c.g, c.b, 8)) << c.what;
         EXPECT_TRUE(Near(Pixel(20, H / 2), 200, 200, 200, 0)) << c.what;
