@@ -14,3 +14,14 @@ bool IsDepthChargeType(uint32_t type)
 {
     return type == 9 || type == 10;
 }
+
+int GetArmorClass(float armor)
+{
+    if (armor >= 25.0f)
+        return 4;
+    if (armor >= 15.0f)
+        return 3;
+    if (armor >= 5.0f)
+        return 2;
+    return 1;
+}

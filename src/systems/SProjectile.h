@@ -18,6 +18,9 @@ enum : uint32_t {
 bool IsTorpedoType(uint32_t type);
 bool IsMissileType(uint32_t type);
 bool IsDepthChargeType(uint32_t type);
+// The armour class (1..4) of a thickness, or the class a projectile's
+// penetration defeats: 4 from 25, 3 from 15, 2 from 5, else 1.
+int GetArmorClass(float armor);
 
 // An ammunition prototype, and a projectile in flight made from one. The world
 // keeps the prototypes of a mission in a chain and owns them.

@@ -17,6 +17,31 @@ float SonarGrowth(float trackingTime, SUnit* target, float fullTime)
 
 } // namespace
 
+uint32_t SSensor::GetReportFlags(SUnit* target) const
+{
+    const uint32_t a = m_uIDAbilities;
+    uint32_t f = 0;
+    if (a & IDEnemy)
+        f |= 0x01;
+    if (a & IDType)
+        f |= 0x04;
+    if (a & IDUnit)
+        f |= 0x1F;
+    if ((a & IDDeath) && target && target->GetIntegrity() == 0.0f)
+        f |= 0x20000;
+    if (a & IDBearing)
+        f |= 0x2000;
+    if ((a & IDRange) || ((a & IDRangeActive) && (m_uFlags & SYSTEM_FLAG_ON)))
+        f |= 0x1000;
+    if (a & IDElevation)
+        f |= 0x4000;
+    if (a & IDCourse)
+        f |= 0x8000;
+    if (a & IDSpeed)
+        f |= 0x10000;
+    return f;
+}
+
 float SSensorSonar::GetIdentityGrowth(float trackingTime, SUnit* target)
 {
     return SonarGrowth(trackingTime, target, 1800.0f);

@@ -19,6 +19,20 @@ enum : uint32_t {
     SENSOR_FLAG_TRANSMITTING = 0x400000,
 };
 
+// What a sensor can tell of what it detects, from its definition.
+enum : uint32_t {
+    IDEnemy = 0x001,
+    IDType = 0x002,
+    IDUnit = 0x004,
+    IDDeath = 0x008,
+    IDBearing = 0x010,
+    IDRange = 0x020,
+    IDRangeActive = 0x040,
+    IDElevation = 0x080,
+    IDCourse = 0x100,
+    IDSpeed = 0x200,
+};
+
 // Base of every sensor (system category 3): lookouts, radars, sonars, ESM.
 class SSensor : public SSystem
 {
@@ -36,12 +50,17 @@ public:
         , m_fSurfaceERP(source.m_fSurfaceERP)
         , m_fAirFrequency(source.m_fAirFrequency)
         , m_fSurfaceFrequency(source.m_fSurfaceFrequency)
+        , m_uIDAbilities(source.m_uIDAbilities)
     {
     }
 
     virtual float GetMaxRange() { return m_fMaxRange; }
 
     bool IsRadar() const { return m_uType == SENSOR_TYPE_RADAR_AIR || m_uType == SENSOR_TYPE_RADAR; }
+    // The knowledge bits of a report on the target (the contact flags of the
+    // plots): what the sensor's abilities tell, the range by an active-only
+    // ability only while the set is active (flag 2).
+    uint32_t GetReportFlags(SUnit* target) const;
 
     float m_fMaxRange = 0.0f;
     // How far the lookout's mast or periscope is raised, 0..1.
@@ -51,6 +70,8 @@ public:
     float m_fSurfaceERP = 0.0f;
     float m_fAirFrequency = 0.0f;
     float m_fSurfaceFrequency = 0.0f;
+    // The IDEnemy... abilities.
+    uint32_t m_uIDAbilities = 0;
 };
 
 // A sonar set (types 26 active, 27 passive).

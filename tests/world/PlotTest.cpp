@@ -6,6 +6,8 @@
 #include "engine/PFile.h"
 #include "engine/UStateStream.h"
 #include "systems/SIntercept.h"
+#include "systems/SProjectile.h"
+#include "systems/SSensor.h"
 #include "ui/IHandler.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
@@ -599,4 +601,41 @@ TEST_F(PlotTest, TrackingLongerTellsMoreOfTheTarget)
         EXPECT_NEAR(c->m_fClassConfidence, k.classification, 1e-3f) << k.what;
         EXPECT_EQ(c->m_uFlags & (CONTACT_IDENTITY_BITS), k.bits) << k.what;
     }
+}
+
+TEST(SensorReportFlagsTest, AbilitiesBecomeTheKnowledgeBitsOfAReport)
+{
+    SUnit target(UNIT_CAT_SHIP, 9, "target", "target");
+    struct Case
+    {
+        uint32_t abilities;
+        bool active;
+        float integrity;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        { IDEnemy, true, 1.0f, 0x01 },
+        { IDType, true, 1.0f, 0x04 },
+        { IDUnit, true, 1.0f, 0x1F },
+        { IDDeath, true, 1.0f, 0 },
+        { IDDeath, true, 0.0f, 0x20000 },
+        { IDBearing | IDElevation, true, 1.0f, 0x6000 },
+        { IDRange, false, 1.0f, 0x1000 },
+        { IDRangeActive, true, 1.0f, 0x1000 },
+        { IDRangeActive, false, 1.0f, 0 },
+        { IDCourse | IDSpeed, true, 1.0f, 0x18000 },
+    };
+    for (const Case& k : cases) {
+        SSensor sensor(22, nullptr);
+        sensor.m_uIDAbilities = k.abilities;
+        if (!k.active)
+            sensor.ClearFlags(SYSTEM_FLAG_ON);
+        target.m_fIntegrity = k.integrity;
+        EXPECT_EQ(sensor.GetReportFlags(&target), k.flags) << k.abilities;
+    }
+    // Armour and penetration classes.
+    const std::pair<float, int> classes[]
+        = { { 0, 1 }, { 4.9f, 1 }, { 5, 2 }, { 15, 3 }, { 24.9f, 3 }, { 25, 4 } };
+    for (const auto& c : classes)
+        EXPECT_EQ(GetArmorClass(c.first), c.second) << c.first;
 }
