@@ -108,7 +108,9 @@ void BD3DEngine::RenderImage(
         return;
     URect src = *source, dst = *dest;
     dst.Offset(m_rViewport.left, m_rViewport.top);
-    if (!ClipBlit(src, dst) || !image->HasSurface() || !Blit(static_cast<BD3DImage*>(image), src, dst)) {
+    // An image another device made has no texture here and is not drawn.
+    BD3DImage* own = dynamic_cast<BD3DImage*>(image);
+    if (!ClipBlit(src, dst) || !own || !image->HasSurface() || !Blit(own, src, dst)) {
         LogPrintf("BD3DEngine::RenderImage() failed: %s\n", image->GetName());
         return;
     }
@@ -118,7 +120,9 @@ void BD3DEngine::GetFrameBuffer(BImage* dest, URect* source, UPoint* corner)
 {
     if (!dest || !dest->HasSurface())
         return;
-    BD3DImage* image = static_cast<BD3DImage*>(dest);
+    // Pixels in memory take the copy whichever device made the image; only
+    // this device's images have a texture to fill again.
+    BD3DImage* image = dynamic_cast<BD3DImage*>(dest);
     if (dest->m_eFmt != m_nScreenFormat) {
         // Another format: the whole image from the top-left corner, through
         // the pixel translation.
@@ -132,7 +136,8 @@ void BD3DEngine::GetFrameBuffer(BImage* dest, URect* source, UPoint* corner)
             pixels[i] = 0xFF;
         dest->XlateFrom32(
             pixels.data(), w * 4, dest->m_eUse, dest->m_eFmt, dest->m_uFlags, dest->m_nStage, false);
-        image->MarkChanged();
+        if (image)
+            image->MarkChanged();
         return;
     }
     URect src, dst;
@@ -175,7 +180,8 @@ void BD3DEngine::GetFrameBuffer(BImage* dest, URect* source, UPoint* corner)
         static_cast<uint16_t>(dest->m_nPitch));
     if (!wasLocked)
         dest->Unlock();
-    image->MarkChanged();
+    if (image)
+        image->MarkChanged();
 }
 
 // ---------------------------------------------------------------------------

@@ -83,8 +83,10 @@ void BD3DEngine::ApplyTextureAndOps(int32_t stage)
         UnsetStage(d);
     } else {
         alpha = image->HasAlpha();
-        BD3DImage* img = static_cast<BD3DImage*>(image);
-        m_GL.BindTexture(d, img->GetTexture(), img->IsCubeMap());
+        // An image another device made has no texture here: the stage samples
+        // nothing.
+        BD3DImage* img = dynamic_cast<BD3DImage*>(image);
+        m_GL.BindTexture(d, img ? img->GetTexture() : 0, img && img->IsCubeMap());
         const int32_t eUse = image->m_eUse;
         if (eUse < IMAGE_USE_TEXTURE_MAP || eUse >= IMAGE_USE_MAX)
             FatalError(-1, "eUse < IMAGE_USE_TEXTURE_MAP || eUse >= IMAGE_USE_MAX", __LINE__, KV_SOURCE_FILE,
