@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ protected:
         RRecordWriter first;
         original.Write(first);
         RRecordReader in(first.GetBytes().data(), first.GetSize());
-        auto copy = make();
+        std::unique_ptr<T> copy(make());
         read(*copy, in);
         EXPECT_FALSE(in.Failed()) << in.GetError();
         EXPECT_EQ(in.GetOffset(), first.GetSize());

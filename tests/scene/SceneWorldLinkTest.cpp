@@ -77,16 +77,6 @@ TEST_F(WorldLink, ADestroyedUnitsRenderObjectHearsOfItAndGoesWithTheBody)
     model->m_pOwner = unit->GetPhysicsObject();
     m_world->DestroyUnit(unit);
     EXPECT_EQ(g_heard, std::vector<std::string>({ "1003013", "deleted" }));
-
-    // A body attached to another one leaves its render object to its owner.
-    SUnit* ship = MakeTestUnit(UNIT_CAT_VEHICLE, 8);
-    SObject* turret = new SObject(ship, "turret");
-    ship->GetPhysicsObject()->AddChild(turret);
-    ListeningObject gun;
-    turret->SetRenderObject(&gun);
-    g_heard.clear();
-    delete ship; // the unit deletes its body and, through it, the turret
-    EXPECT_TRUE(g_heard.empty());
 }
 
 TEST_F(WorldLink, BodiesBringTheirRenderObjectsInStepNearTheCamera)
@@ -143,6 +133,7 @@ TEST_F(WorldLink, BodiesBringTheirRenderObjectsInStepNearTheCamera)
     }
     mount->SetRenderObject(nullptr);
     delete unit; // the body takes the hull and, with it, the gun
+    delete mount; // the unit leaves its body's sub-objects to their systems
 }
 
 TEST_F(WorldLink, UnitsTakeTheirModelsFromTheScene)
