@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "engine/PConfig.h"
@@ -345,4 +346,28 @@ TEST_F(ConfigTest, AUserFileBeyondTheSizeLimitIsRefusedWithItsMessage)
     EXPECT_EQ("Settings file " + path + ": larger than 1 MB, not read.\n", said);
     EXPECT_NE(std::string::npos, LogText().find("larger than 1 MB, not read.")) << LogText();
     EXPECT_EQ(text.size(), TempFolder::Read(path).size()) << "the file is left as it is";
+}
+
+// The machine settings belong to the install tree, which the programs never
+// write: a damaged line there is said, and the values that still read are used.
+TEST_F(ConfigTest, ADamagedMachineLineIsSaidAndTheInstallTreeLeftAlone)
+{
+    Store();
+    const std::string path = m_temp / "game/Common/machine.keys";
+    const std::string text = TempFolder::Read(path) + "\"Mode3\"=\"800x600x32\n";
+    m_temp.Write("game/Common/machine.keys", text);
+    testing::internal::CaptureStderr();
+    PConfig config("KelvaneII");
+    EXPECT_EQ(CONFIG_SUCCESS, config.Load());
+    const std::string said = testing::internal::GetCapturedStderr();
+    const int last = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    EXPECT_EQ("Settings file " + path + " is damaged at line " + std::to_string(last)
+            + "; using the values that still read.\n",
+        said);
+    EXPECT_EQ(2, config.m_nModeCnt);
+    EXPECT_EQ(text, TempFolder::Read(path));
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_temp / "game/Common"))
+        copies += entry.path().filename() != "machine.keys";
+    EXPECT_EQ(0, copies);
 }
