@@ -22,6 +22,7 @@
 UTokenTable* IDialog::c_pDictionary = nullptr;
 IMenuReader IDialog::c_pMenuReader = nullptr;
 IMenuDeleter IDialog::c_pMenuDeleter = nullptr;
+IMenuFinder IDialog::c_pMenuFinder = nullptr;
 
 namespace {
 
@@ -116,6 +117,11 @@ bool IDialog::GetMovieName(char* out)
 {
     (void)out;
     return false;
+}
+
+IMenu* IDialog::FindMenu(int32_t id) const
+{
+    return c_pMenuFinder != nullptr ? c_pMenuFinder(this, id) : nullptr;
 }
 
 // ---- control types

@@ -10,6 +10,7 @@
 #include "ui/IWindow.h"
 
 class IControl;
+class IMenu;
 class IOverlay;
 class IRect;
 class ITxtOvly;
@@ -35,6 +36,7 @@ typedef IControl* (*IControlCreator)(IDialog* dialog, UNumberedProfile& profile,
 // menus a dialog owns when it goes.
 typedef void (*IMenuReader)(IDialog* dialog, UNumberedProfile& profile, const char* section);
 typedef void (*IMenuDeleter)(IDialog* dialog);
+typedef IMenu* (*IMenuFinder)(const IDialog* dialog, int32_t id);
 
 // A window whose whole look comes from a layout file: images, rectangles,
 // bevels, texts, dials, menus and controls by section, with the keys, prompts
@@ -69,6 +71,7 @@ public:
     virtual void DoReadScript(UNumberedProfile& profile); // 49
     virtual void CreateCustomControl(UNumberedProfile& profile, const char* section, const UPoint& location,
         bool transparent, int32_t id, int32_t group); // 50
+    // out has PROFILE_VALUE_LENGTH bytes.
     virtual bool GetMovieName(char* out); // 51
 
     // The dialog's own overlays.
@@ -96,6 +99,9 @@ public:
     // The meta handler of the preprocessor: the command looked up in the
     // dictionary.
     static void Translate(const char* context, const char* source, char* out);
+    // The pop-up menu of the dialog with that menu id, open or not; null
+    // when there is none (or no menus are built).
+    IMenu* FindMenu(int32_t id) const;
 
     // The table of control Type keywords that other parts of the interface
     // fill; a later registration of the same keyword replaces the earlier.
@@ -103,6 +109,7 @@ public:
     static IControlCreator FindControlType(const char* keyword);
     static IMenuReader c_pMenuReader;
     static IMenuDeleter c_pMenuDeleter;
+    static IMenuFinder c_pMenuFinder;
     static UTokenTable* c_pDictionary;
 
     const char* GetName() const { return m_sName; }

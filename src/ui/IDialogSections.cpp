@@ -406,6 +406,12 @@ void IDialog::ReadControls(UNumberedProfile& profile, const PPath& images)
             }
         } else if (IsWord(type, "TEXTBOX")) {
             // Only its prompts.
+        } else if (IsWord(type, "MOVIE")) {
+            // A movie needs a name: the dialog's own, else the section's.
+            char movie[PROFILE_VALUE_LENGTH];
+            if (GetMovieName(movie) || profile.GetString(section, "Movie", movie, "", sizeof(movie)))
+                if (IControlCreator creator = FindControlType(type))
+                    creator(this, profile, section);
         } else if (IsWord(type, "CUSTOM")) {
             CreateCustomControl(profile, section, location, transparent, id, group);
         } else if (IControlCreator creator = FindControlType(type)) {

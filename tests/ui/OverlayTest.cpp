@@ -466,3 +466,20 @@ TEST_F(Overlays, TheBaseOverlayTimesClicksAndKeepsItsPlace)
     delete overlay;
     EXPECT_EQ(owner.m_pOverlays, nullptr);
 }
+
+TEST_F(Overlays, LineStripsDrawOnlyStripsOfMoreThanTwoPoints)
+{
+    ILineStrip strip(UColor(255, 0, 0, 255), 2);
+    const float points[] = { 0, 0, 0, 10, 0, 0, 0, 5, 0, 10, 5, 0 };
+    strip.SetLine(0, points, nullptr, 2, 4);
+    strip.SetLine(1, points, nullptr, 2, 4);
+    strip.Draw(strip.Bounds());
+    EXPECT_EQ(m_ui.Device().CountCalls("DrawTriangleStrip"), 2);
+    // Fewer points per strip: every strip is made again, and two points
+    // draw nothing.
+    strip.SetLine(0, points, nullptr, 2, 2);
+    EXPECT_EQ(strip.m_apStrips[1]->m_nCount, 0);
+    m_ui.Device().ClearCalls();
+    strip.Draw(strip.Bounds());
+    EXPECT_EQ(m_ui.Device().CountCalls("DrawTriangleStrip"), 0);
+}
