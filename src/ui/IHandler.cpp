@@ -20,7 +20,17 @@ IHandler::IHandler() = default;
 IHandler::~IHandler()
 {
     Unlink();
+    DeleteToolTips();
+}
+
+void IHandler::DeleteToolTips()
+{
+    // The tooltip's overlays belong to the handler, its layer to the window.
+    delete pToolTipText;
+    delete pToolTipBG;
     delete pToolTipWnd;
+    pToolTipText = nullptr;
+    pToolTipBG = nullptr;
     pToolTipWnd = nullptr;
 }
 
@@ -618,9 +628,7 @@ void IHandler::CreateToolTips(
     if (g_pCmpsitr == nullptr)
         return;
     const int32_t layer = g_pCmpsitr->GetCurrentLayer();
-    delete pToolTipWnd;
-    pToolTipText = nullptr;
-    pToolTipBG = nullptr;
+    DeleteToolTips();
     URect bounds;
     bounds.Set(0, 0, 10, 10);
     pToolTipWnd = new IWindow(bounds, WINDOW_NO_BACKGROUND, UColor(0, 0, 0, 255), nullptr, -1, true);

@@ -149,6 +149,8 @@ public:
         int32_t font, uint32_t duration, const UColor& textColor, const UColor& backColor, uint32_t delay);
     void ShowToolTip(const char* text);
     void HideToolTip();
+    // Deletes the tooltip window and its overlays (the destructor does).
+    void DeleteToolTips();
 
     // Opens the dialog of the layout file as a message dialog with the text
     // in its element 66; *opened tells whether the layout loaded. The caller
