@@ -273,7 +273,7 @@ TEST_F(Dispatch, AWindowIsDraggedByItsOverlayAndStaysOnTheScreen)
     bounds.Set(100, 100, 300, 200);
     Listener window("win", &bounds, WINDOW_DRAG);
     window.Push(false);
-    Area(7, 0, 0, 200, 20); // the title bar, the window's drag overlay
+    IOverlay* bar = Area(7, 0, 0, 200, 20); // the title bar, the window's drag overlay
     g_pCmpsitr->DoMouseDown(UPoint { 110, 105 }, 0, false, false);
     // Far to the left: the window stops at the edge.
     g_pCmpsitr->DoMouseMove(UPoint { 0, 105 }, false, false);
@@ -290,6 +290,7 @@ TEST_F(Dispatch, AWindowIsDraggedByItsOverlayAndStaysOnTheScreen)
     EXPECT_EQ(now.top, 120);
     EXPECT_EQ(g_pCmpsitr->GetCapturedOverlay(), nullptr);
     EXPECT_FALSE(window.GetFlags() & WINDOW_DRAGGING);
+    delete bar;
 }
 
 TEST_F(Dispatch, CursorSetsChooseTheCursorImage)
