@@ -40,7 +40,8 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
     const Case cases[] = {
         { "TrampSteamer", 125.0f, 17.1f, { "bridge", "funnel", "X_Deck1" },
             { "Smoke", "cav_1", "data_bridge_bound", "data_engine_bound", "data_rudder_bound" } },
-        { "DestroyerEscort", 93.3f, 11.3f, { "gun1", "gun2", "gun3", "barrel", "funnel" },
+        { "DestroyerEscort", 93.3f, 11.3f,
+            { "gun1", "gun2", "gun3", "barrel", "funnel", "desig_1", "desig_3" },
             { "Smoke", "cav_2", "data_director1_bound", "data_ammo_bound", "barrel1" } },
         { "TypeVIIC", 67.1f, 6.2f, { "tower", "gun1", "barrel" },
             { "Exhaust", "cav_1", "data_engine_bound" } },

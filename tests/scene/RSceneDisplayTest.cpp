@@ -88,6 +88,11 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
         TPtr<RNode> model = RNode::LoadModel(folder, c.model, lib, nullptr);
         ASSERT_TRUE(model) << c.model;
         RObject* ship = model->CreateObject(lib, -1);
+        // Hull number 51 on the escort's bows, as a ship object sets it.
+        const int digits[3] = { 0, 5, 1 };
+        for (int n = 1; n <= 3; ++n)
+            if (RObject* d = ship->FindObject(("desig_" + std::to_string(n)).c_str()))
+                d->SetSwitchMask(1u << digits[n - 1]);
         // Broadside on, heading east, seen from the south.
         ship->m_pTransform->SetAngles(RVector3(0, 3.14159265f / 2, 0));
         RScene scene;

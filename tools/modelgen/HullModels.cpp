@@ -4,6 +4,7 @@
 // and cylinders. Measures are those of the real classes.
 #include "HullModels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -345,6 +346,40 @@ public:
         muzzle->SetName("barrel1");
     }
 
+    // The hull number: three switches "desig_1" to "desig_3", each with one
+    // child per digit 0..9, painted on both bows as seven-segment figures.
+    void Designation(const HullShape& hull, float zCentre, float yBottom)
+    {
+        // Segments a to g as (u0, v0, u1, v1) in a 0.9 x 1.6 m cell.
+        const float t = 0.18f, w = 0.9f, h = 1.6f;
+        const float seg[7][4] = { { 0, h - t, w, h }, { w - t, h / 2, w, h }, { w - t, 0, w, h / 2 },
+            { 0, 0, w, t }, { 0, 0, t, h / 2 }, { 0, h / 2, t, h }, { 0, h / 2 - t / 2, w, h / 2 + t / 2 } };
+        const char* lit[10]
+            = { "abcdef", "bc", "abdeg", "abcdg", "bcfg", "acdfg", "acdefg", "abc", "abcdefg", "abcdfg" };
+        for (int n = 1; n <= 3; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "desig_%d", n);
+            RNode* s = Node(m_model.root, NODE_SWITCH, name);
+            for (int digit = 0; digit < 10; ++digit) {
+                Boxes(
+                    s, (std::string(name) + "_" + std::to_string(digit)).c_str(), SUPER, [&](BoxBuilder& b) {
+                        for (int side : { 1, -1 }) {
+                            // Read from outside: forward is to the right on the starboard bow.
+                            const float cell = zCentre + side * (n - 2) * 1.2f;
+                            const float x = side * (hull.width(cell, yBottom + h / 2) + 0.04f);
+                            for (const char* c = lit[digit]; *c; ++c) {
+                                const float* r = seg[*c - 'a'];
+                                const float za = cell + side * (r[0] - w / 2),
+                                            zb = cell + side * (r[2] - w / 2);
+                                b.Box(x - 0.03f, x + 0.03f, yBottom + r[1], yBottom + r[3], std::min(za, zb),
+                                    std::max(za, zb));
+                            }
+                        }
+                    });
+            }
+        }
+    }
+
     void Bounds(const char* name, float x0, float x1, float y0, float y1, float z0, float z1)
     {
         const RVector3 centre((x0 + x1) / 2, (y0 + y1) / 2, (z0 + z1) / 2);
@@ -444,6 +479,7 @@ HullModel DestroyerEscort()
     });
     m.Boxes(m.Root(), "funnel", FUNNEL,
         [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.8f, -6.0f), 1.3f, 5.5f, 1); });
+    m.Designation(hull, 36.0f, 2.6f);
     m.Gun("gun1", RVector3(0.0f, 6.4f, 30.0f), 3.8f, 0.12f);
     m.Gun("gun2", RVector3(0.0f, 8.5f, 21.0f), 3.8f, 0.12f);
     m.Gun("gun3", RVector3(0.0f, 4.2f, -34.0f), 3.8f, 0.12f);
