@@ -13,6 +13,7 @@ class SBase;
 class SObject;
 class SStarList;
 class UFileProfile;
+struct URect;
 
 // A front's cloud as the render side draws it: which points it covers and
 // how much of a line of sight runs through it. A front without one (a clear
@@ -187,6 +188,11 @@ public:
     // Back to the bundled elevations and no open tile files (a new mission, a test).
     static void ResetTerrainTables();
     static SLandHeightSource* s_pLandHeight;
+    // The chart zoom scales: tile pixels of the fine level per screen pixel.
+    static float GetZoomScale(int level);
+    // Keeps a chart view inside bounds (degrees) by moving its centre.
+    static void FitMapView(const URect& view, double& centreLongitude, double& centreLatitude, int& zoom,
+        double north, double east, double south, double west);
     // Halves the tile cache's use counts once a second.
     void AgeTileCache();
     // The land-cover class (0 none, 1 brush, 2 snow, 3 rock) of a point, degrees.
