@@ -367,13 +367,18 @@ TEST_F(GLScreen, AMoviePlaysCentredToItsEnd)
     EXPECT_TRUE(m_engine->IsMoviePlaying());
     EXPECT_EQ(m_engine->GetMovieWidth(), 64);
     EXPECT_EQ(m_engine->GetMovieHeight(), 48);
+    // Six frames at 20 a second: the movie keeps its own time, so its end
+    // comes no sooner than a quarter second after the start, however many
+    // times it was asked (a busy machine asks fewer times).
+    const auto start = std::chrono::steady_clock::now();
     int calls = 0;
     while (!m_engine->MovieNextFrame(false) && calls < 2000) {
         ++calls;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(calls, 2000) << "the movie never ended";
-    EXPECT_GT(calls, 5);
+    EXPECT_GE(played, 0.25);
     Capture();
     EXPECT_TRUE(Near(Pixel(W / 2, H / 2), 0, 255, 0, 48));
     EXPECT_TRUE(Near(Pixel(W / 2 - 32 + 1, H / 2 - 24 + 1), 0, 255, 0, 64));
