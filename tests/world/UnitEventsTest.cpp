@@ -290,12 +290,13 @@ TEST_F(UnitEventsTest, RecordsTravelWithIdsAndSystemNumbers)
         = (const SRadioContactReport*)ship->UnpackEventRecord(EVENT_CONTACT_REPORT, buffer, n, &in);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->pUnit, source);
-    // A reported unit that has left the world: nothing to report.
+    // A reported unit that has left the world: nothing to report; a blow
+    // from a unit that has left is a blow from nobody.
+    uint8_t blow[64];
+    const int blowSize = SUnit::PackEventRecord(EVENT_PROJECTILE_HIT, (intptr_t)&hit, blow, sizeof(blow));
     m_world->DestroyUnit(source);
     EXPECT_EQ(ship->UnpackEventRecord(EVENT_CONTACT_REPORT, buffer, n, &in), 0);
-    // A blow from a unit that has left is a blow from nobody.
-    n = SUnit::PackEventRecord(EVENT_PROJECTILE_HIT, (intptr_t)&hit, buffer, sizeof(buffer));
-    back = (const SDamageReport*)ship->UnpackEventRecord(EVENT_PROJECTILE_HIT, buffer, n, &in);
+    back = (const SDamageReport*)ship->UnpackEventRecord(EVENT_PROJECTILE_HIT, blow, blowSize, &in);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->pSource, nullptr);
 }

@@ -264,7 +264,7 @@ TEST_F(UnitUpdateTest, TheWeaponPassRunsTheWeaponsThatNeedIt)
         EXPECT_FLOAT_EQ(g_fWeaponPassTime, before + 0.125f);
         w->m_aInFlight.clear();
         u->m_pWeapons = nullptr;
-        delete w;
+        u->DiscardSystem(w);
     }
 }
 
