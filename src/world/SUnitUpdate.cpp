@@ -84,8 +84,10 @@ void SUnit::Step()
             if (g_pWorld)
                 g_pWorld->PostEvent(e);
             m_uControlFlags &= ~UNIT_CTRL_REMOVE;
+            // It leaves from the ground under it (the elevation is a height:
+            // negative at sea, so the sea floor).
             const RVector3& p = body->GetLocalPosition();
-            body->SetLocalPosition(RVector3(p.x, -body->GetGroundElevation(), p.z));
+            body->SetLocalPosition(RVector3(p.x, body->GetGroundElevation(), p.z));
             body->SetFlags(OBJ_FLAG_GROUNDED);
             return;
         }

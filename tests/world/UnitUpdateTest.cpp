@@ -235,6 +235,8 @@ TEST_F(UnitUpdateTest, RemovalWaitsForWhatTheUnitHasInFlight)
     EXPECT_TRUE(Posted(WORLD_EVENT_UNIT_LEAVES));
     EXPECT_FALSE(u->GetControlFlags() & UNIT_CTRL_REMOVE);
     EXPECT_TRUE(u->GetPhysicsObject()->IsGrounded());
+    // It leaves from the sea floor, not as far above the sea as the water is deep.
+    EXPECT_EQ(u->GetPhysicsObject()->GetLocalPosition().y, -5000.0f);
 }
 
 // The weapon pass runs a weapon when it is due, asked every pass, busy
