@@ -3,11 +3,14 @@
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "engine/TChain.h"
+#include "engine/UProfile.h"
 #include "engine/UStateStream.h"
+#include "systems/SDamageControl.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -19,6 +22,17 @@ struct FactoryEntry
 };
 
 FactoryEntry c_aFactories[64];
+bool c_bBuiltIn = false;
+
+// The engine's own system classes, made by type number for loading; a class
+// registered later for a type replaces its maker.
+void RegisterBuiltIn()
+{
+    if (c_bBuiltIn)
+        return;
+    c_bBuiltIn = true;
+    RegisterEngineSystems();
+}
 
 float Now()
 {
@@ -29,12 +43,14 @@ float Now()
 
 void SSystem::RegisterType(uint32_t type, Creator create, Cloner clone)
 {
+    RegisterBuiltIn();
     if (type < 64)
         c_aFactories[type] = { create, clone };
 }
 
 SSystem* SSystem::CreateByType(uint32_t type)
 {
+    RegisterBuiltIn();
     SSystem* s = (type < 64 && c_aFactories[type].create) ? c_aFactories[type].create() : nullptr;
     // A class's default object is of the type it was made for.
     if (s)
@@ -44,11 +60,13 @@ SSystem* SSystem::CreateByType(uint32_t type)
 
 bool SSystem::HasType(uint32_t type)
 {
+    RegisterBuiltIn();
     return type < 64 && c_aFactories[type].create;
 }
 
 SSystem* SSystem::CloneByType(const SSystem* source, SUnit* unit)
 {
+    RegisterBuiltIn();
     const uint32_t type = source->GetType();
     return (type < 64 && c_aFactories[type].clone) ? c_aFactories[type].clone(*source, unit) : nullptr;
 }
@@ -122,9 +140,17 @@ void SSystem::DeleteChain(SSystem* first)
     }
 }
 
-bool SSystem::LoadDefinition(UProfile*, const char*, UProfile*)
+bool SSystem::LoadDefinition(UProfile* unitProfile, const char* section, UProfile*)
 {
-    return Initialize(nullptr);
+    if (unitProfile && section) {
+        float rating = m_fCrewRating;
+        unitProfile->GetFloat(section, "CrewRating", &rating, m_fCrewRating);
+        // A rating from the file stays a fraction whatever the file says.
+        if (std::isfinite(rating))
+            m_fCrewRating = rating < 0.0f ? 0.0f : (rating > 1.0f ? 1.0f : rating);
+    }
+    SSystem::Initialize(nullptr);
+    return true;
 }
 
 bool SSystem::Initialize(UProfile*)
@@ -154,7 +180,21 @@ void SSystem::Update(float)
     m_dLastUpdate = now;
 }
 
-void SSystem::UpdateFireDamage(float) { }
+void SSystem::UpdateFireDamage(float dt)
+{
+    if (!m_pUnit || m_pUnit->IsRemote())
+        return;
+    const uint32_t bands = SYSTEM_FLAG_FIRE | SYSTEM_FLAG_FIRE_02 | SYSTEM_FLAG_FIRE_04;
+    if (!(m_uFlags & bands))
+        return;
+    SObject* body = m_pUnit->GetPhysicsObject();
+    if (body && (body->GetFlags() & OBJ_FLAG_SUNK) && body->IsSubmerged()) {
+        SetFireLevel(0.0f);
+        return;
+    }
+    m_pUnit->SetControlFlags(UNIT_CTRL_FIRE);
+    m_pUnit->AddFireDamage(m_pUnit->m_fDamageCapacity * dt / 1800.0f * m_fFireLevel);
+}
 
 void SSystem::Reserved8() { }
 
@@ -165,24 +205,126 @@ void SSystem::ApplyHit(int, int, int)
 
 void SSystem::UpdateCondition() { }
 
+float SSystem::GetRepairCrew()
+{
+    SDamageControl* dc = m_pUnit ? static_cast<SDamageControl*>(m_pUnit->m_pDamageControl) : nullptr;
+    return dc ? dc->GetRepairCrew(this) : 0.0f;
+}
+
 void SSystem::Repair(float dt)
 {
     UpdateFire(dt);
+    if (!m_pUnit || !(m_fCondition > 0.0f && m_fCondition < 1.0f) || m_uCrewNeeded == 0)
+        return;
+    SetCondition(m_fCondition + m_fRepairRate * (GetRepairCrew() / (float)m_uCrewNeeded) * dt);
 }
 
-float SSystem::UpdateFire(float)
+float SSystem::UpdateFire(float dt)
 {
-    return 0.0f;
+    const uint32_t bands = SYSTEM_FLAG_FIRE | SYSTEM_FLAG_FIRE_02 | SYSTEM_FLAG_FIRE_04;
+    if (!m_pUnit || !(m_uFlags & bands))
+        return m_fFireLevel;
+    SObject* body = m_pUnit->GetPhysicsObject();
+    if (body && (body->GetFlags() & OBJ_FLAG_SUNK)) {
+        SetFireLevel(0.0f);
+        return 0.0f;
+    }
+    if (!(dt > 0.0f))
+        return m_fFireLevel;
+    // A fire left alone spreads with a chance of one in ten per half hour;
+    // otherwise the crew beats it down.
+    const float p = std::pow(0.9f, dt / 1800.0f);
+    if ((float)GetRandom() < (1.0f - p) * 32767.0f)
+        AddFireLevel(0.02f * dt / 1800.0f);
+    else
+        AddFireLevel(-GetRepairCrew() * 0.02f * dt / 1800.0f);
+    return m_fFireLevel;
 }
 
-int SSystem::Load(PFile*)
+namespace {
+
+uint8_t FractionByte(float x)
 {
-    return 0;
+    const float c = std::isfinite(x) ? (x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x)) : 0.0f;
+    return (uint8_t)(c * 255.0f + 0.5f);
 }
 
-int SSystem::Store(PFile*)
+uint16_t Scaled16(float x, float scale)
 {
-    return 0;
+    const double v = std::isfinite(x) ? (double)x * scale : 0.0;
+    return (uint16_t)(v < 0.0 ? 0.0 : (v > 65535.0 ? 65535.0 : v));
+}
+
+} // namespace
+
+int SSystem::Store(PFile* file)
+{
+    int n = WriteStateByte(file, (uint8_t)m_uCategory);
+    n += WriteStateByte(file, (uint8_t)m_uType);
+    n += WriteBigEndian16(file, &m_uNumber);
+    n += WriteStateByte(file, (uint8_t)m_nAlignment);
+    n += WriteStateByte(file, FractionByte(m_fCrewRating));
+    n += WriteStateByte(file, FractionByte(m_fCondition));
+    n += WriteStateByte(file, FractionByte(m_fStress));
+    const uint16_t stressRate = Scaled16(m_fStressRate, 1800.0f * 32767.0f);
+    n += WriteBigEndian16(file, &stressRate);
+    n += WriteStateByte(file, FractionByte(m_fFireLevel));
+    const uint16_t repairRate = Scaled16(m_fRepairRate, 2880.0f * 32767.0f);
+    n += WriteBigEndian16(file, &repairRate);
+    n += WriteStateByte(file, (uint8_t)(m_uCrewNeeded > 255 ? 255 : m_uCrewNeeded));
+    n += WriteStateByte(file, FractionByte(m_fDamageControlShare));
+    n += WriteBigEndian32(file, &m_uFlags);
+    n += WriteBigEndian32(file, &m_fUpdateInterval);
+    if (m_pSubObject)
+        n += m_pSubObject->Store(file);
+    return WriteStateSize(file, n);
+}
+
+int SSystem::Load(PFile* file)
+{
+    uint8_t b = 0;
+    int n = ReadStateByte(file, &b);
+    const uint32_t category = b;
+    n += ReadStateByte(file, &b);
+    const uint32_t type = b;
+    // A block of another kind of system cannot be read into this one.
+    if ((m_uCategory && category != m_uCategory) || (m_uType && type != m_uType))
+        STATE_READ_FAULT(file, "system block of another kind");
+    m_uCategory = category;
+    m_uType = type;
+    n += ReadBigEndian16(file, &m_uNumber);
+    n += ReadStateByte(file, &b);
+    // The alignment travels as its low byte; sides run 0..127 and "none" is -1.
+    m_nAlignment = (int8_t)b;
+    n += ReadStateByte(file, &b);
+    m_fCrewRating = b / 255.0f;
+    n += ReadStateByte(file, &b);
+    m_fCondition = b / 255.0f;
+    n += ReadStateByte(file, &b);
+    m_fStress = b / 255.0f;
+    uint16_t w = 0;
+    n += ReadBigEndian16(file, &w);
+    m_fStressRate = (float)w / 32767.0f / 1800.0f;
+    n += ReadStateByte(file, &b);
+    m_fFireLevel = b / 255.0f;
+    n += ReadBigEndian16(file, &w);
+    m_fRepairRate = (float)w / 32767.0f * (1.0f / 2880.0f);
+    n += ReadStateByte(file, &b);
+    m_uCrewNeeded = b;
+    n += ReadStateByte(file, &b);
+    m_fDamageControlShare = b / 255.0f;
+    n += ReadBigEndian(file, &m_uFlags);
+    float interval = 0.1f;
+    n += ReadBigEndian(file, &interval);
+    if (!std::isfinite(interval) || !(interval > 0.0f)) {
+        STATE_READ_FAULT(file, "system update interval is not a positive number");
+        interval = 10.0f;
+    }
+    m_fUpdateInterval = interval;
+    if (m_pSubObject)
+        n += m_pSubObject->Load(file);
+    m_dLastUpdate = Now();
+    return STATE_READ_SIZE(file, n);
 }
 
 void SSystem::SetCondition(float value)

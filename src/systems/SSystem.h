@@ -35,6 +35,9 @@ enum : uint32_t {
     SYSTEM_FLAG_FIRE_04 = 0x40,
 };
 
+// Registers the engine's own system classes with the factory (SSystemTypes.cpp).
+void RegisterEngineSystems();
+
 // Base of every system a unit carries, and of the contact plot.
 class SSystem
 {
@@ -61,6 +64,8 @@ public:
     virtual int Load(PFile* file);
     virtual int Store(PFile* file);
 
+    // The repair crew damage control gives this system now (0 without one).
+    float GetRepairCrew();
     void SetCondition(float value);
     float GetCondition() const { return m_fCondition; }
     void SetFireLevel(float value);

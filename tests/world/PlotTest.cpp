@@ -129,6 +129,16 @@ std::vector<uint8_t> StoreBytes(kvtest::ScratchFolder& folder, const char* name,
     return folder.ReadBytes(name);
 }
 
+// The system block every plot block starts with.
+int SystemBlockSize(kvtest::ScratchFolder& folder)
+{
+    PFile f(folder.Path(), "system.bin");
+    f.Create();
+    f.Open(FILE_PERM_READWRITE);
+    SSystem plain;
+    return plain.Store(&f);
+}
+
 } // namespace
 
 TEST_F(PlotTest, ContactEventsGoToTheObserverTheOwnersUnitsAndTheTopHandler)
@@ -450,9 +460,10 @@ TEST_F(PlotTest, ThePlotBlockRoundTripsByteForByte)
 {
     kvtest::ScratchFolder folder;
     int size = 0;
-    // An empty plot: age limit, numbering and count.
+    const int base = SystemBlockSize(folder);
+    // An empty plot: the system block, age limit, numbering and count.
     SPlot empty(nullptr);
-    EXPECT_EQ(StoreBytes(folder, "empty.bin", &empty, &size).size(), 10u);
+    EXPECT_EQ((int)StoreBytes(folder, "empty.bin", &empty, &size).size(), base + 10);
 
     SContact* bare = m_plot->AddContact(nullptr);
     (void)bare;
@@ -466,7 +477,7 @@ TEST_F(PlotTest, ThePlotBlockRoundTripsByteForByte)
     const std::vector<uint8_t> first = StoreBytes(folder, "plot.bin", m_plot, &size);
     // 10, a bare contact of 106 bytes, one with a fix of 28 more and two
     // reports of 84.
-    EXPECT_EQ(size, 10 + 106 + 106 + 28 + 2 * 84);
+    EXPECT_EQ(size, base + 10 + 106 + 106 + 28 + 2 * 84);
     EXPECT_EQ((int)first.size(), size);
 
     SPlot back;
@@ -492,6 +503,7 @@ TEST_F(PlotTest, ADamagedPlotBlockIsRefusedWithoutReadingPastIt)
     File(1, 22, CONTACT_RANGE | CONTACT_BEARING, 0.7f, RVector3(0, 0, 10000));
     int size = 0;
     const std::vector<uint8_t> good = StoreBytes(folder, "plot.bin", m_plot, &size);
+    const size_t base = (size_t)SystemBlockSize(folder);
     struct Case
     {
         const char* what;
@@ -500,10 +512,10 @@ TEST_F(PlotTest, ADamagedPlotBlockIsRefusedWithoutReadingPastIt)
         size_t cut;
     };
     const Case cases[] = {
-        { "contact count beyond the data", 6, 0x7F, 0 },
-        { "report count beyond the data", 10 + 128, 0x7F, 0 },
-        { "negative report count", 10 + 128, 0x80, 0 },
-        { "unknown unit", 10 + 7, 0x63, 0 },
+        { "contact count beyond the data", base + 6, 0x7F, 0 },
+        { "report count beyond the data", base + 10 + 128, 0x7F, 0 },
+        { "negative report count", base + 10 + 128, 0x80, 0 },
+        { "unknown unit", base + 10 + 7, 0x63, 0 },
         { "size word wrong", good.size() - 1, 0x00, 0 },
         { "cut short", 0, 0, good.size() - 30 },
     };

@@ -107,6 +107,16 @@ protected:
             f.Read(out.data(), (uint32_t)out.size());
         return out;
     }
+    // The bytes a system's own block takes in the record.
+    uint32_t BlockSize(SSystem* s)
+    {
+        PFile f(m_folder.Path(), "system.bin");
+        if (f.Exists())
+            f.Delete();
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        return (uint32_t)s->Store(&f);
+    }
     void Write(const char* name, const std::vector<uint8_t>& bytes)
     {
         PFile f(m_folder.Path(), name);
@@ -196,8 +206,9 @@ TEST_F(UnitRecordTest, ADamagedRecordIsRefused)
     ASSERT_EQ(good[c_uSide], 2);
     ASSERT_EQ(good[c_uKillerName + 3], 8);
     // The system count and the first system's type lie behind the body block:
-    // count the tail back from the size word.
-    const uint32_t firstType = (uint32_t)good.size() - 4 - 1 - 4 - 8;
+    // count the tail back from the size word over the two systems' blocks.
+    const uint32_t blocks = BlockSize(ship->GetPropulsion()) + BlockSize(ship->GetManeuver());
+    const uint32_t firstType = (uint32_t)good.size() - 4 - 1 - 4 - 8 - blocks;
     const uint32_t count = firstType - 4;
     ASSERT_EQ(good[count + 3], 2);
     struct Case

@@ -1,0 +1,26 @@
+#include "systems/SDamageControl.h"
+#include "systems/SSystem.h"
+
+namespace {
+
+template <class T> SSystem* Make()
+{
+    return new T();
+}
+
+template <class T> SSystem* Copy(const SSystem& source, SUnit* unit)
+{
+    return new T(static_cast<const T&>(source), unit);
+}
+
+template <class T> void Register(uint32_t type)
+{
+    SSystem::RegisterType(type, Make<T>, Copy<T>);
+}
+
+} // namespace
+
+void RegisterEngineSystems()
+{
+    Register<SDamageControl>(53);
+}
