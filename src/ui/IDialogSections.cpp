@@ -474,14 +474,14 @@ void IDialog::ReadCursors(UNumberedProfile& profile, const PPath& images)
     // An image of that name made for another use belongs to its holder.
     if (loaded != image)
         return;
+    // Held from here on: a set read before (an included layout's) may hold
+    // the same image and goes first.
+    TPtr<BImage> hold;
+    hold = image;
     int count = 0;
     profile.GetInt("CURSORS", "CursorCnt", &count, 0);
-    if (image == nullptr || count <= 0) {
-        // The image may be no one else's yet.
-        TPtr<BImage> drop;
-        drop = image;
+    if (image == nullptr || count <= 0)
         return;
-    }
     if (count > CURSOR_COUNT_MAX)
         count = CURSOR_COUNT_MAX;
     if (m_pCursorSet != nullptr) {
@@ -489,6 +489,7 @@ void IDialog::ReadCursors(UNumberedProfile& profile, const PPath& images)
             ICmpsitr::SelectCursorSet(nullptr);
         delete[] m_pCursorSet->cursors;
         delete m_pCursorSet;
+        m_pCursorSet = nullptr;
     }
     m_pCursorSet = new ICmpsitr::CursorSet;
     m_pCursorSet->image = image;

@@ -455,3 +455,22 @@ TEST_F(Dialogs, AMessageDialogShowsItsTextInElement66)
     EXPECT_EQ(g_pTopHandler, g_pCmpsitr);
     delete dialog;
 }
+
+TEST_F(Dialogs, ACursorSectionReadTwiceKeepsItsImage)
+{
+    // The included layout's cursors come first and give way to the dialog's
+    // own, made from the same image.
+    const std::string cursors = "[CURSORS]\nImage=Cursors\nCursorCnt=2\nUV2=16,0,32,16\n";
+    Layout("Cur.dsf", cursors);
+    Layout("Twice.dsf", "[INCLUDE]\nFile=Cur.dsf\n" + cursors + "Default=1\n");
+    PPath art = m_home.Path();
+    art.ToSubFolder("Art");
+    ICmpsitr::CreateCursor(g_pEngine->LoadImage(&art, "Arrow", INTERFACE_MASKED, 0, 0, 0), 1, 1, nullptr);
+    Panel panel("Twice.dsf");
+    ASSERT_TRUE(panel.Create(nullptr));
+    ASSERT_NE(panel.m_pCursorSet, nullptr);
+    EXPECT_EQ(panel.m_pCursorSet->image->m_nWidth, 32);
+    EXPECT_EQ(panel.m_pCursorSet->cursors[1].m_spImage.Get(), panel.m_pCursorSet->image.Get());
+    EXPECT_EQ(ICmpsitr::GetCursorOverlay()->GetImage(), panel.m_pCursorSet->image.Get());
+    panel.Close();
+}
