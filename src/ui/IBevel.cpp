@@ -1,4 +1,5 @@
 #include "ui/IBevel.h"
+#include "ui/ILayoutValues.h"
 
 #include "engine/UProfile.h"
 #include "render/BEngine.h"
@@ -23,7 +24,7 @@ IBevel::IBevel(const URect& rect, const UColor colors[BEVEL_COLOR_COUNT], int32_
 
 bool IBevel::ReadBevel(UProfile& profile, const char* section, UColor colors[BEVEL_COLOR_COUNT], URect& out)
 {
-    if (!profile.GetRect(section, "BevelBounds", &out, 1.0f))
+    if (!GetLayoutRect(profile, section, "BevelBounds", &out, 1.0f))
         return false;
     for (int i = 0; i < BEVEL_COLOR_COUNT; ++i) {
         UColor c(0u);

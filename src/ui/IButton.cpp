@@ -1,4 +1,5 @@
 #include "ui/IButton.h"
+#include "ui/ILayoutValues.h"
 
 #include <cctype>
 #include <cstring>
@@ -68,7 +69,7 @@ bool IButton::ReadStateImage(UProfile& profile, const char* section, const char*
     const char* p = prefix != nullptr ? prefix : "";
     URect rect;
     std::snprintf(key, sizeof(key), "%sUV", p);
-    if (uv != nullptr && profile.GetRect(section, key, &rect, 1.0f))
+    if (uv != nullptr && GetLayoutRect(profile, section, key, &rect, 1.0f))
         *uv = rect;
     UColor c;
     std::snprintf(key, sizeof(key), "%sColor", p);
@@ -114,7 +115,7 @@ IButton::IButton(UProfile& profile, const char* section, bool show)
         for (int i = 0; i < states; ++i) {
             char key[32];
             std::snprintf(key, sizeof(key), "UV%s", c_aStateNames[i]);
-            has[i] = profile.GetRect(section, key, &rects[i], 1.0f);
+            has[i] = GetLayoutRect(profile, section, key, &rects[i], 1.0f);
             std::snprintf(key, sizeof(key), "Color%s", c_aStateNames[i]);
             hasColor[i] = profile.GetColor(section, key, &colors[i]);
         }
@@ -145,15 +146,15 @@ IButton::IButton(UProfile& profile, const char* section, bool show)
         }
     }
     URect bounds = { 0, 0, 0, 0 };
-    if (!profile.GetRect(section, "Bounds", &bounds, 1.0f)) {
+    if (!GetLayoutRect(profile, section, "Bounds", &bounds, 1.0f)) {
         UPoint location = { 0, 0 };
         // A layout without a place for the button puts it at the origin
         // and says so; the rest of the layout still loads.
-        if (!profile.GetPoint(section, "Location", &location))
+        if (!GetLayoutPoint(profile, section, "Location", &location))
             LogPrintf(
                 "IButton: section %s has neither Bounds nor Location\n", section != nullptr ? section : "");
         UPoint size = { 0, 0 };
-        profile.GetPoint(section, "Size", &size);
+        GetLayoutPoint(profile, section, "Size", &size);
         if (size.x <= 0 && m_spTexture) {
             size.x = static_cast<int32_t>((m_aUV[0][2] - m_aUV[0][0]) * m_spTexture->m_nWidth + 0.5f);
             size.y = static_cast<int32_t>((m_aUV[0][3] - m_aUV[0][1]) * m_spTexture->m_nHeight + 0.5f);
@@ -161,10 +162,10 @@ IButton::IButton(UProfile& profile, const char* section, bool show)
         bounds.Set(location.x, location.y, location.x + size.x, location.y + size.y);
     }
     int group = 0;
-    profile.GetInt(section, "Group", &group, 0);
+    GetLayoutInt(profile, section, "Group", &group, 0);
     m_nGroup = group;
     int priority = 2;
-    profile.GetInt(section, "Priority", &priority, 2);
+    GetLayoutInt(profile, section, "Priority", &priority, 2);
     MakeMainOverlay(bounds, priority, transparent, show);
     bool hitTest = transparent;
     profile.GetBool(section, "HitTest", &hitTest, transparent);
@@ -182,7 +183,7 @@ IButton::IButton(UProfile& profile, const char* section, bool show)
         frame.right += 2;
         frame.bottom += 2;
         URect given;
-        if (profile.GetRect(section, "FocusBounds", &given, 1.0f))
+        if (GetLayoutRect(profile, section, "FocusBounds", &given, 1.0f))
             frame = given;
         m_pFocus = new IRect(frame, focus, priority + 1, true, this);
         if (g_pCmpsitr != nullptr)

@@ -5,6 +5,7 @@
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
 #include "ui/IImgOvly.h"
+#include "ui/ILayoutValues.h"
 #include "ui/IOverlay.h"
 
 #include <cstdio>
@@ -528,14 +529,14 @@ bool ICmpsitr::Cursor::Read(UProfile& profile, const char* section, int32_t n)
     else
         std::snprintf(key, sizeof(key), "UV%d", n);
     URect rect;
-    if (profile.GetRect(section, key, &rect, 1.0f))
+    if (GetLayoutRect(profile, section, key, &rect, 1.0f))
         uv = rect;
     if (n < 1)
         std::snprintf(key, sizeof(key), "HotPt");
     else
         std::snprintf(key, sizeof(key), "HotPt%d", n);
     UPoint hot;
-    if (profile.GetPoint(section, key, &hot)) {
+    if (GetLayoutPoint(profile, section, key, &hot)) {
         hotX = hot.x;
         hotY = hot.y;
     }

@@ -1,4 +1,5 @@
 #include "ui/IControl.h"
+#include "ui/ILayoutValues.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +20,7 @@ IControl::IControl(UProfile& profile, const char* section)
     : IControl(0)
 {
     int id = 0;
-    profile.GetInt(section, "ID", &id, 0);
+    GetLayoutInt(profile, section, "ID", &id, 0);
     m_nId = id;
     char action[PROFILE_VALUE_LENGTH];
     if (profile.GetString(section, "Action", action, "", sizeof(action)))

@@ -1,4 +1,5 @@
 #include "ui/IDialStrip.h"
+#include "ui/ILayoutValues.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -43,21 +44,21 @@ IDialStrip::IDialStrip(UProfile& profile, const char* section, int32_t priority)
         return;
     m_cColor = color;
     URect bounds;
-    if (!profile.GetRect(section, "Bounds", &bounds, 1.0f))
+    if (!GetLayoutRect(profile, section, "Bounds", &bounds, 1.0f))
         return;
     m_rBounds = bounds;
     m_rUV = uv;
     URect uv2;
-    if (profile.GetRect(section, "UV2", &uv2, 1.0f)) {
+    if (GetLayoutRect(profile, section, "UV2", &uv2, 1.0f)) {
         m_rUV2 = uv2;
         m_nFlags |= DIAL_UV2;
     }
     char text[PROFILE_VALUE_LENGTH];
     if (profile.GetString(section, "Orientation", text, "", sizeof(text)) && IsWord(text, "VERTICAL"))
         m_nFlags |= DIAL_VERTICAL;
-    profile.GetFloat(section, "Value", &m_fValue, 0.0f);
+    GetLayoutFloat(profile, section, "Value", &m_fValue, 0.0f);
     int offset = 0;
-    profile.GetInt(section, "Offset", &offset, 0);
+    GetLayoutInt(profile, section, "Offset", &offset, 0);
     m_nOffset = offset;
     bool wrap = true;
     profile.GetBool(section, "Wrap", &wrap, true);
@@ -86,11 +87,7 @@ void IDialStrip::UpdateStrip()
     int32_t span = l1 + (two ? l2 : 0);
     if (!wrap)
         span -= len;
-    float value = m_fValue;
-    if (!(value == value))
-        value = 0.0f;
-    value = std::max(-1.0e6f, std::min(1.0e6f, value));
-    int32_t pos = static_cast<int32_t>(span * value) + m_nOffset;
+    int32_t pos = ClampLayoutPixel(static_cast<double>(span) * m_fValue) + m_nOffset;
     if (wrap && pos > span)
         pos -= span;
     // A piece [a, b) along the strip, across the whole width.
@@ -186,11 +183,11 @@ IDialLinear::IDialLinear(UProfile& profile, const char* section, int32_t priorit
     m_afUV[1] = uv.top / ih;
     m_afUV[2] = uv.right / iw;
     m_afUV[3] = uv.bottom / ih;
-    profile.GetFloat(section, "Width", &m_fWidth, 0.0f);
-    profile.GetFloat(section, "Height", &m_fHeight, 0.0f);
-    profile.GetFloatPair(section, "Low", &m_afLow[0], &m_afLow[1], 1.0f);
+    GetLayoutFloat(profile, section, "Width", &m_fWidth, 0.0f);
+    GetLayoutFloat(profile, section, "Height", &m_fHeight, 0.0f);
+    GetLayoutFloatPair(profile, section, "Low", &m_afLow[0], &m_afLow[1], 1.0f);
     float hx = 0.0f, hy = 0.0f;
-    profile.GetFloatPair(section, "High", &hx, &hy, 1.0f);
+    GetLayoutFloatPair(profile, section, "High", &hx, &hy, 1.0f);
     m_afTravel[0] = hx - m_afLow[0];
     m_afTravel[1] = hy - m_afLow[1];
     const int32_t l = static_cast<int32_t>(m_afLow[0]), t = static_cast<int32_t>(m_afLow[1]);
@@ -232,11 +229,11 @@ IDialBigStrip::IDialBigStrip(UProfile& profile, const char* section, int32_t pri
         return;
     m_cColor = color;
     URect bounds;
-    if (!profile.GetRect(section, "Bounds", &bounds, 1.0f))
+    if (!GetLayoutRect(profile, section, "Bounds", &bounds, 1.0f))
         return;
     m_rBounds = bounds;
     URect pointer;
-    if (profile.GetRect(section, "UV", &pointer, 1.0f))
+    if (GetLayoutRect(profile, section, "UV", &pointer, 1.0f))
         m_rUV = pointer;
     char text[PROFILE_VALUE_LENGTH];
     if (profile.GetString(section, "Orientation", text, "", sizeof(text)) && IsWord(text, "VERTICAL"))
@@ -255,15 +252,15 @@ IDialBigStrip::IDialBigStrip(UProfile& profile, const char* section, int32_t pri
         else
             m_nFont = font;
     }
-    profile.GetInt(section, "Low", &m_nLow, 0);
-    profile.GetInt(section, "High", &m_nHigh, 100);
-    profile.GetInt(section, "Value", &m_nValue, 0);
-    profile.GetInt(section, "Major", &m_nMajor, 10);
-    profile.GetInt(section, "Minor", &m_nMinor, 10);
-    profile.GetInt(section, "Delta", &m_nDelta, 100);
-    profile.GetInt(section, "LengthMajor", &m_nMajorLength, 5);
-    profile.GetInt(section, "LengthMinor", &m_nMinorLength, 3);
-    profile.GetInt(section, "PtrDistance", &m_nPtrDistance, m_rBounds.Height() / 2);
+    GetLayoutInt(profile, section, "Low", &m_nLow, 0);
+    GetLayoutInt(profile, section, "High", &m_nHigh, 100);
+    GetLayoutInt(profile, section, "Value", &m_nValue, 0);
+    GetLayoutInt(profile, section, "Major", &m_nMajor, 10);
+    GetLayoutInt(profile, section, "Minor", &m_nMinor, 10);
+    GetLayoutInt(profile, section, "Delta", &m_nDelta, 100);
+    GetLayoutInt(profile, section, "LengthMajor", &m_nMajorLength, 5);
+    GetLayoutInt(profile, section, "LengthMinor", &m_nMinorLength, 3);
+    GetLayoutInt(profile, section, "PtrDistance", &m_nPtrDistance, m_rBounds.Height() / 2);
 }
 
 IDialBigStrip::~IDialBigStrip()

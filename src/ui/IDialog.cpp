@@ -1,4 +1,5 @@
 #include "ui/IDialog.h"
+#include "ui/ILayoutValues.h"
 
 #include <cstdio>
 #include <cstring>
@@ -258,14 +259,14 @@ bool IDialog::DoCreateInterface()
         if (g_pCmpsitr != nullptr)
             g_pCmpsitr->SetLayerHandler(LAYER_FIRST, this);
         URect bounds;
-        if (profile.GetRect("DIALOG", "Bounds", &bounds, 1.0f))
+        if (GetLayoutRect(profile, "DIALOG", "Bounds", &bounds, 1.0f))
             m_rBounds = bounds;
         ReadDialogBackground(profile);
     }
     ReadElements(profile, images, layouts, 0);
     DoReadScript(profile);
     UPoint to;
-    if (profile.GetPoint("WINDOW", "MoveTo", &to))
+    if (GetLayoutPoint(profile, "WINDOW", "MoveTo", &to))
         MoveTo(to);
     profile.Close();
     m_bLoaded = true;
@@ -284,7 +285,7 @@ void IDialog::ReadDialogBackground(UNumberedProfile& profile)
             return;
         m_spBackgroundImage = image;
         int priority = -127;
-        profile.GetInt("DIALOG", "Priority", &priority, -127);
+        GetLayoutInt(profile, "DIALOG", "Priority", &priority, -127);
         URect area;
         area.Set(m_rBounds.left, m_rBounds.top, m_rBounds.left + image->m_nWidth,
             m_rBounds.top + image->m_nHeight);
@@ -398,7 +399,7 @@ int32_t IDialog::InitControlState(UProfile& profile, const char* section, int32_
         return -1;
     if (g_pDialogState == nullptr || !g_pDialogState->m_bLoaded) {
         int def = 1;
-        profile.GetInt(section, "Default", &def, 1);
+        GetLayoutInt(profile, section, "Default", &def, 1);
         control->SetState(def - 1, false);
         return def - 1;
     }

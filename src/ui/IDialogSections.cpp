@@ -13,6 +13,7 @@
 #include "ui/IDialStrip.h"
 #include "ui/IDialog.h"
 #include "ui/IImgOvly.h"
+#include "ui/ILayoutValues.h"
 #include "ui/IOverlay.h"
 #include "ui/IRect.h"
 #include "ui/ITxtOvly.h"
@@ -123,10 +124,10 @@ void IDialog::ReadImages(UNumberedProfile& profile, const PPath& images)
         profile.GetBool(section, "Filter", &filter, false);
         profile.GetBool(section, "Clickable", &clickable, true);
         URect dest;
-        if (!profile.GetRect(section, "Bounds", &dest, 1.0f)) {
+        if (!GetLayoutRect(profile, section, "Bounds", &dest, 1.0f)) {
             UPoint location = { 0, 0 }, size = { 0, 0 };
-            profile.GetPoint(section, "Location", &location);
-            profile.GetPoint(section, "Size", &size);
+            GetLayoutPoint(profile, section, "Location", &location);
+            GetLayoutPoint(profile, section, "Size", &size);
             dest.Set(location.x, location.y, location.x + size.x, location.y + size.y);
         }
         BImage* image = nullptr;
@@ -172,13 +173,13 @@ void IDialog::ReadImages(UNumberedProfile& profile, const PPath& images)
         if (image == nullptr)
             continue;
         int priority = 2;
-        profile.GetInt(section, "Priority", &priority, 2);
+        GetLayoutInt(profile, section, "Priority", &priority, 2);
         UColor color(255, 255, 255, 255);
         profile.GetColor(section, "Color", &color);
         bool hitTest = transparent;
         profile.GetBool(section, "HitTest", &hitTest, transparent);
         URect source;
-        if (profile.GetRect(section, "ImageUV", &source, 1.0f)) {
+        if (GetLayoutRect(profile, section, "ImageUV", &source, 1.0f)) {
             if (dest.Width() == 0) {
                 dest.right = dest.left + source.Width();
                 dest.bottom = dest.top + source.Height();
@@ -210,7 +211,7 @@ void IDialog::ReadImages(UNumberedProfile& profile, const PPath& images)
         overlay->SetClickable(clickable);
         AddOverlay(overlay);
         int id = 0;
-        profile.GetInt(section, "ID", &id, 0);
+        GetLayoutInt(profile, section, "ID", &id, 0);
         overlay->SetId(id);
         ReadPrompt(profile, section, id);
         ReadOverlayKeyCmd(profile, section, overlay);
@@ -224,19 +225,19 @@ void IDialog::ReadRectangles(UNumberedProfile& profile)
     for (int n = 1;; ++n) {
         std::snprintf(section, sizeof(section), "RECTANGLE%d", n);
         URect rect;
-        if (!profile.GetRect(section, "Bounds", &rect, 1.0f)) {
+        if (!GetLayoutRect(profile, section, "Bounds", &rect, 1.0f)) {
             UPoint origin;
-            if (!profile.GetPoint(section, "Origin", &origin))
+            if (!GetLayoutPoint(profile, section, "Origin", &origin))
                 break;
             int width = -1, height = -1;
-            profile.GetInt(section, "Width", &width, -1);
-            profile.GetInt(section, "Height", &height, -1);
+            GetLayoutInt(profile, section, "Width", &width, -1);
+            GetLayoutInt(profile, section, "Height", &height, -1);
             rect.Set(origin.x, origin.y, origin.x + width - 1, origin.y + height - 1);
         }
         UColor color(0u);
         profile.GetColor(section, "Color", &color);
         int priority = 2;
-        profile.GetInt(section, "Priority", &priority, 2);
+        GetLayoutInt(profile, section, "Priority", &priority, 2);
         bool outline = false, hidden = false;
         profile.GetBool(section, "Outline", &outline, false);
         profile.GetBool(section, "Hidden", &hidden, false);
@@ -275,7 +276,7 @@ void IDialog::ReadRectangles(UNumberedProfile& profile)
         }
         AddOverlay(overlay);
         int id = 0;
-        profile.GetInt(section, "ID", &id, 0);
+        GetLayoutInt(profile, section, "ID", &id, 0);
         overlay->SetId(id);
         ReadPrompt(profile, section, id);
         ReadOverlayKeyCmd(profile, section, overlay);
@@ -290,10 +291,10 @@ void IDialog::ReadBevels(UNumberedProfile& profile)
     for (int n = 1;; ++n) {
         std::snprintf(section, sizeof(section), "BEVEL%d", n);
         URect rect;
-        if (!profile.GetRect(section, "Bounds", &rect, 1.0f))
+        if (!GetLayoutRect(profile, section, "Bounds", &rect, 1.0f))
             break;
         int priority = 1;
-        profile.GetInt(section, "BevelPriority", &priority, 1);
+        GetLayoutInt(profile, section, "BevelPriority", &priority, 1);
         UColor colors[BEVEL_COLOR_COUNT];
         for (UColor& c : colors)
             c = UColor(0u);
@@ -302,7 +303,7 @@ void IDialog::ReadBevels(UNumberedProfile& profile)
         IBevel* bevel = new IBevel(rect, colors, priority, nullptr, true);
         AddOverlay(bevel);
         int id = 0;
-        profile.GetInt(section, "ID", &id, 0);
+        GetLayoutInt(profile, section, "ID", &id, 0);
         bevel->SetId(id);
         ReadPrompt(profile, section, id);
     }
@@ -316,7 +317,7 @@ void IDialog::ReadTexts(UNumberedProfile& profile, const PPath& images)
     for (int n = 1;; ++n) {
         std::snprintf(section, sizeof(section), "TEXT%d", n);
         UPoint location;
-        if (!profile.GetPoint(section, "Location", &location))
+        if (!GetLayoutPoint(profile, section, "Location", &location))
             break;
         EnterImageFolder(profile, section, images);
         profile.GetString(section, "Text", text, " ", sizeof(text));
@@ -339,13 +340,13 @@ void IDialog::ReadTexts(UNumberedProfile& profile, const PPath& images)
                 justify = TEXT_JUSTIFY_CENTER;
         }
         int priority = 3;
-        profile.GetInt(section, "Priority", &priority, 3);
+        GetLayoutInt(profile, section, "Priority", &priority, 3);
         UColor color(255, 255, 255, 255);
         profile.GetColor(section, "Color", &color);
         int maxLength = 10000;
-        profile.GetInt(section, "MaxLength", &maxLength, 10000);
+        GetLayoutInt(profile, section, "MaxLength", &maxLength, 10000);
         int id = 0;
-        profile.GetInt(section, "ID", &id, 0);
+        GetLayoutInt(profile, section, "ID", &id, 0);
         ITxtOvly* overlay
             = new ITxtOvly(location, text, font, color, priority, nullptr, rotation, justify, maxLength);
         overlay->SetId(id);
@@ -355,7 +356,7 @@ void IDialog::ReadTexts(UNumberedProfile& profile, const PPath& images)
         UColor shadow;
         if (profile.GetColor(section, "ShadowColor", &shadow)) {
             UPoint offset = { 1, 1 };
-            profile.GetPoint(section, "ShadowOffset", &offset);
+            GetLayoutPoint(profile, section, "ShadowOffset", &offset);
             overlay->SetShadow(offset, shadow);
         }
         AddOverlay(overlay);
@@ -388,13 +389,13 @@ void IDialog::ReadControls(UNumberedProfile& profile, const PPath& images)
             break;
         EnterImageFolder(profile, section, images);
         UPoint location = { 0, 0 };
-        profile.GetPoint(section, "Location", &location);
+        GetLayoutPoint(profile, section, "Location", &location);
         bool transparent = false;
         profile.GetBool(section, "Transparent", &transparent, false);
         int id = 0, group = 0, priority = 4;
-        profile.GetInt(section, "ID", &id, 0);
-        profile.GetInt(section, "Group", &group, 0);
-        profile.GetInt(section, "Priority", &priority, 4);
+        GetLayoutInt(profile, section, "ID", &id, 0);
+        GetLayoutInt(profile, section, "Group", &group, 0);
+        GetLayoutInt(profile, section, "Priority", &priority, 4);
         if (IsWord(type, "BUTTON") || IsWord(type, "CHECK") || IsWord(type, "RADIO")) {
             if (HasKey(profile, section, "Image")) {
                 IButton* button = new IButton(profile, section, true);
@@ -443,7 +444,7 @@ void IDialog::ReadDials(UNumberedProfile& profile, const PPath& images)
             break;
         EnterImageFolder(profile, section, images);
         int priority = 2;
-        profile.GetInt(section, "Priority", &priority, 2);
+        GetLayoutInt(profile, section, "Priority", &priority, 2);
         IOverlay* dial = nullptr;
         if (profile.GetString(section, "Type", type, "", sizeof(type))) {
             if (IsWord(type, "STRIP"))
@@ -457,7 +458,7 @@ void IDialog::ReadDials(UNumberedProfile& profile, const PPath& images)
             dial = new IRotImage(profile, section, priority);
         AddOverlay(dial);
         int id = 0;
-        profile.GetInt(section, "ID", &id, 0);
+        GetLayoutInt(profile, section, "ID", &id, 0);
         dial->SetId(id);
         ReadPrompt(profile, section, id);
     }
@@ -479,7 +480,7 @@ void IDialog::ReadCursors(UNumberedProfile& profile, const PPath& images)
     TPtr<BImage> hold;
     hold = image;
     int count = 0;
-    profile.GetInt("CURSORS", "CursorCnt", &count, 0);
+    GetLayoutInt(profile, "CURSORS", "CursorCnt", &count, 0);
     if (image == nullptr || count <= 0)
         return;
     if (count > CURSOR_COUNT_MAX)
@@ -503,7 +504,7 @@ void IDialog::ReadCursors(UNumberedProfile& profile, const PPath& images)
     }
     ICmpsitr::SelectCursorSet(m_pCursorSet);
     int selected = 0;
-    profile.GetInt("CURSORS", "Default", &selected, 0);
+    GetLayoutInt(profile, "CURSORS", "Default", &selected, 0);
     // Without a cursor on the screen there is no set to choose from.
     if (ICmpsitr::GetCursorSet() == m_pCursorSet)
         ICmpsitr::SelectCursor(selected);
@@ -517,8 +518,8 @@ void IDialog::ReadToolTips(UNumberedProfile& profile)
         return;
     const int32_t font = LoadLayoutFont(name);
     int time = 5000, delay = 0;
-    profile.GetInt("TOOLTIPS", "Time", &time, 5000);
-    profile.GetInt("TOOLTIPS", "Delay", &delay, 0);
+    GetLayoutInt(profile, "TOOLTIPS", "Time", &time, 5000);
+    GetLayoutInt(profile, "TOOLTIPS", "Delay", &delay, 0);
     UColor text(0, 0, 0, 255), back(255, 255, 255, 255);
     profile.GetColor("TOOLTIPS", "TextColor", &text);
     profile.GetColor("TOOLTIPS", "BackgroundColor", &back);

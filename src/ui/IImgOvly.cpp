@@ -1,4 +1,5 @@
 #include "ui/IImgOvly.h"
+#include "ui/ILayoutValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -422,17 +423,17 @@ IRotImage::IRotImage(UProfile& profile, const char* section, int32_t priority)
         m_fV1 = uv.bottom / ih;
         float cx = 0.0f, cy = 0.0f, hw = 0.0f, hh = 0.0f;
         URect bounds;
-        if (profile.GetRect(section, "Bounds", &bounds, 1.0f)) {
+        if (GetLayoutRect(profile, section, "Bounds", &bounds, 1.0f)) {
             cx = static_cast<float>(bounds.left + bounds.Width() / 2);
             cy = static_cast<float>(bounds.top + bounds.Height() / 2);
             hw = bounds.Width() / 2.0f;
             hh = bounds.Height() / 2.0f;
         } else {
             UPoint centre = { 0, 0 };
-            profile.GetPoint(section, "Center", &centre);
+            GetLayoutPoint(profile, section, "Center", &centre);
             float width = 0.0f, height = 0.0f;
-            profile.GetFloat(section, "Width", &width, 0.0f);
-            profile.GetFloat(section, "Height", &height, 0.0f);
+            GetLayoutFloat(profile, section, "Width", &width, 0.0f);
+            GetLayoutFloat(profile, section, "Height", &height, 0.0f);
             cx = static_cast<float>(centre.x);
             cy = static_cast<float>(centre.y);
             hw = width / 2.0f;
@@ -456,14 +457,14 @@ IRotImage::IRotImage(UProfile& profile, const char* section, int32_t priority)
             m_afRotation[2] = c * 3.141593f / 180.0f;
         }
         UPoint offset;
-        if (profile.GetPoint(section, "Offset", &offset)) {
+        if (GetLayoutPoint(profile, section, "Offset", &offset)) {
             m_fX0 += offset.x;
             m_fX1 += offset.x;
             m_fY0 += offset.y;
             m_fY1 += offset.y;
         }
         float radius = 0.0f;
-        if (profile.GetFloat(section, "HitRadius", &radius, 0.0f) && std::isfinite(radius)) {
+        if (GetLayoutFloat(profile, section, "HitRadius", &radius, 0.0f) && std::isfinite(radius)) {
             bounds.Set(static_cast<int32_t>(m_afCentre[0] - radius),
                 static_cast<int32_t>(m_afCentre[1] - radius), static_cast<int32_t>(m_afCentre[0] + radius),
                 static_cast<int32_t>(m_afCentre[1] + radius));

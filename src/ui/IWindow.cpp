@@ -1,4 +1,5 @@
 #include "ui/IWindow.h"
+#include "ui/ILayoutValues.h"
 
 #include <cstring>
 
@@ -83,13 +84,13 @@ void IWindow::Init(
 void IWindow::ReadWindowSection(UProfile& profile)
 {
     URect bounds = { 0, 0, 0, 0 };
-    const bool hasBounds = profile.GetRect("WINDOW", "Bounds", &bounds, 1.0f);
+    const bool hasBounds = GetLayoutRect(profile, "WINDOW", "Bounds", &bounds, 1.0f);
     const bool ownLayer = hasBounds && (bounds.Width() < ScreenWidth() || bounds.Height() < ScreenHeight());
     uint32_t flags = 0;
     int32_t dragId = -1;
     if (ownLayer) {
         int id = -1;
-        if (profile.GetInt("WINDOW", "DragID", &id, -1)) {
+        if (GetLayoutInt(profile, "WINDOW", "DragID", &id, -1)) {
             dragId = id;
             flags |= WINDOW_DRAG;
         }
