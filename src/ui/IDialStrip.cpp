@@ -87,7 +87,8 @@ void IDialStrip::UpdateStrip()
     int32_t span = l1 + (two ? l2 : 0);
     if (!wrap)
         span -= len;
-    int32_t pos = ClampLayoutPixel(static_cast<double>(span) * m_fValue) + m_nOffset;
+    // The product in floats, as the value is a float.
+    int32_t pos = ClampLayoutPixel(static_cast<float>(span) * m_fValue) + m_nOffset;
     if (wrap && pos > span)
         pos -= span;
     // A piece [a, b) along the strip, across the whole width.
