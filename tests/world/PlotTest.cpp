@@ -639,11 +639,11 @@ TEST(SensorReportFlagsTest, AbilitiesBecomeTheKnowledgeBitsOfAReport)
     };
     for (const Case& k : cases) {
         SSensor sensor(22, nullptr);
-        sensor.m_uIDAbilities = k.abilities;
+        sensor.SetFlags(k.abilities);
         if (!k.active)
             sensor.ClearFlags(SYSTEM_FLAG_ON);
         target.m_fIntegrity = k.integrity;
-        EXPECT_EQ(sensor.GetReportFlags(&target), k.flags) << k.abilities;
+        EXPECT_EQ(sensor.GetIdentificationMask(&target), k.flags) << k.abilities;
     }
     // Armour and penetration classes.
     const std::pair<float, int> classes[]

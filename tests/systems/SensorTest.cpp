@@ -1,0 +1,466 @@
+#include "support/ScratchFolder.h"
+#include "support/TestWorld.h"
+#include "support/WorldFixture.h"
+
+#include "engine/PClock.h"
+#include "engine/PFile.h"
+#include "engine/UFileProfile.h"
+#include "engine/UStateStream.h"
+#include "systems/SSensor.h"
+#include "systems/SSensorLookout.h"
+#include "world/SContact.h"
+#include "world/SContactReport.h"
+#include "world/SObject.h"
+#include "world/SPlot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr float kDeg = 3.14159265f / 180.0f;
+
+// A lookout whose look-time environment the test sets.
+class TestLookout : public SSensorLookout
+{
+public:
+    explicit TestLookout(SUnit* unit)
+        : SSensorLookout(unit)
+    {
+        Initialize(nullptr);
+    }
+    void SetLook(int seaState, float sunElevation)
+    {
+        m_nSeaState = seaState;
+        m_fSunElevation = sunElevation;
+    }
+};
+
+float g_fLight = 1.0f;
+float Light(const RVector3&)
+{
+    return g_fLight;
+}
+
+class SensorTest : public kvtest::WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        g_fLight = 1.0f;
+        SSensorLookout::SetLightSource(&Light);
+    }
+    void TearDown() override
+    {
+        SSensorLookout::SetLightSource(nullptr);
+        WorldFixture::TearDown();
+    }
+    SUnit* Place(uint32_t category, int32_t id, int size, const RVector3& at, int side = 1)
+    {
+        SUnit* u = MakeTestUnit(category, id, "unit", side);
+        u->m_nSizeClass = size;
+        u->GetPhysicsObject()->SetLocalPosition(at);
+        u->GetPhysicsObject()->UpdateWorldPosition();
+        m_world->AddUnit(u);
+        return u;
+    }
+    // A profile of the system definition with the given SENSOR lines.
+    UFileProfile* Definition(const std::string& lines)
+    {
+        m_folder.Write("sensor.ddf", "[SENSOR]\n" + lines);
+        m_profile.reset(new UFileProfile(m_folder.Path(), "sensor.ddf"));
+        EXPECT_TRUE(m_profile->Open());
+        return m_profile.get();
+    }
+    std::vector<uint8_t> StoreBytes(SSensor* s, int* size)
+    {
+        {
+            PFile f(m_folder.Path(), "sensor.bin");
+            f.Create();
+            f.Open(FILE_PERM_READWRITE);
+            *size = s->Store(&f);
+        }
+        return m_folder.ReadBytes("sensor.bin");
+    }
+    int LoadBytes(SSensor* s, const std::vector<uint8_t>& bytes, bool* outerFailed = nullptr)
+    {
+        m_folder.Write("load.bin", bytes);
+        PFile f(m_folder.Path(), "load.bin");
+        f.Open(FILE_PERM_READ);
+        UStateReadScope scope(&f);
+        const int n = s->Load(&f);
+        if (outerFailed)
+            *outerFailed = scope.Failed();
+        return n;
+    }
+    kvtest::ScratchFolder m_folder;
+    std::unique_ptr<UFileProfile> m_profile;
+};
+
+} // namespace
+
+TEST_F(SensorTest, SweepWindowsHoldTheirBearings)
+{
+    struct Case
+    {
+        float start, end, bearing;
+        bool inside;
+    };
+    const Case cases[] = {
+        { 350, 10, 355, true },
+        { 350, 10, 5, true },
+        { 350, 10, 180, false },
+        { 350, 10, 10, false },
+        { 0, 360, 0, true },
+        { 0, 360, 359.99f, true },
+        { 90, 180, 90, true },
+        { 90, 180, 180, false },
+        { 90, 180, 45, false },
+    };
+    SSensor s;
+    for (const Case& k : cases) {
+        s.SetSweepWindow(k.start * kDeg, k.end * kDeg);
+        EXPECT_EQ(s.IsInSweep(k.bearing * kDeg), k.inside) << k.start << ".." << k.end << " " << k.bearing;
+    }
+}
+
+TEST_F(SensorTest, AManualBearingOpensAWindowAroundItRelativeToTheBow)
+{
+    SUnit* ship = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    ship->GetPhysicsObject()->SetOrientation(RVector3(0.0f, 90.0f * kDeg, 0.0f));
+    const float heading = ship->GetPhysicsObject()->GetHeading(true);
+    SSensor* s = new SSensor(SENSOR_TYPE_PLAIN, ship);
+    ship->AddSystem(s);
+
+    // Outside manual sweep the bearing is ignored: the whole circle stays.
+    s->SetManualSweepBearing(heading + 1.0f);
+    EXPECT_FLOAT_EQ(s->GetSweepStart(), 0.0f);
+    EXPECT_FLOAT_EQ(s->GetSweepEnd(), c_fSensorTwoPi);
+
+    struct Case
+    {
+        float trueBearing, start, end;
+    };
+    // Bearings relative to the bow; the 5 degree window of the default arc,
+    // across north where the bearing lies near it.
+    const Case cases[] = {
+        { 90, 357.5f, 2.5f },
+        { 180, 87.5f, 92.5f },
+        { 91, 358.5f, 3.5f },
+        { 0, 267.5f, 272.5f },
+    };
+    m_world->SetNow(50.0);
+    s->SetManualSweep(true);
+    EXPECT_TRUE(s->GetManualSweep());
+    EXPECT_FLOAT_EQ(s->GetDwell(), 50.0f);
+    for (const Case& k : cases) {
+        s->SetManualSweepBearing(heading - 90.0f * kDeg + k.trueBearing * kDeg);
+        EXPECT_NEAR(s->GetSweepStart(), k.start * kDeg, 1e-4f) << k.trueBearing;
+        EXPECT_NEAR(s->GetSweepEnd(), k.end * kDeg, 1e-4f) << k.trueBearing;
+        const float centre = s->GetSweepCentreBearing();
+        EXPECT_NEAR(std::remainder(centre - (heading - 90.0f * kDeg + k.trueBearing * kDeg), c_fSensorTwoPi),
+            0.0f, 1e-4f)
+            << k.trueBearing;
+    }
+    s->SetManualSweep(false);
+    EXPECT_FALSE(s->GetManualSweep());
+}
+
+// Keys only add abilities; a range tied to transmitting wins over a plain one.
+TEST_F(SensorTest, DefinitionKeysAddAbilitiesAndSetTheSweep)
+{
+    struct Case
+    {
+        const char* lines;
+        bool lookout;
+        bool on;
+        uint32_t mask;
+        float period;
+        float arcDegrees;
+    };
+    const Case cases[] = {
+        { "", false, true, 0, 10.0f, 5.0f },
+        { "IDUnit = TRUE\n", false, true, 0x1F, 10.0f, 5.0f },
+        { "IDEnemy = TRUE\nIDType = TRUE\n", false, true, 0x05, 10.0f, 5.0f },
+        { "IDRange = TRUE\n", false, false, 0x1000, 10.0f, 5.0f },
+        { "IDRange = TRUE\nIDRangeActive = TRUE\n", false, true, 0x1000, 10.0f, 5.0f },
+        { "IDRange = TRUE\nIDRangeActive = TRUE\n", false, false, 0, 10.0f, 5.0f },
+        { "IDBearing = TRUE\nIDCourse = TRUE\nIDSpeed = TRUE\nIDElevation = TRUE\n", false, true, 0x1E000,
+            10.0f, 5.0f },
+        { "SweepRate = 12\nSweepArc = 10\n", false, true, 0, 5.0f, 10.0f },
+        { "SweepRate = 0\n", false, true, 0, 10.0f, 5.0f },
+        { "SweepRate = -3\n", false, true, 0, 10.0f, 5.0f },
+        // A lookout sees everything it can by class; false keys take nothing away.
+        { "IDRange = FALSE\nIDUnit = FALSE\n", true, false,
+            0x1F | 0x1000 | 0x2000 | 0x4000 | 0x8000 | 0x10000, 10.0f, 5.0f },
+    };
+    SUnit target(UNIT_CAT_SHIP, 9, "target", "target");
+    for (const Case& k : cases) {
+        SSensor plain;
+        SSensorLookout lookout;
+        SSensor& s = k.lookout ? (SSensor&)lookout : plain;
+        s.LoadDefinition(nullptr, "SENSOR1", Definition(k.lines));
+        if (!k.on)
+            s.ClearFlags(SYSTEM_FLAG_ON);
+        EXPECT_EQ(s.GetIdentificationMask(&target), k.mask) << k.lines;
+        EXPECT_NEAR(c_fSensorTwoPi / s.GetSweepRate(), k.period, 1e-4f) << k.lines;
+        EXPECT_NEAR(s.GetUpdateInterval(), k.period, 1e-4f) << k.lines;
+        EXPECT_NEAR(s.GetSweepArc(), k.arcDegrees * kDeg, 1e-5f) << k.lines;
+    }
+    SSensorLookout lookout;
+    lookout.LoadDefinition(nullptr, "SENSOR1", Definition("MaxRange = 12000\n"));
+    EXPECT_FLOAT_EQ(lookout.GetMaxRange(), 12000.0f);
+    EXPECT_FLOAT_EQ(SSensorLookout().GetMaxRange(), 40000.0f);
+    EXPECT_FLOAT_EQ(SSensor().GetMaxRange(), 0.0f);
+}
+
+TEST_F(SensorTest, OnlyHitsOnTheMastAndAerialAreasCostCondition)
+{
+    for (int area = 0; area < 16; ++area) {
+        SSensor s;
+        s.ApplyHit(area, 1, 0);
+        EXPECT_FLOAT_EQ(s.GetCondition(), (area == 3 || area == 12) ? 0.25f : 1.0f) << area;
+    }
+}
+
+TEST_F(SensorTest, TheFactoryMakesAndCopiesSensors)
+{
+    SUnit* ship = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    for (uint32_t type : { (uint32_t)SENSOR_TYPE_PLAIN, (uint32_t)SENSOR_TYPE_LOOKOUT }) {
+        SSystem* made = SSystem::CreateByType(type);
+        ASSERT_NE(made, nullptr) << type;
+        EXPECT_EQ(made->GetCategory(), (uint32_t)SYSTEM_CAT_SENSOR);
+        static_cast<SSensor*>(made)->SetSweepWindow(1.0f, 2.0f);
+        SSystem* copy = SSystem::CloneByType(made, ship);
+        ASSERT_NE(copy, nullptr) << type;
+        EXPECT_FLOAT_EQ(static_cast<SSensor*>(copy)->GetSweepStart(), 1.0f);
+        EXPECT_EQ(copy->GetUnit(), ship);
+        ship->AddSystem(copy);
+        delete made;
+    }
+    SSensorLookout* lookout = static_cast<SSensorLookout*>(ship->m_pLookout);
+    ASSERT_NE(lookout, nullptr);
+    EXPECT_EQ(lookout->GetType(), (uint32_t)SENSOR_TYPE_LOOKOUT);
+}
+
+TEST_F(SensorTest, StateBlocksComeBackAndDamagedOnesAreRefused)
+{
+    SSensorLookout source;
+    source.Initialize(Definition("SweepRate = 3\nSweepArc = 20\nMaxRange = 25000\n"));
+    source.SetSweepWindow(350.0f * kDeg, 10.0f * kDeg);
+    source.SetWatchStrength(0.4f);
+    int size = 0;
+    const std::vector<uint8_t> good = StoreBytes(&source, &size);
+    // The sensor's 18 bytes, then the lookout's 9.
+    EXPECT_EQ(size, 27);
+    ASSERT_EQ((int)good.size(), size);
+
+    SSensorLookout back;
+    bool failed = true;
+    EXPECT_EQ(LoadBytes(&back, good, &failed), size);
+    EXPECT_FALSE(failed);
+    EXPECT_NEAR(back.GetSweepStart(), 350.0f * kDeg, 1e-6f);
+    EXPECT_NEAR(back.GetSweepEnd(), 10.0f * kDeg, 1e-6f);
+    // Sixteen bits of a turn per second.
+    EXPECT_NEAR(back.GetSweepRate(), source.GetSweepRate(), c_fSensorTwoPi / 32767.0f);
+    EXPECT_NEAR(back.GetDwell(), 20.0f, 0.01f);
+    EXPECT_NEAR(back.GetSweepArc(), 20.0f * kDeg, 1e-3f);
+    EXPECT_NEAR(back.GetConfidence(), 0.99f, 1e-4f);
+    EXPECT_FLOAT_EQ(back.GetMaxRange(), 25000.0f);
+    EXPECT_NEAR(back.GetWatchStrength(), 0.4f, 1.0f / 255.0f);
+    int again = 0;
+    EXPECT_EQ(StoreBytes(&back, &again), good);
+
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+        size_t cut;
+    };
+    const Case cases[] = {
+        { "sensor size word", 17, { 0x13 }, 0 },
+        { "lookout size word", 26, { 0x00 }, 0 },
+        { "sweep start not a number", 2, { 0x7F, 0xC0, 0x00, 0x00 }, 0 },
+        { "sweep end beyond the circle", 6, { 0x41, 0x00, 0x00, 0x00 }, 0 },
+        { "sweep that does not turn", 10, { 0x00, 0x00 }, 0 },
+        { "range not a number", 18, { 0xFF, 0xC0, 0x00, 0x00 }, 0 },
+        { "cut short", 0, {}, 20 },
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> bad = good;
+        if (k.cut)
+            bad.resize(k.cut);
+        for (size_t i = 0; i < k.bytes.size(); ++i)
+            bad[k.offset + i] = k.bytes[i];
+        SSensorLookout target;
+        failed = false;
+        EXPECT_EQ(LoadBytes(&target, bad, &failed), -1) << k.what;
+        EXPECT_TRUE(failed) << k.what;
+        EXPECT_FLOAT_EQ(target.GetSweepStart(), 0.0f) << k.what;
+    }
+}
+
+// Visual ranges by size, light and fire, spread included: seen just inside
+// the spread's near edge, never beyond its far edge.
+TEST_F(SensorTest, LookoutRangesFollowSizeLightAndFire)
+{
+    struct Case
+    {
+        const char* what;
+        int ownSize, targetSize;
+        float light, sunDegrees, ownHeight, range, spread;
+        bool burning;
+    };
+    const Case cases[] = {
+        { "small ship and battleship by day", 0, 4, 1.0f, 30, 0, 22000, 1000, false },
+        { "cruiser and destroyer by day", 3, 2, 1.0f, 30, 0, 26000, 7000, false },
+        { "destroyer and a boat awash by day", 2, 1, 1.0f, 30, 0, 8000, 2000, false },
+        { "twilight, sun 15 degrees down", 0, 4, 0.0f, -15, 0, 22000 * 0.125f, 1000 * 0.125f, false },
+        { "a burning ship at night", 0, 4, 0.0f, -60, 0, 22000 * 0.7f, 1000 * 0.7f, true },
+        { "a dark night", 0, 4, 0.0f, -60, 0, 0, 0, false },
+        // Halved: a ship lying stopped leaves no wake to see from the air.
+        { "an aircraft over a battleship", 2, 4, 1.0f, 30, 1000, 25000, 5000, false },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ResetSideInfo();
+        delete m_world;
+        m_world = new TestWorld();
+        SUnit* own = Place(
+            k.ownHeight > 0 ? UNIT_CAT_AIRCRAFT : UNIT_CAT_SHIP, 1, k.ownSize, RVector3(0, k.ownHeight, 0));
+        SUnit* target = Place(UNIT_CAT_SHIP, 2, k.targetSize, RVector3(), 2);
+        if (k.burning)
+            target->SetControlFlags(UNIT_CTRL_FIRE);
+        TestLookout* l = new TestLookout(own);
+        own->AddSystem(l);
+        l->SetLook(1, k.sunDegrees * kDeg);
+        g_fLight = k.light;
+        const float nearEdge = k.range - k.spread;
+        const float farEdge = k.range + k.spread;
+        for (int i = 0; i < 20; ++i) {
+            if (nearEdge > 10.0f) {
+                target->GetPhysicsObject()->SetLocalPosition(RVector3(0, 0, nearEdge - 5.0f));
+                target->GetPhysicsObject()->UpdateWorldPosition();
+                const float d2 = (nearEdge - 5.0f) * (nearEdge - 5.0f) + k.ownHeight * k.ownHeight;
+                EXPECT_GT(l->ComputeSighting(target, d2, nullptr), 0.0f);
+            }
+            const float far = std::max(farEdge + 5.0f, 100.0f);
+            target->GetPhysicsObject()->SetLocalPosition(RVector3(0, 0, far));
+            target->GetPhysicsObject()->UpdateWorldPosition();
+            EXPECT_EQ(l->ComputeSighting(target, far * far + k.ownHeight * k.ownHeight, nullptr), 0.0f);
+        }
+    }
+}
+
+TEST_F(SensorTest, LookoutChancesOfPeriscopesAndTorpedoTracks)
+{
+    struct Periscope
+    {
+        int seaState;
+        float knots, chance;
+    };
+    const Periscope periscopes[] = {
+        { 0, 4, 0.75f },
+        { 2, 4, 0.35f },
+        { 4, 4, 0.15f },
+        { 0, 6, 0.95f },
+        { 2, 6, 0.45f },
+        { 4, 6, 0.2f },
+        { 5, 4, 0.0f },
+    };
+    for (const Periscope& k : periscopes)
+        EXPECT_FLOAT_EQ(SSensorLookout::GetPeriscopeChance(k.seaState, k.knots * 0.5144f), k.chance)
+            << k.seaState << " " << k.knots;
+    struct Track
+    {
+        float light, distance, chance;
+    };
+    const Track tracks[] = {
+        { 1.0f, 150, 0.7f },
+        { 1.0f, 1000, 0.2f },
+        { 0.3f, 50, 0.9f },
+        { 0.05f, 300, 0.5f },
+        { 0.05f, 99, 1.0f },
+    };
+    for (const Track& k : tracks)
+        EXPECT_FLOAT_EQ(SSensorLookout::GetTorpedoChance(k.light, k.distance), k.chance)
+            << k.light << " " << k.distance;
+
+    // In sea state 5 a boat at periscope depth is never seen, however close.
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 2, RVector3());
+    SUnit* boat = Place(UNIT_CAT_SUBMARINE, 2, 1, RVector3(0, -12, 500), 2);
+    TestLookout* l = new TestLookout(own);
+    own->AddSystem(l);
+    l->SetDwell(1800.0f);
+    l->SetLook(5, 30 * kDeg);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(l->ComputeSighting(boat, 500.0f * 500.0f + 144.0f, nullptr), 0.0f);
+    // A long watch in a calm sea catches the periscope nearly every time.
+    l->SetLook(0, 30 * kDeg);
+    int seen = 0;
+    for (int i = 0; i < 20; ++i)
+        seen += l->ComputeSighting(boat, 500.0f * 500.0f + 144.0f, nullptr) > 0.0f;
+    EXPECT_GE(seen, 19);
+}
+
+TEST_F(SensorTest, ASightingAtHalfTheRangeIsReportedRaisedToTheConfidence)
+{
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 4, RVector3());
+    SUnit* target = Place(UNIT_CAT_SHIP, 2, 0, RVector3(0, 0, 1000), 2);
+    own->AddSystem(new SPlot(own));
+    TestLookout* l = new TestLookout(own);
+    own->AddSystem(l);
+    l->SetLook(1, 30 * kDeg);
+    l->SetDwell(10.0f);
+    l->Sight(target, nullptr);
+    SContact* c = own->GetPlot()->FindContactForUnit(target);
+    ASSERT_NE(c, nullptr);
+    SContactReport* r = c->FindReport(own->GetID(), SENSOR_TYPE_LOOKOUT);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NEAR(r->m_fStrength, 0.99f, 1e-6f);
+    EXPECT_NEAR(r->m_fBearingError, 0.01f, 1e-6f);
+    EXPECT_NEAR(r->m_fRangeError, 10.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(r->m_fHeightError, 0.0f);
+    EXPECT_FLOAT_EQ(r->m_fTrackingTime, 10.0f);
+    EXPECT_EQ(r->m_nObserverSystem, l->GetNumber());
+    // A second look through the same contact adds its dwell to the report.
+    l->Sight(target, c);
+    EXPECT_FLOAT_EQ(r->m_fTrackingTime, 20.0f);
+}
+
+TEST_F(SensorTest, WatchCasualtiesAndTheWatchPosted)
+{
+    struct Case
+    {
+        uint32_t category;
+        int area, kind;
+        float strength;
+    };
+    const Case cases[] = {
+        { UNIT_CAT_SUBMARINE, 0, 1, 0.49f },
+        { UNIT_CAT_SUBMARINE, 3, 4, 0.49f },
+        { UNIT_CAT_SUBMARINE, 15, 3, 0.0f },
+        { UNIT_CAT_SUBMARINE, 5, 1, 1.0f },
+        { UNIT_CAT_SHIP, 0, 1, 1.0f },
+    };
+    for (const Case& k : cases) {
+        SUnit* u = MakeTestUnit(k.category, 7);
+        SSensorLookout* l = new SSensorLookout(u);
+        u->AddSystem(l);
+        l->SetWatchPosted(true);
+        EXPECT_EQ(l->IsWatchPosted(), true);
+        l->ApplyHit(k.area, k.kind, 0);
+        EXPECT_NEAR(l->GetWatchStrength(), k.strength, 1e-6f) << k.area << " " << k.kind;
+        const bool hit = k.strength < 1.0f;
+        EXPECT_EQ(l->IsWatchPosted(), !hit) << k.area << " " << k.kind;
+        // A weakened watch cannot be posted again until repaired.
+        l->SetWatchPosted(true);
+        EXPECT_EQ(l->IsWatchPosted(), !hit || k.category != UNIT_CAT_SUBMARINE);
+        delete u;
+    }
+}
