@@ -3,7 +3,6 @@
 #include "engine/PLog.h"
 #include "engine/UProfile.h"
 #include "engine/UStateStream.h"
-#include "systems/SSensorLookout.h"
 #include "world/SContactReport.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
@@ -33,27 +32,6 @@ float SonarGrowth(float trackingTime, SUnit* target, float fullTime)
         return 0.0f;
     return std::min(1.0f, trackingTime / (fullTime / f));
 }
-
-template <class T> SSystem* Make()
-{
-    return new T();
-}
-
-template <class T> SSystem* Copy(const SSystem& source, SUnit* unit)
-{
-    return new T(static_cast<const T&>(source), unit);
-}
-
-// The sensor classes as the world's system factory makes them.
-struct SensorTypes
-{
-    SensorTypes()
-    {
-        SSystem::RegisterType(SENSOR_TYPE_PLAIN, &Make<SSensor>, &Copy<SSensor>);
-        SSystem::RegisterType(SENSOR_TYPE_LOOKOUT, &Make<SSensorLookout>, &Copy<SSensorLookout>);
-    }
-};
-const SensorTypes c_sensorTypes;
 
 int16_t ToFraction16(float v)
 {

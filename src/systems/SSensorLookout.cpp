@@ -400,8 +400,8 @@ void SSensorLookout::Repair(float dt)
     SSensor::Repair(dt);
     if (m_uCrewNeeded == 0)
         return;
-    m_fRaiseFraction = std::min(
-        1.0f, m_fRaiseFraction + m_fRepairRate * (m_fDamageControlShare / (float)m_uCrewNeeded) * dt);
+    m_fRaiseFraction
+        = std::min(1.0f, m_fRaiseFraction + m_fRepairRate * (GetRepairCrew() / (float)m_uCrewNeeded) * dt);
 }
 
 int SSensorLookout::StoreState(PFile* file)

@@ -1,4 +1,6 @@
 #include "systems/SDamageControl.h"
+#include "systems/SSensor.h"
+#include "systems/SSensorLookout.h"
 #include "systems/SSystem.h"
 
 namespace {
@@ -23,4 +25,6 @@ template <class T> void Register(uint32_t type)
 void RegisterEngineSystems()
 {
     Register<SDamageControl>(53);
+    Register<SSensorLookout>(SENSOR_TYPE_LOOKOUT);
+    Register<SSensor>(SENSOR_TYPE_PLAIN);
 }

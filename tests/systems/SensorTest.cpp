@@ -255,9 +255,17 @@ TEST_F(SensorTest, StateBlocksComeBackAndDamagedOnesAreRefused)
     source.SetWatchStrength(0.4f);
     int size = 0;
     const std::vector<uint8_t> good = StoreBytes(&source, &size);
-    // The sensor's 18 bytes, then the lookout's 9.
-    EXPECT_EQ(size, 27);
+    // The system's block, the sensor's 18 bytes, then the lookout's 9.
+    int systemSize = 0;
+    {
+        PFile f(m_folder.Path(), "system.bin");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        systemSize = source.SSystem::Store(&f);
+    }
+    EXPECT_EQ(size, systemSize + 27);
     ASSERT_EQ((int)good.size(), size);
+    const size_t b = (size_t)systemSize;
 
     SSensorLookout back;
     bool failed = true;
@@ -283,13 +291,14 @@ TEST_F(SensorTest, StateBlocksComeBackAndDamagedOnesAreRefused)
         size_t cut;
     };
     const Case cases[] = {
-        { "sensor size word", 17, { 0x13 }, 0 },
-        { "lookout size word", 26, { 0x00 }, 0 },
-        { "sweep start not a number", 2, { 0x7F, 0xC0, 0x00, 0x00 }, 0 },
-        { "sweep end beyond the circle", 6, { 0x41, 0x00, 0x00, 0x00 }, 0 },
-        { "sweep that does not turn", 10, { 0x00, 0x00 }, 0 },
-        { "range not a number", 18, { 0xFF, 0xC0, 0x00, 0x00 }, 0 },
-        { "cut short", 0, {}, 20 },
+        { "sensor size word", b + 17, { 0x13 }, 0 },
+        { "lookout size word", b + 26, { 0x00 }, 0 },
+        { "sweep start not a number", b + 2, { 0x7F, 0xC0, 0x00, 0x00 }, 0 },
+        { "sweep end beyond the circle", b + 6, { 0x41, 0x00, 0x00, 0x00 }, 0 },
+        { "sweep that does not turn", b + 10, { 0x00, 0x00 }, 0 },
+        { "range not a number", b + 18, { 0xFF, 0xC0, 0x00, 0x00 }, 0 },
+        { "system of another kind", 1, { 23 }, 0 },
+        { "cut short", 0, {}, b + 20 },
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> bad = good;
