@@ -4,6 +4,7 @@
 #include "ai/AIObject.h"
 #include "engine/PClock.h"
 #include "systems/SCompartment.h"
+#include "systems/SProjectile.h"
 #include "systems/SPropulsion.h"
 #include "world/SObject.h"
 #include "world/SWorldEvent.h"
@@ -329,4 +330,50 @@ TEST_F(UnitDamageTest, TheFirePassAddsItsDamageAndRate)
     EXPECT_FLOAT_EQ(ship->m_fFireRate, 2.0f / 200.0f * 1800.0f / 3.0f);
     EXPECT_EQ(ship->m_fFireDamagePass, 0.0f);
     EXPECT_FLOAT_EQ(ship->GetIntegrity(), 0.99f);
+}
+
+// Duds: a torpedo of the player's that was marked a dud at launch still
+// strikes (the stations hear of the dud); one that rolls a dud at the strike
+// does nothing at all, and for a computer's torpedo nobody hears of it.
+TEST_F(UnitDamageTest, DudTorpedoes)
+{
+    SUnit* player = Unit(UNIT_CAT_SUBMARINE, 1);
+    player->SetHumanControlled(true);
+    SUnit* enemy = Unit(UNIT_CAT_SUBMARINE, 2);
+    SUnit* target = Unit(UNIT_CAT_SHIP, 3, 1000.0f);
+    m_world->m_nFlags |= 0x400;
+    SObject torpedoBody(nullptr, "torpedo");
+    torpedoBody.m_eType = OBJ_TYPE_TORPEDO;
+    SCollisionData hit;
+    hit.pReporter = &torpedoBody;
+    hit.pOther = target->GetPhysicsObject();
+    struct Case
+    {
+        SUnit* firer;
+        uint32_t flags;
+        float dudChance;
+        uint32_t event;
+        bool damaged;
+    };
+    const Case cases[] = {
+        { player, 0, 1.0f, WORLD_EVENT_DUD_ROLLED, false },
+        { enemy, 0, 1.0f, 0, false },
+        { player, PROJ_FLAG_DUD, 0.5f, WORLD_EVENT_DUD_MARKED, true },
+        { player, 0, 0.0f, 0, true },
+    };
+    for (const Case& k : cases) {
+        target->m_fDamage = 0.0f;
+        SProjectile torpedo(6, 1);
+        torpedo.m_fDamagePoints = 100.0f;
+        torpedo.m_uFlags = k.flags;
+        torpedo.m_fDudProbability = k.dudChance;
+        const size_t before = Events().size();
+        k.firer->ApplyProjectileHit(&hit, &torpedo);
+        const std::vector<uint32_t> e = Events();
+        EXPECT_EQ(Has(std::vector<uint32_t>(e.begin() + before, e.end()), WORLD_EVENT_DUD_ROLLED),
+            k.event == WORLD_EVENT_DUD_ROLLED);
+        EXPECT_EQ(Has(std::vector<uint32_t>(e.begin() + before, e.end()), WORLD_EVENT_DUD_MARKED),
+            k.event == WORLD_EVENT_DUD_MARKED);
+        EXPECT_EQ(target->m_fDamage > 0.0f, k.damaged) << k.dudChance;
+    }
 }

@@ -13,6 +13,7 @@
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
+#include "world/SUnitGroup.h"
 #include "world/SWorldEvent.h"
 
 #include <gtest/gtest.h>
@@ -395,4 +396,39 @@ TEST_F(UnitEventsTest, AReadyWeaponHasALoadedGunThatIsNotBusy)
     b->m_aGunStateCells[2].m_uState = 0x4;
     EXPECT_FALSE(ship->FindReadyWeapon(key, &w, &index));
     EXPECT_EQ(ship->GetMaxWeaponRange(nullptr), 14000.0f);
+}
+
+// A submarine keeps its own picture while submerged below periscope depth
+// and shares it otherwise; switching carries the contacts over and tells the
+// stations and the AI which plot is now in use.
+TEST_F(UnitEventsTest, ASubmarineSwitchesBetweenItsOwnAndTheSharedPlot)
+{
+    SUnitGroup* pack = new SUnitGroup(5, "pack", 1, 1, true);
+    m_world->AddGroup(pack);
+    SPlot* shared = pack->GetPlot();
+    ASSERT_NE(shared, nullptr);
+    SUnit* boat = Unit(UNIT_CAT_SUBMARINE, 1);
+    SUnit* target = Unit(UNIT_CAT_SHIP, 2, 2);
+    SWorld::AssignUnitToGroup(boat, pack, 1, true);
+    boat->AddSystem(new SPlot(boat));
+    RecordingAI* ai = new RecordingAI();
+    boat->SetAIObject(ai);
+    shared->AddContact(target);
+    ASSERT_EQ(boat->GetPlot(), shared);
+
+    boat->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, -60.0f, 0.0f));
+    boat->UpdatePlotSharing();
+    EXPECT_EQ(boat->GetPlot(), boat->m_pPlot);
+    EXPECT_NE(boat->m_pPlot->FindContactForUnit(target), nullptr);
+    ASSERT_EQ(ai->ids, std::vector<uint32_t>({ EVENT_UNIT_PLOT_SWITCHED }));
+    EXPECT_EQ(ai->datas[0], (intptr_t)boat->m_pPlot);
+    EXPECT_EQ(m_handler.ids.back(), (int32_t)EVENT_UNIT_PLOT_SWITCHED);
+
+    // At periscope depth with the periscope up it shares again; asking for
+    // the state it has changes nothing.
+    boat->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, -12.0f, 0.0f));
+    boat->UpdatePlotSharing();
+    EXPECT_EQ(boat->GetPlot(), shared);
+    boat->UpdatePlotSharing();
+    EXPECT_EQ(ai->ids.size(), 2u);
 }
