@@ -25,6 +25,21 @@ enum : uint32_t {
     SYSTEM_CAT_PLOT = 10,
 };
 
+// Realism switches of the world that the systems consult for the player's
+// unit (SWorld::IsFeatureEnabled; every other unit has them all).
+enum : uint32_t {
+    WORLD_FEATURE_LIMITED_AMMO = 0x100,
+    WORLD_FEATURE_LIMITED_FUEL = 0x200,
+    WORLD_FEATURE_DUD_TORPEDOES = 0x400,
+    WORLD_FEATURE_LIMITED_BATTERY = 0x800,
+    WORLD_FEATURE_REAL_RELOADS = 0x1000,
+    WORLD_FEATURE_VULNERABILITY = 0x2000,
+    WORLD_FEATURE_RUN_AGROUND = 0x4000,
+    WORLD_FEATURE_REAL_SAILING = 0x8000,
+    WORLD_FEATURE_LIMITED_DEPTH = 0x10000,
+    WORLD_FEATURE_FLOODING_WORSENS = 0x20000,
+};
+
 // System flag bits shared by every class.
 enum : uint32_t {
     SYSTEM_FLAG_OPERATIONAL = 0x1,

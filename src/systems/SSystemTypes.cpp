@@ -1,4 +1,5 @@
 #include "systems/SDamageControl.h"
+#include "systems/SPropulsionSea.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorLookout.h"
 #include "systems/SSystem.h"
@@ -24,6 +25,11 @@ template <class T> void Register(uint32_t type)
 
 void RegisterEngineSystems()
 {
+    Register<SPropulsionSea>(1);
+    Register<SPropSeaTurboElec>(3);
+    Register<SPropSeaDiesel>(4);
+    Register<SPropSeaTorpedo>(8);
+    Register<SPropFuelStore>(15);
     Register<SDamageControl>(53);
     Register<SSensorLookout>(SENSOR_TYPE_LOOKOUT);
     Register<SSensor>(SENSOR_TYPE_PLAIN);

@@ -376,7 +376,7 @@ TEST_F(SWorldEventTest, TheEngineFactoryMakesPlotsAndRefusesOtherTypes)
     EXPECT_NE(dynamic_cast<SPlot*>(copy), nullptr);
     delete copy;
     delete plot;
-    for (uint32_t type : { 6u, 31u, 55u, 1u })
+    for (uint32_t type : { 6u, 31u, 55u, 12u })
         EXPECT_FATAL(m_world->CreateSystem(type, nullptr, 0), "pSystem == 0");
 }
 
