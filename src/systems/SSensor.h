@@ -9,7 +9,9 @@ class SPlot;
 // Sensor types the units ask about.
 enum : uint32_t {
     SENSOR_TYPE_LOOKOUT = 21,
-    SENSOR_TYPE_RADAR_AIR = 22,
+    // Search radars: surface (22) and air (23).
+    SENSOR_TYPE_RADAR_SURFACE = 22,
+    SENSOR_TYPE_RADAR_AIR = 23,
     SENSOR_TYPE_RADAR = 23,
     SENSOR_TYPE_ESM = 24,
     SENSOR_TYPE_RDF = 25,
@@ -76,7 +78,7 @@ public:
     void SetManualSweepBearing(float bearing);
     float GetSweepCentreBearing() const;
 
-    bool IsRadar() const { return m_uType == SENSOR_TYPE_RADAR_AIR || m_uType == SENSOR_TYPE_RADAR; }
+    bool IsRadar() const { return m_uType == SENSOR_TYPE_RADAR_SURFACE || m_uType == SENSOR_TYPE_RADAR_AIR; }
     float GetConfidence() const { return m_fConfidence; }
     float GetSweepStart() const { return m_fSweepStart; }
     float GetSweepEnd() const { return m_fSweepEnd; }

@@ -2,6 +2,7 @@
 #include "systems/SPropulsionSea.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorLookout.h"
+#include "systems/SSensorRadar.h"
 #include "systems/SSystem.h"
 
 namespace {
@@ -33,4 +34,6 @@ void RegisterEngineSystems()
     Register<SDamageControl>(53);
     Register<SSensorLookout>(SENSOR_TYPE_LOOKOUT);
     Register<SSensor>(SENSOR_TYPE_PLAIN);
+    Register<SSensorRadar>(SENSOR_TYPE_RADAR_SURFACE);
+    Register<SSensorRadar>(SENSOR_TYPE_RADAR_AIR);
 }

@@ -8,6 +8,7 @@
 #include "engine/UStateStream.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorLookout.h"
+#include "systems/SSensorRadar.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
 #include "world/SObject.h"
@@ -36,6 +37,24 @@ public:
     {
         m_nSeaState = seaState;
         m_fSunElevation = sunElevation;
+    }
+};
+
+// A radar whose look-time environment and terrain mask the test sets.
+class TestRadar : public SSensorRadar
+{
+public:
+    explicit TestRadar(SUnit* unit)
+        : SSensorRadar(unit)
+    {
+        m_fCrewRating = 1.0f;
+    }
+    void SetLook(int seaState, int precipitation, float maskRange = 1e6f, float wind = 5.0f)
+    {
+        m_nSeaState = seaState;
+        m_nPrecipitation = precipitation;
+        m_fMaskRange2 = maskRange * maskRange;
+        m_fWindSpeed = wind;
     }
 };
 
@@ -471,5 +490,258 @@ TEST_F(SensorTest, WatchCasualtiesAndTheWatchPosted)
         l->SetWatchPosted(true);
         EXPECT_EQ(l->IsWatchPosted(), !hit || k.category != UNIT_CAT_SUBMARINE);
         delete u;
+    }
+}
+
+TEST_F(SensorTest, RadarDefinitionsSetTheChannelsAndTheSearchType)
+{
+    struct Case
+    {
+        const char* lines;
+        uint32_t type;
+        float airCeiling, airBPV, airRange, surfaceCeiling, surfaceBPV;
+    };
+    const Case cases[] = {
+        { "", SENSOR_TYPE_RADAR_AIR, -50, -100, 112.47f, -100, -150 },
+        { "AirMaxX = 60\nSurfaceMaxX = 60\n", SENSOR_TYPE_RADAR_SURFACE, 60, 10, 63246, 60, 10 },
+        { "AirMaxX = 71.126\nAirBPV = 30\nSurfaceMaxX = 60\nSurfaceBPV = 5\n", SENSOR_TYPE_RADAR_AIR, 71.126f,
+            30, 120000, 60, 5 },
+        { "AirMaxX = 40\nSurfaceMaxX = 66\n", SENSOR_TYPE_RADAR_SURFACE, 40, -10, 20000, 66, 16 },
+        { "AirBPV = 30\n", SENSOR_TYPE_RADAR_AIR, -50, -100, 112.47f, -100, -150 },
+    };
+    for (const Case& k : cases) {
+        SSensorRadar r;
+        r.LoadDefinition(nullptr, "SENSOR1", Definition(k.lines));
+        EXPECT_EQ(r.GetType(), k.type) << k.lines;
+        EXPECT_NEAR(r.GetCeiling(SSensorRadar::AIR), k.airCeiling, 1e-3f) << k.lines;
+        EXPECT_NEAR(r.GetBPV(SSensorRadar::AIR), k.airBPV, 1e-3f) << k.lines;
+        EXPECT_NEAR(r.GetChannelRange(SSensorRadar::AIR), k.airRange, k.airRange * 1e-3f) << k.lines;
+        EXPECT_NEAR(r.GetCeiling(SSensorRadar::SURFACE), k.surfaceCeiling, 1e-3f) << k.lines;
+        EXPECT_NEAR(r.GetBPV(SSensorRadar::SURFACE), k.surfaceBPV, 1e-3f) << k.lines;
+        // A radar sees its range, its bearing and the height.
+        SUnit target(UNIT_CAT_SHIP, 9, "target", "target");
+        EXPECT_EQ(r.GetIdentificationMask(&target), 0x1000u | 0x2000u | 0x4000u) << k.lines;
+    }
+    SSensorRadar r;
+    r.LoadDefinition(nullptr, "SENSOR1",
+        Definition("SurfaceFrequency = 3000\nAirFrequency = 200\nSurfaceERP = 80\nAirERP = 70\n"));
+    EXPECT_NEAR(r.GetFrequencyTerm(SSensorRadar::SURFACE), 20.0f * std::log10(3000.0f), 1e-4f);
+    EXPECT_NEAR(r.GetFrequencyTerm(SSensorRadar::AIR), 20.0f * std::log10(200.0f), 1e-4f);
+    EXPECT_FLOAT_EQ(r.GetERP(SSensorRadar::SURFACE), 80.0f);
+    // What the warning receivers listen for.
+    EXPECT_FLOAT_EQ(r.m_fAirERP, 70.0f);
+    EXPECT_FLOAT_EQ(r.m_fSurfaceFrequency, 3000.0f);
+    // A plain radar before any definition: 60 units of 2000 m on both channels.
+    SSensorRadar plain;
+    EXPECT_NEAR(plain.GetChannelRange(SSensorRadar::SURFACE), 120000.0f, 1.0f);
+    EXPECT_NEAR(plain.GetFrequencyTerm(SSensorRadar::AIR), 20.0f * std::log10(9000.0f), 1e-4f);
+}
+
+TEST_F(SensorTest, RadarClutterRainAndDuctsCombine)
+{
+    struct Case
+    {
+        const char* what;
+        uint32_t platform;
+        const char* lines;
+        int seaState, precipitation;
+        float maskRange, range, height, loss;
+    };
+    const char* surface = "AirMaxX = 60\nSurfaceMaxX = 60\n";
+    const char* air = "AirMaxX = 70\nSurfaceMaxX = 60\n";
+    const Case cases[] = {
+        { "land clutter and rain", UNIT_CAT_VEHICLE, surface, 5, 3, 1000, 2000, 10, -27 },
+        { "sea clutter and heavy rain", UNIT_CAT_VEHICLE, surface, 6, 4, 1e6f, 2000, 10, -33 },
+        { "equal losses", UNIT_CAT_VEHICLE, surface, 6, 2, 1e6f, 2000, 10, -12 },
+        { "losses far apart", UNIT_CAT_VEHICLE, surface, 6, 1, 1e6f, 2000, 10, -9 },
+        { "no clutter above the sea's reach", UNIT_CAT_VEHICLE, surface, 6, 0, 1e6f, 2000, 40, 0 },
+        { "no land clutter above 310 m", UNIT_CAT_VEHICLE, surface, 6, 0, 1000, 2000, 400, 0 },
+        { "an air-search set on a ship", UNIT_CAT_SHIP, air, 6, 0, 1e6f, 2000, 10, -17 },
+        { "an air-search set on a ship, above the clutter", UNIT_CAT_SHIP, air, 6, 0, 1e6f, 2000, 40, -5 },
+        { "from the air", UNIT_CAT_AIRCRAFT, surface, 6, 2, 1e6f, 2000, 10, -34 },
+        { "a surface duct deepens the sea clutter", UNIT_CAT_SHIP, surface, 1, 0, 1e6f, 2000, 10, -4 - 8 },
+    };
+    for (const Case& k : cases) {
+        SUnit* own = Place(k.platform, 1, 3, RVector3());
+        TestRadar* r = new TestRadar(own);
+        own->AddSystem(r);
+        r->LoadDefinition(nullptr, "SENSOR1", Definition(k.lines));
+        r->SetLook(k.seaState, k.precipitation, k.maskRange);
+        EXPECT_NEAR(r->GetClutterLoss(k.range * k.range, k.height), k.loss, 1e-4f) << k.what;
+        m_world->RemoveUnit(own);
+        delete own;
+    }
+}
+
+TEST_F(SensorTest, RadarAttenuationAndDuctClasses)
+{
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 2, RVector3());
+    TestRadar* r = new TestRadar(own);
+    own->AddSystem(r);
+    struct Attenuation
+    {
+        int precipitation;
+        float surface, other;
+    };
+    const Attenuation attenuations[] = {
+        { 0, -0.013f, -0.008f },
+        { 3, -0.256f, -0.01f },
+        { 4, -1.9f, -0.035f },
+        { 6, -1.9f, -0.035f },
+        { 9, -0.01f, -0.01f },
+    };
+    for (const Attenuation& k : attenuations) {
+        r->SetLook(1, k.precipitation);
+        r->LoadDefinition(nullptr, "SENSOR1", Definition("AirMaxX = 60\nSurfaceMaxX = 60\n"));
+        r->SetLook(1, k.precipitation);
+        EXPECT_FLOAT_EQ(r->GetAttenuation(), k.surface) << k.precipitation;
+        r->LoadDefinition(nullptr, "SENSOR1", Definition("AirMaxX = 70\nSurfaceMaxX = 60\n"));
+        r->SetLook(1, k.precipitation);
+        EXPECT_FLOAT_EQ(r->GetAttenuation(), k.other) << k.precipitation;
+    }
+    struct Duct
+    {
+        int size, seaState, precipitation;
+        float wind;
+        bool ductFlag;
+        int ductClass;
+    };
+    const Duct ducts[] = {
+        { 2, 4, 0, 5, false, 0 },
+        { 2, 4, 0, 5, true, 1 },
+        { 2, 3, 0, 5, false, 1 },
+        { 2, 3, 0, 5, true, 2 },
+        { 2, 2, 0, 5, false, 2 },
+        { 3, 2, 0, 5, false, 0 },
+        { 3, 2, 0, 5, true, 3 },
+        { 3, 1, 1, 5, false, 4 },
+        { 4, 1, 0, 5, false, 0 },
+        { 2, 1, 2, 5, false, 0 },
+        { 2, 1, 0, 25, false, 0 },
+        { 2, 5, 0, 5, true, 0 },
+    };
+    for (const Duct& k : ducts) {
+        own->m_nSizeClass = k.size;
+        m_world->m_nFlags = k.ductFlag ? (m_world->m_nFlags | 0x8) : (m_world->m_nFlags & ~0x8u);
+        r->SetLook(k.seaState, k.precipitation, 1e6f, k.wind);
+        EXPECT_EQ(r->GetDuctClass(), k.ductClass) << k.size << " " << k.seaState << " " << k.ductFlag;
+    }
+    m_world->m_nFlags = (m_world->m_nFlags & ~0xFu) | 0x2;
+    const float factors[] = { 1.23f, 0.666f + 1.23f, 1.0f + 1.23f, 1.0f + 2.23f, 1.0f + 3.23f };
+    for (int c = 0; c < 5; ++c)
+        EXPECT_NEAR(SSensorRadar::GetDuctFactor(c), factors[c], 1e-5f) << c;
+}
+
+// The fourth-root law: performance, clutter and the cross-section give a
+// range in units of 2000 m; the strength falls over its last 70%.
+TEST_F(SensorTest, RadarSeesAPeriscopeInModerateSeasOnly)
+{
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    SUnit* boat = Place(UNIT_CAT_SUBMARINE, 2, 1, RVector3(0, -10, 2000), 2);
+    ASSERT_TRUE(boat->GetPhysicsObject()->IsSubmerged());
+    TestRadar* r = new TestRadar(own);
+    own->AddSystem(r);
+    r->LoadDefinition(nullptr, "SENSOR1", Definition("AirMaxX = 60\nSurfaceMaxX = 60\n"));
+    r->m_fCrewRating = 1.0f;
+    struct Case
+    {
+        int seaState;
+        float range, condition, crew, p;
+    };
+    const Case cases[] = {
+        { 4, 2000, 1.0f, 1.0f, 0.75214f },
+        { 4, 4000, 1.0f, 1.0f, 0.07469f },
+        { 4, 5000, 1.0f, 1.0f, 0.0f },
+        { 4, 2000, 0.5f, 1.0f, 0.30118f },
+        { 4, 2000, 1.0f, 0.3f, 0.62463f },
+        { 5, 2000, 1.0f, 1.0f, 0.0f },
+    };
+    for (const Case& k : cases) {
+        r->SetLook(k.seaState, 0);
+        r->m_fCondition = k.condition;
+        r->m_fCrewRating = k.crew;
+        EXPECT_NEAR(r->ComputeDetection(boat, k.range * k.range), k.p, 1e-4f) << k.seaState << " " << k.range;
+    }
+}
+
+TEST_F(SensorTest, AManualRadarSeesOnlyInsideItsWindow)
+{
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    own->GetPhysicsObject()->SetOrientation(RVector3(0.0f, 1.0f, 0.0f));
+    own->AddSystem(new SPlot(own));
+    const float heading = own->GetPhysicsObject()->GetHeading(true);
+    SUnit* target
+        = Place(UNIT_CAT_SHIP, 2, 4, RVector3(5000 * std::sin(heading), 0, 5000 * std::cos(heading)), 2);
+    TestRadar* r = new TestRadar(own);
+    own->AddSystem(r);
+    r->LoadDefinition(nullptr, "SENSOR1", Definition("AirMaxX = 60\nSurfaceMaxX = 75\n"));
+    r->m_fCrewRating = 1.0f;
+    r->SetManualSweep(true);
+    struct Case
+    {
+        float offset;
+        bool seen;
+    };
+    const Case cases[] = { { 30, false }, { 0, true }, { 2, true }, { 180, false } };
+    for (const Case& k : cases) {
+        own->GetPlot()->RemoveContactForUnit(target);
+        r->SetManualSweepBearing(heading + k.offset * kDeg);
+        r->Update(1.0f);
+        SContact* c = own->GetPlot()->FindContactForUnit(target);
+        EXPECT_EQ(c != nullptr, k.seen) << k.offset;
+        if (c && k.seen) {
+            SContactReport* rep = c->FindReport(own->GetID(), SENSOR_TYPE_RADAR_SURFACE);
+            ASSERT_NE(rep, nullptr);
+            EXPECT_GT(rep->m_fStrength, 0.5f);
+            EXPECT_FLOAT_EQ(rep->m_fRangeError, 0.0f);
+        }
+    }
+}
+
+TEST_F(SensorTest, RadarBlocksComeBackAndDamagedOnesAreRefused)
+{
+    SSensorRadar source;
+    source.LoadDefinition(nullptr, "SENSOR1",
+        Definition("AirMaxX = 71\nAirBPV = 30\nSurfaceMaxX = 60\nSurfaceFrequency = 3000\nAirERP = 70\n"));
+    int size = 0;
+    const std::vector<uint8_t> good = StoreBytes(&source, &size);
+    SSensorRadar back;
+    bool failed = true;
+    EXPECT_EQ(LoadBytes(&back, good, &failed), size);
+    EXPECT_FALSE(failed);
+    const float step = 200.0f / 32767.0f;
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_FLOAT_EQ(back.GetChannelRange(c), source.GetChannelRange(c));
+        EXPECT_NEAR(back.GetBPV(c), source.GetBPV(c), step);
+        EXPECT_NEAR(back.GetCeiling(c), source.GetCeiling(c), step);
+        EXPECT_NEAR(back.GetERP(c), source.GetERP(c), step);
+        EXPECT_FLOAT_EQ(back.GetFrequency(c), source.GetFrequency(c));
+        EXPECT_NEAR(back.GetFrequencyTerm(c), source.GetFrequencyTerm(c), step);
+    }
+    EXPECT_FLOAT_EQ(back.m_fSurfaceFrequency, 3000.0f);
+    int again = 0;
+    EXPECT_EQ(StoreBytes(&back, &again), good);
+
+    const size_t radar = good.size() - 40;
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "radar size word", good.size() - 1, { 0x00 } },
+        { "air range not a number", radar, { 0x7F, 0xC0, 0x00, 0x00 } },
+        { "negative surface range", radar + 16, { 0xC0, 0x00, 0x00, 0x00 } },
+        { "frequency not a number", radar + 6, { 0x7F, 0x80, 0x00, 0x00 } },
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> bad = good;
+        for (size_t i = 0; i < k.bytes.size(); ++i)
+            bad[k.offset + i] = k.bytes[i];
+        SSensorRadar target;
+        failed = false;
+        EXPECT_EQ(LoadBytes(&target, bad, &failed), -1) << k.what;
+        EXPECT_TRUE(failed) << k.what;
     }
 }
