@@ -449,3 +449,25 @@ TEST_F(EnviroMgr, ANewManagerRoundTrips)
     EXPECT_EQ((int)block.size(), Load(loaded, block)) << log.Text();
     EXPECT_EQ(block, Saved(loaded));
 }
+
+// The weather and land cover shipped with the game read as a scenario sees them.
+TEST(BundledWeather, PresetsAndLandCoverRead)
+{
+    const PPath saved = g_pathHome;
+    g_pathHome.Set(KV_SOURCE_DIR "/data/Sim", nullptr);
+    kvtest::ScratchFolder folder;
+    folder.Write("scen.ini", "[SCENARIO]\nDate = 19430115\nWeather = biscay gale\nOrigin = -8, 46\n");
+    UFileProfile scenario(folder.Path(), "scen.ini");
+    ASSERT_TRUE(scenario.Open());
+    SeedRandom(3);
+    SEnviroMgr env;
+    env.ReadScenario(scenario);
+    EXPECT_TRUE(env.m_bPresetTiling);
+    EXPECT_EQ(7, env.m_nSeaState);
+    EXPECT_EQ(ENVIRO_FRONT_MAX, env.m_nFrontCount);
+    EXPECT_FLOAT_EQ(4.0f, env.m_fTileDistance);
+    EXPECT_EQ(2, env.GetTerrainClass(-5.0, 57.0)); // the Highlands in January
+    EXPECT_EQ(1, env.GetTerrainClass(-4.0, 50.5)); // Cornwall
+    EXPECT_EQ(0, env.GetTerrainClass(-20.0, 50.0)); // open sea
+    g_pathHome = saved;
+}
