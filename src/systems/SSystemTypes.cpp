@@ -1,4 +1,5 @@
 #include "systems/SDamageControl.h"
+#include "systems/SManeuver.h"
 #include "systems/SPropulsionSea.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorLookout.h"
@@ -31,6 +32,9 @@ void RegisterEngineSystems()
     Register<SPropSeaDiesel>(4);
     Register<SPropSeaTorpedo>(8);
     Register<SPropFuelStore>(15);
+    Register<SManSeaRudder>(16);
+    Register<SManSubmarine>(17);
+    Register<SManFlightModel>(18);
     Register<SDamageControl>(53);
     Register<SSensorLookout>(SENSOR_TYPE_LOOKOUT);
     Register<SSensor>(SENSOR_TYPE_PLAIN);

@@ -322,7 +322,7 @@ TEST_F(SObjectTest, SteeringDemandsAreClampedAndTakeTheShortWay)
     SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 1);
     u->SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
     u->m_fMaxYawRate = 0.1f;
-    SManeuver* rudder = new SManeuver(16, u);
+    SManeuver* rudder = new SManSeaRudder(u);
     rudder->m_aControlRate[0] = 0.1f;
     u->AddSystem(rudder);
     SObject* b = u->GetPhysicsObject();
@@ -383,7 +383,7 @@ TEST_F(SObjectTest, KinematicTrackingSnapsSmallErrorsAndTurnsByTheDemand)
         u->m_fMaxYawRate = 0.05f;
         SManeuver* rudder = nullptr;
         if (c.rudder) {
-            rudder = new SManeuver(16, u);
+            rudder = new SManSeaRudder(u);
             rudder->m_aControlRate[0] = 0.5f;
             u->AddSystem(rudder);
         }

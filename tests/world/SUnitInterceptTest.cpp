@@ -67,7 +67,7 @@ protected:
 
     SManeuver* AddControls(float yawRate, float pitchRate)
     {
-        SManeuver* m = new SManeuver(18, m_unit);
+        SManeuver* m = new SManFlightModel(m_unit);
         m->m_aControlRate[0] = yawRate;
         m->m_aControlRate[1] = pitchRate;
         m->m_aControlRate[2] = 1.0f;

@@ -26,7 +26,7 @@ SSystem* ClonePropulsion(const SSystem& s, SUnit* u)
 }
 SSystem* CloneRudder(const SSystem& s, SUnit* u)
 {
-    return new SManeuver((const SManeuver&)s, u);
+    return new SManSeaRudder((const SManSeaRudder&)s, u);
 }
 
 class SUnitTest : public kvtest::WorldFixture
@@ -66,7 +66,7 @@ TEST_F(SUnitTest, ACopyOwnsItsOwnBodyAndSystems)
     source->GetPhysicsObject()->SetBoundingBox(-5, -3, -40, 5, 8, 40);
     SPropulsion* prop = new SPropulsion(1, source, 2);
     source->AddSystem(prop);
-    SManeuver* rudder = new SManeuver(16, source);
+    SManeuver* rudder = new SManSeaRudder(source);
     rudder->m_aControlRate[0] = 0.05f;
     source->AddSystem(rudder);
     source->AddSystem(new SPlot(source));

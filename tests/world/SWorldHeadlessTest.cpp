@@ -104,7 +104,7 @@ protected:
         hull->m_fForwardDrag = 4000.0f;
         u->SetFullPhysics(UNIT_CTRL_PHYSICS_KINEMATIC);
         Place(u, x, 0.0f, z, 0.0f, speed);
-        SManeuver* planes = new SManeuver(17, u);
+        SManeuver* planes = new SManSubmarine(u);
         planes->m_aControlRate[0] = 0.05f;
         planes->m_aControlRate[1] = 0.1f;
         u->AddSystem(planes);

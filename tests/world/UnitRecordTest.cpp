@@ -22,7 +22,7 @@ SSystem* MakePropulsion()
 }
 SSystem* MakeRudder()
 {
-    return new SManeuver();
+    return new SManSeaRudder();
 }
 
 // Where fields of the record lie: the 108-byte header, then the unit's block.
@@ -73,7 +73,7 @@ protected:
         u->GetPhysicsObject()->SetMass(2000.0f * 907.2f);
         u->GetPhysicsObject()->SetLocalPosition(RVector3(120.0f, 0.0f, -40.0f));
         u->AddSystem(new SPropulsion(1, u, 2));
-        u->AddSystem(new SManeuver(16, u));
+        u->AddSystem(new SManSeaRudder(u));
         std::strcpy(u->m_szClass, "Cruiser");
         u->m_fECMGeneration = 2.75f;
         u->m_uECMType = 1;
