@@ -24,15 +24,6 @@ double Now()
     return g_pWorld ? (double)g_pWorld->GetTime() : 0.0;
 }
 
-float SonarGrowth(float trackingTime, SUnit* target, float fullTime)
-{
-    // The target's noise as the sonars hear it (1 when there is none to ask).
-    const float f = target ? target->GetNoiseLevel() : 1.0f;
-    if (!(f > 0.0f))
-        return 0.0f;
-    return std::min(1.0f, trackingTime / (fullTime / f));
-}
-
 int16_t ToFraction16(float v)
 {
     const float x = std::round(v * 32767.0f);
@@ -402,17 +393,7 @@ int SSensor::LoadState(PFile* file)
     return n;
 }
 
-// ---- Identification growth of the listening and intercepting sensors -------------------
-
-float SSensorSonar::GetIdentityGrowth(float trackingTime, SUnit* target)
-{
-    return SonarGrowth(trackingTime, target, 1800.0f);
-}
-
-float SSensorSonar::GetClassGrowth(float trackingTime, SUnit* target)
-{
-    return SonarGrowth(trackingTime, target, 600.0f);
-}
+// ---- Identification growth of the intercepting sensors -------------------------------
 
 float SSensorESM::GetIdentityGrowth(float trackingTime, SUnit* target)
 {

@@ -140,41 +140,6 @@ protected:
 // Wraps an angle into 0..2pi.
 float WrapTwoPi(float a);
 
-// A sonar set (types 26 active, 27 passive).
-class SSensorSonar : public SSensor
-{
-public:
-    // A sonar bound to no unit, for the callers that listen on their own.
-    SSensorSonar() { m_uType = SENSOR_TYPE_SONAR; }
-    SSensorSonar(uint32_t type, SUnit* unit)
-        : SSensor(type, unit)
-    {
-    }
-    SSensorSonar(const SSensorSonar& source, SUnit* unit)
-        : SSensor(source, unit)
-    {
-    }
-
-    virtual void TrackContact(SContact* contact) { m_pTracked = contact; }
-    SContact* GetTrackedContact() const { return m_pTracked; }
-    // Non-zero when this set hears a ping from the sender.
-    virtual int HearsPing(SUnit* sender, int a, int b)
-    {
-        (void)sender;
-        (void)a;
-        (void)b;
-        return 0;
-    }
-
-    SContact* m_pTracked = nullptr;
-
-    // How far listening has identified (1800 s) and classified (600 s) a
-    // target after the given time of tracking: a noisier target gives itself
-    // away sooner, a silent one never. At most 1.
-    static float GetIdentityGrowth(float trackingTime, SUnit* target);
-    static float GetClassGrowth(float trackingTime, SUnit* target);
-};
-
 // Electronic support measures: a receiver of other units' radar emissions.
 class SSensorESM : public SSensor
 {

@@ -4,6 +4,7 @@
 #include "systems/SSensor.h"
 #include "systems/SSensorLookout.h"
 #include "systems/SSensorRadar.h"
+#include "systems/SSensorSonar.h"
 #include "systems/SSystem.h"
 
 namespace {
@@ -40,4 +41,5 @@ void RegisterEngineSystems()
     Register<SSensor>(SENSOR_TYPE_PLAIN);
     Register<SSensorRadar>(SENSOR_TYPE_RADAR_SURFACE);
     Register<SSensorRadar>(SENSOR_TYPE_RADAR_AIR);
+    Register<SSensorSonar>(SENSOR_TYPE_SONAR);
 }

@@ -1,6 +1,6 @@
 #include "world/SContactReport.h"
 
-#include "systems/SSensor.h"
+#include "systems/SSensorSonar.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -142,8 +142,8 @@ void SContactReport::Update()
     m_fTrackingTime += elapsed;
     // Listening and intercepting emissions tell more the longer they go on.
     if (m_uFlags & CONTACT_SONAR)
-        GrowIdentification(c, SSensorSonar::GetIdentityGrowth(m_fTrackingTime, target),
-            SSensorSonar::GetClassGrowth(m_fTrackingTime, target));
+        GrowIdentification(c, SSensorSonar::GetIdentityProgress(m_fTrackingTime, target),
+            SSensorSonar::GetClassProgress(m_fTrackingTime, target));
     if (m_uFlags & CONTACT_ESM)
         GrowIdentification(c, SSensorESM::GetIdentityGrowth(m_fTrackingTime, target),
             SSensorESM::GetClassGrowth(m_fTrackingTime, target));

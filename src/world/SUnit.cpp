@@ -9,7 +9,7 @@
 #include "systems/SDamageControl.h"
 #include "systems/SLaunchData.h"
 #include "systems/SPropulsion.h"
-#include "systems/SSensor.h"
+#include "systems/SSensorSonar.h"
 #include "systems/SWeapon.h"
 #include "systems/SWeaponDirector.h"
 #include "ui/IHandler.h"

@@ -9,7 +9,7 @@
 #include "engine/PNetwork.h"
 #include "systems/SCommunication.h"
 #include "systems/SProjectile.h"
-#include "systems/SSensor.h"
+#include "systems/SSensorSonar.h"
 #include "systems/SWeapon.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SBase.h"

@@ -9,6 +9,7 @@
 #include "systems/SSensor.h"
 #include "systems/SSensorLookout.h"
 #include "systems/SSensorRadar.h"
+#include "systems/SSensorSonar.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
 #include "world/SObject.h"
@@ -56,6 +57,40 @@ public:
         m_fMaskRange2 = maskRange * maskRange;
         m_fWindSpeed = wind;
     }
+};
+
+// A sonar whose look-time sea the test sets.
+class TestSonar : public SSensorSonar
+{
+public:
+    explicit TestSonar(SUnit* unit)
+        : SSensorSonar(unit)
+    {
+        m_fCrewRating = 1.0f;
+    }
+    void SetSea(int seaState, int precipitation, float waterDepth = 0.0f)
+    {
+        m_nSeaState = seaState;
+        m_nPrecipitation = precipitation;
+        m_fWaterDepth = waterDepth;
+    }
+};
+
+// A unit that keeps the events it hears.
+class ListeningUnit : public SUnit
+{
+public:
+    ListeningUnit(uint32_t category, int32_t id)
+        : SUnit(category, id, "listener", "listener")
+    {
+    }
+    void HandleEvent(void* sender, uint32_t id, intptr_t data) override
+    {
+        if (id == 1003020)
+            m_pPinger = sender;
+        SUnit::HandleEvent(sender, id, data);
+    }
+    void* m_pPinger = nullptr;
 };
 
 float g_fLight = 1.0f;
@@ -743,5 +778,233 @@ TEST_F(SensorTest, RadarBlocksComeBackAndDamagedOnesAreRefused)
         failed = false;
         EXPECT_EQ(LoadBytes(&target, bad, &failed), -1) << k.what;
         EXPECT_TRUE(failed) << k.what;
+    }
+}
+
+TEST_F(SensorTest, SonarCoverageAndRangesFollowItsDefinition)
+{
+    struct Case
+    {
+        uint32_t platform;
+        const char* lines;
+        float passive, active, halfWidth;
+        bool activeCapable;
+    };
+    const Case cases[] = {
+        { UNIT_CAT_SUBMARINE, "", 6000, 0, 160, false },
+        { UNIT_CAT_SUBMARINE, "NominalRangeA = 2\n", 6000, 4000, 90, true },
+        { UNIT_CAT_SHIP, "NominalRangeP = 5\n", 10000, 0, 90, false },
+    };
+    for (const Case& k : cases) {
+        SUnit* u = MakeTestUnit(k.platform, 7);
+        SSensorSonar* s = new SSensorSonar(u);
+        u->AddSystem(s);
+        s->LoadDefinition(nullptr, "SENSOR1", Definition(k.lines));
+        EXPECT_EQ(s->GetMode(), 1);
+        EXPECT_FLOAT_EQ(s->GetPassiveRange(), k.passive) << k.lines;
+        EXPECT_FLOAT_EQ(s->GetActiveRange(), k.active) << k.lines;
+        EXPECT_EQ((s->GetFlags() & SENSOR_FLAG_TRANSMITTING) != 0, k.activeCapable) << k.lines;
+        EXPECT_NEAR(s->GetCoverageHalfWidth(0), k.halfWidth * kDeg, 1e-5f) << k.lines;
+        // Dead astern and within the arc's edge.
+        EXPECT_EQ(s->CanSenseBearing(180 * kDeg), k.halfWidth >= 180) << k.lines;
+        EXPECT_TRUE(s->CanSenseBearing((360 - k.halfWidth + 0.5f) * kDeg)) << k.lines;
+        EXPECT_FALSE(s->CanSenseBearing((k.halfWidth + 0.5f) * kDeg)) << k.lines;
+        EXPECT_FLOAT_EQ(s->GetMaxRange(), k.activeCapable ? k.active : k.passive) << k.lines;
+        s->ClearFlags(SYSTEM_FLAG_ON);
+        EXPECT_FLOAT_EQ(s->GetMaxRange(), k.passive) << k.lines;
+        // A 240 s sweep, looked after every second.
+        EXPECT_NEAR(c_fSensorTwoPi / s->GetSweepRate(), 240.0f, 1e-3f);
+        EXPECT_NEAR(s->GetUpdateInterval(), 1.0f, 1e-6f);
+        delete u;
+    }
+    SSensorSonar s;
+    const float arcs[][3] = { { 4, 180, 160 }, { 5, 90, 60 }, { 6, 270, 60 }, { 1, 0, 120 } };
+    for (const auto& a : arcs) {
+        s.SetCoverage((int)a[0]);
+        EXPECT_NEAR(s.GetCoverageCentre(0), a[1] * kDeg, 1e-5f) << a[0];
+        EXPECT_NEAR(s.GetCoverageHalfWidth(0), a[2] * kDeg, 1e-5f) << a[0];
+    }
+    s.Configure(2, 8000, 3000, 45);
+    EXPECT_EQ(s.GetMode(), 2);
+    EXPECT_NEAR(s.GetCoverageHalfWidth(0), 180 * kDeg, 1e-5f);
+    EXPECT_FLOAT_EQ(s.GetCountdown(), 45.0f);
+    EXPECT_TRUE(s.IsActive());
+}
+
+// With the world's detection scale high every chance is a certainty, which
+// leaves the base strength by range and what lowers it.
+TEST_F(SensorTest, SonarStrengthBySpeedRangeAndDeafening)
+{
+    m_world->m_fDetectionScale = 100.0f;
+    struct Case
+    {
+        const char* what;
+        const char* lines;
+        float ownKnots, targetKnots, rangeFraction, deafenedAgo;
+        int seaState;
+        float strength;
+    };
+    // The target ship at 10 knots makes noise 1.5: a passive range of 9000 m;
+    // an active set's echo grows by 1.2 for it.
+    const Case cases[] = {
+        { "close", "", 0, 10, 0.09f, 1000, 1, 0.8f },
+        { "near", "", 0, 10, 0.35f, 1000, 1, 0.75f },
+        { "in range", "", 0, 10, 1.05f, 1000, 1, 0.5f },
+        { "far", "", 0, 10, 1.45f, 1000, 1, 0.25f },
+        { "beyond", "", 0, 10, 1.6f, 1000, 1, 0.0f },
+        { "listening at 20 knots", "", 20, 10, 0.09f, 1000, 1, 0.0f },
+        { "listening at 16 knots", "", 16, 10, 1.05f * 0.3f, 1000, 1, 0.5f },
+        { "rough sea", "", 0, 10, 1.05f * 0.7f, 1000, 5, 0.5f },
+        { "deafened by a depth charge", "", 0, 10, 1.05f, 60, 1, 0.1f },
+        { "deafened out of hearing", "", 0, 10, 1.45f, 60, 1, 0.0f },
+        { "active at 25 knots", "NominalRangeA = 2\n", 25, 10, 0.05f, 1000, 1, 0.0f },
+        { "active echo of a moving ship", "NominalRangeA = 2\n", 0, 10, 1.45f * 1.2f * 4000.0f / 9000.0f,
+            1000, 1, 0.25f },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+        SUnit* target = Place(UNIT_CAT_SHIP, 2, 3, RVector3(0, 0, 100), 2);
+        own->GetPhysicsObject()->SetVelocity(RVector3(0, 0, k.ownKnots / 1.8f));
+        target->GetPhysicsObject()->SetVelocity(RVector3(0, 0, k.targetKnots / 1.8f));
+        TestSonar* s = new TestSonar(own);
+        own->AddSystem(s);
+        s->LoadDefinition(nullptr, "SENSOR1", Definition(k.lines));
+        s->m_fCrewRating = 1.0f;
+        s->SetSea(k.seaState, 0);
+        m_world->SetNow(5000.0);
+        s->m_fDeafenedTime = 5000.0f - k.deafenedAgo;
+        const float range = k.rangeFraction * 9000.0f;
+        EXPECT_NEAR(s->ComputeDetection(target, range * range, nullptr, false), k.strength, 1e-5f);
+        m_world->RemoveUnit(own);
+        m_world->RemoveUnit(target);
+        delete own;
+        delete target;
+    }
+}
+
+TEST_F(SensorTest, AQuietListenerHearsALoudShipInTheFirstConvergenceZone)
+{
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    own->AddSystem(new SPlot(own));
+    SUnit* target = Place(UNIT_CAT_SHIP, 2, 3, RVector3(0, 0, 63000), 2);
+    target->GetPhysicsObject()->SetVelocity(RVector3(0, 0, 10.0f / 1.8f));
+    TestSonar* s = new TestSonar(own);
+    own->AddSystem(s);
+    s->LoadDefinition(nullptr, "SENSOR1", Definition("NominalRangeP = 7\n"));
+    s->SetCoverage(0);
+    m_world->SetNow(5000.0);
+    EXPECT_NE(s->Detect(target, false, false), nullptr);
+    SContact* c = own->GetPlot()->FindContactForUnit(target);
+    ASSERT_NE(c, nullptr);
+    SContactReport* r = c->FindReport(own->GetID(), SENSOR_TYPE_SONAR_PASSIVE);
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->m_fStrength, 0.2f);
+    EXPECT_EQ(r->m_uFlags & 0x1000u, 0u);
+    EXPECT_NEAR(r->m_fBearingError, 0.0349f, 1e-6f);
+    // Between the zones, nothing.
+    own->GetPlot()->RemoveContactForUnit(target);
+    target->GetPhysicsObject()->SetLocalPosition(RVector3(0, 0, 90000));
+    target->GetPhysicsObject()->UpdateWorldPosition();
+    EXPECT_EQ(s->Detect(target, false, false), nullptr);
+}
+
+TEST_F(SensorTest, APingReachesTheUnitsThatMayHearIt)
+{
+    SUnit* escort = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    struct Case
+    {
+        uint32_t category;
+        int side;
+        float height, distance;
+        bool hears;
+    };
+    const Case cases[] = {
+        { UNIT_CAT_SUBMARINE, 2, -30, 7000, true },
+        { UNIT_CAT_SHIP, 2, 0, 7900, true },
+        { UNIT_CAT_SHIP, 2, 0, 8100, false },
+        { UNIT_CAT_SHIP, 1, 0, 3000, false },
+        { UNIT_CAT_SUBMARINE, 1, -30, 3000, true },
+    };
+    std::vector<ListeningUnit*> listeners;
+    int id = 10;
+    for (const Case& k : cases) {
+        ListeningUnit* u = new ListeningUnit(k.category, id++);
+        if (!u->GetPhysicsObject())
+            u->SetPhysicsObject(new SObject(u, "listener"));
+        u->GetPhysicsObject()->SetGroundElevation(-5000.0f);
+        u->SetSide(k.side);
+        u->m_nCrewComplement = u->m_nCrew = 10;
+        u->GetPhysicsObject()->SetLocalPosition(RVector3(k.distance, k.height, 0));
+        u->GetPhysicsObject()->UpdateWorldPosition();
+        m_world->AddUnit(u);
+        listeners.push_back(u);
+    }
+    TestSonar* s = new TestSonar(escort);
+    escort->AddSystem(s);
+    s->LoadDefinition(nullptr, "SENSOR1", Definition("NominalRangeA = 2\n"));
+    m_world->SetNow(100.0);
+    s->Update(1.0f);
+    EXPECT_FLOAT_EQ(s->GetLastPingTime(), 100.0f);
+    for (size_t i = 0; i < listeners.size(); ++i)
+        EXPECT_EQ(listeners[i]->m_pPinger == escort, cases[i].hears) << i;
+    // The next ping comes 12 s later.
+    for (ListeningUnit* u : listeners)
+        u->m_pPinger = nullptr;
+    m_world->SetNow(111.0);
+    s->Update(1.0f);
+    EXPECT_EQ(listeners[0]->m_pPinger, nullptr);
+    m_world->SetNow(112.0);
+    s->Update(1.0f);
+    EXPECT_EQ(listeners[0]->m_pPinger, escort);
+}
+
+TEST_F(SensorTest, SonarBlocksComeBackAndDamagedOnesAreRefused)
+{
+    SUnit* monitored = Place(UNIT_CAT_SHIP, 5, 3, RVector3());
+    SSensorSonar source;
+    source.LoadDefinition(nullptr, "SENSOR1", Definition("NominalRangeP = 4\nNominalRangeA = 1.5\n"));
+    source.m_pMonitoringUnit = monitored;
+    source.m_fDeafenedTime = 77.0f;
+    int size = 0;
+    const std::vector<uint8_t> good = StoreBytes(&source, &size);
+    SSensorSonar back;
+    bool failed = true;
+    EXPECT_EQ(LoadBytes(&back, good, &failed), size);
+    EXPECT_FALSE(failed);
+    EXPECT_FLOAT_EQ(back.GetPassiveRange(), 8000.0f);
+    EXPECT_FLOAT_EQ(back.GetActiveRange(), 3000.0f);
+    EXPECT_EQ(back.GetMode(), 1);
+    EXPECT_EQ(back.GetCoverageCount(), 1);
+    EXPECT_NEAR(back.GetCoverageHalfWidth(0), 90 * kDeg, 1e-3f);
+    EXPECT_EQ(back.m_pMonitoringUnit, monitored);
+    EXPECT_FLOAT_EQ(back.m_fDeafenedTime, 77.0f);
+    int again = 0;
+    EXPECT_EQ(StoreBytes(&back, &again), good);
+
+    // The sonar's own fields: ranges, mode, one arc, monitored unit, time, size.
+    const size_t sonar = good.size() - (13 + 4 + 12);
+    struct Case
+    {
+        const char* what;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "three coverage arcs", sonar + 12, { 3 } },
+        { "monitored unit not in the world", sonar + 17, { 0, 0, 0, 99 } },
+        { "deafened time not a number", sonar + 21, { 0x7F, 0xC0, 0, 0 } },
+        { "passive range not a number", sonar, { 0xFF, 0x80, 0, 0 } },
+        { "size word", good.size() - 1, { 0 } },
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> bad = good;
+        for (size_t i = 0; i < k.bytes.size(); ++i)
+            bad[k.offset + i] = k.bytes[i];
+        SSensorSonar target;
+        failed = false;
+        EXPECT_EQ(LoadBytes(&target, bad, &failed), -1) << k.what;
+        EXPECT_TRUE(failed) << k.what;
+        EXPECT_EQ(target.m_pMonitoringUnit, nullptr) << k.what;
     }
 }
