@@ -16,6 +16,8 @@
 #include "engine/TPtrMgr.h"
 #include "engine/UFileProfile.h"
 #include "engine/UObjectRegistry.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
 #include "render/BNullEngine.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
@@ -149,12 +151,11 @@ void BM_LoadLayoutWithoutPreprocessing(benchmark::State& state)
 BENCHMARK(BM_LoadLayoutWithoutPreprocessing)->Unit(benchmark::kMicrosecond);
 
 // 100 images, 100 rectangles and 100 texts: half in the first layer, half in
-// a window's layer.
-void BM_CompositorFrame300(benchmark::State& state)
+// a window's layer; then frames drawn with the engine given.
+void Frames(benchmark::State& state, BEngine* engine)
 {
-    Fixture& f = Setup();
     TPtr<BImage> image;
-    image = f.engine->CreateImage(64, 64, INTERFACE, PIXFMT_A8R8G8B8, 0, 0, 1);
+    image = engine->CreateImage(64, 64, INTERFACE, PIXFMT_A8R8G8B8, 0, 0, 1);
     URect bounds;
     bounds.Set(100, 100, 700, 500);
     IWindow window(bounds, WINDOW_NO_BACKGROUND, UColor(0u), nullptr, -1, true);
@@ -177,17 +178,54 @@ void BM_CompositorFrame300(benchmark::State& state)
         overlays.push_back(o);
     }
     for (auto _ : state) {
-        f.engine->BeginFrame(nullptr);
+        engine->BeginFrame(nullptr);
         g_pCmpsitr->DrawBackground();
         g_pCmpsitr->DrawForeground();
-        f.engine->EndFrame();
+        engine->EndFrame();
         g_pCmpsitr->ClearDirty();
     }
     state.counters["overlays"] = static_cast<double>(overlays.size());
+    state.counters["frames/s"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     for (IOverlay* o : overlays)
         delete o;
 }
+
+void BM_CompositorFrame300(benchmark::State& state)
+{
+    Frames(state, Setup().engine);
+}
 BENCHMARK(BM_CompositorFrame300)->Unit(benchmark::kMicrosecond);
+
+// The same frame on the OpenGL device of the display (Xvfb with Mesa's
+// llvmpipe in CI), with the texts in the staged standard font.
+void BM_CompositorFrame300OnTheDisplay(benchmark::State& state)
+{
+    Fixture& f = Setup();
+    if (std::getenv("DISPLAY") == nullptr || !port::CreateMainWindow("ui_bench", 800, 600, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    BD3DEngine* engine = new BD3DEngine(800, 600, 32, true, false);
+    if (engine->m_bReady) {
+        g_pEngine = engine;
+        // The game tree beside this program holds the generated fonts.
+        std::error_code ec;
+        const std::filesystem::path fonts
+            = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "game" / "Fonts";
+        engine->m_Fonts.Set(fonts.c_str(), nullptr);
+        const int32_t saved = g_nStdFont;
+        g_nStdFont = engine->LoadFont("StdFont");
+        Frames(state, engine);
+        g_nStdFont = saved;
+    } else {
+        state.SkipWithError("no OpenGL context");
+    }
+    delete engine;
+    g_pEngine = f.engine;
+    port::DestroyMainWindow();
+}
+BENCHMARK(BM_CompositorFrame300OnTheDisplay)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
