@@ -84,6 +84,11 @@ struct Fixture
         engine = new BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps());
         engine->m_pDevice->SetRecording(false);
         g_pEngine = engine;
+        // The game tree beside this program holds the generated fonts.
+        std::error_code ec;
+        fonts = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "game" / "Fonts";
+        engine->m_Fonts.Set(fonts.c_str(), nullptr);
+        g_nStdFont = engine->LoadFont("StdFont");
         g_pCmpsitr = new ICmpsitr;
         g_pTopHandler = g_pCmpsitr;
         PPath layouts = g_pathHome;
@@ -97,6 +102,7 @@ struct Fixture
         std::filesystem::remove_all(root, ec);
     }
     std::filesystem::path root;
+    std::filesystem::path fonts;
     PPath cache { PPath::EmptyTag {} };
     BNullEngine* engine = nullptr;
 };
