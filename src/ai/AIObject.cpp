@@ -3,6 +3,7 @@
 #include "engine/PLog.h"
 #include "engine/RVector3.h"
 #include "engine/UStateStream.h"
+#include "world/SGeoPosition.h"
 
 #include <cmath>
 #include <strings.h>
@@ -130,4 +131,14 @@ double AIObject::DistSq2D(const RVector3& a, const RVector3& b)
 {
     const double dx = (double)b.x - a.x, dz = (double)b.z - a.z;
     return dx * dx + dz * dz;
+}
+
+float AIObject::BearingTo(const SGeoPosition& from, const SGeoPosition& to)
+{
+    return WrapTwoPi((float)from.GetBearing(to));
+}
+
+float AIObject::GeoDistSq2D(const SGeoPosition& a, const SGeoPosition& b)
+{
+    return (float)a.GetDistanceSquared2D(b);
 }

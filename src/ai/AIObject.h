@@ -55,6 +55,10 @@ public:
     static float WrapTwoPi(float angle);
     static float WrapPi(float angle);
     static double DistSq2D(const RVector3& a, const RVector3& b);
+    // Bearing from one position to another, clockwise from north in [0, 2pi).
+    static float BearingTo(const SGeoPosition& from, const SGeoPosition& to);
+    // Horizontal distance squared between two positions.
+    static float GeoDistSq2D(const SGeoPosition& a, const SGeoPosition& b);
 
 public:
     uint32_t m_uClassCode = 0;
