@@ -2,34 +2,76 @@
 
 #include "systems/SSystem.h"
 
-// A watertight compartment (system category 8, type 50).
+// Leak bands and the breach of a compartment.
+enum : uint32_t {
+    COMPARTMENT_FLAG_LEAKING = 0x100,
+    COMPARTMENT_FLAG_LEAK_02 = 0x200,
+    COMPARTMENT_FLAG_LEAK_04 = 0x400,
+    COMPARTMENT_FLAG_BREACHED = 0x800,
+};
+
+// One watertight section of a vessel's hull (system category 8, type 50):
+// it leaks when holed, fills in proportion to its leak (and, breached and
+// submerged, to the square of the depth), spills into the next compartment
+// when full, is pumped out once the leak is stopped, and gives the body its
+// share of buoyancy.
 class SCompartment : public SSystem
 {
 public:
-    SCompartment()
-    {
-        m_uCategory = SYSTEM_CAT_HULL;
-        m_uType = 50;
-    }
-    explicit SCompartment(SUnit* unit)
-        : SSystem(SYSTEM_CAT_HULL, 50, unit)
-    {
-    }
-    SCompartment(const SCompartment& source, SUnit* unit)
-        : SSystem(source, unit)
-        , m_fFlooding(source.m_fFlooding)
-        , m_fWater(source.m_fWater)
-        , m_fCapacity(source.m_fCapacity)
-    {
-    }
+    SCompartment();
+    explicit SCompartment(SUnit* unit);
+    SCompartment(const SCompartment& source, SUnit* unit);
 
-    float GetFlooding() const { return m_fFlooding; }
-    virtual void SetFlooding(float level) { m_fFlooding = level; }
-    // Recomputes the water aboard from the flooding level.
-    virtual void RefreshWater() { m_fWater = m_fFlooding * m_fCapacity; }
+    void Update(float dt) override;
+    void ApplyHit(int area, int kind, int unused) override;
+    void Repair(float dt) override;
+    int Load(PFile* file) override;
+    int Store(PFile* file) override;
+    virtual void Flood(float dt);
+
+    void SetLeak(float value);
+    // An amount of 0 is a random leak.
+    void AddLeak(float amount);
+    float GetLeak() const { return m_fLeak; }
+    void AddWater(float amount);
+    // Adds what fits and returns the rest.
+    float AddWaterCapped(float amount);
+    float GetFloodRate() const;
+    float GetTimeToStopLeak();
+    // Re-centres the sub-object on its box and takes the floor area from it.
+    void ComputeFromBounds();
+    // Capacity from the displacement share.
+    void ComputeCapacity() { m_fCapacity = m_fDisplacementShare * 0.001f; }
+
+    void SetShares(float displacementShare, float hullShare)
+    {
+        m_fDisplacementShare = displacementShare;
+        m_fHullShare = hullShare;
+    }
+    void SetHullShare(float hullShare) { m_fHullShare = hullShare; }
+    float GetHullShare() const { return m_fHullShare; }
+    float GetDisplacementShare() const { return m_fDisplacementShare; }
     float GetWater() const { return m_fWater; }
+    float GetCapacity() const { return m_fCapacity; }
+    float GetFloorArea() const { return m_fFloorArea; }
+    float GetWaveHeight() const { return m_fWaveHeight; }
+    const RVector3& GetWaveNormal() const { return m_vWaveNormal; }
+    uint32_t GetSection() const { return m_uSection; }
 
-    float m_fFlooding = 0.0f;
+    // Buoyancy for the vessel bodies: samples the sea at the compartment,
+    // the load it carries (kg), and the vertical force it gives.
+    void SampleWave();
+    float GetNetLoad();
+    float GetVerticalForce() { return -9.8f * (m_fDisplacementShare - GetNetLoad()); }
+
+    float m_fHullShare = 0.0f;
+    float m_fDisplacementShare = 0.0f;
+    float m_fWaveHeight = 0.0f;
+    float m_fSampleTime = 0.0f;
+    float m_fFloorArea = 0.0f;
+    RVector3 m_vWaveNormal;
+    float m_fLeak = 0.0f;
     float m_fWater = 0.0f;
     float m_fCapacity = 0.0f;
+    uint32_t m_uSection = 0;
 };

@@ -1,3 +1,4 @@
+#include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsionSea.h"
@@ -36,6 +37,7 @@ void RegisterEngineSystems()
     Register<SManSeaRudder>(16);
     Register<SManSubmarine>(17);
     Register<SManFlightModel>(18);
+    Register<SCompartment>(50);
     Register<SDamageControl>(53);
     Register<SSensorLookout>(SENSOR_TYPE_LOOKOUT);
     Register<SSensor>(SENSOR_TYPE_PLAIN);

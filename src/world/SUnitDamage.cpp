@@ -598,7 +598,7 @@ void SUnit::OnCrash()
 
 void SUnit::FloodAllCompartments()
 {
-    ForEachInChain<SCompartment>(m_pCompartments, [](SCompartment* c) { c->SetFlooding(1.0f); });
+    ForEachInChain<SCompartment>(m_pCompartments, [](SCompartment* c) { c->AddLeak(1.0f); });
 }
 
 void SUnit::FloodAllCompartmentsIfLocal()
@@ -610,9 +610,11 @@ void SUnit::FloodAllCompartmentsIfLocal()
 void SUnit::ComputeFloodWater()
 {
     float sum = 0.0f;
+    // The water the hull can take: each compartment holds its share of the
+    // displacement.
     ForEachInChain<SCompartment>(m_pCompartments, [&sum](SCompartment* c) {
-        c->RefreshWater();
-        sum += c->GetWater();
+        c->ComputeCapacity();
+        sum += c->GetCapacity();
     });
     m_fFloodWater = sum;
 }

@@ -629,7 +629,7 @@ void SUnit::UpdateCondition(float dt)
         return;
     bool flooding = false;
     ForEachInChain<SCompartment>(
-        m_pCompartments, [&flooding](SCompartment* c) { flooding |= c->GetFlooding() > 0.05f; });
+        m_pCompartments, [&flooding](SCompartment* c) { flooding |= c->GetLeak() > 0.05f; });
     if (flooding) {
         if (m_fGas == 0.0f) {
             SWorld::SendToTopHandler(this, EVENT_UNIT_CONDITION, 0);

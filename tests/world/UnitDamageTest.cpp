@@ -231,7 +231,7 @@ TEST_F(UnitDamageTest, DeathPaths)
     ship->KillCrew(100);
     ship->UpdateCondition(0.0f);
     EXPECT_TRUE(ship->GetPhysicsObject()->GetFlags() & OBJ_FLAG_SUNK);
-    EXPECT_EQ(hold->GetFlooding(), 1.0f);
+    EXPECT_EQ(hold->GetLeak(), 1.0f);
     EXPECT_EQ(plant->GetThrottle(), 0.0f);
     EXPECT_FALSE(plant->GetFlags() & SYSTEM_FLAG_OPERATIONAL);
     EXPECT_EQ(ship->GetIntegrity(), 0.0f);
@@ -285,8 +285,8 @@ TEST_F(UnitDamageTest, ATorpedoFloodsASubmarineWhateverTheDamage)
     boat->SetAIObject(ai);
     const SDamageReport r = Report(0.5f, nullptr, 6);
     boat->ApplyDamage(DAMAGE_PROJECTILE, &r);
-    EXPECT_EQ(a->GetFlooding(), 1.0f);
-    EXPECT_EQ(b->GetFlooding(), 1.0f);
+    EXPECT_EQ(a->GetLeak(), 1.0f);
+    EXPECT_EQ(b->GetLeak(), 1.0f);
     // The commander hears of every hit.
     EXPECT_EQ(cmdr->ids, std::vector<uint32_t>({ AI_MSG_HIT }));
     delete cmdr;

@@ -209,7 +209,7 @@ TEST_F(UnitUpdateTest, GasInAFloodingBoatWithFlatBatteriesKillsCrew)
     boat->AddSystem(plant);
     SCompartment* c = new SCompartment(boat);
     boat->AddSystem(c);
-    c->SetFlooding(0.2f);
+    c->SetLeak(0.2f);
     boat->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, -50.0f, 0.0f));
     boat->UpdateCondition(180.0f);
     EXPECT_NEAR(boat->m_fGas, 180.0f * 0.000555f, 1e-6f);
