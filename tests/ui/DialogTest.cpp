@@ -474,3 +474,38 @@ TEST_F(Dialogs, ACursorSectionReadTwiceKeepsItsImage)
     EXPECT_EQ(ICmpsitr::GetCursorOverlay()->GetImage(), panel.m_pCursorSet->image.Get());
     panel.Close();
 }
+
+TEST_F(Dialogs, HoverShowsPromptsInTheTooltipOrThePromptText)
+{
+    const std::string body
+        = "[CONTROL]\nType=BUTTON\nImage=Buttons\nBounds=100,100,116,116\nUVUp=0,0,16,16\nID=4\n"
+          "Prompt=Fire one\n[RECTANGLE]\nBounds=200,200,220,220\nColor=1,1,1\nID=9\nPrompt=Range\n";
+    Layout("Tips.dsf", body + "[TOOLTIPS]\nFont=StdFont\nTextColor=1,2,3\n");
+    Layout("Plain.dsf", body);
+    ICmpsitr::EnableCursor(true);
+    {
+        Panel panel("Tips.dsf");
+        ASSERT_TRUE(panel.Create(nullptr));
+        ASSERT_NE(panel.pToolTipWnd, nullptr);
+        ICmpsitr::MoveCursor(UPoint { 105, 105 }, false, false);
+        EXPECT_TRUE(panel.pToolTipWnd->m_bVisible);
+        EXPECT_STREQ(panel.pToolTipText->GetText(), "Fire one");
+        ICmpsitr::MoveCursor(UPoint { 205, 205 }, false, false);
+        EXPECT_STREQ(panel.pToolTipText->GetText(), "Range");
+        panel.Close();
+    }
+    {
+        // Without tooltips the prompt goes to the dialog's prompt text.
+        Panel panel("Plain.dsf");
+        ASSERT_TRUE(panel.Create(nullptr));
+        ITxtOvly prompt(UPoint { 0, 580 }, "", g_nDefaultFont, 3, nullptr, 0, 0, 10000);
+        panel.m_pPromptText = &prompt;
+        ICmpsitr::MoveCursor(UPoint { 106, 106 }, false, false);
+        EXPECT_STREQ(prompt.GetText(), "Fire one");
+        ICmpsitr::MoveCursor(UPoint { 206, 206 }, false, false);
+        EXPECT_STREQ(prompt.GetText(), "Range");
+        panel.m_pPromptText = nullptr;
+        panel.Close();
+    }
+    ICmpsitr::EnableCursor(false);
+}
