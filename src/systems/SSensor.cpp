@@ -287,7 +287,7 @@ bool SSensor::HasLineOfSight(SUnit* target, float d2, float bearing, float limit
 }
 
 SContactReport* SSensor::FileReport(SUnit* target, int32_t type, uint32_t mask, float strength,
-    float rangeError, float bearingError, float heightError, bool bFromSubObject)
+    float rangeError, float bearingError, float heightError, bool bLower)
 {
     if (!target || !(strength > 0.0f) || strength < 0.01f)
         return nullptr;
@@ -302,14 +302,12 @@ SContactReport* SSensor::FileReport(SUnit* target, int32_t type, uint32_t mask, 
     r->SetDetected(mask);
     r->m_fStrength = strength;
     r->m_fTrackingTime += m_fDwell;
-    r->m_fRangeError = rangeError;
-    r->m_fBearingError = bearingError;
+    r->m_fRangeError = bLower ? std::min(r->m_fRangeError, rangeError) : rangeError;
+    r->m_fBearingError = bLower ? std::min(r->m_fBearingError, bearingError) : bearingError;
     r->m_fHeightError = heightError;
     if (SObject* body = target->GetPhysicsObject())
         r->m_targetPos = body->GetGeoPosition(false);
-    SObjectBase* eye = bFromSubObject ? (SObjectBase*)m_pSubObject
-                                      : (SObjectBase*)(m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr);
-    if (eye)
+    if (SObject* eye = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr)
         r->m_observerPos = eye->GetGeoPosition(false);
     r->m_nObserverId = observer;
     r->m_nObserverSystem = m_uNumber;
@@ -391,18 +389,4 @@ int SSensor::LoadState(PFile* file)
     m_fSweepArc = (float)arc / 32767.0f * c_fSensorTwoPi;
     m_fDwell = c_fSensorTwoPi / m_fSweepRate;
     return n;
-}
-
-// ---- Identification growth of the intercepting sensors -------------------------------
-
-float SSensorESM::GetIdentityGrowth(float trackingTime, SUnit* target)
-{
-    const float g = std::min(1.0f, trackingTime / 1800.0f);
-    return target ? std::min(g, target->m_fESMIdentity) : g;
-}
-
-float SSensorESM::GetClassGrowth(float trackingTime, SUnit* target)
-{
-    const float g = std::min(1.0f, trackingTime / 600.0f);
-    return target ? std::min(g, target->m_fESMClass) : g;
 }

@@ -117,8 +117,9 @@ protected:
     bool HasLineOfSight(SUnit* target, float d2, float bearing, float limit, float exemptHeight);
     // Files a report of the given type and strength (nothing at or below
     // 0.01, at most 1) and merges it into the plot; the report or null.
+    // With bLower the range and bearing errors only narrow what the report had.
     SContactReport* FileReport(SUnit* target, int32_t type, uint32_t mask, float strength, float rangeError,
-        float bearingError, float heightError, bool bFromSubObject = false);
+        float bearingError, float heightError, bool bLower = false);
     float GetOwnHeading() const;
     // True bearing and squared range between two bodies' world positions.
     static void MeasureTo(const RVector3& from, const RVector3& to, float* d2, float* bearing);
@@ -139,23 +140,3 @@ protected:
 
 // Wraps an angle into 0..2pi.
 float WrapTwoPi(float a);
-
-// Electronic support measures: a receiver of other units' radar emissions.
-class SSensorESM : public SSensor
-{
-public:
-    SSensorESM() { m_uType = SENSOR_TYPE_ESM; }
-    SSensorESM(uint32_t type, SUnit* unit)
-        : SSensor(type, unit)
-    {
-    }
-    SSensorESM(const SSensorESM& source, SUnit* unit)
-        : SSensor(source, unit)
-    {
-    }
-
-    // Identification (1800 s) and classification (600 s) grow with the time
-    // of tracking, up to what the emitter gives away.
-    static float GetIdentityGrowth(float trackingTime, SUnit* target);
-    static float GetClassGrowth(float trackingTime, SUnit* target);
-};

@@ -3,7 +3,9 @@
 #include "systems/SManeuver.h"
 #include "systems/SPropulsionSea.h"
 #include "systems/SSensor.h"
+#include "systems/SSensorESM.h"
 #include "systems/SSensorLookout.h"
+#include "systems/SSensorRDF.h"
 #include "systems/SSensorRadar.h"
 #include "systems/SSensorSonar.h"
 #include "systems/SSystem.h"
@@ -44,4 +46,6 @@ void RegisterEngineSystems()
     Register<SSensorRadar>(SENSOR_TYPE_RADAR_SURFACE);
     Register<SSensorRadar>(SENSOR_TYPE_RADAR_AIR);
     Register<SSensorSonar>(SENSOR_TYPE_SONAR);
+    Register<SSensorESM>(SENSOR_TYPE_ESM);
+    Register<SSensorRDF>(SENSOR_TYPE_RDF);
 }

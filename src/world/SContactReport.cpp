@@ -1,5 +1,6 @@
 #include "world/SContactReport.h"
 
+#include "systems/SSensorESM.h"
 #include "systems/SSensorSonar.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
@@ -145,8 +146,8 @@ void SContactReport::Update()
         GrowIdentification(c, SSensorSonar::GetIdentityProgress(m_fTrackingTime, target),
             SSensorSonar::GetClassProgress(m_fTrackingTime, target));
     if (m_uFlags & CONTACT_ESM)
-        GrowIdentification(c, SSensorESM::GetIdentityGrowth(m_fTrackingTime, target),
-            SSensorESM::GetClassGrowth(m_fTrackingTime, target));
+        GrowIdentification(c, SSensorESM::GetIdentityProgress(m_fTrackingTime, target),
+            SSensorESM::GetClassProgress(m_fTrackingTime, target));
     if (m_fTrackingTime > c_fAlignmentAfter)
         c->m_uFlags |= CONTACT_ALIGNMENT_KNOWN | CONTACT_CLASS_A;
     if (m_fTrackingTime > c_fTypeAfter)

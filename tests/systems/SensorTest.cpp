@@ -7,7 +7,9 @@
 #include "engine/UFileProfile.h"
 #include "engine/UStateStream.h"
 #include "systems/SSensor.h"
+#include "systems/SSensorESM.h"
 #include "systems/SSensorLookout.h"
+#include "systems/SSensorRDF.h"
 #include "systems/SSensorRadar.h"
 #include "systems/SSensorSonar.h"
 #include "world/SContact.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -132,6 +135,8 @@ protected:
     }
     std::vector<uint8_t> StoreBytes(SSensor* s, int* size)
     {
+        // A new file each time: a shorter block must not keep an old tail.
+        std::remove(m_folder.File("sensor.bin").c_str());
         {
             PFile f(m_folder.Path(), "sensor.bin");
             f.Create();
@@ -1007,4 +1012,206 @@ TEST_F(SensorTest, SonarBlocksComeBackAndDamagedOnesAreRefused)
         EXPECT_TRUE(failed) << k.what;
         EXPECT_EQ(target.m_pMonitoringUnit, nullptr) << k.what;
     }
+}
+
+// A ship of the other side with a radar of the given band and figures.
+class EmitterTest : public SensorTest
+{
+protected:
+    SSensorRadar* Emitter(SUnit* u, const char* lines)
+    {
+        SSensorRadar* r = new SSensorRadar(u);
+        u->AddSystem(r);
+        r->LoadDefinition(nullptr, "SENSOR1", Definition(lines));
+        return r;
+    }
+};
+
+TEST_F(EmitterTest, AWarningReceiverHearsRadarsInItsBandByTheOneWayLaw)
+{
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    SUnit* target = Place(UNIT_CAT_SHIP, 2, 3, RVector3(0, 0, 1000), 2);
+    SSensorESM* esm = new SSensorESM(own);
+    own->AddSystem(esm);
+    esm->LoadDefinition(nullptr, "SENSOR1", Definition("MinFrequency = 3000\nMaxFrequency = 10000\n"));
+    esm->m_fCrewRating = 1.0f;
+    struct Band
+    {
+        const char* radar;
+        bool on;
+        bool heard;
+    };
+    const Band bands[] = {
+        { "AirMaxX = 60\nSurfaceMaxX = 60\n", true, true },
+        { "AirMaxX = 60\nSurfaceMaxX = 60\n", false, false },
+        { "AirMaxX = 60\nSurfaceMaxX = 60\nSurfaceFrequency = 10001\nAirFrequency = 10001\n", true, false },
+        { "AirMaxX = 60\nSurfaceMaxX = 60\nAirFrequency = 3000\nSurfaceFrequency = 12000\n", true, false },
+        { "AirMaxX = 60\nSurfaceMaxX = 60\nAirFrequency = 3000\nSurfaceFrequency = 10000\n", true, true },
+    };
+    int id = 10;
+    for (const Band& k : bands) {
+        SUnit* ship = Place(UNIT_CAT_SHIP, id++, 3, RVector3(0, 0, 1000), 2);
+        SSensorRadar* r = Emitter(ship, k.radar);
+        if (!k.on)
+            r->ClearFlags(SYSTEM_FLAG_ON);
+        EXPECT_EQ(esm->ComputeDetection(ship, 1000.0f) > 0.0f, k.heard) << k.radar << k.on;
+    }
+    // Power 75 dB at 9000: the horizon of two cruisers lies at 47970 m; past
+    // it the loss grows by 0.2 dB per 2000 m in the strongest duct.
+    Emitter(target, "AirMaxX = 60\nSurfaceMaxX = 60\n");
+    struct Case
+    {
+        float range, condition, crew, p;
+    };
+    const Case cases[] = {
+        { 20000, 1.0f, 1.0f, 1.0f },
+        { 50000, 1.0f, 1.0f, 0.59472f },
+        { 50000, 0.5f, 1.0f, 0.03881f },
+        { 50000, 1.0f, 0.1f, 0.0f },
+        { 80000, 1.0f, 1.0f, 0.0f },
+    };
+    for (const Case& k : cases) {
+        esm->m_fCondition = k.condition;
+        esm->m_fCrewRating = k.crew;
+        EXPECT_NEAR(esm->ComputeDetection(target, k.range), k.p, 1e-4f) << k.range << " " << k.condition;
+    }
+}
+
+TEST_F(EmitterTest, WarningReceiverGenerationsSetSensitivityAndBearings)
+{
+    struct Case
+    {
+        const char* lines;
+        float sensitivity;
+    };
+    const Case cases[] = {
+        { "", 40 },
+        { "Generation = 3\n", 65 },
+        { "Generation = 5\n", 85 },
+        { "Generation = 2\nSensitivity = 50\n", 50 },
+        { "Generation = 9\n", 40 },
+    };
+    for (const Case& k : cases) {
+        SSensorESM esm;
+        esm.LoadDefinition(nullptr, "SENSOR1", Definition(k.lines));
+        EXPECT_FLOAT_EQ(esm.GetSensitivity(), k.sensitivity) << k.lines;
+    }
+    const float degrees[] = { 12.5f, 12.5f, 7.5f, 4.0f, 2.0f, 1.0f };
+    for (int g = 0; g < 6; ++g)
+        EXPECT_NEAR(SSensorESM::GetBearingAccuracy(g), degrees[g] * kDeg, 1e-6f) << g;
+
+    // A report's bearing is narrowed to the generation's figure, never widened.
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    own->AddSystem(new SPlot(own));
+    SUnit* target = Place(UNIT_CAT_SHIP, 2, 3, RVector3(0, 0, 5000), 2);
+    Emitter(target, "AirMaxX = 60\nSurfaceMaxX = 60\n");
+    SSensorESM* esm = new SSensorESM(own);
+    own->AddSystem(esm);
+    esm->LoadDefinition(nullptr, "SENSOR1", Definition("Generation = 5\n"));
+    m_world->SetNow(1000.0);
+    esm->m_dLastUpdate = 0.0;
+    esm->Update(1.0f);
+    SContact* c = own->GetPlot()->FindContactForUnit(target);
+    ASSERT_NE(c, nullptr);
+    SContactReport* r = c->FindReport(own->GetID(), SENSOR_TYPE_ESM);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NEAR(r->m_fBearingError, 1.0f * kDeg, 1e-6f);
+    EXPECT_NEAR(r->m_fRangeError, 5000.0f, 0.5f);
+    EXPECT_EQ(r->m_uFlags & 0x1000u, 0u);
+    r->m_fBearingError = 0.5f * kDeg;
+    m_world->SetNow(1100.0);
+    esm->Update(1.0f);
+    EXPECT_NEAR(r->m_fBearingError, 0.5f * kDeg, 1e-6f);
+}
+
+TEST_F(SensorTest, ADirectionFinderHearsTransmittersWithinItsEffectiveRange)
+{
+    struct Case
+    {
+        float range, condition;
+        bool transmitting;
+        int side;
+        bool heard;
+    };
+    const Case cases[] = {
+        { 119000, 0.5f, true, 2, true },
+        { 121000, 0.5f, true, 2, false },
+        { 119000, 0.5f, false, 2, false },
+        { 50000, 1.0f, true, 1, false },
+        { 199000, 1.0f, true, 2, true },
+    };
+    for (const Case& k : cases) {
+        SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+        own->AddSystem(new SPlot(own));
+        SUnit* target = Place(UNIT_CAT_AIRCRAFT, 2, 3, RVector3(0, 400, k.range), k.side);
+        if (k.transmitting)
+            target->SetControlFlags(UNIT_CTRL_TRANSMITTED);
+        SSensorRDF* rdf = new SSensorRDF(own);
+        own->AddSystem(rdf);
+        rdf->LoadDefinition(nullptr, "SENSOR1", Definition(""));
+        rdf->m_fCondition = k.condition;
+        EXPECT_FLOAT_EQ(rdf->GetMaxRange(), 200000.0f);
+        m_world->SetNow(1000.0);
+        rdf->m_dLastUpdate = 0.0;
+        rdf->Update(1.0f);
+        SContact* c = own->GetPlot()->FindContactForUnit(target);
+        EXPECT_EQ(c != nullptr, k.heard) << k.range;
+        if (c) {
+            SContactReport* r = c->FindReport(own->GetID(), SENSOR_TYPE_RDF);
+            ASSERT_NE(r, nullptr);
+            EXPECT_FLOAT_EQ(r->m_fStrength, 0.99f);
+            EXPECT_FLOAT_EQ(r->m_fBearingError, 0.0f);
+            // Narrowed to the distance only: a fresh report's error is 100 km.
+            EXPECT_NEAR(
+                r->m_fRangeError, std::min(100000.0f, std::sqrt(k.range * k.range + 400.0f * 400.0f)), 1.0f);
+        }
+        m_world->RemoveUnit(own);
+        m_world->RemoveUnit(target);
+        delete own;
+        delete target;
+    }
+}
+
+TEST_F(SensorTest, ReceiverBlocksComeBackAndDamagedOnesAreRefused)
+{
+    SSensorESM esm;
+    esm.LoadDefinition(nullptr, "SENSOR1",
+        Definition("Generation = 4\nMinFrequency = 150\nMaxFrequency = 3500\nNominalRange = 9\n"));
+    SSensorRDF rdf;
+    rdf.LoadDefinition(nullptr, "SENSOR1", Definition("NominalRange = 150000\n"));
+    struct Case
+    {
+        SSensor* source;
+        SSensor* back;
+        SSensor* damaged;
+        int own;
+        size_t floatAt;
+    };
+    SSensorESM esmBack, esmBad;
+    SSensorRDF rdfBack, rdfBad;
+    const Case cases[] = {
+        { &esm, &esmBack, &esmBad, 17, 4 },
+        { &rdf, &rdfBack, &rdfBad, 8, 0 },
+    };
+    for (const Case& k : cases) {
+        int size = 0;
+        const std::vector<uint8_t> good = StoreBytes(k.source, &size);
+        bool failed = true;
+        EXPECT_EQ(LoadBytes(k.back, good, &failed), size);
+        EXPECT_FALSE(failed);
+        int again = 0;
+        EXPECT_EQ(StoreBytes(k.back, &again), good);
+        std::vector<uint8_t> bad = good;
+        const size_t at = good.size() - (size_t)k.own + k.floatAt;
+        bad[at] = 0x7F;
+        bad[at + 1] = 0xC0;
+        EXPECT_EQ(LoadBytes(k.damaged, bad, &failed), -1) << k.own;
+        EXPECT_TRUE(failed) << k.own;
+    }
+    EXPECT_EQ(esmBack.GetGeneration(), 4);
+    EXPECT_NEAR(esmBack.GetSensitivity(), 75.0f, 100.0f / 32767.0f);
+    EXPECT_NEAR(esmBack.GetGain(), 1.0f, 10.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(esmBack.GetMinFrequency(), 150.0f);
+    EXPECT_FLOAT_EQ(esmBack.GetMaxFrequency(), 3500.0f);
+    EXPECT_FLOAT_EQ(rdfBack.GetMaxRange(), 150000.0f);
 }
