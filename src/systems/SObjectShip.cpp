@@ -1,0 +1,227 @@
+#include "systems/SObjectShip.h"
+
+#include "engine/UStateStream.h"
+#include "systems/SCompartment.h"
+#include "systems/SManeuver.h"
+#include "systems/SPropulsion.h"
+#include "world/SUnit.h"
+#include "world/SWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+template <typename F> void ForEachCompartment(SUnit* unit, F f)
+{
+    for (SSystem* s = unit ? unit->GetFirstCompartment() : nullptr; s; s = s->GetNext())
+        f(static_cast<SCompartment*>(s));
+}
+
+} // namespace
+
+SObjectShip::SObjectShip(SUnit* unit, const char* name)
+    : SObject(unit, name)
+{
+}
+
+SObjectShip::SObjectShip(const SObjectShip& source)
+    : SObject(source)
+    , m_vMeanWaveNormal(source.m_vMeanWaveNormal)
+    , m_fMeanWaveHeight(source.m_fMeanWaveHeight)
+    , m_fFloodMass(source.m_fFloodMass)
+    , m_fBallastMass(source.m_fBallastMass)
+{
+}
+
+SObject* SObjectShip::Clone()
+{
+    return new SObjectShip(*this);
+}
+
+void SObjectShip::ComputeInertia()
+{
+    SObject::ComputeInertia();
+    float total = 0.0f;
+    ForEachCompartment(m_pUnit, [&total](SCompartment* c) { total += c->GetFloorArea(); });
+    if (total > 0.0f) {
+        const float mass = m_fMass;
+        ForEachCompartment(m_pUnit, [total, mass](SCompartment* c) {
+            const float share = c->GetFloorArea() / total;
+            c->SetShares(share * mass, share);
+        });
+    }
+    // Full thrust balances the quadratic drag at top speed.
+    const float thrust = m_fMass * 0.5556f;
+    const float v = m_pUnit ? m_pUnit->m_fMaxSpeed : 0.0f;
+    if (v > 0.0f) {
+        m_fForwardDrag = thrust / ((std::fabs(v) + 2.0f) * v);
+        m_fLateralDrag = 100.0f * m_fForwardDrag;
+    }
+    if (m_pUnit) {
+        if (SPropulsion* p = static_cast<SPropulsion*>(m_pUnit->GetPropulsion()))
+            p->SetMaxThrust(thrust);
+        if (SManeuver* man = static_cast<SManeuver*>(m_pUnit->GetManeuver())) {
+            const RVector3& inv = m_vInverseInertia;
+            const float sy = inv.y > 0.0f ? 1.0f / inv.y : 0.0f;
+            const float sx = inv.x > 0.0f ? 1.0f / (2.0f * inv.x) : 0.0f;
+            const float sz = inv.z > 0.0f ? 1.0f / (2.0f * inv.z) : 0.0f;
+            man->SetControlScale(man->GetControlRate(0) * sy, 0);
+            man->SetControlScale(man->GetControlRate(1) * sx, 1);
+            man->SetControlScale(man->GetControlRate(2) * sz, 2);
+        }
+    }
+    InitUpdateRates();
+}
+
+bool SObjectShip::IsLocalAfterFirstMinute() const
+{
+    return m_pUnit && !m_pUnit->IsRemote() && g_pWorld && g_pWorld->GetTime() > 60.0f;
+}
+
+void SObjectShip::CheckSinking()
+{
+    if ((m_uFlags & OBJ_FLAG_SUNK) || !IsLocalAfterFirstMinute())
+        return;
+    const float load = m_fFloodMass + m_fBallastMass;
+    const float limit = m_pUnit->GetCategory() == UNIT_CAT_SUBMARINE ? m_fMass : 0.5f * m_fMass;
+    if (load > limit)
+        m_pUnit->PostEvent1003007();
+}
+
+void SObjectShip::UpdateBuoyancy()
+{
+    if (!m_pUnit || (m_pUnit->GetControlFlags() & UNIT_CTRL_FALLBACK_MODEL))
+        return;
+    m_vMeanWaveNormal = RVector3();
+    m_fMeanWaveHeight = 0.0f;
+    m_fFloodMass = 0.0f;
+    int n = 0;
+    ForEachCompartment(m_pUnit, [this, &n](SCompartment* c) {
+        m_vMeanWaveNormal += c->GetWaveNormal();
+        m_fMeanWaveHeight += c->GetWaveHeight();
+        m_fFloodMass += c->GetWater() * 1000.0f;
+        ++n;
+    });
+    if (n > 0) {
+        const float w = m_fFloodMass, b = m_fBallastMass;
+        if (w > 0.0f && b > 0.0f) {
+            // The ballast rides in the compartments that hold least water.
+            float positive = 0.0f, negative = 0.0f;
+            ForEachCompartment(m_pUnit, [&](SCompartment* c) {
+                const float x = ((w + b) / (float)n - 1000.0f * c->GetWater()) / b;
+                (x < 0.0f ? negative : positive) += std::fabs(x);
+            });
+            ForEachCompartment(m_pUnit, [&](SCompartment* c) {
+                const float x = ((w + b) / (float)n - 1000.0f * c->GetWater()) / b;
+                c->SetHullShare(x < 0.0f || !(positive > 0.0f) ? 0.0f : x - (x / positive) * negative);
+            });
+        } else {
+            ForEachCompartment(m_pUnit, [n](SCompartment* c) { c->SetHullShare(1.0f / (float)n); });
+        }
+        ForEachCompartment(m_pUnit, [this](SCompartment* c) {
+            AddForceAtPoint(
+                RVector3(0.0f, c->GetVerticalForce(), 0.0f), c->GetSubObject()->GetLocalPosition());
+        });
+        m_vMeanWaveNormal *= 1.0f / (float)n;
+        m_fMeanWaveHeight /= (float)n;
+    }
+    if ((m_uFlags & OBJ_FLAG_GROUND_CONTACT) && m_vForce.y < 0.0f)
+        m_vForce.y = 0.0f;
+    CheckSinking();
+}
+
+void SObjectShip::ApplyForces(float dt)
+{
+    UpdateBuoyancy();
+    RVector3 v = m_vVelocity;
+    if (!IsSubmerged())
+        v -= m_vMeanWaveNormal;
+    UpdateWorldOrientation();
+    if (IsUnitRemote()) {
+        ApplySideDrag(dt, v, m_vAngularVelocity);
+        return;
+    }
+    // No gravity here: the compartments' vertical forces carry the weight.
+    ApplyDrag(dt, v, m_vAngularVelocity);
+    ApplyThrust();
+    ApplyManeuverForces();
+}
+
+void SObjectShip::ComputeAcceleration()
+{
+    const float total = m_fMass + m_fFloodMass + m_fBallastMass;
+    const float k = total > 0.0f ? 1.0f / total : 0.0f;
+    SetAcceleration(m_vForce * k);
+    RVector3 a = m_vTorque;
+    MultiplyVector(a, m_vInverseInertia);
+    SetAngularAcceleration(a * (m_fMass * k));
+}
+
+void SObjectShip::IntegratePosition(float dt)
+{
+    SObject::IntegratePosition(dt);
+    if (m_pUnit && (m_pUnit->GetControlFlags() & UNIT_CTRL_FALLBACK_MODEL)) {
+        const RVector3& p = GetLocalPosition();
+        SetLocalPosition(RVector3(p.x, 0.0f, p.z));
+        SetOrientation(RVector3(0.0f, GetHeading(false), 0.0f));
+        return;
+    }
+    if (!(m_uFlags & OBJ_FLAG_SUNK) && IsLocalAfterFirstMinute()
+        && (std::fabs(GetPitch(false)) > 0.349f || std::fabs(GetRoll(false)) > 0.873f))
+        m_pUnit->FloodAllCompartments();
+}
+
+float SObjectShip::GetEquilibriumHeight()
+{
+    if (!m_pUnit || (m_pUnit->GetControlFlags() & UNIT_CTRL_FALLBACK_MODEL))
+        return 0.0f;
+    float area = 0.0f;
+    m_fFloodMass = 0.0f;
+    m_fMeanWaveHeight = 0.0f;
+    int n = 0;
+    ForEachCompartment(m_pUnit, [&](SCompartment* c) {
+        c->SampleWave();
+        m_fMeanWaveHeight += c->GetWaveHeight();
+        m_fFloodMass += c->GetWater() * 1000.0f;
+        area += c->GetFloorArea();
+        ++n;
+    });
+    if (n > 0)
+        m_fMeanWaveHeight /= (float)n;
+    CheckSinking();
+    const float load = m_fFloodMass + m_fBallastMass;
+    // Settled on the bottom.
+    if (load > 0.5f * m_fMass)
+        return GetGroundElevation();
+    // Without compartments the hull rides at the surface.
+    float h = area > 0.0f ? -load * 0.001f / area : 0.0f;
+    RVector3 f;
+    GetForwardVector(f, false);
+    const float keel = m_aBounds[1];
+    if (f.y > 0.0f && f.y * m_aBounds[5] + h > -keel)
+        h = -keel - f.y * m_aBounds[5];
+    else if (f.y < 0.0f && f.y * m_aBounds[2] + h > -keel)
+        h = -keel - f.y * m_aBounds[2];
+    return h;
+}
+
+int SObjectShip::Store(PFile* file)
+{
+    int n = SObject::Store(file);
+    n += WriteBigEndian32(file, &m_fBallastMass);
+    return n;
+}
+
+int SObjectShip::Load(PFile* file)
+{
+    int n = SObject::Load(file);
+    float ballast = 0.0f;
+    n += ReadBigEndian(file, &ballast);
+    if (!std::isfinite(ballast) || ballast < 0.0f) {
+        STATE_READ_FAULT(file, "ballast mass is not a load");
+        ballast = 0.0f;
+    }
+    m_fBallastMass = ballast;
+    return n;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "world/SObject.h"
+
+class SCompartment;
+
+// The body of a surface ship: floats on its compartments, is pushed by its
+// propulsion and turned by its rudder, settles, sinks when its water reaches
+// half its mass and floods when it capsizes.
+class SObjectShip : public SObject
+{
+public:
+    SObjectShip(SUnit* unit, const char* name);
+    SObjectShip(const SObjectShip& source);
+
+    void ApplyForces(float dt) override;
+    void ComputeAcceleration() override;
+    void IntegratePosition(float dt) override;
+    int Load(PFile* file) override;
+    int Store(PFile* file) override;
+    SObject* Clone() override;
+    void ComputeInertia() override;
+    void SteerDepth() override { }
+    void TrackDepth() override { }
+    // The settling height of a body moved kinematically.
+    float GetFloatingHeight() override { return GetEquilibriumHeight(); }
+
+    // The compartments' vertical forces, the hull shares they carry, and the
+    // sinking rule.
+    virtual void UpdateBuoyancy();
+    float GetEquilibriumHeight();
+
+    float GetFloodMass() const { return m_fFloodMass; }
+    float GetBallastMass() const { return m_fBallastMass; }
+    const RVector3& GetMeanWaveNormal() const { return m_vMeanWaveNormal; }
+
+    RVector3 m_vMeanWaveNormal;
+    float m_fMeanWaveHeight = 0.0f;
+    float m_fSurfaceFactor = 1.0f;
+    float m_fFloodMass = 0.0f;
+    float m_fBallastMass = 0.0f;
+
+protected:
+    // Sinks a local unit past the first minute whose water is more than it
+    // can carry: all its mass for a submarine, half for any other vessel.
+    void CheckSinking();
+    bool IsLocalAfterFirstMinute() const;
+};

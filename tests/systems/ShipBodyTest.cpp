@@ -1,0 +1,203 @@
+#include "support/ScratchFolder.h"
+#include "support/TestWorld.h"
+#include "support/WorldFixture.h"
+
+#include "engine/PFile.h"
+#include "engine/UStateStream.h"
+#include "systems/SCompartment.h"
+#include "systems/SManeuver.h"
+#include "systems/SObjectShip.h"
+#include "systems/SPropulsionSea.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class ShipBodyTest : public kvtest::WorldFixture
+{
+protected:
+    // A ship of 1000 t on a ship body with six compartments of the given
+    // floor areas, its top speed 10 m/s.
+    SUnit* Ship(std::vector<float> areas = { 10, 10, 10, 10, 10, 10 }, uint32_t category = UNIT_CAT_SHIP)
+    {
+        SUnit* u = MakeTestUnit(category, ++m_next);
+        u->SetPhysicsObject(new SObjectShip(u, "hull"));
+        m_body = static_cast<SObjectShip*>(u->GetPhysicsObject());
+        m_body->SetGroundElevation(-5000.0f);
+        m_body->SetMass(1.0e6f);
+        m_body->SetBoundingBox(-6, -4, -50, 6, 12, 50);
+        u->m_fMaxSpeed = 10.0f;
+        m_world->AddUnit(u);
+        m_rooms.clear();
+        for (float a : areas) {
+            SCompartment* c = new SCompartment(u);
+            c->m_fFloorArea = a;
+            u->AddSystem(c);
+            m_rooms.push_back(c);
+        }
+        return u;
+    }
+    kvtest::ScratchFolder m_folder;
+    SObjectShip* m_body = nullptr;
+    std::vector<SCompartment*> m_rooms;
+    int32_t m_next = 0;
+};
+
+} // namespace
+
+// Set-up: compartment shares by floor area, drag that full thrust balances
+// at top speed, the plant's full thrust and the controls' torque scales.
+TEST_F(ShipBodyTest, InertiaSetsSharesDragThrustAndControlScales)
+{
+    SUnit* u = Ship({ 10, 30, 20, 20, 10, 10 });
+    SPropulsionSea* plant = new SPropulsionSea(1, u, 2);
+    u->AddSystem(plant);
+    SManSeaRudder* rudder = new SManSeaRudder(u);
+    u->AddSystem(rudder);
+    m_body->ComputeInertia();
+    const float shares[6] = { 0.1f, 0.3f, 0.2f, 0.2f, 0.1f, 0.1f };
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(m_rooms[i]->GetHullShare(), shares[i]) << i;
+        EXPECT_FLOAT_EQ(m_rooms[i]->GetDisplacementShare(), shares[i] * 1.0e6f) << i;
+    }
+    const float thrust = 1.0e6f * 0.5556f;
+    EXPECT_FLOAT_EQ(plant->m_fFullThrust, thrust);
+    EXPECT_FLOAT_EQ(m_body->m_fForwardDrag, thrust / (12.0f * 10.0f));
+    EXPECT_FLOAT_EQ(m_body->m_fLateralDrag, 100.0f * m_body->m_fForwardDrag);
+    EXPECT_FLOAT_EQ(rudder->GetControlScale(0), rudder->GetControlRate(0) / m_body->m_vInverseInertia.y);
+    // Full throttle's thrust is the full thrust.
+    plant->SetThrottle(1.0f);
+    EXPECT_NEAR(m_body->GetThrust(), thrust, thrust * 1e-5f);
+}
+
+// Without flooding every compartment carries an equal share of the hull; with
+// ballast the dry ones carry it, and the shares still add to one.
+TEST_F(ShipBodyTest, HullSharesFollowWaterAndBallast)
+{
+    Ship();
+    m_body->UpdateBuoyancy();
+    for (SCompartment* c : m_rooms)
+        EXPECT_FLOAT_EQ(c->GetHullShare(), 1.0f / 6.0f);
+    m_body->m_fBallastMass = 60000.0f;
+    m_rooms[0]->m_fWater = 30.0f;
+    m_body->UpdateBuoyancy();
+    EXPECT_FLOAT_EQ(m_body->GetFloodMass(), 30000.0f);
+    float sum = 0.0f;
+    for (SCompartment* c : m_rooms)
+        sum += c->GetHullShare();
+    EXPECT_NEAR(sum, 1.0f, 1e-5f);
+    EXPECT_EQ(m_rooms[0]->GetHullShare(), 0.0f);
+    EXPECT_NEAR(m_rooms[1]->GetHullShare(), 0.2f, 1e-5f);
+}
+
+// Water of 51 % of the ship's mass sinks it after the first minute; 49 %
+// floats; a submarine carries its whole mass.
+TEST_F(ShipBodyTest, SinkingAtHalfTheMassAfterTheFirstMinute)
+{
+    const struct
+    {
+        uint32_t category;
+        float share;
+        double time;
+        bool sunk;
+    } cases[] = {
+        { UNIT_CAT_SHIP, 0.49f, 120.0, false },
+        { UNIT_CAT_SHIP, 0.51f, 120.0, true },
+        { UNIT_CAT_SHIP, 0.51f, 30.0, false },
+        { UNIT_CAT_SUBMARINE, 0.99f, 120.0, false },
+        { UNIT_CAT_SUBMARINE, 1.01f, 120.0, true },
+    };
+    for (const auto& k : cases) {
+        SUnit* u = Ship({ 10 }, k.category);
+        m_world->SetNow(k.time);
+        m_rooms[0]->m_fWater = k.share * 1000.0f;
+        m_body->UpdateBuoyancy();
+        EXPECT_EQ((m_body->GetFlags() & OBJ_FLAG_SUNK) != 0, k.sunk) << k.share << " " << k.time;
+        // The kinematic settling applies the same rule.
+        if (!k.sunk) {
+            m_world->SetNow(120.0);
+            m_rooms[0]->m_fWater = 0.0f;
+            EXPECT_FLOAT_EQ(m_body->GetEquilibriumHeight(), 0.0f);
+        }
+        (void)u;
+    }
+}
+
+// Rolled beyond 50 degrees or pitched beyond 20, the ship floods every
+// compartment.
+TEST_F(ShipBodyTest, CapsizingFloodsEveryCompartment)
+{
+    const struct
+    {
+        float pitch, roll;
+        bool floods;
+    } cases[] = {
+        { 0.0f, 45.0f, false },
+        { 0.0f, 55.0f, true },
+        { 0.0f, -55.0f, true },
+        { 15.0f, 0.0f, false },
+        { 25.0f, 0.0f, true },
+    };
+    m_world->SetNow(120.0);
+    for (const auto& k : cases) {
+        Ship();
+        m_body->SetOrientation(RVector3(k.pitch * 0.0174533f, 0.0f, k.roll * 0.0174533f));
+        m_body->IntegratePosition(0.0f);
+        for (SCompartment* c : m_rooms)
+            EXPECT_EQ(c->GetLeak() == 1.0f, k.floods) << k.pitch << " " << k.roll;
+    }
+}
+
+TEST_F(ShipBodyTest, TheSettlingHeightFollowsTheWater)
+{
+    Ship({ 100, 100 });
+    m_world->SetNow(10.0);
+    const struct
+    {
+        float water;
+        float height;
+    } cases[] = {
+        { 0.0f, 0.0f },
+        { 100.0f, -0.5f },
+        { 400.0f, -2.0f },
+        // More than half the mass: on the bottom.
+        { 600.0f, -5000.0f },
+    };
+    for (const auto& k : cases) {
+        m_rooms[0]->m_fWater = k.water;
+        EXPECT_NEAR(m_body->GetEquilibriumHeight(), k.height, 1e-4f) << k.water;
+    }
+}
+
+TEST_F(ShipBodyTest, TheBallastTravelsWithTheBody)
+{
+    Ship();
+    m_body->m_fBallastMass = 1234.5f;
+    std::vector<uint8_t> bytes;
+    int size = 0;
+    {
+        PFile f(m_folder.Path(), "body.bin");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        size = m_body->Store(&f);
+    }
+    bytes = m_folder.ReadBytes("body.bin");
+    ASSERT_EQ((int)bytes.size(), size);
+    for (bool damaged : { false, true }) {
+        std::vector<uint8_t> b = bytes;
+        if (damaged) {
+            b[b.size() - 4] = 0xFF;
+            b[b.size() - 3] = 0xC0;
+        }
+        m_folder.Write("load.bin", b);
+        PFile f(m_folder.Path(), "load.bin");
+        f.Open(FILE_PERM_READ);
+        UStateReadScope scope(&f);
+        SObjectShip back(nullptr, "back");
+        EXPECT_EQ(back.Load(&f), size);
+        EXPECT_EQ(scope.Failed(), damaged);
+        EXPECT_FLOAT_EQ(back.GetBallastMass(), damaged ? 0.0f : 1234.5f);
+    }
+}
