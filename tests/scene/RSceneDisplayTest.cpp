@@ -19,6 +19,7 @@
 #include "render/BDeviceLinks.h"
 #include "render/BImageWriters.h"
 #include "scene/RCamera.h"
+#include "scene/RLightObject.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
@@ -26,17 +27,6 @@
 #include "scene/RViewport.h"
 #include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
-
-// The light objects of the environment come later; this test's sun is a
-// light the device learns of through the description hook.
-bool DescribeLight(RLightObject*, BLightDesc* desc)
-{
-    desc->kind = BEngine::LIGHT_DIRECTIONAL;
-    desc->direction = RVector3(-0.5f, -0.6f, 0.62f);
-    desc->direction.Normalize();
-    desc->diffuse[0] = desc->diffuse[1] = desc->diffuse[2] = 1.0f;
-    return true;
-}
 
 namespace {
 
@@ -97,8 +87,11 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
         ship->m_pTransform->SetAngles(RVector3(0, 3.14159265f / 2, 0));
         RScene scene;
         scene.AddObject(ship);
-        int sun = 0;
-        scene.AddLight(reinterpret_cast<RLightObject*>(&sun));
+        RLightObject sun(RLIGHT_DIRECTIONAL, RVector3(), RVector3(1, 1, 1), RVector3(), 1e8f);
+        RVector3 toward(-0.5f, -0.6f, 0.62f);
+        toward.Normalize();
+        sun.SetDirection(toward);
+        scene.AddLight(&sun);
         scene.SetAmbient(RVector3(0.25f, 0.25f, 0.25f));
         RViewport viewport(URect { 0, 0, W, H });
         RCamera camera;
