@@ -127,10 +127,15 @@ TEST_F(SkyPictures, NoonIsBlueOverheadAndPaleAtTheHorizonAndNightIsDark)
         // The bottom of the frame is the lower half (the sea's dome).
         const Pixel low = at(W / 2, H - 3);
         EXPECT_NEAR(low.b, static_cast<int>(c.sea & 0xFF), 12) << c.name;
-        // Just above the horizon the band shades towards the horizon colour.
+        // Just above the horizon the band shades towards the horizon colour:
+        // the first rows up from the bottom that differ from the sea.
+        auto differs = [&](const Pixel& p) {
+            return std::abs(p.r - low.r) > 3 || std::abs(p.g - low.g) > 3 || std::abs(p.b - low.b) > 3;
+        };
         int y = H - 3;
-        while (y > 0 && std::abs(at(W / 2, y).b - static_cast<int>(c.sea & 0xFF)) <= 12)
+        while (y > 4 && !differs(at(W / 2, y)))
             --y;
+        ASSERT_GT(y, H / 4) << c.name;
         horizon.push_back(at(W / 2, y - 2));
         scene.RemoveFarObject(dome);
         delete dome;
