@@ -1,4 +1,5 @@
 #include "systems/SCompartment.h"
+#include "systems/SObjectShip.h"
 
 #include "engine/PClock.h"
 #include "engine/UStateStream.h"
@@ -221,8 +222,10 @@ float SCompartment::GetNetLoad()
     const float fill = m_fCapacity / m_fFloorArea;
     const float top = std::max(0.0f, fill * (1.5f + 0.0001f * worldY));
     const float d = std::clamp(wave - h + fill, 0.0f, top);
-    const SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
-    const float ballast = body ? const_cast<SObject*>(body)->GetBallastFactor() : 0.0f;
+    // The water in a submarine's tanks weighs on each compartment by its share.
+    const SObjectShip* hull
+        = m_pUnit ? dynamic_cast<const SObjectShip*>(m_pUnit->GetPhysicsObject()) : nullptr;
+    const float ballast = hull ? hull->GetBallastMass() : 0.0f;
     return (d * m_fFloorArea - m_fWater) * 1000.0f - ballast * m_fHullShare;
 }
 

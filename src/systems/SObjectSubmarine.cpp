@@ -1,0 +1,379 @@
+#include "systems/SObjectSubmarine.h"
+
+#include "engine/PClock.h"
+#include "engine/UStateStream.h"
+#include "systems/SCompartment.h"
+#include "systems/SManeuver.h"
+#include "systems/SPropulsion.h"
+#include "world/SEnviroMgr.h"
+#include "world/SUnit.h"
+#include "world/SWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+float Now()
+{
+    return g_pWorld ? g_pWorld->GetTime() : 0.0f;
+}
+
+// Vertical rate of each ballast mode, m/s, up positive.
+float ModeRate(uint32_t mode)
+{
+    switch (mode) {
+    case BALLAST_SINK_SLOW:
+        return -0.5f;
+    case BALLAST_RISE_SLOW:
+        return 0.5f;
+    case BALLAST_SINK_FAST:
+        return -1.5f;
+    case BALLAST_RISE_FAST:
+        return 1.5f;
+    default:
+        return 0.0f;
+    }
+}
+
+} // namespace
+
+SObjectSubmarine::SObjectSubmarine(SUnit* unit, const char* name)
+    : SObjectShip(unit, name)
+{
+    m_uFlags |= OBJ_FLAG_SURFACED;
+}
+
+SObjectSubmarine::SObjectSubmarine(const SObjectSubmarine& source)
+    : SObjectShip(source)
+    , m_fSubDisplacement(source.m_fSubDisplacement)
+    , m_fCrushDepth(source.m_fCrushDepth)
+    , m_fTestDepth(source.m_fTestDepth)
+    , m_fBallastFraction(source.m_fBallastFraction)
+    , m_fCompressedAir(source.m_fCompressedAir)
+    , m_fAlarmTime(source.m_fAlarmTime)
+    , m_fPeriscopeDepth(source.m_fPeriscopeDepth)
+{
+}
+
+SObject* SObjectSubmarine::Clone()
+{
+    return new SObjectSubmarine(*this);
+}
+
+float SObjectSubmarine::WaveHeight() const
+{
+    return g_pEnviroMgr ? g_pEnviroMgr->UpdateWaveHeight() : 0.0f;
+}
+
+float SObjectSubmarine::FlowTime() const
+{
+    const SSystem* man = m_pUnit ? m_pUnit->GetManeuver() : nullptr;
+    const float c = man ? man->m_fCrewRating : 0.0f;
+    return m_fAlarmTime * 3.08f / (c + 3.0f);
+}
+
+void SObjectSubmarine::Reapply()
+{
+    if (SPropulsion* p = m_pUnit ? static_cast<SPropulsion*>(m_pUnit->GetPropulsion()) : nullptr)
+        p->ApplyThrottle(0.0f);
+}
+
+float SObjectSubmarine::ClampDepthOrder(float depth) const
+{
+    if (depth > 0.0f)
+        return 0.0f;
+    const float threshold = -m_fMinSubmergedDepth;
+    if (std::fabs(depth - threshold) < 0.5f)
+        return depth < threshold ? threshold - 0.5f : threshold + 0.5f;
+    return depth;
+}
+
+bool SObjectSubmarine::IsDivingAwash() const
+{
+    return (m_uFlags & OBJ_FLAG_SURFACED) && m_fHeldDepth < 0.0f
+        && GetLocalPosition().y < -0.5f * m_fMinSubmergedDepth;
+}
+
+void SObjectSubmarine::SetRising(bool rising)
+{
+    if (rising)
+        m_uFlags |= OBJ_FLAG_RISING;
+    else
+        m_uFlags &= ~OBJ_FLAG_RISING;
+}
+
+int SObjectSubmarine::GetBallastState() const
+{
+    const uint32_t mode = m_uFlags & BALLAST_MODE_MASK;
+    return ModeRate(mode) > 0.0f ? 1 : (ModeRate(mode) < 0.0f ? -1 : 0);
+}
+
+void SObjectSubmarine::SetBallastState(uint32_t mode, float level)
+{
+    m_uFlags = (m_uFlags & ~BALLAST_MODE_MASK) | (mode & BALLAST_MODE_MASK);
+    m_fBallastMass = std::isfinite(level) ? std::max(0.0f, level) : 0.0f;
+    m_fBallastFraction = m_fMass > 0.0f ? m_fBallastMass / m_fMass : 0.0f;
+}
+
+float SObjectSubmarine::GetModeFraction(uint32_t mode)
+{
+    if (mode == BALLAST_SURFACED || !(m_fMass > 0.0f))
+        return 0.0f;
+    float r = ModeRate(mode);
+    if (mode == BALLAST_SINK_SLOW || mode == BALLAST_RISE_SLOW) {
+        // At speed the planes do the work.
+        const float speed = GetSpeed();
+        if (speed >= 1.1112f)
+            r = 0.0f;
+        else if (speed > 0.25f)
+            r *= (1.1112f - speed) / 0.8612f;
+    }
+    const float h = const_cast<SObjectSubmarine*>(this)->GetWorldPosition().y;
+    return 0.5f + 0.0001f * h - (std::fabs(r) + 2.0f) * r * m_fLateralDrag / (9.8f * m_fMass);
+}
+
+void SObjectSubmarine::SetBallastMode(uint32_t mode)
+{
+    mode &= BALLAST_MODE_MASK;
+    if ((m_uFlags & BALLAST_MODE_MASK) == mode)
+        return;
+    m_uFlags = (m_uFlags & ~BALLAST_MODE_MASK) | mode;
+    SetBallastFraction(GetModeFraction(mode), mode);
+}
+
+void SObjectSubmarine::SetBallastFraction(float fraction, uint32_t mode)
+{
+    if (!std::isfinite(fraction) || fraction < 0.0f)
+        fraction = 0.0f;
+    const float current = m_fBallastFraction;
+    if (fraction == current)
+        return;
+    const bool snorkelling = m_pUnit && m_pUnit->GetPropulsion()
+        && GetLocalPosition().y >= -1.5f - m_fMinSubmergedDepth && m_pUnit->IsSnorkeling();
+    const float u = 3.5f * 1.5f * m_fLateralDrag / (9.8f * m_fMass);
+    if (!IsSubmerged() || snorkelling || !(u > 0.0f) || !std::isfinite(u)) {
+        m_fBallastFraction = fraction;
+        return;
+    }
+    // Blowing water out costs air, more the deeper the boat.
+    float t = (current - fraction) * 0.5f / u;
+    if (mode != BALLAST_RISE_FAST)
+        t *= 0.5f;
+    if (!(t > 0.0f)) {
+        m_fBallastFraction = fraction;
+        return;
+    }
+    const float depth = std::max(0.0f, -const_cast<SObjectSubmarine*>(this)->GetWorldPosition().y);
+    const float cost = m_fTestDepth > 0.0f ? t * depth / m_fTestDepth : 0.0f;
+    const float air = m_fCompressedAir;
+    if (air < cost && air >= 0.0f) {
+        m_fBallastFraction = current + (fraction - current) * (cost > 0.0f ? air / cost : 0.0f);
+        m_fCompressedAir = -0.01f;
+        SWorld::SendToTopHandler(m_pUnit, EVENT_SUB_BALLAST, (intptr_t)m_pUnit);
+    } else if (air >= 0.0f) {
+        m_fCompressedAir -= cost;
+        m_fBallastFraction = fraction;
+    }
+}
+
+void SObjectSubmarine::SetDepthHold(float depth, bool bFullRate)
+{
+    depth = ClampDepthOrder(depth);
+    if (bFullRate)
+        m_uFlags |= OBJ_FLAG_FULL_RATE;
+    else
+        m_uFlags &= ~OBJ_FLAG_FULL_RATE;
+    m_fHeldDepth = depth;
+    if (depth == 0.0f && (m_uFlags & OBJ_FLAG_SURFACED)) {
+        if (m_uFlags & OBJ_FLAG_HOLD_DEPTH)
+            ClearDepthHold();
+        return;
+    }
+    m_uFlags |= OBJ_FLAG_HOLD_DEPTH;
+    const float delta = depth - GetLocalPosition().y;
+    uint32_t mode;
+    if (delta <= -2.0f)
+        mode = bFullRate ? BALLAST_SINK_FAST : BALLAST_SINK_SLOW;
+    else if (delta >= 2.0f)
+        mode = bFullRate ? BALLAST_RISE_FAST : BALLAST_RISE_SLOW;
+    else
+        mode = depth == 0.0f ? BALLAST_SURFACED : BALLAST_HOVER;
+    SetBallastMode(mode);
+}
+
+void SObjectSubmarine::ClearDepthHold()
+{
+    if (m_fHeldDepth == 0.0f) {
+        SetBallastMode(BALLAST_SURFACED);
+    } else {
+        SetBallastMode(BALLAST_HOVER);
+        const float plan = (m_aBounds[3] - m_aBounds[0]) * (m_aBounds[5] - m_aBounds[2]) * 0.667f;
+        const float k = (m_pUnit && plan > 0.0f) ? m_pUnit->m_fFloodWater / plan : 0.0f;
+        if (k > 0.0f && -m_fHeldDepth < k * 0.5f)
+            SetBallastFraction(-m_fHeldDepth / k, BALLAST_HOVER);
+    }
+    m_uFlags &= ~(OBJ_FLAG_HOLD_DEPTH | OBJ_FLAG_FULL_RATE);
+    ClearPitchHold();
+}
+
+void SObjectSubmarine::ApplyForces(float dt)
+{
+    if (IsUnitRemote()) {
+        SObjectShip::ApplyForces(dt);
+        return;
+    }
+    // The tanks flood or blow towards their target.
+    const float target = m_fBallastFraction * m_fMass;
+    const float flow = 0.5f * m_fMass / FlowTime() * dt;
+    if (std::isfinite(flow)) {
+        if (m_fBallastMass < target)
+            m_fBallastMass = std::min(target, m_fBallastMass + flow);
+        else
+            m_fBallastMass = std::max(target, m_fBallastMass - flow);
+    }
+    // The share of the hull at the surface, from its higher end.
+    const float w = std::max(0.5f, 2.0f * WaveHeight());
+    RVector3 f;
+    GetForwardVector(f, false);
+    const float e = GetLocalPosition().y + std::max(f.y * m_aBounds[2], f.y * m_aBounds[5]);
+    m_fSurfaceFactor = e <= -w ? 0.0f : (e >= 0.0f ? 1.0f : (e + w) / w);
+
+    UpdateWorldOrientation();
+    UpdateBuoyancy();
+    ApplyThrust();
+    ApplyManeuverForces();
+    if (m_pUnit && m_pUnit->IsBothControlFlags())
+        ApplyDrag(dt, m_vVelocity - m_vMeanWaveNormal, m_vAngularVelocity);
+    else
+        SObject::ApplyDrag(dt, m_vVelocity, m_vAngularVelocity);
+}
+
+void SObjectSubmarine::ApplyDrag(float dt, const RVector3& v, const RVector3& w)
+{
+    RVector3 axes[3];
+    GetForwardVector(axes[0], false);
+    GetUpVector(axes[1], false);
+    GetSideVector(axes[2], false);
+    const float coeffs[3] = { m_fForwardDrag, m_fLateralDrag, m_fLateralDrag };
+    for (int i = 0; i < 3; ++i) {
+        const float va = axes[i].Dot(v);
+        if (va == 0.0f)
+            continue;
+        float force = -(std::fabs(va) + 2.0f) * va * coeffs[i];
+        // Drag never turns the motion round within the step.
+        if (dt > 0.0f) {
+            const float limit = std::fabs(va) * m_fMass / dt;
+            force = std::clamp(force, -limit, limit);
+        }
+        AddForce(axes[i] * force);
+    }
+    if (const SManeuver* man = m_pUnit ? static_cast<const SManeuver*>(m_pUnit->GetManeuver()) : nullptr)
+        m_vTorque -= RVector3(
+            man->GetControlScale(1) * w.x, man->GetControlScale(0) * w.y, man->GetControlScale(2) * w.z);
+}
+
+void SObjectSubmarine::IntegratePosition(float dt)
+{
+    const bool wasSubmerged = IsSubmerged();
+    const float y0 = GetLocalPosition().y;
+    SObject::IntegratePosition(dt);
+    if (!(m_uFlags & OBJ_FLAG_SUNK) && IsLocalAfterFirstMinute()
+        && (std::fabs(GetPitch(false)) > 1.1345f || std::fabs(GetRoll(false)) > 0.8727f))
+        m_pUnit->FloodAllCompartments();
+    CheckDepthTransitions(y0, wasSubmerged);
+}
+
+void SObjectSubmarine::CheckDepthTransitions(float y0, bool b0)
+{
+    const float y = GetLocalPosition().y;
+    const float m = m_fMinSubmergedDepth;
+    const float waves = WaveHeight();
+    bool reapply = false;
+    if (m_fHeldDepth >= -m && !(m_uFlags & OBJ_FLAG_SURFACED) && y >= -(waves + m)) {
+        m_uFlags |= OBJ_FLAG_SURFACED;
+        m_fHeldPitch = 0.0f;
+        m_fHeldRoll = 0.0f;
+        reapply = true;
+    } else if (m_fHeldDepth < -m && (m_uFlags & OBJ_FLAG_SURFACED)
+        && (y < -(waves + m) || y <= m_fHeldDepth)) {
+        m_uFlags &= ~OBJ_FLAG_SURFACED;
+        reapply = true;
+    } else {
+        const float snorkel = -1.5f - m;
+        if ((y0 > snorkel) != (y > snorkel) || IsSubmerged() != b0)
+            reapply = true;
+    }
+    if ((m_uFlags & OBJ_FLAG_HOLD_DEPTH) && m_fHeldDepth == 0.0f && (m_uFlags & OBJ_FLAG_SURFACED))
+        ClearDepthHold();
+    if (reapply)
+        Reapply();
+
+    // The pressure hull.
+    if (!m_pUnit || m_pUnit->IsRemote() || m_pUnit->GetIntegrity() <= 0.0f || !g_pWorld
+        || !g_pWorld->IsFeatureEnabled(m_pUnit, WORLD_FEATURE_LIMITED_DEPTH))
+        return;
+    const float now = Now();
+    if (y < -0.95f * m_fCrushDepth) {
+        bool hit;
+        if (y0 < -0.95f * m_fCrushDepth) {
+            const float chance = y <= -m_fCrushDepth ? 0.999f : 0.1f;
+            const float pr = 1.0f - std::pow(1.0f - chance, GetLastStep() / 1800.0f);
+            hit = (float)GetRandom() < pr * 32767.0f;
+        } else {
+            hit = now - m_fLastHullDamage > 1800.0f && GetRandom() >= 16384;
+        }
+        if (hit) {
+            // A compartment the boat has, picked at random.
+            int count = 0;
+            for (SSystem* s = m_pUnit->GetFirstCompartment(); s; s = s->GetNext())
+                ++count;
+            if (count > 0) {
+                int n = GetRandom() % count;
+                SSystem* s = m_pUnit->GetFirstCompartment();
+                while (n-- > 0)
+                    s = s->GetNext();
+                s->ApplyHit(2, 6, 0);
+            }
+            SWorld::SendToTopHandler(m_pUnit, EVENT_SUB_DEPTH_CHANGE, (intptr_t)m_pUnit);
+            m_fLastHullDamage = now;
+        }
+    }
+    if (y <= -1.05f * m_fCrushDepth && !(m_uFlags & OBJ_FLAG_SUNK))
+        m_pUnit->PostEvent1003009();
+}
+
+int SObjectSubmarine::Store(PFile* file)
+{
+    int n = SObjectShip::Store(file);
+    const float* fields[] = { &m_fSubDisplacement, &m_fCrushDepth, &m_fLastHullDamage, &m_fTestDepth,
+        &m_fBallastFraction, &m_fCompressedAir, &m_fAlarmTime, &m_fPeriscopeDepth };
+    for (const float* f : fields)
+        n += WriteBigEndian32(file, f);
+    return n;
+}
+
+int SObjectSubmarine::Load(PFile* file)
+{
+    int n = SObjectShip::Load(file);
+    float* fields[] = { &m_fSubDisplacement, &m_fCrushDepth, &m_fLastHullDamage, &m_fTestDepth,
+        &m_fBallastFraction, &m_fCompressedAir, &m_fAlarmTime, &m_fPeriscopeDepth };
+    for (float* f : fields) {
+        n += ReadBigEndian(file, f);
+        if (!std::isfinite(*f)) {
+            STATE_READ_FAULT(file, "submarine figure is not a number");
+            *f = 0.0f;
+        }
+    }
+    // Depths and times that cannot be: a boat must have a crush depth, a
+    // test depth and a time to flood its tanks.
+    if (m_fCrushDepth <= 0.0f || m_fTestDepth <= 0.0f || m_fAlarmTime <= 0.0f || m_fBallastFraction < 0.0f
+        || m_fBallastFraction > 1.0f) {
+        STATE_READ_FAULT(file, "submarine depths out of range");
+        m_fCrushDepth = std::max(m_fCrushDepth, 1.0f);
+        m_fTestDepth = std::max(m_fTestDepth, 1.0f);
+        m_fAlarmTime = std::max(m_fAlarmTime, 1.0f);
+        m_fBallastFraction = std::clamp(m_fBallastFraction, 0.0f, 1.0f);
+    }
+    return n;
+}
