@@ -1,6 +1,7 @@
 #include "engine/PClock.h"
 #include "engine/UStateStream.h"
 #include "systems/SManeuver.h"
+#include "systems/SObjectSubmarine.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
@@ -69,6 +70,20 @@ void SManSubmarine::Repair(float dt)
     if (m_aPartCondition[PART_COMPRESSOR] > 0.2f)
         m_uFlags |= SYSTEM_FLAG_COMPRESSOR;
     UpdateCondition();
+}
+
+void SManSubmarine::Step(float dt)
+{
+    SObjectSubmarine* boat = m_pUnit ? dynamic_cast<SObjectSubmarine*>(m_pUnit->GetPhysicsObject()) : nullptr;
+    if (dt > 0.0f && boat && (m_uFlags & SYSTEM_FLAG_COMPRESSOR) && boat->GetCompressedAir() < 1.0f) {
+        const bool surfaced = (boat->GetFlags() & OBJ_FLAG_SURFACED) != 0;
+        const bool snorkelling
+            = boat->GetLocalPosition().y >= -1.5f - boat->m_fMinSubmergedDepth && m_pUnit->IsSnorkeling();
+        // Empty flasks are full again after two hours.
+        if (surfaced || snorkelling)
+            boat->SetCompressedAir(boat->GetCompressedAir() + dt * 0.0001389f);
+    }
+    SManeuver::Step(dt);
 }
 
 int SManSubmarine::Store(PFile* file)

@@ -107,6 +107,9 @@ public:
     void Repair(float dt) override;
     int Load(PFile* file) override;
     int Store(PFile* file) override;
+    // The compressor refills the air flasks on the surface or snorkelling,
+    // then the controls act.
+    void Step(float dt) override;
 
     float m_aPartCondition[PART_COUNT] = { 1.0f, 1.0f, 1.0f, 1.0f };
 };

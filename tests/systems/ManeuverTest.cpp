@@ -8,6 +8,8 @@
 #include "engine/UStateStream.h"
 #include "systems/SDamageControl.h"
 #include "systems/SManeuver.h"
+#include "systems/SObjectSubmarine.h"
+#include "systems/SPropulsion.h"
 #include "world/SObject.h"
 
 #include <gtest/gtest.h>
@@ -287,5 +289,52 @@ TEST_F(ManeuverTest, StateBlocksRoundTripAndDamagedOnesAreRefused)
             bad[k.offset + i] = k.bytes[i];
         SManSubmarine again;
         EXPECT_FALSE(LoadBytes(&again, bad)) << k.what;
+    }
+}
+
+// The compressor refills the flasks on the surface or at snorkel depth with
+// the snorkel up, and only while it works.
+TEST_F(ManeuverTest, TheCompressorRefillsTheAirOnTheSurfaceOrSnorkelling)
+{
+    SUnit* u = Unit(UNIT_CAT_SUBMARINE);
+    u->SetPhysicsObject(new SObjectSubmarine(u, "hull"));
+    SObjectSubmarine* boat = static_cast<SObjectSubmarine*>(u->GetPhysicsObject());
+    boat->m_fMinSubmergedDepth = 5.0f;
+    SPropulsion* plant = new SPropulsion(PROP_TYPE_DIESEL_ELECTRIC, u, 2);
+    plant->SetFlags(SYSTEM_FLAG_SNORKEL);
+    u->AddSystem(plant);
+    SManSubmarine* sub = new SManSubmarine(u);
+    u->AddSystem(sub);
+    const struct
+    {
+        const char* what;
+        float height;
+        bool surfaced, snorkel;
+        float compressor;
+        bool refills;
+    } cases[] = {
+        { "surfaced", 0.0f, true, false, 1.0f, true },
+        { "compressor broken", 0.0f, true, false, 0.1f, false },
+        { "compressor repaired", 0.0f, true, false, 0.25f, true },
+        { "deep with the snorkel up", -40.0f, false, true, 1.0f, false },
+        { "at snorkel depth with the snorkel up", -6.0f, false, true, 1.0f, true },
+        { "at snorkel depth without it", -6.0f, false, false, 1.0f, false },
+    };
+    for (const auto& k : cases) {
+        boat->SetLocalPosition(RVector3(0.0f, k.height, 0.0f));
+        if (k.surfaced)
+            boat->SetFlags(OBJ_FLAG_SURFACED);
+        else
+            boat->ClearFlags(OBJ_FLAG_SURFACED);
+        u->SetSnorkel(k.snorkel);
+        sub->m_aPartCondition[SManSubmarine::PART_COMPRESSOR] = k.compressor;
+        if (k.compressor > 0.2f)
+            sub->SetFlags(SYSTEM_FLAG_COMPRESSOR);
+        else
+            sub->ClearFlags(SYSTEM_FLAG_COMPRESSOR);
+        boat->SetCompressedAir(0.5f);
+        sub->Step(3600.0f);
+        EXPECT_NEAR(boat->GetCompressedAir(), k.refills ? 0.5f + 3600.0f * 0.0001389f : 0.5f, 1e-4f)
+            << k.what;
     }
 }
