@@ -1,0 +1,328 @@
+// The environment's lights, fog, light sets, flares and light level.
+#include "scene/REnviroMgr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/UProfile.h"
+#include "render/BEngine.h"
+#include "scene/RGeometry.h"
+#include "scene/RLightObject.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RObject.h"
+#include "scene/RScene.h"
+#include "world/SObjectBase.h"
+
+REnviroMgr* g_pREnviroMgr = nullptr;
+RLightObject* g_pSunLight = nullptr;
+RLightObject* g_pMoonLight = nullptr;
+
+const float g_afFogDensity[ENVIRO_FOG_ROWS] = { 0.04f, 0.08f, 0.15f, 0.3f, 0.6f, 1.2f, 2.4f, 4.8f, 9.6f };
+const float g_afFogStart[ENVIRO_FOG_ROWS] = { 12000, 6000, 3000, 1500, 10, 10, 10, 10, 10 };
+const float g_afFogEnd[ENVIRO_FOG_ROWS] = { 140000, 50000, 20000, 9000, 6500, 4000, 2000, 1000, 500 };
+
+const UColor g_cDayZenith(0x80, 0xC0, 0xF0, 0xFF);
+const UColor g_cTwilightZenith(0xA0, 0xB0, 0xE0, 0xFF);
+const UColor g_cNightZenith(0x00, 0x08, 0x18, 0xFF);
+const UColor g_cDayHorizon(0xD0, 0xE0, 0xF0, 0xFF);
+const UColor g_cSunriseHorizon(0xD0, 0x90, 0x40, 0xFF);
+const UColor g_cNightHorizon(0x05, 0x10, 0x18, 0xFF);
+const UColor g_cDayCloud(0xFF, 0xFF, 0xFF, 0xFF);
+const UColor g_cSunriseCloud(0xFF, 0xF0, 0xF0, 0xFF);
+const UColor g_cNightCloud(0x10, 0x20, 0x30, 0xFF);
+const UColor g_cSeaDome(0x00, 0x60, 0x84, 0xFF);
+const UColor g_cDeepWater(0x00, 0x14, 0x1E, 0xFF);
+const RVector3 g_vSunAmbient[3]
+    = { RVector3(0.15f, 0.15f, 0.15f), RVector3(0.1f, 0.05f, 0.01f), RVector3(0.05f, 0.05f, 0.05f) };
+const RVector3 g_vSunDiffuse[3]
+    = { RVector3(0.9f, 0.9f, 0.9f), RVector3(0.9f, 0.5f, 0.3f), RVector3(0.025f, 0.025f, 0.05f) };
+const RVector3 g_vSunSpecular[3] = { RVector3(1, 1, 1), RVector3(1, 0.6f, 0.3f), RVector3(0, 0, 0) };
+const RVector3 g_vMoonAmbient(0.05f, 0.05f, 0.05f);
+const RVector3 g_vMoonDiffuse(0.1f, 0.2f, 0.2f);
+const RVector3 g_vMoonSpecular(0.8f, 0.8f, 0.8f);
+const RVector3 g_vDefaultAmbient(0.05f, 0.05f, 0.05f);
+const RVector3 g_vDefaultDiffuse(0.025f, 0.025f, 0.05f);
+const RVector3 g_vDefaultSpecular(0, 0, 0);
+const RVector3 g_vUnderWaterLight(0.1f, 0.1f, 0.1f);
+const RVector3 g_vFlareAmbient(0.3f, 0.3f, 0.3f);
+const RVector3 g_vFlareDiffuse(0.6f, 0.6f, 0.7f);
+
+namespace {
+
+constexpr float SUN_RANGE = 100000000.0f;
+constexpr float FLARE_RANGE = 1500.0f;
+constexpr int32_t ENVIRO_MATERIALS = 24;
+
+float Luminance(const RVector3& v)
+{
+    return 0.3f * (v.x + v.z) + 0.4f * v.y;
+}
+
+RLightObject* MakeLight(int32_t type, const RVector3& a, const RVector3& d, const RVector3& s, float range,
+    const char* name, const RVector3& direction)
+{
+    RLightObject* light = new RLightObject(type, a, d, s, range);
+    if (name)
+        light->SetName(name);
+    light->SetDirection(direction);
+    return light;
+}
+
+} // namespace
+
+REnviroMgr::REnviroMgr(RScene* scene, UProfile* environment)
+    : m_pScene(scene)
+{
+    m_aFlares.reserve(16);
+    m_spMatLib = new RMaterialLibrary(ENVIRO_MATERIALS);
+
+    // The weather's visibility picks the fog.
+    int visibility = 1;
+    if (environment)
+        environment->GetInt("WEATHER", "Visibility", &visibility, 1);
+    m_nVisibility = std::clamp(visibility, 0, ENVIRO_FOG_ROWS - 1);
+    m_fFogStart = g_afFogStart[m_nVisibility];
+    m_fFogEnd = g_afFogEnd[m_nVisibility];
+    m_fFogDensity = g_afFogDensity[m_nVisibility];
+    if (g_pEngine) {
+        g_pEngine->SetFogMode(BEngine::FOG_LINEAR);
+        if (g_pEngine->m_bLODFog) {
+            g_pEngine->SetFogColor(&g_cDayHorizon);
+            g_pEngine->SetFogRange(m_fFogStart, m_fFogEnd);
+            g_pEngine->SetFogDensity(m_fFogDensity);
+            g_pEngine->SetFogEnable(true);
+        }
+    }
+
+    RVector3 slant(1, -1, 0);
+    slant.Normalize();
+    m_pSunLight = MakeLight(RLIGHT_DIRECTIONAL, g_vSunAmbient[0], g_vSunDiffuse[0], g_vSunSpecular[0],
+        SUN_RANGE, "SunLight", slant);
+    if (m_pScene)
+        m_pScene->AddLight(m_pSunLight);
+    g_pSunLight = m_pSunLight;
+    m_pMoonLight = MakeLight(
+        RLIGHT_DIRECTIONAL, g_vMoonAmbient, g_vMoonDiffuse, g_vMoonSpecular, SUN_RANGE, "MoonLight", slant);
+    g_pMoonLight = m_pMoonLight;
+    m_pDefaultLight = MakeLight(RLIGHT_DIRECTIONAL, g_vDefaultAmbient, g_vDefaultDiffuse, g_vDefaultSpecular,
+        SUN_RANGE, "DefaultLight", RVector3(0, -1, 0));
+    m_pBumpLight = MakeLight(RLIGHT_DIRECTIONAL, RVector3(0, 0, 0), RVector3(0, 0, 0.1f),
+        RVector3(0.8f, 0.8f, 0.8f), SUN_RANGE, nullptr, slant);
+
+    // Above water the fog of the visibility; under water a short murky one.
+    m_LightSet1.sunDirection = m_LightSet1.moonDirection = slant;
+    m_LightSet1.sunAmbient = g_vSunAmbient[0];
+    m_LightSet1.moonAmbient = g_vMoonAmbient;
+    m_LightSet1.fogStart = m_fFogStart;
+    m_LightSet1.fogEnd = m_fFogEnd;
+    m_LightSet1.fogDensity = m_fFogDensity;
+    m_LightSet1.fogColor = g_cDayHorizon;
+    m_LightSet2.sunDirection = m_LightSet2.moonDirection = RVector3(0, -1, 0);
+    m_LightSet2.sunAmbient = m_LightSet2.moonAmbient = g_vUnderWaterLight;
+    m_LightSet2.fogStart = 1.0f;
+    m_LightSet2.fogEnd = 100.0f;
+    m_LightSet2.fogDensity = 10.0f;
+    m_LightSet2.fogColor = g_cSeaDome;
+
+    m_pMoonQuad = new RQuad(200.0f, 200.0f, 0);
+    m_pMoonQuad->SetFacing(0);
+    m_pFlareQuad = new RQuad(50.0f, 50.0f, 0);
+    m_pFlareQuad->SetFacing(0);
+    g_pREnviroMgr = this;
+}
+
+REnviroMgr::~REnviroMgr()
+{
+    while (!m_aFlares.empty())
+        RemoveFlare(m_aFlares.front().owner);
+    for (RLightObject* light : { m_pSunLight, m_pMoonLight, m_pDefaultLight, m_pBumpLight }) {
+        if (m_pScene)
+            m_pScene->RemoveLight(light);
+        if (g_pEngine)
+            g_pEngine->RemoveLight(light);
+        delete light;
+    }
+    if (g_pSunLight == m_pSunLight)
+        g_pSunLight = nullptr;
+    if (g_pMoonLight == m_pMoonLight)
+        g_pMoonLight = nullptr;
+    delete m_pMoonQuad;
+    delete m_pFlareQuad;
+    m_spMatLib.Release();
+    if (g_pREnviroMgr == this)
+        g_pREnviroMgr = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Light sets
+
+void REnviroMgr::ApplyLightSet(const RLightSet& set)
+{
+    m_pSunLight->SetAmbient(set.sunAmbient);
+    m_pSunLight->SetDirection(set.sunDirection);
+    m_pMoonLight->SetAmbient(set.moonAmbient);
+    m_pMoonLight->SetDirection(set.moonDirection);
+    if (!g_pEngine)
+        return;
+    g_pEngine->SetFogColor(&set.fogColor);
+    g_pEngine->SetFogRange(set.fogStart, set.fogEnd);
+    g_pEngine->SetFogDensity(set.fogDensity);
+    g_pEngine->SetFogEnable(true);
+    g_pEngine->UpdateLight(m_pSunLight);
+    g_pEngine->UpdateLight(m_pMoonLight);
+}
+
+void REnviroMgr::SelectLightSet(int32_t set)
+{
+    if (set == 0)
+        set = (m_bCameraUnderWater || m_bForcedUnderWater) ? 2 : 1;
+    if (set == m_nLightSet)
+        return;
+    if (set == 1)
+        ApplyLightSet(m_LightSet1);
+    else if (set == 2)
+        ApplyLightSet(m_LightSet2);
+    m_nLightSet = set;
+}
+
+// ---------------------------------------------------------------------------
+// Flares
+
+RFlare* REnviroMgr::FindFlare(SObjectBase* owner)
+{
+    for (RFlare& f : m_aFlares)
+        if (f.owner == owner)
+            return &f;
+    return nullptr;
+}
+
+void REnviroMgr::AddFlare(SObjectBase* owner)
+{
+    if (!owner || FindFlare(owner))
+        return;
+    const RVector3& at = owner->GetLocalPosition();
+    RLightObject* light
+        = new RLightObject(RLIGHT_POINT, g_vFlareAmbient, g_vFlareDiffuse, RVector3(0, 0, 0), FLARE_RANGE);
+    light->m_aAttenuation[0] = 1.0f;
+    light->m_aAttenuation[1] = 0.001f;
+    light->m_aAttenuation[2] = 0.0f;
+    light->SetName("Flare");
+    light->SetPosition(at);
+    RObject* glare = new RObject(ROBJ_FREE, m_pFlareQuad, m_spMatLib);
+    glare->SetPosition(at);
+    if (m_pScene)
+        m_pScene->AddLateObject(glare);
+    m_aFlares.push_back({ light, glare, owner, 0.0f });
+}
+
+void REnviroMgr::RemoveFlare(SObjectBase* owner)
+{
+    RFlare* f = FindFlare(owner);
+    if (!f)
+        return;
+    if (m_pScene) {
+        m_pScene->RemoveLight(f->light);
+        m_pScene->RemoveLateObject(f->object);
+    }
+    if (g_pEngine)
+        g_pEngine->RemoveLight(f->light);
+    delete f->light;
+    delete f->object;
+    m_aFlares.erase(m_aFlares.begin() + (f - m_aFlares.data()));
+}
+
+void REnviroMgr::ResetLights()
+{
+    const bool sun = m_pScene && m_pScene->HasLight(m_pSunLight);
+    const bool moon = m_pScene && m_pScene->HasLight(m_pMoonLight);
+    if (g_pEngine)
+        g_pEngine->ClearLights();
+    if (m_pScene)
+        m_pScene->ReleaseLights();
+    for (RLightObject* light : { sun ? m_pSunLight : nullptr, moon ? m_pMoonLight : nullptr }) {
+        if (!light)
+            continue;
+        light->m_uFlags &= ~RLIGHT_FLAG_OFF;
+        m_pScene->AddLight(light);
+        if (g_pEngine)
+            g_pEngine->AddLight(light);
+    }
+}
+
+void REnviroMgr::AddNearbyLights(RObject* object)
+{
+    if (m_aFlares.empty() || !object)
+        return;
+    const RVector3& at = object->GetWorldPosition();
+    std::vector<RFlare*> near;
+    for (RFlare& f : m_aFlares) {
+        const RVector3 d = f.light->GetPosition() - at;
+        f.distanceSquared = d.x * d.x + d.y * d.y + d.z * d.z;
+        if (f.distanceSquared < m_fFlareRadiusSquared)
+            near.push_back(&f);
+    }
+    if (static_cast<int32_t>(near.size()) > m_nFlareLightLimit) {
+        // Whole square metres decide; equal ones keep the order they were fired in.
+        std::stable_sort(near.begin(), near.end(), [](const RFlare* a, const RFlare* b) {
+            return static_cast<int64_t>(a->distanceSquared) < static_cast<int64_t>(b->distanceSquared);
+        });
+        near.resize(static_cast<size_t>(std::max(m_nFlareLightLimit, 0)));
+    }
+    ResetLights();
+    for (RFlare* f : near) {
+        if (m_pScene)
+            m_pScene->AddLight(f->light);
+        if (g_pEngine)
+            g_pEngine->AddLight(f->light);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Light level and moon
+
+float REnviroMgr::GetLightLevel(const RVector3& position, bool linear) const
+{
+    float level = linear ? m_fLightLevel : m_fLightLevelShaped;
+    for (const RFlare& f : m_aFlares) {
+        const RVector3 v = f.light->GetPosition() - position;
+        const float d2 = v.x * v.x + v.y * v.y + v.z * v.z;
+        if (d2 >= m_fFlareRadiusSquared)
+            continue;
+        const RLightObject& l = *f.light;
+        float w = 0.75f * Luminance(l.m_vDiffuse) + 0.25f * Luminance(l.m_vAmbient);
+        if (l.m_aAttenuation[1] == 0.0f && l.m_aAttenuation[2] == 0.0f) {
+            w /= l.m_aAttenuation[0];
+        } else {
+            const float d = std::sqrt(d2);
+            const float a = l.m_aAttenuation[2] * d2 + l.m_aAttenuation[1] * d + 1.0f / l.m_aAttenuation[0];
+            w *= std::clamp(a, 0.0f, 1.0f);
+        }
+        level += w;
+    }
+    return std::min(level, 1.0f);
+}
+
+void REnviroMgr::SetLightLevel(const RVector3& ambient, const RVector3& diffuse)
+{
+    m_fLightLevel = 0.25f * Luminance(ambient) + 0.75f * Luminance(diffuse);
+    m_fLightLevelShaped = std::pow(m_fLightLevel, 0.66f);
+}
+
+void REnviroMgr::SetMoonPhase(float phase)
+{
+    if (!std::isfinite(phase))
+        return;
+    int32_t cell = static_cast<int32_t>(std::fmod((phase + 0.0625f) * 8.0f, 8.0f));
+    if (cell < 0)
+        cell += 8;
+    cell = std::clamp(cell, 0, 7);
+    if (cell == m_nMoonCell)
+        return;
+    m_nMoonCell = cell;
+    const float column = static_cast<float>(cell % 3), row = static_cast<float>(cell / 3);
+    BBillboard& b = m_pMoonQuad->m_Billboard;
+    b.leftU = 66.0f * column / 256.0f;
+    b.topV = 66.0f * row / 256.0f;
+    b.rightU = (66.0f * column + 66.0f) / 256.0f;
+    b.bottomV = (66.0f * row + 66.0f) / 256.0f;
+}

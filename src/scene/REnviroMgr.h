@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/RVector3.h"
+#include "engine/TPtrMgr.h"
+#include "engine/UColor.h"
+
+class RLightObject;
+class RMaterialLibrary;
+class RObject;
+class RQuad;
+class RScene;
+class SObjectBase;
+class UProfile;
+
+// The lighting of one surrounding (above or under water): the direction
+// the sun and moon light travels, their ambient colours and the fog.
+struct RLightSet
+{
+    RVector3 sunDirection;
+    RVector3 moonDirection;
+    RVector3 sunAmbient;
+    RVector3 moonAmbient;
+    float fogStart = 0.0f;
+    float fogEnd = 0.0f;
+    float fogDensity = 0.0f;
+    UColor fogColor;
+};
+
+// A burning star shell: its point light and its glare follow the shell.
+struct RFlare
+{
+    RLightObject* light;
+    RObject* object;
+    SObjectBase* owner;
+    float distanceSquared;
+};
+
+// The fog laid for each visibility class of the weather (0 clearest .. 8).
+constexpr int32_t ENVIRO_FOG_ROWS = 9;
+extern const float g_afFogDensity[ENVIRO_FOG_ROWS];
+extern const float g_afFogStart[ENVIRO_FOG_ROWS]; // metres
+extern const float g_afFogEnd[ENVIRO_FOG_ROWS]; // metres
+
+// Colours of the sky and the lights through the day (0..255 for colours,
+// 0..1 for light vectors).
+extern const UColor g_cDayZenith, g_cTwilightZenith, g_cNightZenith;
+extern const UColor g_cDayHorizon, g_cSunriseHorizon, g_cNightHorizon;
+extern const UColor g_cDayCloud, g_cSunriseCloud, g_cNightCloud;
+extern const UColor g_cSeaDome, g_cDeepWater;
+extern const RVector3 g_vSunAmbient[3], g_vSunDiffuse[3], g_vSunSpecular[3]; // day, sunrise, night
+extern const RVector3 g_vMoonAmbient, g_vMoonDiffuse, g_vMoonSpecular;
+extern const RVector3 g_vDefaultAmbient, g_vDefaultDiffuse, g_vDefaultSpecular;
+extern const RVector3 g_vUnderWaterLight;
+extern const RVector3 g_vFlareAmbient, g_vFlareDiffuse;
+
+// The render side of the environment of one 3D view: the sun, moon,
+// default and bump lights, the two light sets the objects switch between,
+// the fog of the weather's visibility, star-shell flares and the light level
+// the lookouts and effects ask for.
+class REnviroMgr
+{
+public:
+    // The environment profile is the mission's scenario; without one the
+    // visibility is 1.
+    REnviroMgr(RScene* scene, UProfile* environment);
+    ~REnviroMgr();
+
+    REnviroMgr(const REnviroMgr&) = delete;
+    REnviroMgr& operator=(const REnviroMgr&) = delete;
+
+    void ApplyLightSet(const RLightSet& set);
+    // 0 chooses by the camera: under water 2, else 1. Applies only a change.
+    void SelectLightSet(int32_t set);
+
+    void AddFlare(SObjectBase* owner);
+    void RemoveFlare(SObjectBase* owner);
+    // The scene and engine keep the sun and moon, when they had them, and
+    // drop every other light.
+    void ResetLights();
+    // The nearest flares (at most the flare light limit) light the object.
+    void AddNearbyLights(RObject* object);
+
+    float GetLightLevel(const RVector3& position, bool linear) const;
+    void SetLightLevel(const RVector3& ambient, const RVector3& diffuse);
+    // Shows the phase cell of the moon texture (eight 66 x 66 cells, rows of three).
+    void SetMoonPhase(float phase);
+
+    RScene* m_pScene;
+    TPtr<RMaterialLibrary> m_spMatLib;
+    RLightObject* m_pSunLight = nullptr;
+    RLightObject* m_pMoonLight = nullptr;
+    RQuad* m_pMoonQuad = nullptr;
+    int32_t m_nMoonCell = -1;
+    RLightObject* m_pDefaultLight = nullptr;
+    bool m_bEnabled = true;
+    bool m_bForcedUnderWater = false;
+    RLightObject* m_pBumpLight = nullptr;
+    RQuad* m_pFlareQuad = nullptr;
+    float m_fDayFactor = 1.0f;
+    float m_fLightLevelShaped = 1.0f;
+    float m_fLightLevel = 1.0f;
+    bool m_bCameraUnderWater = false;
+    bool m_bPerObjectLightSets = false;
+    int32_t m_nLightSet = 0;
+    RLightSet m_LightSet1;
+    RLightSet m_LightSet2;
+    int32_t m_nVisibility = 1;
+    float m_fFogDensity = 0.0f;
+    float m_fFogStart = 0.0f;
+    float m_fFogEnd = 0.0f;
+    float m_fFlareRadiusSquared = 2250000.0f;
+    std::vector<RFlare> m_aFlares;
+    int32_t m_nFlareLightLimit = 2;
+
+private:
+    RFlare* FindFlare(SObjectBase* owner);
+};
+
+extern REnviroMgr* g_pREnviroMgr;
+extern RLightObject* g_pSunLight;
+extern RLightObject* g_pMoonLight;

@@ -1,0 +1,311 @@
+// The environment's lights, fog by visibility, light sets, flares, light
+// level and moon phase cells, on the null device.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/PPath.h"
+#include "engine/UFileProfile.h"
+#include "render/BDeviceLinks.h"
+#include "scene/REnviroMgr.h"
+#include "scene/RGeometry.h"
+#include "scene/RLightObject.h"
+#include "scene/RScene.h"
+#include "support/SceneFixture.h"
+#include "support/TempFolder.h"
+#include "world/SObjectBase.h"
+
+namespace {
+
+class Environment : public kvtest::SceneFixture
+{
+protected:
+    Environment() { m_engine.m_bLODFog = true; }
+
+    // A scenario whose weather section holds these lines.
+    std::unique_ptr<UFileProfile> Scenario(const std::string& weather)
+    {
+        m_temp.Write("scenario.ini", "[WEATHER]\r\n" + weather);
+        PPath folder;
+        folder.Set(m_temp.Path().c_str(), nullptr);
+        std::unique_ptr<UFileProfile> p(new UFileProfile(folder, "scenario.ini"));
+        EXPECT_TRUE(p->Open());
+        return p;
+    }
+
+    // A star shell hanging at a point.
+    SObjectBase* Shell(const RVector3& at)
+    {
+        m_shells.emplace_back(new SObjectBase());
+        m_shells.back()->SetLocalPosition(at);
+        return m_shells.back().get();
+    }
+
+    TempFolder m_temp;
+    RScene m_scene;
+    std::vector<std::unique_ptr<SObjectBase>> m_shells;
+};
+
+TEST_F(Environment, TheFogFollowsTheScenariosVisibilityClampedToTheTable)
+{
+    struct Case
+    {
+        const char* lines; // null: no scenario
+        int visibility;
+        float start, end, density;
+    };
+    const Case cases[] = {
+        { nullptr, 1, 6000, 50000, 0.08f },
+        { "Other=2\r\n", 1, 6000, 50000, 0.08f },
+        { "Visibility=0\r\n", 0, 12000, 140000, 0.04f },
+        { "Visibility=3\r\n", 3, 1500, 9000, 0.3f },
+        { "Visibility=4\r\n", 4, 10, 6500, 0.6f },
+        { "Visibility=9\r\n", 8, 10, 500, 9.6f },
+        { "Visibility=-4\r\n", 0, 12000, 140000, 0.04f },
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<UFileProfile> scenario;
+        if (c.lines)
+            scenario = Scenario(c.lines);
+        REnviroMgr env(&m_scene, scenario.get());
+        EXPECT_EQ(env.m_nVisibility, c.visibility) << (c.lines ? c.lines : "none");
+        EXPECT_FLOAT_EQ(env.m_fFogStart, c.start);
+        EXPECT_FLOAT_EQ(env.m_fFogEnd, c.end);
+        EXPECT_FLOAT_EQ(env.m_fFogDensity, c.density);
+        // The engine's fog starts in the day's horizon colour.
+        EXPECT_TRUE(m_engine.m_bFog);
+        EXPECT_FLOAT_EQ(m_engine.m_fFogStart, c.start);
+        EXPECT_FLOAT_EQ(m_engine.m_fFogEnd, c.end);
+        EXPECT_EQ(m_engine.m_cFogColor.GetValue() & 0xFFFFFFu, 0xD0E0F0u);
+    }
+}
+
+TEST_F(Environment, OnlyTheSunJoinsTheSceneAndTheGlobalsFollowTheManagersLife)
+{
+    {
+        REnviroMgr env(&m_scene, nullptr);
+        EXPECT_EQ(g_pREnviroMgr, &env);
+        EXPECT_EQ(g_pSunLight, env.m_pSunLight);
+        EXPECT_EQ(g_pMoonLight, env.m_pMoonLight);
+        EXPECT_STREQ(env.m_pSunLight->GetName(), "SunLight");
+        EXPECT_STREQ(env.m_pMoonLight->GetName(), "MoonLight");
+        EXPECT_STREQ(env.m_pDefaultLight->GetName(), "DefaultLight");
+        EXPECT_TRUE(m_scene.HasLight(env.m_pSunLight));
+        EXPECT_FALSE(m_scene.HasLight(env.m_pMoonLight));
+        EXPECT_FALSE(m_scene.HasLight(env.m_pDefaultLight));
+
+        // The sun and moon come in along (1, -1, 0); the default light falls straight down.
+        BLightDesc d;
+        ASSERT_TRUE(DescribeLight(env.m_pSunLight, &d));
+        EXPECT_EQ(d.kind, RLIGHT_DIRECTIONAL);
+        EXPECT_NEAR(d.direction.x, 0.7071068f, 1e-5f);
+        EXPECT_NEAR(d.direction.y, -0.7071068f, 1e-5f);
+        EXPECT_FLOAT_EQ(d.diffuse[0], 0.9f);
+        EXPECT_FLOAT_EQ(d.range, 100000000.0f);
+        ASSERT_TRUE(DescribeLight(env.m_pDefaultLight, &d));
+        EXPECT_FLOAT_EQ(d.direction.y, -1.0f);
+        ASSERT_TRUE(DescribeLight(env.m_pBumpLight, &d));
+        EXPECT_FLOAT_EQ(d.diffuse[2], 0.1f);
+        EXPECT_FLOAT_EQ(d.specular[0], 0.8f);
+    }
+    EXPECT_EQ(g_pREnviroMgr, nullptr);
+    EXPECT_EQ(g_pSunLight, nullptr);
+    EXPECT_EQ(g_pMoonLight, nullptr);
+}
+
+TEST_F(Environment, LightLevelsWeighAmbientAQuarterAndDiffuseThreeQuarters)
+{
+    struct Case
+    {
+        const char* name;
+        RVector3 ambient, diffuse;
+        float level;
+    };
+    const Case cases[] = {
+        { "day sun", g_vSunAmbient[0], g_vSunDiffuse[0], 0.7125f },
+        { "sunrise", g_vSunAmbient[1], g_vSunDiffuse[1], 0.25f * 0.053f + 0.75f * 0.56f },
+        { "full moon", g_vMoonAmbient, g_vMoonDiffuse, 0.25f * 0.05f + 0.75f * 0.17f },
+        { "no moon", g_vDefaultAmbient, g_vDefaultDiffuse, 0.25f * 0.05f + 0.75f * 0.0325f },
+        { "dark", RVector3(), RVector3(), 0.0f },
+    };
+    REnviroMgr env(&m_scene, nullptr);
+    for (const Case& c : cases) {
+        env.SetLightLevel(c.ambient, c.diffuse);
+        EXPECT_NEAR(env.m_fLightLevel, c.level, 1e-5f) << c.name;
+        EXPECT_NEAR(env.m_fLightLevelShaped, std::pow(c.level, 0.66f), 1e-5f) << c.name;
+        EXPECT_NEAR(env.GetLightLevel(RVector3(), true), c.level, 1e-5f) << c.name;
+        EXPECT_NEAR(env.GetLightLevel(RVector3(), false), std::pow(c.level, 0.66f), 1e-5f) << c.name;
+    }
+}
+
+TEST_F(Environment, AFlareInsideFifteenHundredMetresAddsItsWholeWeight)
+{
+    // 0.75 of the flare diffuse's luminance and 0.25 of its ambient's: the
+    // distance term of its attenuation only grows past 1 and is clamped.
+    const float weight = 0.75f * (0.3f * 1.3f + 0.4f * 0.6f) + 0.25f * (0.3f * 0.6f + 0.4f * 0.3f);
+    struct Case
+    {
+        float distance, added;
+    };
+    const Case cases[] = { { 0, weight }, { 100, weight }, { 1499, weight }, { 1500, 0 }, { 4000, 0 } };
+    for (const Case& c : cases) {
+        REnviroMgr env(&m_scene, nullptr);
+        env.SetLightLevel(RVector3(), RVector3());
+        env.AddFlare(Shell(RVector3(c.distance, 300, 0)));
+        EXPECT_NEAR(env.GetLightLevel(RVector3(0, 300, 0), true), c.added, 1e-5f) << c.distance;
+    }
+    // The sum never passes full light.
+    REnviroMgr env(&m_scene, nullptr);
+    env.SetLightLevel(g_vSunAmbient[0], g_vSunDiffuse[0]);
+    env.AddFlare(Shell(RVector3(10, 0, 0)));
+    EXPECT_FLOAT_EQ(env.GetLightLevel(RVector3(), true), 1.0f);
+}
+
+TEST_F(Environment, OneFlarePerShellLateDrawnAndGoneWithItsShell)
+{
+    REnviroMgr env(&m_scene, nullptr);
+    SObjectBase* a = Shell(RVector3(100, 400, 0));
+    SObjectBase* b = Shell(RVector3(-300, 350, 50));
+    SObjectBase* c = Shell(RVector3(0, 380, 900));
+    env.AddFlare(a);
+    env.AddFlare(b);
+    env.AddFlare(a);
+    env.AddFlare(c);
+    ASSERT_EQ(env.m_aFlares.size(), 3u);
+    const RFlare& first = env.m_aFlares[0];
+    EXPECT_STREQ(first.light->GetName(), "Flare");
+    EXPECT_EQ(first.light->m_nType, RLIGHT_POINT);
+    EXPECT_FLOAT_EQ(first.light->m_fRange, 1500.0f);
+    EXPECT_FLOAT_EQ(first.light->m_aAttenuation[1], 0.001f);
+    EXPECT_FLOAT_EQ(first.light->GetPosition().y, 400.0f);
+    EXPECT_FLOAT_EQ(first.object->GetPosition().x, 100.0f);
+    EXPECT_EQ(first.object->m_pGeometry, env.m_pFlareQuad);
+    // In the late list, not among the lights.
+    EXPECT_EQ(m_scene.m_pLateList, first.object);
+    EXPECT_FALSE(m_scene.HasLight(first.light));
+
+    env.RemoveFlare(b);
+    env.RemoveFlare(b);
+    ASSERT_EQ(env.m_aFlares.size(), 2u);
+    EXPECT_EQ(env.m_aFlares[0].owner, a);
+    EXPECT_EQ(env.m_aFlares[1].owner, c);
+    int late = 0;
+    for (RRenderable* r = m_scene.m_pLateList; r; r = r->m_pNext)
+        ++late;
+    EXPECT_EQ(late, 2);
+}
+
+TEST_F(Environment, AnObjectIsLitByItsTwoNearestFlaresAndTheSun)
+{
+    REnviroMgr env(&m_scene, nullptr);
+    SObjectBase* far1 = Shell(RVector3(400, 0, 0));
+    SObjectBase* far2 = Shell(RVector3(0, 0, -400));
+    SObjectBase* close = Shell(RVector3(0, 100, 0));
+    SObjectBase* outside = Shell(RVector3(0, 0, 1600));
+    for (SObjectBase* s : { far1, far2, close, outside })
+        env.AddFlare(s);
+    RObject ship(ROBJ_TRANSFORM);
+    ship.UpdateTransform(false);
+    env.AddNearbyLights(&ship);
+    auto lit = [&](SObjectBase* owner) {
+        for (const RFlare& f : env.m_aFlares)
+            if (f.owner == owner)
+                return m_scene.HasLight(f.light)
+                    && std::find(std::begin(m_engine.m_aLights), std::end(m_engine.m_aLights), f.light)
+                    != std::end(m_engine.m_aLights);
+        return false;
+    };
+    EXPECT_TRUE(lit(close));
+    EXPECT_TRUE(lit(far1));
+    EXPECT_FALSE(lit(far2));
+    EXPECT_FALSE(lit(outside));
+    EXPECT_TRUE(m_scene.HasLight(env.m_pSunLight));
+    EXPECT_FALSE(m_scene.HasLight(env.m_pMoonLight));
+
+    // The next object far from every shell keeps only the sun.
+    RObject buoy(ROBJ_TRANSFORM);
+    buoy.SetPosition(RVector3(20000, 0, 0));
+    buoy.UpdateTransform(false);
+    env.AddNearbyLights(&buoy);
+    EXPECT_FALSE(lit(close));
+    EXPECT_FALSE(lit(far1));
+    EXPECT_TRUE(m_scene.HasLight(env.m_pSunLight));
+}
+
+TEST_F(Environment, ALightSetIsAppliedOnlyWhenTheChoiceChanges)
+{
+    REnviroMgr env(&m_scene, nullptr);
+    m_engine.AddLight(env.m_pSunLight);
+    auto fogAndLights = [&] { return Calls({ "SetLight", "Fog" }); };
+    struct Step
+    {
+        int32_t request;
+        bool underWater;
+        int32_t applied; // the set in force afterwards
+        bool sends;
+    };
+    const Step steps[] = {
+        { 0, false, 1, true },
+        { 0, false, 1, false },
+        { 1, false, 1, false },
+        { 0, true, 2, true },
+        { 2, true, 2, false },
+        { 1, true, 1, true },
+    };
+    for (const Step& s : steps) {
+        env.m_bCameraUnderWater = s.underWater;
+        Device().ClearCalls();
+        env.SelectLightSet(s.request);
+        EXPECT_EQ(env.m_nLightSet, s.applied);
+        EXPECT_EQ(!fogAndLights().empty(), s.sends) << s.request << " " << s.underWater;
+    }
+    // Under water: the short murky fog and light from straight above.
+    env.SelectLightSet(2);
+    EXPECT_FLOAT_EQ(m_engine.m_fFogStart, 1.0f);
+    EXPECT_FLOAT_EQ(m_engine.m_fFogEnd, 100.0f);
+    EXPECT_EQ(m_engine.m_cFogColor.GetValue() & 0xFFFFFFu, 0x006084u);
+    BLightDesc d;
+    ASSERT_TRUE(DescribeLight(env.m_pSunLight, &d));
+    EXPECT_FLOAT_EQ(d.direction.y, -1.0f);
+    EXPECT_FLOAT_EQ(d.ambient[0], 0.1f);
+    m_engine.RemoveLight(env.m_pSunLight);
+}
+
+TEST_F(Environment, TheMoonShowsThePhaseCellOfItsTexture)
+{
+    struct Case
+    {
+        float phase;
+        int cell;
+        int column, row;
+    };
+    const Case cases[] = {
+        { 0.0f, 0, 0, 0 },
+        { 0.06f, 0, 0, 0 },
+        { 0.0625f, 1, 1, 0 },
+        { 0.25f, 2, 2, 0 },
+        { 0.3125f, 3, 0, 1 },
+        { 0.5f, 4, 1, 1 },
+        { 0.8f, 6, 0, 2 },
+        { 0.9f, 7, 1, 2 },
+        { 0.9375f, 0, 0, 0 },
+        { 0.99f, 0, 0, 0 },
+    };
+    REnviroMgr env(&m_scene, nullptr);
+    EXPECT_EQ(env.m_nMoonCell, -1);
+    for (const Case& c : cases) {
+        env.SetMoonPhase(c.phase);
+        EXPECT_EQ(env.m_nMoonCell, c.cell) << c.phase;
+        const BBillboard& b = env.m_pMoonQuad->m_Billboard;
+        EXPECT_FLOAT_EQ(b.leftU, 66.0f * c.column / 256.0f) << c.phase;
+        EXPECT_FLOAT_EQ(b.topV, 66.0f * c.row / 256.0f) << c.phase;
+        EXPECT_FLOAT_EQ(b.rightU, (66.0f * c.column + 66.0f) / 256.0f) << c.phase;
+        EXPECT_FLOAT_EQ(b.bottomV, (66.0f * c.row + 66.0f) / 256.0f) << c.phase;
+    }
+}
+
+} // namespace
