@@ -202,14 +202,163 @@ void SObjectSubmarine::SetDepthHold(float depth, bool bFullRate)
     SetBallastMode(mode);
 }
 
+float SObjectSubmarine::TrimDepth() const
+{
+    const float plan = (m_aBounds[3] - m_aBounds[0]) * (m_aBounds[5] - m_aBounds[2]) * 0.667f;
+    return (m_pUnit && plan > 0.0f) ? m_pUnit->m_fFloodWater / plan : 0.0f;
+}
+
+float SObjectSubmarine::PlanesRate() const
+{
+    if (const SManeuver* man = m_pUnit ? static_cast<const SManeuver*>(m_pUnit->GetManeuver()) : nullptr)
+        return man->GetControlRate(1);
+    return m_pUnit ? m_pUnit->m_fMaxYawRate : 0.0f;
+}
+
+float SObjectSubmarine::UpdateKinematic(bool bForce)
+{
+    // A submarine is always integrated with forces.
+    return RunCycle(bForce, [this](float dt) {
+        if (!(m_uFlags & OBJ_FLAG_STEERING_OFF))
+            SteerToTargets();
+        ClearForces();
+        ApplyForces(dt);
+        ComputeAcceleration();
+        IntegrateVelocity(dt);
+        IntegratePosition(dt);
+    });
+}
+
+void SObjectSubmarine::SteerDepth()
+{
+    if (!(m_uFlags & OBJ_FLAG_HOLD_DEPTH)) {
+        m_uFlags &= ~(OBJ_FLAG_DIVING | OBJ_FLAG_RISING);
+        return;
+    }
+    if (m_fHeldDepth > 0.0f)
+        m_fHeldDepth = 0.0f;
+    const float y = GetLocalPosition().y;
+    const float e = m_fHeldDepth - y;
+    const bool surfaced = (m_uFlags & OBJ_FLAG_SURFACED) != 0;
+    if (m_fHeldDepth == 0.0f) {
+        m_uFlags &= ~OBJ_FLAG_DIVING;
+        SetRising(!surfaced && e >= 0.0f);
+    } else {
+        if (e <= 0.0f)
+            m_uFlags |= OBJ_FLAG_DIVING;
+        else
+            m_uFlags &= ~OBJ_FLAG_DIVING;
+        SetRising(e > 0.0f);
+    }
+    const bool full = (m_uFlags & OBJ_FLAG_FULL_RATE) != 0;
+    const float deg = 0.0174533f;
+    const float diveAngle = (full ? 7.5f : 5.0f) * deg;
+    const float waves = WaveHeight();
+    RVector3 f;
+    GetForwardVector(f, false);
+    const float ahead = f.Dot(m_vVelocity);
+    const float astern = ahead < 0.0f ? -1.0f : 1.0f;
+    const float speed = std::fabs(ahead);
+    const float R = PlanesRate();
+    const SManeuver* man = m_pUnit ? static_cast<const SManeuver*>(m_pUnit->GetManeuver()) : nullptr;
+    const float planes = man ? man->GetControlOrder(1) : 0.0f;
+    float vy = m_vVelocity.y;
+    if (std::fabs(vy) < 0.001f)
+        vy = 0.0f;
+    float q = 0.0f;
+    if (y >= -(waves + m_fMinSubmergedDepth)) {
+        // Near the surface the bow goes down to dive and up to rise, less as
+        // the hull leaves the surface.
+        float pitch = 0.0f;
+        if (m_uFlags & OBJ_FLAG_DIVING)
+            pitch = 0.5f * diveAngle;
+        else if (m_uFlags & OBJ_FLAG_RISING)
+            pitch = -0.5f * diveAngle;
+        SetPitchHold(pitch * astern * (1.0f - m_fSurfaceFactor), full);
+    }
+    const bool exhausted = m_fCompressedAir < 0.0f && IsSubmerged()
+        && !(m_pUnit && m_pUnit->IsSnorkeling() && y >= -1.5f - m_fMinSubmergedDepth);
+    if (std::fabs(e) >= 0.1f || exhausted) {
+        float T = 2.0f * std::max(0.2f, m_fUpdateInterval);
+        if (m_fHeldDepth != 0.0f && R > 0.0f)
+            T += std::fabs(GetPitch(false)) / (R * 0.5f) + 20.0f * std::fabs(planes);
+        T = std::max(T, 5.0f);
+        if (vy * e <= 0.0f || std::fabs(e) > std::fabs(T * vy))
+            q = (e - T * vy) / T;
+        else
+            q = e > 0.0f ? 0.1f : -0.1f;
+        float limit = (full ? (m_fHeldDepth == 0.0f ? 12.5f : 7.5f) : 5.0f) * deg;
+        if (vy < 0.0f) {
+            const float toFloor = (y - (GetGroundElevation() - m_aBounds[1])) / -vy;
+            if (toFloor <= 0.0f)
+                limit = 0.0f;
+            else if (toFloor < 30.0f)
+                limit *= toFloor / 30.0f * 0.9f + 0.01f;
+        }
+        const float pitch = std::clamp(-q / std::max(1.0f, speed), -limit, limit);
+        SetPitchHold(pitch * astern, full);
+    } else {
+        // At the held depth: level, and the tanks trimmed to hold it.
+        SetPitchHold(0.0f, full);
+        SetHeight(m_fHeldDepth);
+        RVector3 v = m_vVelocity;
+        v.y = std::fabs(v.y) >= 0.5f ? v.y * 0.95f : 0.0f;
+        SetVelocity(v);
+        vy = v.y;
+        const float wanted = std::max(0.0f, (0.5f + 0.0001f * y) * m_fMass - m_fFloodMass);
+        if (wanted != m_fBallastMass && m_fMass > 0.0f)
+            SetBallastFraction(wanted / m_fMass, BALLAST_SURFACED);
+        q = 0.0f;
+    }
+
+    // Trim the tanks after the controller.
+    if (std::fabs(q) < 0.01f)
+        q = q < 0.0f ? -0.01f : 0.01f;
+    const float d = q - vy;
+    float s = 0.25f / FlowTime();
+    if (GetLastStep() < 1.0f)
+        s *= GetLastStep();
+    const float ay = GetAcceleration().y;
+    const bool aground = (m_uFlags & OBJ_FLAG_GROUND_CONTACT) != 0;
+    const uint32_t mode = m_uFlags & BALLAST_MODE_MASK;
+    const float neutral = 0.5f + 0.0001f * y;
+    if (mode == BALLAST_HOVER) {
+        const float k = TrimDepth();
+        if (m_fHeldDepth == 0.0f && e < 0.5f) {
+            SetBallastMode(BALLAST_SURFACED);
+        } else if (k > 0.0f && -m_fHeldDepth < 0.5f * k && std::fabs(e) < 0.5f) {
+            m_fBallastFraction = -m_fHeldDepth / k;
+        } else if (q != 0.0f && vy / q <= 0.5f) {
+            if (d > 0.01f && ay < 0.01f && m_fCompressedAir > 0.0f)
+                m_fBallastFraction -= s;
+            else if (d < -0.01f && ay > -0.01f && !aground)
+                m_fBallastFraction += s;
+        }
+    } else if (mode == BALLAST_SINK_SLOW || mode == BALLAST_SINK_FAST) {
+        if (e >= -2.0f)
+            SetBallastMode(BALLAST_HOVER);
+        else if (d > 0.01f && ay < 0.01f && m_fBallastFraction > neutral)
+            SetBallastFraction(m_fBallastFraction - s, BALLAST_SURFACED);
+        else if (d < -0.01f && ay > -0.01f && m_fBallastFraction < GetModeFraction(mode))
+            SetBallastFraction(m_fBallastFraction + s, BALLAST_SURFACED);
+    } else if (mode == BALLAST_RISE_SLOW || mode == BALLAST_RISE_FAST) {
+        if (m_fHeldDepth != 0.0f && e <= 2.0f)
+            SetBallastMode(BALLAST_HOVER);
+        else if (d < -0.01f && ay > -0.01f && m_fBallastFraction < neutral && !aground)
+            SetBallastFraction(m_fBallastFraction + s, BALLAST_SURFACED);
+        else if (d > 0.01f && ay < 0.01f && m_fBallastFraction > GetModeFraction(mode))
+            SetBallastFraction(m_fBallastFraction - s, BALLAST_SURFACED);
+    }
+    m_fBallastFraction = std::clamp(m_fBallastFraction, 0.0f, 1.0f);
+}
+
 void SObjectSubmarine::ClearDepthHold()
 {
     if (m_fHeldDepth == 0.0f) {
         SetBallastMode(BALLAST_SURFACED);
     } else {
         SetBallastMode(BALLAST_HOVER);
-        const float plan = (m_aBounds[3] - m_aBounds[0]) * (m_aBounds[5] - m_aBounds[2]) * 0.667f;
-        const float k = (m_pUnit && plan > 0.0f) ? m_pUnit->m_fFloodWater / plan : 0.0f;
+        const float k = TrimDepth();
         if (k > 0.0f && -m_fHeldDepth < k * 0.5f)
             SetBallastFraction(-m_fHeldDepth / k, BALLAST_HOVER);
     }

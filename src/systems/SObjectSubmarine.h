@@ -34,6 +34,8 @@ public:
     int Load(PFile* file) override;
     int Store(PFile* file) override;
     SObject* Clone() override;
+    float UpdateKinematic(bool bForce) override;
+    void SteerDepth() override;
     void SetDepthHold(float depth, bool bFullRate) override;
     void ClearDepthHold() override;
     void SetBallastMode(uint32_t mode) override;
@@ -69,4 +71,7 @@ private:
     // The water a boat takes per second through its vents.
     float FlowTime() const;
     void Reapply();
+    // The depth k whose ballast fraction trims a boat just under the surface.
+    float TrimDepth() const;
+    float PlanesRate() const;
 };

@@ -1,0 +1,100 @@
+#include "support/TestWorld.h"
+#include "support/WorldFixture.h"
+
+#include "engine/PClock.h"
+#include "systems/SCompartment.h"
+#include "systems/SManeuver.h"
+#include "systems/SObjectSubmarine.h"
+#include "systems/SPropulsionSea.h"
+#include "world/SEnviroMgr.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A boat on its own submarine body, stepped headless in the world's base
+// steps the way the world steps its units.
+class SubmarineDiveTest : public kvtest::WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        ResetRandom();
+        WorldFixture::SetUp();
+        m_enviro = new SEnviroMgr();
+        g_pEnviroMgr = m_enviro;
+    }
+    void TearDown() override
+    {
+        WorldFixture::TearDown();
+        g_pEnviroMgr = nullptr;
+        delete m_enviro;
+        ResetSideInfo();
+    }
+    SUnit* Boat()
+    {
+        SUnit* u = new SUnit(UNIT_CAT_SUBMARINE, 1, "boat", "boat");
+        u->m_uType = UNIT_CAT_SUBMARINE;
+        SObjectSubmarine* hull = new SObjectSubmarine(u, "hull");
+        u->SetPhysicsObject(hull);
+        u->SetSide(2);
+        u->m_fMaxSpeed = 8.0f;
+        u->m_nCrewComplement = u->m_nCrew = 50;
+        hull->SetGroundElevation(-5000.0f);
+        hull->SetMass(8.0e5f);
+        hull->SetBoundingBox(-3, -4, -33, 3, 4, 33);
+        u->SetFullPhysics(UNIT_CTRL_PHYSICS_KINEMATIC);
+        hull->SetLocalPosition(RVector3(0.0f, 0.0f, 0.0f));
+        RVector3 fwd;
+        hull->GetForwardVector(fwd, false);
+        hull->SetVelocity(fwd * 4.0f);
+        for (int i = 0; i < 6; ++i) {
+            SCompartment* c = new SCompartment(u);
+            c->m_fFloorArea = 60.0f;
+            u->AddSystem(c);
+        }
+        u->AddSystem(new SManSubmarine(u));
+        SPropulsionSea* plant = new SPropulsionSea(1, u, 2);
+        u->AddSystem(plant);
+        hull->ComputeInertia();
+        u->ComputeFloodWater();
+        plant->SetThrottle(0.5f);
+        m_world->AddUnit(u);
+        return u;
+    }
+    void Run(double from, double to)
+    {
+        const double dt = m_world->m_aPeriods[0];
+        for (double t = from + dt; t <= to; t += dt) {
+            m_world->SetNow(t);
+            for (int i = 0; i < m_world->GetUnitCount(); ++i)
+                m_world->GetUnit(i)->Step();
+            m_world->DispatchEvents();
+        }
+    }
+    SEnviroMgr* m_enviro = nullptr;
+};
+
+} // namespace
+
+// Ordered down, the boat leaves the surface, reaches its depth and holds it;
+// ordered up, it surfaces again.
+TEST_F(SubmarineDiveTest, ABoatDivesHoldsItsDepthAndSurfaces)
+{
+    SUnit* u = Boat();
+    SObjectSubmarine* hull = static_cast<SObjectSubmarine*>(u->GetPhysicsObject());
+    ASSERT_TRUE(hull->GetFlags() & OBJ_FLAG_SURFACED);
+    u->SetDepthHold(-30.0f, false);
+    EXPECT_EQ(hull->GetFlags() & BALLAST_MODE_MASK, BALLAST_SINK_SLOW);
+    Run(0.0, 600.0);
+    EXPECT_FALSE(hull->GetFlags() & OBJ_FLAG_SURFACED);
+    EXPECT_NEAR(hull->GetLocalPosition().y, -30.0f, 1.0f);
+    Run(600.0, 900.0);
+    EXPECT_NEAR(hull->GetLocalPosition().y, -30.0f, 1.0f);
+    EXPECT_FALSE(hull->GetFlags() & OBJ_FLAG_SUNK);
+
+    u->SetDepthHold(0.0f, false);
+    Run(900.0, 1500.0);
+    EXPECT_TRUE(hull->GetFlags() & OBJ_FLAG_SURFACED);
+    EXPECT_NEAR(hull->GetLocalPosition().y, 0.0f, 1.0f);
+}
