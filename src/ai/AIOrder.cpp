@@ -1,9 +1,13 @@
 #include "ai/AIOrder.h"
 
+#include "ai/AIOrderFactory.h"
+#include "engine/PLog.h"
+#include "engine/UStateStream.h"
 #include "world/SContact.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -265,6 +269,19 @@ void AIOrderLoiter::Reset()
         v = 0;
 }
 
+void AIOrderPicketLine::Reset()
+{
+    AIOrder::Reset();
+    for (float& v : m_aExtra)
+        v = 0.0f;
+}
+
+void AIOrder1504::Reset()
+{
+    AIOrder::Reset();
+    m_aExtra[0] = m_aExtra[1] = 0;
+}
+
 AIOrderKeyValue::AIOrderKeyValue()
 {
     m_eOrder = ORDER_KIND_KEY_VALUE;
@@ -513,6 +530,149 @@ void AIOrderList::Clear(bool now)
     m_uFlags &= ~0x1Fu;
 }
 
+namespace {
+
+// A copy of one step: its orders in sibling order. Strike orders are not
+// copied (see CopyOrder); a step left with nothing is no step.
+AIOrder* CopyStep(const AIOrder* step)
+{
+    AIOrder* first = nullptr;
+    for (const AIOrder* o = step; o; o = o->m_pSibling) {
+        AIOrder* pNew = CopyOrder(o);
+        if (!pNew) {
+            if (o->m_eOrder != ORDER_KIND_STRIKE)
+                FatalError(-1, "!pNew", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+            LogPrintf("Strike order not copied\n");
+            continue;
+        }
+        if (!first)
+            first = pNew;
+        else
+            first->AppendSibling(pNew);
+    }
+    return first;
+}
+
+AIOrder* CopyChain(const AIOrder* head)
+{
+    return CopyStep(head);
+}
+
+int SaveChain(PFile* file, const AIOrder* head)
+{
+    int count = 0;
+    for (const AIOrder* o = head; o; o = o->m_pSibling)
+        ++count;
+    int n = WriteBigEndian32(file, count);
+    for (const AIOrder* o = head; o; o = o->m_pSibling)
+        n += SaveOrder(file, o);
+    return n;
+}
+
+// Reads count orders and chains them by sibling; -1 for a damaged block.
+int LoadSiblings(PFile* file, int32_t count, AIOrder** head)
+{
+    *head = nullptr;
+    if (count < 0 || (uint32_t)count > StateBytesLeft(file) / 4) {
+        STATE_READ_FAULT(file, "order count");
+        return -1;
+    }
+    int n = 0;
+    for (int32_t i = 0; i < count && !StateReadFailed(file); ++i) {
+        int m = 0;
+        AIOrder* o = LoadOrder(file, &m);
+        n += m;
+        if (!o)
+            continue;
+        if (!*head)
+            *head = o;
+        else
+            (*head)->AppendSibling(o);
+    }
+    if (StateReadFailed(file)) {
+        FreeChain(*head, &AIOrder::m_pSibling);
+        *head = nullptr;
+        return -1;
+    }
+    return n;
+}
+
+int LoadChain(PFile* file, AIOrder** head)
+{
+    int32_t count = 0;
+    const int n = ReadBigEndian(file, &count);
+    const int m = LoadSiblings(file, count, head);
+    return m < 0 ? -1 : n + m;
+}
+
+} // namespace
+
+void AIOrderList::CopyFrom(const AIOrderList& list)
+{
+    if (&list == this)
+        return;
+    FreeChain(m_pHead, &AIOrder::m_pNext);
+    m_pHead = m_pCurrent = nullptr;
+    m_uFlags = list.m_uFlags;
+    for (const AIOrder* s = list.m_pHead; s; s = s->m_pNext) {
+        AIOrder* step = CopyStep(s);
+        if (!step)
+            continue;
+        AppendStep(step);
+        if (s == list.m_pCurrent)
+            m_pCurrent = step;
+    }
+}
+
+int AIOrderList::Save(PFile* file) const
+{
+    int index = -1, steps = 0;
+    for (const AIOrder* s = m_pHead; s; s = s->m_pNext, ++steps)
+        if (s == m_pCurrent)
+            index = steps;
+    int n = WriteBigEndian32(file, m_uFlags);
+    n += WriteBigEndian32(file, steps);
+    n += WriteBigEndian32(file, index);
+    for (const AIOrder* s = m_pHead; s; s = s->m_pNext)
+        n += SaveChain(file, s);
+    return n;
+}
+
+int AIOrderList::Load(PFile* file)
+{
+    FreeChain(m_pHead, &AIOrder::m_pNext);
+    m_pHead = m_pCurrent = nullptr;
+    uint32_t flags = 0;
+    int32_t steps = 0, index = -1;
+    int n = ReadBigEndian(file, &flags);
+    n += ReadBigEndian(file, &steps);
+    n += ReadBigEndian(file, &index);
+    if (steps < 0 || (uint32_t)steps > StateBytesLeft(file) / 4 || index < -1 || index >= steps) {
+        STATE_READ_FAULT(file, "order list");
+        return -1;
+    }
+    for (int32_t i = 0; i < steps; ++i) {
+        int32_t count = 0;
+        n += ReadBigEndian(file, &count);
+        AIOrder* step = nullptr;
+        const int m = LoadSiblings(file, count, &step);
+        if (m < 0) {
+            FreeChain(m_pHead, &AIOrder::m_pNext);
+            m_pHead = m_pCurrent = nullptr;
+            return -1;
+        }
+        n += m;
+        // A step of orders that did not survive the stream is no step.
+        if (!step)
+            continue;
+        AppendStep(step);
+        if (i == index)
+            m_pCurrent = step;
+    }
+    m_uFlags = flags;
+    return n;
+}
+
 // ---------------------------------------------------------------- AIOrderSet
 
 AIOrderSet::~AIOrderSet()
@@ -635,6 +795,66 @@ AIOrder* AIOrderSet::NextStep()
         return m_main.m_pCurrent;
     }
     return m_main.NextStep();
+}
+
+int AIOrderSet::Save(PFile* file) const
+{
+    int n = WriteBigEndian32(file, m_uState);
+    n += WriteBigEndian32(file, m_nSuggestion);
+    n += m_main.Save(file);
+    n += m_interrupt.Save(file);
+    n += SaveChain(file, m_pStanding);
+    n += SaveChain(file, m_pSetting);
+    return n;
+}
+
+int AIOrderSet::Load(PFile* file)
+{
+    m_main.m_uFlags = m_interrupt.m_uFlags = 0;
+    m_main.Clear(true);
+    m_interrupt.Clear(true);
+    FreeChain(m_pStanding, &AIOrder::m_pSibling);
+    FreeChain(m_pSetting, &AIOrder::m_pSibling);
+    m_pStanding = m_pSetting = nullptr;
+    int n = ReadBigEndian(file, &m_uState);
+    n += ReadBigEndian(file, &m_nSuggestion);
+    int m = m_main.Load(file);
+    if (m >= 0) {
+        n += m;
+        m = m_interrupt.Load(file);
+    }
+    if (m >= 0) {
+        n += m;
+        m = LoadChain(file, &m_pStanding);
+    }
+    if (m >= 0) {
+        n += m;
+        m = LoadChain(file, &m_pSetting);
+    }
+    if (m < 0) {
+        m_main.m_uFlags = m_interrupt.m_uFlags = 0;
+        m_main.Clear(true);
+        m_interrupt.Clear(true);
+        FreeChain(m_pStanding, &AIOrder::m_pSibling);
+        FreeChain(m_pSetting, &AIOrder::m_pSibling);
+        m_pStanding = m_pSetting = nullptr;
+        return -1;
+    }
+    return n + m;
+}
+
+void AIOrderSet::CopyFrom(const AIOrderSet& set)
+{
+    if (&set == this)
+        return;
+    m_main.CopyFrom(set.m_main);
+    m_interrupt.CopyFrom(set.m_interrupt);
+    FreeChain(m_pStanding, &AIOrder::m_pSibling);
+    FreeChain(m_pSetting, &AIOrder::m_pSibling);
+    m_pStanding = CopyChain(set.m_pStanding);
+    m_pSetting = CopyChain(set.m_pSetting);
+    m_nSuggestion = set.m_nSuggestion;
+    m_uState = set.m_uState;
 }
 
 // ---------------------------------------------------------------- list nodes

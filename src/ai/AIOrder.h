@@ -34,7 +34,9 @@ enum : uint32_t {
     ORDER_KIND_KEY_VALUE = 219,
     ORDER_KIND_ROE = 1500,
     ORDER_KIND_UNIT_INFO = 1501,
+    ORDER_KIND_PICKET_LINE = 1502,
     ORDER_KIND_LOITER = 1503,
+    ORDER_KIND_1504 = 1504,
 };
 
 // One order of a commander: a kind, three values, two times and flags. Orders
@@ -128,6 +130,23 @@ public:
     int32_t m_aExtra[5] = {};
 };
 
+// A line of pickets: four float words.
+class AIOrderPicketLine : public AIOrder
+{
+public:
+    AIOrderPicketLine() { m_eOrder = ORDER_KIND_PICKET_LINE; }
+    void Reset() override;
+    float m_aExtra[4] = {};
+};
+
+class AIOrder1504 : public AIOrder
+{
+public:
+    AIOrder1504() { m_eOrder = ORDER_KIND_1504; }
+    void Reset() override;
+    int32_t m_aExtra[2] = {};
+};
+
 // Up to four keys with their values; a fifth key is dropped.
 class AIOrderKeyValue : public AIOrder
 {
@@ -174,6 +193,11 @@ public:
     bool JumpTo(int index, bool reset);
     bool HasPending() const;
     void Clear(bool now);
+    // A deep copy; the cursor is copied by position.
+    void CopyFrom(const AIOrderList& list);
+    int Save(PFile* file) const;
+    // Bytes read; -1 for a damaged block (the list is then empty).
+    int Load(PFile* file);
 
     AIOrder* GetHead() const { return m_pHead; }
     AIOrder* GetCursor() const { return m_pCurrent; }
@@ -212,6 +236,10 @@ public:
     void Clear(int which, bool now);
     AIOrder* CurrentStep();
     AIOrder* NextStep();
+    int Save(PFile* file) const;
+    // Bytes read; -1 for a damaged block.
+    int Load(PFile* file);
+    void CopyFrom(const AIOrderSet& set);
 
     AIOrderList m_main;
     AIOrderList m_interrupt;
