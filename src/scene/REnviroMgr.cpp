@@ -5,12 +5,17 @@
 #include <cmath>
 
 #include "engine/UProfile.h"
+#include "render/BDeviceLinks.h"
 #include "render/BEngine.h"
+#include "scene/RCamera.h"
 #include "scene/RGeometry.h"
 #include "scene/RLightObject.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RObject.h"
 #include "scene/RScene.h"
+#include "scene/RSkyDome.h"
+#include "scene/RStarMesh.h"
+#include "world/SEnviroMgr.h"
 #include "world/SObjectBase.h"
 
 REnviroMgr* g_pREnviroMgr = nullptr;
@@ -46,6 +51,13 @@ const RVector3 g_vDefaultSpecular(0, 0, 0);
 const RVector3 g_vUnderWaterLight(0.1f, 0.1f, 0.1f);
 const RVector3 g_vFlareAmbient(0.3f, 0.3f, 0.3f);
 const RVector3 g_vFlareDiffuse(0.6f, 0.6f, 0.7f);
+const UColor g_cSkyTintClear(0x12, 0x1E, 0x46, 0xFF);
+const UColor g_cSkyTintOvercast(0x1E, 0x1E, 0x32, 0xFF);
+
+float SkyDomeRadius()
+{
+    return static_cast<float>(std::acos(6440000.0 / (6440000.0 + 2000.0)) * 3220000.0);
+}
 
 namespace {
 
@@ -124,10 +136,51 @@ REnviroMgr::REnviroMgr(RScene* scene, UProfile* environment)
     m_LightSet2.fogDensity = 10.0f;
     m_LightSet2.fogColor = g_cSeaDome;
 
+    // The camera of the sea's reflection: a very wide view straight up from
+    // just above the water.
+    m_pReflectionCamera = new RCamera();
+    m_pReflectionCamera->SetRange(10.0f, 16384.0f);
+    m_pReflectionCamera->m_fFieldOfView = 3.054326f;
+    m_pReflectionCamera->m_fAspect = 1.0f;
+    m_pReflectionCamera->m_fDistanceDivisor = 1.0f;
+    m_pReflectionCamera->m_fFactor = 1.0f;
+    m_pReflectionCamera->SetPosition(RVector3(0, 10, -120));
+    m_pReflectionCamera->m_pTransform->SetAngles(RVector3(-1.5707963f, 0, 0));
+    m_pReflectionCamera->Update();
+    m_fNextReflection = g_pEnviroMgr ? g_pEnviroMgr->m_fTimeOfDay : -1.0f;
+
+    // The sky: zenith blue over the pale horizon, the sea's colour below.
+    m_cSkyTint = g_cSkyTintClear;
+    const UColor red(255, 0, 0, 255);
+    const int32_t sky = m_spMatLib->AddMaterial("Sky", nullptr, 0, &red, MATERIAL_GOURAUD);
+    const float radius = SkyDomeRadius();
+    m_pSkyDome = new RSkyDome(m_spMatLib.Get(), sky, radius, 16, 4, false);
+    if (m_pScene) {
+        m_pScene->AddFarObject(m_pSkyDome);
+        m_pScene->m_fFarOverride = radius + 4000.0f;
+    }
+    m_pSkyDome->SetColor(&g_cDayZenith, false);
+    m_pSkyDome->SetColor(&g_cSeaDome, true);
+    m_pSkyDome->SetRingColor(&g_cDayHorizon, false);
+    m_pSkyDome->SetRingColor(&g_cSeaDome, true);
+    m_spMatLib->GetMaterial(sky)->m_uFlags |= MATERIAL_VERTEX_DIFFUSE | MATERIAL_CHANGED;
+
     m_pMoonQuad = new RQuad(200.0f, 200.0f, 0);
     m_pMoonQuad->SetFacing(0);
     m_pFlareQuad = new RQuad(50.0f, 50.0f, 0);
     m_pFlareQuad->SetFacing(0);
+
+    // The stars: white points the simulation environment places.
+    const UColor white(255, 255, 255, 255);
+    const int32_t star = m_spMatLib->AddMaterial("Star", nullptr, 0, &white, 0);
+    m_pStarMaterial = m_spMatLib->GetMaterial(star);
+    m_pStarMesh = new RStarMesh(STAR_CATALOGUE_SIZE);
+    m_pStarMesh->m_nMaterial = star;
+    m_pStarObject = new RObject(ROBJ_TRANSFORM, m_pStarMesh, m_spMatLib);
+    if (g_pEnviroMgr)
+        g_pEnviroMgr->m_pStarList = m_pStarMesh;
+    if (m_pScene)
+        m_pScene->AddFarObject(m_pStarObject);
     g_pREnviroMgr = this;
 }
 
@@ -146,6 +199,16 @@ REnviroMgr::~REnviroMgr()
         g_pSunLight = nullptr;
     if (g_pMoonLight == m_pMoonLight)
         g_pMoonLight = nullptr;
+    if (g_pEnviroMgr && g_pEnviroMgr->m_pStarList == m_pStarMesh)
+        g_pEnviroMgr->m_pStarList = nullptr;
+    if (m_pScene) {
+        m_pScene->RemoveFarObject(m_pStarObject);
+        m_pScene->RemoveFarObject(m_pSkyDome);
+    }
+    delete m_pStarObject;
+    delete m_pStarMesh;
+    delete m_pSkyDome;
+    delete m_pReflectionCamera;
     delete m_pMoonQuad;
     delete m_pFlareQuad;
     m_spMatLib.Release();

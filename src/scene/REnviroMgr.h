@@ -7,8 +7,12 @@
 #include "engine/TPtrMgr.h"
 #include "engine/UColor.h"
 
+class RCamera;
 class RLightObject;
+class RMaterial;
 class RMaterialLibrary;
+class RSkyDome;
+class RStarMesh;
 class RObject;
 class RQuad;
 class RScene;
@@ -55,6 +59,11 @@ extern const RVector3 g_vMoonAmbient, g_vMoonDiffuse, g_vMoonSpecular;
 extern const RVector3 g_vDefaultAmbient, g_vDefaultDiffuse, g_vDefaultSpecular;
 extern const RVector3 g_vUnderWaterLight;
 extern const RVector3 g_vFlareAmbient, g_vFlareDiffuse;
+extern const UColor g_cSkyTintClear, g_cSkyTintOvercast;
+
+// The sky dome's radius: the half arc to the horizon of a layer 2000 m up
+// on a 6,440 km earth (about 80 km).
+float SkyDomeRadius();
 
 // The render side of the environment of one 3D view: the sun, moon,
 // default and bump lights, the two light sets the objects switch between,
@@ -90,11 +99,15 @@ public:
 
     RScene* m_pScene;
     TPtr<RMaterialLibrary> m_spMatLib;
+    RSkyDome* m_pSkyDome = nullptr;
     RLightObject* m_pSunLight = nullptr;
     RLightObject* m_pMoonLight = nullptr;
     RQuad* m_pMoonQuad = nullptr;
     int32_t m_nMoonCell = -1;
     RLightObject* m_pDefaultLight = nullptr;
+    RStarMesh* m_pStarMesh = nullptr;
+    RObject* m_pStarObject = nullptr;
+    RMaterial* m_pStarMaterial = nullptr;
     bool m_bEnabled = true;
     bool m_bForcedUnderWater = false;
     RLightObject* m_pBumpLight = nullptr;
@@ -107,6 +120,9 @@ public:
     int32_t m_nLightSet = 0;
     RLightSet m_LightSet1;
     RLightSet m_LightSet2;
+    RCamera* m_pReflectionCamera = nullptr;
+    float m_fNextReflection = -1.0f;
+    UColor m_cSkyTint;
     int32_t m_nVisibility = 1;
     float m_fFogDensity = 0.0f;
     float m_fFogStart = 0.0f;

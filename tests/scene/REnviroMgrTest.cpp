@@ -11,10 +11,16 @@
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "render/BDeviceLinks.h"
+#include "render/BVertexList.h"
+#include "scene/RCamera.h"
 #include "scene/REnviroMgr.h"
 #include "scene/RGeometry.h"
 #include "scene/RLightObject.h"
+#include "scene/RMaterialLibrary.h"
 #include "scene/RScene.h"
+#include "scene/RSkyDome.h"
+#include "scene/RSphere.h"
+#include "scene/RStarMesh.h"
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
 #include "world/SObjectBase.h"
@@ -306,6 +312,78 @@ TEST_F(Environment, TheMoonShowsThePhaseCellOfItsTexture)
         EXPECT_FLOAT_EQ(b.rightU, (66.0f * c.column + 66.0f) / 256.0f) << c.phase;
         EXPECT_FLOAT_EQ(b.bottomV, (66.0f * c.row + 66.0f) / 256.0f) << c.phase;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Environment, TheSkyDomeStandsInTheFarListInDaylightColours)
+{
+    std::unique_ptr<REnviroMgr> owned(new REnviroMgr(&m_scene, nullptr));
+    REnviroMgr& env = *owned;
+    ASSERT_NE(env.m_pSkyDome, nullptr);
+    EXPECT_NEAR(SkyDomeRadius(), 80242.0f, 5.0f);
+    EXPECT_NEAR(m_scene.m_fFarOverride, SkyDomeRadius() + 4000.0f, 0.01f);
+    bool inFarList = false, starsInFarList = false;
+    for (RRenderable* r = m_scene.m_pFarList; r; r = r->m_pNext) {
+        inFarList |= r == env.m_pSkyDome;
+        starsInFarList |= r == env.m_pStarObject;
+    }
+    EXPECT_TRUE(inFarList);
+    EXPECT_TRUE(starsInFarList);
+    EXPECT_EQ(env.m_pSkyDome->m_nColumns, 16);
+    EXPECT_EQ(env.m_pSkyDome->m_nRingStart, 102);
+    RMaterial* sky = env.m_spMatLib->GetMaterial("Sky");
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(sky->m_uFlags & (MATERIAL_GOURAUD | MATERIAL_VERTEX_DIFFUSE),
+        MATERIAL_GOURAUD | MATERIAL_VERTEX_DIFFUSE);
+
+    auto colour = [](RSphere* s, int i) {
+        RVector3 p;
+        uint32_t c = 0;
+        s->m_pVertexList->Lock();
+        s->m_pVertexList->GetVertex(i, &p, &c);
+        s->m_pVertexList->Unlock();
+        return c;
+    };
+    EXPECT_EQ(colour(env.m_pSkyDome->m_pUpper, 0), 0xFF80C0F0u);
+    EXPECT_EQ(colour(env.m_pSkyDome->m_pUpper, 102), 0xFFD0E0F0u);
+    EXPECT_EQ(colour(env.m_pSkyDome->m_pLower, 0), 0xFF006084u);
+    EXPECT_EQ(colour(env.m_pSkyDome->m_pLower, 103), 0xFF006084u);
+
+    // The reflection looks straight up over a 175 degree view.
+    ASSERT_NE(env.m_pReflectionCamera, nullptr);
+    EXPECT_FLOAT_EQ(env.m_pReflectionCamera->m_fNear, 10.0f);
+    EXPECT_FLOAT_EQ(env.m_pReflectionCamera->m_fFar, 16384.0f);
+    EXPECT_FLOAT_EQ(env.m_pReflectionCamera->m_fFieldOfView, 3.054326f);
+    EXPECT_FLOAT_EQ(env.m_fNextReflection, -1.0f);
+    EXPECT_EQ(env.m_cSkyTint.GetValue() & 0xFFFFFFu, 0x121E46u);
+    // Gone with the manager.
+    owned.reset();
+    EXPECT_EQ(m_scene.m_pFarList, nullptr);
+}
+
+TEST_F(Environment, TheStarListKeepsAtMostItsCapacity)
+{
+    RStarMesh stars(4);
+    stars.Clear();
+    for (int i = 0; i < 6; ++i)
+        stars.AddPoint(static_cast<float>(i), 5500.0f, 0.0f, 0xFF808080u + static_cast<uint32_t>(i));
+    stars.End();
+    ASSERT_EQ(stars.GetVertexCount(), 4);
+    stars.m_pVertexList->Lock();
+    RVector3 p;
+    uint32_t c = 0;
+    stars.m_pVertexList->GetVertex(3, &p, &c);
+    stars.m_pVertexList->Unlock();
+    EXPECT_FLOAT_EQ(p.x, 3.0f);
+    EXPECT_EQ(c, 0xFF808083u);
+    // A new set replaces the old one.
+    stars.Clear();
+    stars.AddPoint(1, 2, 3, 0xFFFFFFFFu);
+    stars.End();
+    EXPECT_EQ(stars.GetVertexCount(), 1);
 }
 
 } // namespace
