@@ -481,9 +481,13 @@ int SaveOrder(PFile* file, const AIOrder* o)
         if (o->m_nValue1 == 1 || o->m_nValue1 == 2)
             n += W(file, o->m_nValue2);
         break;
-    case 7:
-        n += W(file, (int32_t)(o->GetFloat1() * 180.0f / 3.1415929f));
+    case 7: {
+        // Whole degrees, toward zero; a heading no writer makes is held
+        // within the word.
+        const double degrees = (double)(o->GetFloat1() * 180.0f / 3.1415929f);
+        n += W(file, std::isfinite(degrees) && std::fabs(degrees) < 2147483520.0 ? (int32_t)degrees : 0);
         break;
+    }
     case 8:
     case 15:
     case 16:
