@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/PLog.h"
+#include "engine/PPath.h"
 #include "engine/UProfile.h"
 #include "render/BDeviceLinks.h"
 #include "render/BEngine.h"
+#include "render/BTextureStage.h"
 #include "scene/RCamera.h"
 #include "scene/RGeometry.h"
 #include "scene/RLightObject.h"
@@ -82,9 +85,13 @@ RLightObject* MakeLight(int32_t type, const RVector3& a, const RVector3& d, cons
 
 } // namespace
 
-REnviroMgr::REnviroMgr(RScene* scene, UProfile* environment)
+REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* environment)
     : m_pScene(scene)
 {
+    // Every image below is read from the texture folder; the folder other
+    // loads expect comes back at the end.
+    const PPath savedFolder = g_pathCurrent;
+    g_pathCurrent = textureFolder;
     m_aFlares.reserve(16);
     m_spMatLib = new RMaterialLibrary(ENVIRO_MATERIALS);
 
@@ -165,10 +172,31 @@ REnviroMgr::REnviroMgr(RScene* scene, UProfile* environment)
     m_pSkyDome->SetRingColor(&g_cSeaDome, true);
     m_spMatLib->GetMaterial(sky)->m_uFlags |= MATERIAL_VERTEX_DIFFUSE | MATERIAL_CHANGED;
 
-    m_pMoonQuad = new RQuad(200.0f, 200.0f, 0);
+    // The sun and moon are billboards far out along their directions.
+    const bool sixteen = g_pEngine && g_pEngine->m_nDepth == 16;
+    const int32_t sun = m_spMatLib->AddMaterial("Sun", sixteen ? "16Sun" : "Sun", 16, nullptr, 0x10);
+    BTextureStage* sunStage = m_spMatLib->GetMaterial(sun)->GetStage(0);
+    if (!sunStage || !sunStage->GetImage())
+        FatalError(-1, "Sun texture not found.", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    sunStage->m_uFlags |= STAGE_MIN_LINEAR | STAGE_MAG_LINEAR;
+    m_pSunQuad = new RQuad(4000.0f, 4000.0f, sun);
+    m_pSunQuad->SetFacing(0);
+    m_pSunObject = new RObject(ROBJ_FREE, m_pSunQuad, m_spMatLib);
+    m_pSunObject->SetPosition(RVector3(-5100, 0, 0));
+    m_pSunObject->m_uFlags &= ~ROBJ_FLAG_NODE;
+    if (m_pScene)
+        m_pScene->AddFarObject(m_pSunObject);
+
+    const int32_t moon = m_spMatLib->AddMaterial("Moon", "Moon", 16, nullptr, 0x10);
+    m_pMoonQuad = new RQuad(200.0f, 200.0f, moon);
     m_pMoonQuad->SetFacing(0);
-    m_pFlareQuad = new RQuad(50.0f, 50.0f, 0);
-    m_pFlareQuad->SetFacing(0);
+    if (g_pEnviroMgr)
+        SetMoonPhase(static_cast<float>(g_pEnviroMgr->m_fMoonPhase));
+    m_pMoonObject = new RObject(ROBJ_FREE, m_pMoonQuad, m_spMatLib);
+    m_pMoonObject->SetPosition(RVector3(-5000, 0, 0));
+    m_pMoonObject->m_uFlags &= ~ROBJ_FLAG_NODE;
+    if (m_pScene)
+        m_pScene->AddFarObject(m_pMoonObject);
 
     // The stars: white points the simulation environment places.
     const UColor white(255, 255, 255, 255);
@@ -181,6 +209,12 @@ REnviroMgr::REnviroMgr(RScene* scene, UProfile* environment)
         g_pEnviroMgr->m_pStarList = m_pStarMesh;
     if (m_pScene)
         m_pScene->AddFarObject(m_pStarObject);
+
+    // One glare quad shared by every flare.
+    const int32_t flare = m_spMatLib->AddMaterial("Flare", "Flare", 16, nullptr, 0x10);
+    m_pFlareQuad = new RQuad(50.0f, 50.0f, flare);
+    m_pFlareQuad->SetFacing(0);
+    g_pathCurrent = savedFolder;
     g_pREnviroMgr = this;
 }
 
@@ -204,7 +238,12 @@ REnviroMgr::~REnviroMgr()
     if (m_pScene) {
         m_pScene->RemoveFarObject(m_pStarObject);
         m_pScene->RemoveFarObject(m_pSkyDome);
+        m_pScene->RemoveFarObject(m_pSunObject);
+        m_pScene->RemoveFarObject(m_pMoonObject);
     }
+    delete m_pSunObject;
+    delete m_pMoonObject;
+    delete m_pSunQuad;
     delete m_pStarObject;
     delete m_pStarMesh;
     delete m_pSkyDome;

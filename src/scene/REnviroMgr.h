@@ -13,6 +13,7 @@ class RMaterial;
 class RMaterialLibrary;
 class RSkyDome;
 class RStarMesh;
+class PPath;
 class RObject;
 class RQuad;
 class RScene;
@@ -72,9 +73,9 @@ float SkyDomeRadius();
 class REnviroMgr
 {
 public:
-    // The environment profile is the mission's scenario; without one the
-    // visibility is 1.
-    REnviroMgr(RScene* scene, UProfile* environment);
+    // Images and materials come from the texture folder. The environment
+    // profile is the mission's scenario; without one the visibility is 1.
+    REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* environment);
     ~REnviroMgr();
 
     REnviroMgr(const REnviroMgr&) = delete;
@@ -101,8 +102,11 @@ public:
     TPtr<RMaterialLibrary> m_spMatLib;
     RSkyDome* m_pSkyDome = nullptr;
     RLightObject* m_pSunLight = nullptr;
+    RQuad* m_pSunQuad = nullptr;
+    RObject* m_pSunObject = nullptr;
     RLightObject* m_pMoonLight = nullptr;
     RQuad* m_pMoonQuad = nullptr;
+    RObject* m_pMoonObject = nullptr;
     int32_t m_nMoonCell = -1;
     RLightObject* m_pDefaultLight = nullptr;
     RStarMesh* m_pStarMesh = nullptr;

@@ -21,6 +21,7 @@
 #include "scene/RSkyDome.h"
 #include "scene/RSphere.h"
 #include "scene/RStarMesh.h"
+#include "support/ExpectFatal.h"
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
 #include "world/SObjectBase.h"
@@ -30,7 +31,24 @@ namespace {
 class Environment : public kvtest::SceneFixture
 {
 protected:
-    Environment() { m_engine.m_bLODFog = true; }
+    Environment()
+    {
+        m_engine.m_bLODFog = true;
+        for (const char* name : { "Sun", "Moon", "Flare" })
+            AddImage(name);
+    }
+
+    // A small image of that name in the texture folder.
+    void AddImage(const std::string& name)
+    {
+        const std::vector<uint8_t> tga = kvtest::Targa(4, 4, 24, false, [](int, int, int) { return 200; });
+        m_textures.Write(name + ".tga", std::string(tga.begin(), tga.end()));
+    }
+    const PPath& Textures()
+    {
+        m_folder.Set(m_textures.Path().c_str(), nullptr);
+        return m_folder;
+    }
 
     // A scenario whose weather section holds these lines.
     std::unique_ptr<UFileProfile> Scenario(const std::string& weather)
@@ -52,6 +70,8 @@ protected:
     }
 
     TempFolder m_temp;
+    TempFolder m_textures;
+    PPath m_folder;
     RScene m_scene;
     std::vector<std::unique_ptr<SObjectBase>> m_shells;
 };
@@ -77,7 +97,7 @@ TEST_F(Environment, TheFogFollowsTheScenariosVisibilityClampedToTheTable)
         std::unique_ptr<UFileProfile> scenario;
         if (c.lines)
             scenario = Scenario(c.lines);
-        REnviroMgr env(&m_scene, scenario.get());
+        REnviroMgr env(&m_scene, Textures(), scenario.get());
         EXPECT_EQ(env.m_nVisibility, c.visibility) << (c.lines ? c.lines : "none");
         EXPECT_FLOAT_EQ(env.m_fFogStart, c.start);
         EXPECT_FLOAT_EQ(env.m_fFogEnd, c.end);
@@ -93,7 +113,7 @@ TEST_F(Environment, TheFogFollowsTheScenariosVisibilityClampedToTheTable)
 TEST_F(Environment, OnlyTheSunJoinsTheSceneAndTheGlobalsFollowTheManagersLife)
 {
     {
-        REnviroMgr env(&m_scene, nullptr);
+        REnviroMgr env(&m_scene, Textures(), nullptr);
         EXPECT_EQ(g_pREnviroMgr, &env);
         EXPECT_EQ(g_pSunLight, env.m_pSunLight);
         EXPECT_EQ(g_pMoonLight, env.m_pMoonLight);
@@ -138,7 +158,7 @@ TEST_F(Environment, LightLevelsWeighAmbientAQuarterAndDiffuseThreeQuarters)
         { "no moon", g_vDefaultAmbient, g_vDefaultDiffuse, 0.25f * 0.05f + 0.75f * 0.0325f },
         { "dark", RVector3(), RVector3(), 0.0f },
     };
-    REnviroMgr env(&m_scene, nullptr);
+    REnviroMgr env(&m_scene, Textures(), nullptr);
     for (const Case& c : cases) {
         env.SetLightLevel(c.ambient, c.diffuse);
         EXPECT_NEAR(env.m_fLightLevel, c.level, 1e-5f) << c.name;
@@ -159,13 +179,13 @@ TEST_F(Environment, AFlareInsideFifteenHundredMetresAddsItsWholeWeight)
     };
     const Case cases[] = { { 0, weight }, { 100, weight }, { 1499, weight }, { 1500, 0 }, { 4000, 0 } };
     for (const Case& c : cases) {
-        REnviroMgr env(&m_scene, nullptr);
+        REnviroMgr env(&m_scene, Textures(), nullptr);
         env.SetLightLevel(RVector3(), RVector3());
         env.AddFlare(Shell(RVector3(c.distance, 300, 0)));
         EXPECT_NEAR(env.GetLightLevel(RVector3(0, 300, 0), true), c.added, 1e-5f) << c.distance;
     }
     // The sum never passes full light.
-    REnviroMgr env(&m_scene, nullptr);
+    REnviroMgr env(&m_scene, Textures(), nullptr);
     env.SetLightLevel(g_vSunAmbient[0], g_vSunDiffuse[0]);
     env.AddFlare(Shell(RVector3(10, 0, 0)));
     EXPECT_FLOAT_EQ(env.GetLightLevel(RVector3(), true), 1.0f);
@@ -173,7 +193,7 @@ TEST_F(Environment, AFlareInsideFifteenHundredMetresAddsItsWholeWeight)
 
 TEST_F(Environment, OneFlarePerShellLateDrawnAndGoneWithItsShell)
 {
-    REnviroMgr env(&m_scene, nullptr);
+    REnviroMgr env(&m_scene, Textures(), nullptr);
     SObjectBase* a = Shell(RVector3(100, 400, 0));
     SObjectBase* b = Shell(RVector3(-300, 350, 50));
     SObjectBase* c = Shell(RVector3(0, 380, 900));
@@ -207,7 +227,7 @@ TEST_F(Environment, OneFlarePerShellLateDrawnAndGoneWithItsShell)
 
 TEST_F(Environment, AnObjectIsLitByItsTwoNearestFlaresAndTheSun)
 {
-    REnviroMgr env(&m_scene, nullptr);
+    REnviroMgr env(&m_scene, Textures(), nullptr);
     SObjectBase* far1 = Shell(RVector3(400, 0, 0));
     SObjectBase* far2 = Shell(RVector3(0, 0, -400));
     SObjectBase* close = Shell(RVector3(0, 100, 0));
@@ -244,7 +264,7 @@ TEST_F(Environment, AnObjectIsLitByItsTwoNearestFlaresAndTheSun)
 
 TEST_F(Environment, ALightSetIsAppliedOnlyWhenTheChoiceChanges)
 {
-    REnviroMgr env(&m_scene, nullptr);
+    REnviroMgr env(&m_scene, Textures(), nullptr);
     m_engine.AddLight(env.m_pSunLight);
     auto fogAndLights = [&] { return Calls({ "SetLight", "Fog" }); };
     struct Step
@@ -301,7 +321,7 @@ TEST_F(Environment, TheMoonShowsThePhaseCellOfItsTexture)
         { 0.9375f, 0, 0, 0 },
         { 0.99f, 0, 0, 0 },
     };
-    REnviroMgr env(&m_scene, nullptr);
+    REnviroMgr env(&m_scene, Textures(), nullptr);
     EXPECT_EQ(env.m_nMoonCell, -1);
     for (const Case& c : cases) {
         env.SetMoonPhase(c.phase);
@@ -320,7 +340,7 @@ namespace {
 
 TEST_F(Environment, TheSkyDomeStandsInTheFarListInDaylightColours)
 {
-    std::unique_ptr<REnviroMgr> owned(new REnviroMgr(&m_scene, nullptr));
+    std::unique_ptr<REnviroMgr> owned(new REnviroMgr(&m_scene, Textures(), nullptr));
     REnviroMgr& env = *owned;
     ASSERT_NE(env.m_pSkyDome, nullptr);
     EXPECT_NEAR(SkyDomeRadius(), 80242.0f, 5.0f);
@@ -384,6 +404,57 @@ TEST_F(Environment, TheStarListKeepsAtMostItsCapacity)
     stars.AddPoint(1, 2, 3, 0xFFFFFFFFu);
     stars.End();
     EXPECT_EQ(stars.GetVertexCount(), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Environment, TheSunAndMoonStandOutInTheFarListWithTheirTextures)
+{
+    REnviroMgr env(&m_scene, Textures(), nullptr);
+    struct Body
+    {
+        RObject* object;
+        RQuad* quad;
+        const char* material;
+        float x, size;
+    };
+    const Body bodies[] = { { env.m_pSunObject, env.m_pSunQuad, "Sun", -5100, 4000 },
+        { env.m_pMoonObject, env.m_pMoonQuad, "Moon", -5000, 200 } };
+    for (const Body& b : bodies) {
+        ASSERT_NE(b.object, nullptr) << b.material;
+        EXPECT_EQ(b.object->m_nKind, ROBJ_FREE);
+        EXPECT_EQ(b.object->m_uFlags & ROBJ_FLAG_NODE, 0u);
+        EXPECT_FLOAT_EQ(b.object->GetPosition().x, b.x);
+        EXPECT_EQ(b.object->m_pGeometry, b.quad);
+        EXPECT_FLOAT_EQ(b.quad->m_Billboard.width, b.size);
+        EXPECT_EQ(b.quad->m_nMaterial, env.m_spMatLib->FindIndex(b.material));
+        EXPECT_NE(env.m_spMatLib->GetMaterial(b.material)->GetTexture(0), nullptr) << b.material;
+        bool far = false;
+        for (RRenderable* r = m_scene.m_pFarList; r; r = r->m_pNext)
+            far |= r == b.object;
+        EXPECT_TRUE(far) << b.material;
+    }
+    // The library keeps the order the rain and land rely on.
+    const char* order[] = { "Sky", "Sun", "Moon", "Star" };
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(env.m_spMatLib->FindIndex(order[i]), env.m_spMatLib->FindIndex("Sky") + i) << order[i];
+    EXPECT_EQ(env.m_pFlareQuad->m_nMaterial, env.m_spMatLib->FindIndex("Flare"));
+}
+
+TEST_F(Environment, WithoutASunTextureTheViewCannotBeBuilt)
+{
+    TempFolder empty;
+    PPath folder;
+    folder.Set(empty.Path().c_str(), nullptr);
+    EXPECT_FATAL(REnviroMgr(&m_scene, folder, nullptr), "Sun texture not found.");
+    // A 16-bit display asks for its own sun.
+    m_engine.m_nDepth = 16;
+    EXPECT_FATAL(REnviroMgr(&m_scene, Textures(), nullptr), "Sun texture not found.");
+    AddImage("16Sun");
+    REnviroMgr env(&m_scene, Textures(), nullptr);
+    EXPECT_NE(env.m_spMatLib->GetMaterial("Sun")->GetTexture(0), nullptr);
 }
 
 } // namespace
