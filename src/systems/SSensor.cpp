@@ -27,7 +27,7 @@ double Now()
 int16_t ToFraction16(float v)
 {
     const float x = std::round(v * 32767.0f);
-    return (int16_t)std::max(-32767.0f, std::min(32767.0f, x));
+    return (int16_t)std::max(-32768.0f, std::min(32767.0f, x));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ constexpr float c_fDegree = c_fSensorTwoPi / 360.0f;
 int16_t Scaled16(float v, float full)
 {
     const float x = std::round(v / full * 32767.0f);
-    return (int16_t)std::max(-32767.0f, std::min(32767.0f, x));
+    return (int16_t)std::max(-32768.0f, std::min(32767.0f, x));
 }
 
 } // namespace

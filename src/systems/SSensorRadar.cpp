@@ -24,7 +24,7 @@ float RangeOfCeiling(float ceiling)
 int16_t Decibels16(float v)
 {
     const float x = std::round(v / 200.0f * 32767.0f);
-    return (int16_t)std::max(-32767.0f, std::min(32767.0f, x));
+    return (int16_t)std::max(-32768.0f, std::min(32767.0f, x));
 }
 
 float FromDecibels16(int16_t v)

@@ -58,7 +58,7 @@ float Step(float v, const float (*table)[2], int n)
 int16_t Fraction16(float angle)
 {
     const float x = std::round(angle / c_fSensorTwoPi * 32767.0f);
-    return (int16_t)std::max(-32767.0f, std::min(32767.0f, x));
+    return (int16_t)std::max(-32768.0f, std::min(32767.0f, x));
 }
 
 // The distance along a bearing from a point at which the ground first rises
