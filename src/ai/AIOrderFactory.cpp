@@ -66,6 +66,15 @@ template <class T> T* Make()
     return p;
 }
 
+// The extra words of an order of a larger class; an order of the kind built
+// as a plain order reads as that class's defaults.
+template <class T> const T& As(const AIOrder* o)
+{
+    static const T defaults;
+    const T* t = dynamic_cast<const T*>(o);
+    return t ? *t : defaults;
+}
+
 bool HasSnapshot(uint32_t kind)
 {
     return kind == 209 || kind == 210 || kind == 213 || kind == 227;
@@ -531,7 +540,7 @@ int SaveOrder(PFile* file, const AIOrder* o)
             n += SaveSnapshot(file, *s);
         break;
     case 219: {
-        const AIOrderKeyValue* kv = static_cast<const AIOrderKeyValue*>(o);
+        const AIOrderKeyValue* kv = &As<AIOrderKeyValue>(o);
         for (int i = 0; i < 4; ++i) {
             n += W(file, kv->m_aKeys[i]);
             n += W(file, kv->m_aValues[i]);
@@ -561,7 +570,7 @@ int SaveOrder(PFile* file, const AIOrder* o)
         n += SaveChildren(file, o, false);
         break;
     case ORDER_KIND_ROE: {
-        const AIOrderROE* roe = static_cast<const AIOrderROE*>(o);
+        const AIOrderROE* roe = &As<AIOrderROE>(o);
         n += W(file, roe->m_uTargetClass);
         n += W(file, roe->m_uEngagement);
         n += W(file, roe->m_uObjective);
@@ -570,19 +579,19 @@ int SaveOrder(PFile* file, const AIOrder* o)
         break;
     }
     case ORDER_KIND_UNIT_INFO: {
-        const AIOrderUnitInfo* info = static_cast<const AIOrderUnitInfo*>(o);
+        const AIOrderUnitInfo* info = &As<AIOrderUnitInfo>(o);
         for (int i : { 2, 3, 0, 1, 4, 5 })
             n += W(file, info->m_aExtra[i]);
         break;
     }
     case ORDER_KIND_PICKET_LINE: {
-        const AIOrderPicketLine* line = static_cast<const AIOrderPicketLine*>(o);
+        const AIOrderPicketLine* line = &As<AIOrderPicketLine>(o);
         for (int i : { 0, 2, 1, 3 })
             n += WF(file, line->m_aExtra[i]);
         break;
     }
     case ORDER_KIND_1504: {
-        const AIOrder1504* x = static_cast<const AIOrder1504*>(o);
+        const AIOrder1504* x = &As<AIOrder1504>(o);
         n += W(file, x->m_nValue1);
         n += W(file, x->m_aExtra[0]);
         n += W(file, x->m_aExtra[1]);
@@ -664,7 +673,7 @@ AIOrder* CopyOrder(const AIOrder* o)
     }
     case ORDER_KIND_KEY_VALUE: {
         AIOrderKeyValue* kv = Make<AIOrderKeyValue>();
-        const AIOrderKeyValue* from = static_cast<const AIOrderKeyValue*>(o);
+        const AIOrderKeyValue* from = &As<AIOrderKeyValue>(o);
         std::memcpy(kv->m_aKeys, from->m_aKeys, sizeof kv->m_aKeys);
         std::memcpy(kv->m_aValues, from->m_aValues, sizeof kv->m_aValues);
         c = kv;
@@ -672,7 +681,7 @@ AIOrder* CopyOrder(const AIOrder* o)
     }
     case ORDER_KIND_ROE: {
         AIOrderROE* roe = Make<AIOrderROE>();
-        const AIOrderROE* from = static_cast<const AIOrderROE*>(o);
+        const AIOrderROE* from = &As<AIOrderROE>(o);
         roe->m_uTargetClass = from->m_uTargetClass;
         roe->m_uEngagement = from->m_uEngagement;
         roe->m_uObjective = from->m_uObjective;
@@ -683,20 +692,19 @@ AIOrder* CopyOrder(const AIOrder* o)
     }
     case ORDER_KIND_UNIT_INFO: {
         AIOrderUnitInfo* info = Make<AIOrderUnitInfo>();
-        std::memcpy(info->m_aExtra, static_cast<const AIOrderUnitInfo*>(o)->m_aExtra, sizeof info->m_aExtra);
+        std::memcpy(info->m_aExtra, As<AIOrderUnitInfo>(o).m_aExtra, sizeof info->m_aExtra);
         c = info;
         break;
     }
     case ORDER_KIND_PICKET_LINE: {
         AIOrderPicketLine* line = Make<AIOrderPicketLine>();
-        std::memcpy(
-            line->m_aExtra, static_cast<const AIOrderPicketLine*>(o)->m_aExtra, sizeof line->m_aExtra);
+        std::memcpy(line->m_aExtra, As<AIOrderPicketLine>(o).m_aExtra, sizeof line->m_aExtra);
         c = line;
         break;
     }
     case ORDER_KIND_1504: {
         AIOrder1504* x = Make<AIOrder1504>();
-        std::memcpy(x->m_aExtra, static_cast<const AIOrder1504*>(o)->m_aExtra, sizeof x->m_aExtra);
+        std::memcpy(x->m_aExtra, As<AIOrder1504>(o).m_aExtra, sizeof x->m_aExtra);
         c = x;
         break;
     }
