@@ -107,6 +107,7 @@ SSensorSonar::SSensorSonar(const SSensorSonar& source, SUnit* unit)
     , m_nCoverageCount(source.m_nCoverageCount)
     , m_fWaterDepth(source.m_fWaterDepth)
     , m_fLastPingTime(source.m_fLastPingTime)
+    , m_dLastSweep(source.m_dLastSweep)
 {
     for (int i = 0; i < 2; ++i) {
         m_aCoverageCentre[i] = source.m_aCoverageCentre[i];
@@ -123,7 +124,7 @@ void SSensorSonar::SetClassDefaults()
     m_uFlags |= SYSTEM_FLAG_ON;
     SetUpdateRate(1.0f);
     // The first sweep completes within the first 10 s.
-    m_dLastUpdate = Now() - 240.0 + 10.0 * (double)GetRandom() / 32767.0;
+    m_dLastSweep = Now() - 240.0 + 10.0 * (double)GetRandom() / 32767.0;
 }
 
 bool SSensorSonar::Initialize(UProfile* profile)
@@ -207,8 +208,9 @@ bool SSensorSonar::IsTrackingRecently() const
 void SSensorSonar::Update(float)
 {
     const double now = Now();
-    const float elapsed = (float)(now - m_dLastUpdate);
-    m_fCountdown -= elapsed;
+    const float elapsed = (float)(now - m_dLastSweep);
+    m_fCountdown -= (float)(now - m_dLastUpdate);
+    m_dLastUpdate = now;
     if (!(m_uFlags & SYSTEM_FLAG_OPERATIONAL) || m_fCondition < 0.2f)
         return;
     if (IsActive() && m_pUnit && now - m_fLastPingTime >= 12.0 && g_pWorld) {
@@ -239,7 +241,7 @@ void SSensorSonar::Update(float)
     m_fDwell = tracking ? elapsed : c_fSensorTwoPi / m_fSweepRate;
     if (elapsed < m_fDwell)
         return;
-    m_dLastUpdate = now;
+    m_dLastSweep = now;
     if (tracking)
         Detect(m_pTracked->GetUnit(), false, false);
     else

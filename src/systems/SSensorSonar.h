@@ -80,4 +80,7 @@ protected:
     float m_fWaterDepth = 0.0f;
     float m_fLastPingTime = 0.0f;
     double m_dLastManualLook = -1000.0;
+    // When the last sweep of the world was made; the system's own update
+    // time is that of the last update, every second.
+    double m_dLastSweep = 0.0;
 };

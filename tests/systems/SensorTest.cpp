@@ -962,6 +962,15 @@ TEST_F(SensorTest, APingReachesTheUnitsThatMayHearIt)
     m_world->SetNow(112.0);
     s->Update(1.0f);
     EXPECT_EQ(listeners[0]->m_pPinger, escort);
+    // The countdown runs with the updates, not with the sweeps.
+    s->SetCountdown(45.0f);
+    for (double t = 113.0; t <= 115.0; t += 1.0) {
+        m_world->SetNow(t);
+        s->Update(1.0f);
+    }
+    EXPECT_FLOAT_EQ(s->GetCountdown(), 42.0f);
+    EXPECT_FALSE(s->IsDue(115.5));
+    EXPECT_TRUE(s->IsDue(116.0));
 }
 
 TEST_F(SensorTest, SonarBlocksComeBackAndDamagedOnesAreRefused)
