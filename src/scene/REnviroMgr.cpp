@@ -9,6 +9,7 @@
 #include "engine/UProfile.h"
 #include "render/BDeviceLinks.h"
 #include "render/BEngine.h"
+#include "render/BImage.h"
 #include "render/BTextureStage.h"
 #include "scene/RCamera.h"
 #include "scene/RGeometry.h"
@@ -18,6 +19,7 @@
 #include "scene/RScene.h"
 #include "scene/RSkyDome.h"
 #include "scene/RStarMesh.h"
+#include "scene/RViewport.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObjectBase.h"
 
@@ -210,10 +212,54 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
     if (m_pScene)
         m_pScene->AddFarObject(m_pStarObject);
 
+    // The sea's materials. The water's environment stage (or its next
+    // pass's) is the texture the reflection is rendered into.
+    RMaterial* water = m_spMatLib->GetMaterial(m_spMatLib->LoadMaterial(textureFolder, "Water"));
+    water->m_uFlags |= MATERIAL_VERTEX_DIFFUSE | MATERIAL_CHANGED;
+    for (RMaterial* m : { water, water->m_pNextPass }) {
+        const int32_t stage = m ? m->FindEnviroStage() : -1;
+        if (stage != -1 && m->GetTexture(stage) && !m_pReflectionMaterial) {
+            m_pReflectionMaterial = m;
+            m_spReflectionImage = m->GetTexture(stage);
+        }
+    }
+    if (BImage* image = m_spReflectionImage.Get()) {
+        if (image->m_eUse == CUBIC_MAP) {
+            m_pReflectionCamera->m_fFieldOfView = 1.5707963f;
+            m_pReflectionCamera->m_fAspect = 1.0f;
+        }
+        m_pReflectionViewport = new RViewport(URect { 0, 0, image->m_nWidth, image->m_nHeight });
+    }
+    m_pUnderWaterMaterial = m_spMatLib->GetMaterial(m_spMatLib->LoadMaterial(textureFolder, "Underwater"));
+    m_pUnderWaterImage = m_pUnderWaterMaterial->GetTexture(1);
+    m_fAnimationPeriod = 0.0625f;
+    m_fNextAnimation = (g_pEnviroMgr ? g_pEnviroMgr->m_fTimeOfDay : 0.0f) + m_fAnimationPeriod;
+
+    // Land and sea floor, then the four rain strengths, in consecutive entries.
+    const UColor grey(0xC0, 0xC0, 0xC0, 0xFF);
+    for (const char* name : { "Land", "Land2", "Land3", "Land4" }) {
+        RMaterial* land = m_spMatLib->GetMaterial(m_spMatLib->AddMaterial(name, name, 3, &grey, 0x424F));
+        land->m_cAmbient = white;
+    }
+    m_spMatLib->AddMaterial("SeaFloor", "SeaFloor", 3, nullptr, 0x24F);
+    for (const char* name : { "Rain1", "Rain2", "Rain3", "Rain4" }) {
+        RMaterial* rain = m_spMatLib->GetMaterial(m_spMatLib->AddMaterial(name, name, 5, nullptr, 0x614));
+        if (BTextureStage* stage = rain->GetStage(0))
+            stage->m_uFlags &= ~(STAGE_MIN_LINEAR | STAGE_MAG_LINEAR);
+    }
+
     // One glare quad shared by every flare.
     const int32_t flare = m_spMatLib->AddMaterial("Flare", "Flare", 16, nullptr, 0x10);
     m_pFlareQuad = new RQuad(50.0f, 50.0f, flare);
     m_pFlareQuad->SetFacing(0);
+
+    // Wakes glow a little by day and not at all at night.
+    m_pWakeMaterial = m_spMatLib->GetMaterial(m_spMatLib->LoadMaterial(textureFolder, "WakeTrail"));
+    m_pWakeMaterial->m_uFlags |= MATERIAL_NO_ZWRITE | MATERIAL_CHANGED;
+    const UColor& glow = m_pWakeMaterial->m_cEmissive;
+    m_vDayWake = RVector3(static_cast<float>(glow.GetRed()) / 255.0f,
+        static_cast<float>(glow.GetGreen()) / 255.0f, static_cast<float>(glow.GetBlue()) / 255.0f);
+    m_vNightWake = RVector3(0, 0, 0);
     g_pathCurrent = savedFolder;
     g_pREnviroMgr = this;
 }
@@ -248,6 +294,8 @@ REnviroMgr::~REnviroMgr()
     delete m_pStarMesh;
     delete m_pSkyDome;
     delete m_pReflectionCamera;
+    delete m_pReflectionViewport;
+    m_spReflectionImage.Release();
     delete m_pMoonQuad;
     delete m_pFlareQuad;
     m_spMatLib.Release();

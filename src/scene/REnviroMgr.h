@@ -13,6 +13,8 @@ class RMaterial;
 class RMaterialLibrary;
 class RSkyDome;
 class RStarMesh;
+class RViewport;
+class BImage;
 class PPath;
 class RObject;
 class RQuad;
@@ -125,13 +127,23 @@ public:
     RLightSet m_LightSet1;
     RLightSet m_LightSet2;
     RCamera* m_pReflectionCamera = nullptr;
+    RViewport* m_pReflectionViewport = nullptr;
+    TPtr<BImage> m_spReflectionImage;
     float m_fNextReflection = -1.0f;
+    RMaterial* m_pReflectionMaterial = nullptr;
     UColor m_cSkyTint;
     int32_t m_nVisibility = 1;
     float m_fFogDensity = 0.0f;
     float m_fFogStart = 0.0f;
     float m_fFogEnd = 0.0f;
     float m_fFlareRadiusSquared = 2250000.0f;
+    RMaterial* m_pWakeMaterial = nullptr;
+    RVector3 m_vDayWake; // the wake's own glow by day (0..1)
+    RVector3 m_vNightWake;
+    BImage* m_pUnderWaterImage = nullptr;
+    RMaterial* m_pUnderWaterMaterial = nullptr;
+    float m_fNextAnimation = 0.0f;
+    float m_fAnimationPeriod = 0.0625f;
     std::vector<RFlare> m_aFlares;
     int32_t m_nFlareLightLimit = 2;
 

@@ -2,6 +2,7 @@
 // level and moon phase cells, on the null device.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -455,6 +456,46 @@ TEST_F(Environment, WithoutASunTextureTheViewCannotBeBuilt)
     AddImage("16Sun");
     REnviroMgr env(&m_scene, Textures(), nullptr);
     EXPECT_NE(env.m_spMatLib->GetMaterial("Sun")->GetTexture(0), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Environment, MaterialsComeInTheOrderTheRainAndLandCountOn)
+{
+    REnviroMgr env(&m_scene, Textures(), nullptr);
+    struct Case
+    {
+        const char* name;
+        uint32_t flags; // the bits that must be set
+    };
+    const Case cases[]
+        = { { "Sky", 0x2001 }, { "Sun", 0x10 }, { "Moon", 0x10 }, { "Star", 0 }, { "Water", 0x2000 },
+              { "Underwater", 0 }, { "Land", 0x424F }, { "Land2", 0x424F }, { "Land3", 0x424F },
+              { "Land4", 0x424F }, { "SeaFloor", 0x24F }, { "Rain1", 0x614 }, { "Rain2", 0x614 },
+              { "Rain3", 0x614 }, { "Rain4", 0x614 }, { "Flare", 0x10 }, { "WakeTrail", 0x400 } };
+    const int32_t first = env.m_spMatLib->FindIndex("Sky");
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        EXPECT_EQ(env.m_spMatLib->FindIndex(cases[i].name), first + i) << cases[i].name;
+        EXPECT_EQ(env.m_spMatLib->GetMaterial(cases[i].name)->m_uFlags & cases[i].flags, cases[i].flags)
+            << cases[i].name;
+    }
+    EXPECT_EQ(env.m_spMatLib->GetMaterial("Land3")->m_cDiffuse.GetValue(), 0xFFC0C0C0u);
+    EXPECT_EQ(env.m_pWakeMaterial, env.m_spMatLib->GetMaterial("WakeTrail"));
+}
+
+TEST_F(Environment, WithoutTheSeasMaterialFilesThereIsNoReflectionNorAnimation)
+{
+    REnviroMgr env(&m_scene, Textures(), nullptr);
+    EXPECT_EQ(env.m_spReflectionImage.Get(), nullptr);
+    EXPECT_EQ(env.m_pReflectionMaterial, nullptr);
+    EXPECT_EQ(env.m_pReflectionViewport, nullptr);
+    EXPECT_EQ(env.m_pUnderWaterImage, nullptr);
+    EXPECT_EQ(env.m_pUnderWaterMaterial, env.m_spMatLib->GetMaterial("Underwater"));
+    EXPECT_FLOAT_EQ(env.m_fAnimationPeriod, 0.0625f);
+    // The wake has no glow of its own then, by day or night.
+    EXPECT_FLOAT_EQ(env.m_vDayWake.x + env.m_vDayWake.y + env.m_vDayWake.z, 0.0f);
 }
 
 } // namespace
