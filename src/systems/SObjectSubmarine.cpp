@@ -422,6 +422,39 @@ void SObjectSubmarine::ApplyDrag(float dt, const RVector3& v, const RVector3& w)
             man->GetControlScale(1) * w.x, man->GetControlScale(0) * w.y, man->GetControlScale(2) * w.z);
 }
 
+void SObjectSubmarine::IntegrateVelocity(float dt)
+{
+    SObjectShip::IntegrateVelocity(dt);
+    if (!m_pUnit || IsUnitRemote() || !(m_uFlags & OBJ_FLAG_RISING) || !(m_vVelocity.y < 0.25f)
+        || !(GetPitch(false) < 0.0f))
+        return;
+    // A boat rising slowly with its bow up is driven up by its screws while
+    // its plant gives more than it has lost.
+    SPropulsion* p = static_cast<SPropulsion*>(m_pUnit->GetPropulsion());
+    if (!p || !(m_pUnit->m_fDamageCapacity > 0.0f))
+        return;
+    const float damage = m_pUnit->m_fDamage / m_pUnit->m_fDamageCapacity;
+    const float power = p->GetPower();
+    if (damage < power - 0.67f) {
+        const RVector3 old = m_vVelocity;
+        SetVelocity(RVector3(old.x, power - 0.67f - damage, old.z));
+        m_vMeanVelocity = (old + m_vVelocity) * 0.5f;
+    }
+}
+
+float SObjectSubmarine::Update(bool bForce)
+{
+    if (m_uFlags & OBJ_FLAG_STEERING_OFF)
+        m_uFlags &= ~(OBJ_FLAG_DIVING | OBJ_FLAG_RISING);
+    return SObjectShip::Update(bForce);
+}
+
+bool SObjectSubmarine::IsManeuvering()
+{
+    return m_fBallastMass != m_fBallastFraction * m_fMass || SObject::IsManeuvering()
+        || !IsZeroVector(GetAcceleration());
+}
+
 void SObjectSubmarine::IntegratePosition(float dt)
 {
     const bool wasSubmerged = IsSubmerged();

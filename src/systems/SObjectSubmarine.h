@@ -29,7 +29,10 @@ public:
     SObjectSubmarine(const SObjectSubmarine& source);
 
     void ApplyForces(float dt) override;
+    void IntegrateVelocity(float dt) override;
     void IntegratePosition(float dt) override;
+    float Update(bool bForce) override;
+    bool IsManeuvering() override;
     void ApplyDrag(float dt, const RVector3& v, const RVector3& w) override;
     int Load(PFile* file) override;
     int Store(PFile* file) override;

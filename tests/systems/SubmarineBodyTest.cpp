@@ -6,6 +6,7 @@
 #include "engine/UStateStream.h"
 #include "systems/SCompartment.h"
 #include "systems/SObjectSubmarine.h"
+#include "systems/SPropulsion.h"
 
 #include <gtest/gtest.h>
 
@@ -240,4 +241,30 @@ TEST_F(SubmarineBodyTest, TheBoatsFiguresTravelWithTheBody)
             EXPECT_FLOAT_EQ(back.GetBallastMass(), 3000.0f);
         }
     }
+}
+
+// Tanks still filling keep a boat at rest "manoeuvring"; so does a boat
+// rising slowly bow up, whose screws drive it up.
+TEST_F(SubmarineBodyTest, FillingTanksAndARisingBowUpBoat)
+{
+    SUnit* u = Boat();
+    m_body->SetBallastState(BALLAST_HOVER, 0.0f);
+    EXPECT_FALSE(m_body->IsManeuvering());
+    m_body->m_fBallastFraction = 0.5f;
+    EXPECT_TRUE(m_body->IsManeuvering());
+
+    SPropulsion* plant = new SPropulsion(1, u, 2);
+    u->AddSystem(plant);
+    plant->SetThrottle(1.0f);
+    At(-40.0f);
+    m_body->SetOrientation(RVector3(-0.1f, 0.0f, 0.0f));
+    m_body->SetRising(true);
+    m_body->SetVelocity(RVector3(0.0f, 0.1f, 0.0f));
+    m_body->IntegrateVelocity(0.0f);
+    EXPECT_NEAR(m_body->m_vVelocity.y, 1.0f - 0.67f, 1e-5f);
+    // A damaged boat has nothing to spare.
+    u->m_fDamage = 0.5f * u->m_fDamageCapacity;
+    m_body->SetVelocity(RVector3(0.0f, 0.1f, 0.0f));
+    m_body->IntegrateVelocity(0.0f);
+    EXPECT_FLOAT_EQ(m_body->m_vVelocity.y, 0.1f);
 }
