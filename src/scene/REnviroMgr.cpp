@@ -21,7 +21,10 @@
 #include "scene/RStarMesh.h"
 #include "scene/RViewport.h"
 #include "world/SEnviroMgr.h"
+#include "world/SObject.h"
 #include "world/SObjectBase.h"
+#include "world/SUnit.h"
+#include "world/SWorld.h"
 
 REnviroMgr* g_pREnviroMgr = nullptr;
 RLightObject* g_pSunLight = nullptr;
@@ -262,6 +265,20 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
     m_vNightWake = RVector3(0, 0, 0);
     g_pathCurrent = savedFolder;
     g_pREnviroMgr = this;
+
+    // Ships, boats and aircraft bind the parts of their models to this view.
+    if (g_pWorld)
+        for (int i = 0; i < WORLD_UNIT_MAX; ++i) {
+            SUnit* unit = g_pWorld->GetUnit(i);
+            const uint32_t category = unit ? unit->GetCategory() & UNIT_CAT_MASK : 0;
+            if (category != UNIT_CAT_SHIP && category != UNIT_CAT_SUBMARINE && category != UNIT_CAT_AIRCRAFT)
+                continue;
+            SObject* body = unit->GetPhysicsObject();
+            RObject* obj = body ? body->GetRenderObject() : nullptr;
+            if (!obj)
+                FatalError(-1, "pObj == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+            obj->BindParts();
+        }
 }
 
 REnviroMgr::~REnviroMgr()

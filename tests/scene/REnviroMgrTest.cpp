@@ -25,7 +25,11 @@
 #include "support/ExpectFatal.h"
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
+#include "support/TestWorld.h"
+#include "world/SObject.h"
 #include "world/SObjectBase.h"
+#include "world/SUnit.h"
+#include "world/SWorld.h"
 
 namespace {
 
@@ -496,6 +500,62 @@ TEST_F(Environment, WithoutTheSeasMaterialFilesThereIsNoReflectionNorAnimation)
     EXPECT_FLOAT_EQ(env.m_fAnimationPeriod, 0.0625f);
     // The wake has no glow of its own then, by day or night.
     EXPECT_FLOAT_EQ(env.m_vDayWake.x + env.m_vDayWake.y + env.m_vDayWake.z, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+int g_bound = 0;
+
+// A model root that counts how often its parts are bound.
+class CountingModel : public RObject
+{
+public:
+    CountingModel()
+        : RObject(ROBJ_TRANSFORM)
+    {
+    }
+    void BindParts() override { ++g_bound; }
+};
+
+class EnvironmentInWorld : public Environment
+{
+protected:
+    EnvironmentInWorld()
+    {
+        ResetSideInfo();
+        m_world = new TestWorld();
+        g_bound = 0;
+    }
+    ~EnvironmentInWorld() override { delete m_world; }
+
+    SUnit* AddUnit(uint32_t category, int32_t id, bool withModel)
+    {
+        SUnit* u = MakeTestUnit(category, id);
+        m_world->AddUnit(u);
+        if (withModel)
+            u->GetPhysicsObject()->SetRenderObject(new CountingModel);
+        return u;
+    }
+
+    TestWorld* m_world;
+};
+
+TEST_F(EnvironmentInWorld, ShipsBoatsAndAircraftBindTheirModelsOnceTheViewIsBuilt)
+{
+    AddUnit(UNIT_CAT_SHIP, 1, true);
+    AddUnit(UNIT_CAT_SUBMARINE, 2, true);
+    AddUnit(UNIT_CAT_AIRCRAFT, 3, true);
+    AddUnit(UNIT_CAT_VEHICLE, 4, true);
+    AddUnit(UNIT_CAT_VEHICLE, 5, false);
+    {
+        REnviroMgr env(&m_scene, Textures(), nullptr);
+        EXPECT_EQ(g_bound, 3);
+    }
+    // A boat without its model cannot be shown.
+    AddUnit(UNIT_CAT_SUBMARINE, 6, false);
+    EXPECT_FATAL(REnviroMgr(&m_scene, Textures(), nullptr), "pObj == 0");
 }
 
 } // namespace
