@@ -225,7 +225,7 @@ TEST_F(CompartmentTest, BuoyancyFromTheDisplacedWater)
 TEST_F(CompartmentTest, TheStateBlockRoundTripsAndDamagedOnesAreRefused)
 {
     SUnit* u = Vessel({ 100.0f });
-    SSystem plain(SYSTEM_CAT_COMM, 47, u);
+    SSystem plain;
     const int base = StoreSize(&plain);
     SCompartment* c = m_rooms[0];
     c->SetLeak(0.06f);

@@ -240,12 +240,12 @@ TEST_F(ManeuverTest, DamagedDivingPlanesJam)
 TEST_F(ManeuverTest, StateBlocksRoundTripAndDamagedOnesAreRefused)
 {
     SUnit* u = Unit(UNIT_CAT_SUBMARINE);
-    SSystem plain(SYSTEM_CAT_COMM, 47, u);
+    SSystem plain;
     const int base = StoreSize(&plain);
     SManSubmarine* sub = new SManSubmarine(u);
     u->AddSystem(sub);
-    SManSeaRudder rudder(u);
-    SManFlightModel flight(u);
+    SManSeaRudder rudder(nullptr);
+    SManFlightModel flight(nullptr);
     const struct
     {
         SSystem* system;
@@ -297,6 +297,8 @@ TEST_F(ManeuverTest, StateBlocksRoundTripAndDamagedOnesAreRefused)
 TEST_F(ManeuverTest, TheCompressorRefillsTheAirOnTheSurfaceOrSnorkelling)
 {
     SUnit* u = Unit(UNIT_CAT_SUBMARINE);
+    // The plain body the unit came with gives way to the vessel body.
+    delete u->GetPhysicsObject();
     u->SetPhysicsObject(new SObjectSubmarine(u, "hull"));
     SObjectSubmarine* boat = static_cast<SObjectSubmarine*>(u->GetPhysicsObject());
     boat->m_fMinSubmergedDepth = 5.0f;

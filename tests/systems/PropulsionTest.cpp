@@ -353,7 +353,7 @@ TEST_F(PropulsionTest, BreakdownsHappenInThePlayersGroupOnly)
 TEST_F(PropulsionTest, StateBlocksRoundTripAndDamagedOnesAreRefused)
 {
     SUnit* u = Ship(true);
-    SSystem plain(SYSTEM_CAT_COMM, 47, u);
+    SSystem plain;
     const int base = StoreSize(&plain);
     SPropSeaDiesel* diesel = new SPropSeaDiesel(u, 2);
     u->AddSystem(diesel);
@@ -364,8 +364,8 @@ TEST_F(PropulsionTest, StateBlocksRoundTripAndDamagedOnesAreRefused)
     diesel->m_fFuelRate = 0.002f;
     diesel->m_fRangeSpeedFraction = 0.333f;
     diesel->SetThrottle(-0.6f);
-    SPropulsion single(1, u, 1);
-    SPropulsionSea sea(1, u, 1);
+    SPropulsion single(1, nullptr, 1);
+    SPropulsionSea sea(1, nullptr, 1);
     const struct
     {
         SSystem* system;

@@ -23,6 +23,8 @@ protected:
     SUnit* Ship(std::vector<float> areas = { 10, 10, 10, 10, 10, 10 }, uint32_t category = UNIT_CAT_SHIP)
     {
         SUnit* u = MakeTestUnit(category, ++m_next);
+        // The plain body the unit came with gives way to the vessel body.
+        delete u->GetPhysicsObject();
         u->SetPhysicsObject(new SObjectShip(u, "hull"));
         m_body = static_cast<SObjectShip*>(u->GetPhysicsObject());
         m_body->SetGroundElevation(-5000.0f);

@@ -22,6 +22,8 @@ protected:
     {
         SUnit* u = MakeTestUnit(UNIT_CAT_SUBMARINE, ++m_next);
         u->m_uType = UNIT_CAT_SUBMARINE;
+        // The plain body the unit came with gives way to the vessel body.
+        delete u->GetPhysicsObject();
         u->SetPhysicsObject(new SObjectSubmarine(u, "hull"));
         m_body = static_cast<SObjectSubmarine*>(u->GetPhysicsObject());
         m_body->SetGroundElevation(-5000.0f);
