@@ -159,6 +159,9 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
     m_pReflectionCamera->SetPosition(RVector3(0, 10, -120));
     m_pReflectionCamera->m_pTransform->SetAngles(RVector3(-1.5707963f, 0, 0));
     m_pReflectionCamera->Update();
+    m_spSpotImg = g_pEngine ? g_pEngine->LoadImage(&textureFolder, "Spot", LIGHT_MAP, 0, 0, 0) : nullptr;
+    if (!m_spSpotImg)
+        FatalError(-1, "m_spSpotImg == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
     m_fNextReflection = g_pEnviroMgr ? g_pEnviroMgr->m_fTimeOfDay : -1.0f;
 
     // The sky: zenith blue over the pale horizon, the sea's colour below.
@@ -313,6 +316,7 @@ REnviroMgr::~REnviroMgr()
     delete m_pReflectionCamera;
     delete m_pReflectionViewport;
     m_spReflectionImage.Release();
+    m_spSpotImg.Release();
     delete m_pMoonQuad;
     delete m_pFlareQuad;
     m_spMatLib.Release();

@@ -130,6 +130,7 @@ public:
     RViewport* m_pReflectionViewport = nullptr;
     TPtr<BImage> m_spReflectionImage;
     float m_fNextReflection = -1.0f;
+    TPtr<BImage> m_spSpotImg; // the sun's glint laid over a flat reflection
     RMaterial* m_pReflectionMaterial = nullptr;
     UColor m_cSkyTint;
     int32_t m_nVisibility = 1;

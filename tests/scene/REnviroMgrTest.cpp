@@ -39,7 +39,7 @@ protected:
     Environment()
     {
         m_engine.m_bLODFog = true;
-        for (const char* name : { "Sun", "Moon", "Flare" })
+        for (const char* name : { "Sun", "Moon", "Flare", "Spot" })
             AddImage(name);
     }
 
@@ -448,12 +448,17 @@ TEST_F(Environment, TheSunAndMoonStandOutInTheFarListWithTheirTextures)
     EXPECT_EQ(env.m_pFlareQuad->m_nMaterial, env.m_spMatLib->FindIndex("Flare"));
 }
 
-TEST_F(Environment, WithoutASunTextureTheViewCannotBeBuilt)
+TEST_F(Environment, WithoutASunTextureOrTheGlintTheViewCannotBeBuilt)
 {
-    TempFolder empty;
+    TempFolder sunless;
+    const std::vector<uint8_t> tga = kvtest::Targa(4, 4, 24, false, [](int, int, int) { return 90; });
+    sunless.Write("Spot.tga", std::string(tga.begin(), tga.end()));
     PPath folder;
-    folder.Set(empty.Path().c_str(), nullptr);
+    folder.Set(sunless.Path().c_str(), nullptr);
     EXPECT_FATAL(REnviroMgr(&m_scene, folder, nullptr), "Sun texture not found.");
+    TempFolder empty;
+    folder.Set(empty.Path().c_str(), nullptr);
+    EXPECT_FATAL(REnviroMgr(&m_scene, folder, nullptr), "m_spSpotImg == 0");
     // A 16-bit display asks for its own sun.
     m_engine.m_nDepth = 16;
     EXPECT_FATAL(REnviroMgr(&m_scene, Textures(), nullptr), "Sun texture not found.");
