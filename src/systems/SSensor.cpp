@@ -3,6 +3,7 @@
 #include "engine/PLog.h"
 #include "engine/UProfile.h"
 #include "engine/UStateStream.h"
+#include "systems/SObjectSubmarine.h"
 #include "world/SContactReport.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
@@ -260,6 +261,14 @@ void SSensor::SampleEnvironment()
     m_nPrecipitation = w.nPrecipitation;
     m_fWindSpeed = w.fWindSpeed;
     m_fTemperature = w.fTemperature;
+}
+
+bool SSensor::IsDivingAwash(SUnit* target)
+{
+    if (!target || target->GetCategory() != UNIT_CAT_SUBMARINE)
+        return false;
+    const SObjectSubmarine* hull = dynamic_cast<const SObjectSubmarine*>(target->GetPhysicsObject());
+    return hull && hull->IsDivingAwash();
 }
 
 void SSensor::MeasureTo(const RVector3& from, const RVector3& to, float* d2, float* bearing)

@@ -121,6 +121,8 @@ protected:
     SContactReport* FileReport(SUnit* target, int32_t type, uint32_t mask, float strength, float rangeError,
         float bearingError, float heightError, bool bLower = false);
     float GetOwnHeading() const;
+    // A submarine diving with its decks still awash shows less of itself.
+    static bool IsDivingAwash(SUnit* target);
     // True bearing and squared range between two bodies' world positions.
     static void MeasureTo(const RVector3& from, const RVector3& to, float* d2, float* bearing);
 

@@ -307,6 +307,8 @@ float SSensorLookout::ComputeSighting(SUnit* target, float d2, SContact*)
     r += (1.0f - 2.0f * (float)GetRandom() / 32767.0f) * spread * l * a;
     const float horizon = (m_pUnit->GetHorizonRange() + target->GetHorizonRange()) * 1.14f;
     r = std::min(r, horizon);
+    if (IsDivingAwash(target))
+        r *= 0.8f;
     float r2 = r * r;
     if (!(r > 0.0f))
         return 0.0f;

@@ -273,7 +273,9 @@ float SSensorRadar::ComputeDetection(SUnit* target, float d2)
     const float crew = m_fCrewRating <= 0.2f ? -6.0f : (m_fCrewRating <= 0.4f ? -3.0f : 0.0f);
     const float e = std::max(0.0f, target->GetExtraSignature() - m_fCounterFigure);
     const float s = std::min(m_aCeiling[channel], e + crew + m_aBPV[channel] + attenuation + clutter + sigma);
-    const float range = std::pow(10.0f, s / 40.0f) * (0.2f + 0.8f * m_fCondition);
+    float range = std::pow(10.0f, s / 40.0f) * (0.2f + 0.8f * m_fCondition);
+    if (IsDivingAwash(target))
+        range *= 0.8f;
     if (r >= range)
         return 0.0f;
     return std::min(1.0f, (range - r) / (0.7f * range));

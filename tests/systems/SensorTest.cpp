@@ -6,6 +6,7 @@
 #include "engine/PFile.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStateStream.h"
+#include "systems/SObjectSubmarine.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorESM.h"
 #include "systems/SSensorLookout.h"
@@ -1223,4 +1224,40 @@ TEST_F(SensorTest, ReceiverBlocksComeBackAndDamagedOnesAreRefused)
     EXPECT_FLOAT_EQ(esmBack.GetMinFrequency(), 150.0f);
     EXPECT_FLOAT_EQ(esmBack.GetMaxFrequency(), 3500.0f);
     EXPECT_FLOAT_EQ(rdfBack.GetMaxRange(), 150000.0f);
+}
+
+// A boat diving with its decks awash is seen and found at 80% of the range
+// of a boat lying surfaced.
+TEST_F(SensorTest, ABoatDivingAwashShowsLess)
+{
+    SUnit* own = Place(UNIT_CAT_SHIP, 1, 3, RVector3());
+    SUnit* boat = new SUnit(UNIT_CAT_SUBMARINE, 2, "boat", "boat");
+    SObjectSubmarine* hull = new SObjectSubmarine(boat, "boat");
+    boat->SetPhysicsObject(hull);
+    hull->SetGroundElevation(-5000.0f);
+    boat->SetSide(2);
+    boat->m_nCrewComplement = boat->m_nCrew = 10;
+    boat->m_nSizeClass = 2;
+    m_world->AddUnit(boat);
+    hull->SetLocalPosition(RVector3(0, -2.6f, 40000));
+    hull->UpdateWorldPosition();
+    hull->SetFlags(OBJ_FLAG_SURFACED);
+    hull->m_fHeldDepth = -20.0f;
+    ASSERT_TRUE(hull->IsDivingAwash());
+    ASSERT_FALSE(hull->IsSubmerged());
+
+    TestRadar* radar = new TestRadar(own);
+    own->AddSystem(radar);
+    radar->LoadDefinition(nullptr, "SENSOR1", Definition("AirMaxX = 60\nSurfaceMaxX = 70\n"));
+    radar->m_fCrewRating = 1.0f;
+    radar->SetLook(1, 0);
+    const float d2 = 40000.0f * 40000.0f + 2.6f * 2.6f;
+    const float awash = radar->ComputeDetection(boat, d2);
+    hull->m_fHeldDepth = 0.0f;
+    const float surfaced = radar->ComputeDetection(boat, d2);
+    ASSERT_GT(awash, 0.0f);
+    ASSERT_LT(surfaced, 1.0f);
+    // Strength (R - r) / 0.7R: the range from each, then their ratio.
+    const float r = std::sqrt(d2) * 0.0005f;
+    EXPECT_NEAR((r / (1.0f - 0.7f * awash)) / (r / (1.0f - 0.7f * surfaced)), 0.8f, 1e-3f);
 }
