@@ -158,6 +158,82 @@ void SObjectShip::ComputeAcceleration()
     SetAngularAcceleration(a * (m_fMass * k));
 }
 
+void SObjectShip::IntegrateVelocity(float dt)
+{
+    SObject::IntegrateVelocity(dt);
+    SeparateVessels(dt);
+}
+
+void SObjectShip::CheckCollision(SObjectBase* other)
+{
+    SObject::CheckCollision(other);
+    if (!m_pContact)
+        m_uFlags &= ~OBJ_FLAG_VESSEL_CONTACT;
+}
+
+namespace {
+
+bool IsVesselUnit(const SUnit* u)
+{
+    return u && (u->GetCategory() == UNIT_CAT_SHIP || u->GetCategory() == UNIT_CAT_SUBMARINE);
+}
+
+} // namespace
+
+void SObjectShip::OnCollision(SCollisionData* data)
+{
+    SObjectBase* other = data ? data->pOther : nullptr;
+    // Shells, torpedoes, aircraft and the like are not hulls.
+    if (!other || (other->GetObjectType() & 7u))
+        return;
+    m_uFlags |= OBJ_FLAG_VESSEL_CONTACT;
+    SUnit* otherUnit = other->GetUnit();
+    if (IsVesselUnit(m_pUnit) && IsVesselUnit(otherUnit)) {
+        // A hull that passes over the other does not touch it.
+        SObject* o = static_cast<SObject*>(other);
+        const float y = GetLocalPosition().y, oy = o->GetLocalPosition().y;
+        if (oy + o->GetBounds()[1] - y > 0.33f * m_fMinSubmergedDepth
+            || y + m_aBounds[1] - oy > 0.33f * o->m_fMinSubmergedDepth)
+            m_uFlags &= ~OBJ_FLAG_VESSEL_CONTACT;
+    }
+    if (m_uFlags & OBJ_FLAG_VESSEL_CONTACT)
+        ReportCollision(data);
+    if (!m_pContact && m_pUnit) {
+        data->fDamage = std::max(data->fDamage, 5.0f);
+        m_pUnit->ApplyCollisionDamage(data);
+    }
+}
+
+void SObjectShip::SeparateVessels(float dt)
+{
+    if (!(m_uFlags & OBJ_FLAG_VESSEL_CONTACT) || !m_pContact || !m_pContact->GetUnit())
+        return;
+    SObject* pair[2] = { this, static_cast<SObject*>(m_pContact) };
+    for (int i = 0; i < 2; ++i) {
+        SObject* b = pair[i];
+        SObject* other = pair[1 - i];
+        SUnit* u = b->GetUnit();
+        if (!u || u->IsHumanControlled() || !IsVesselUnit(u) || b->GetThrust() == 0.0f)
+            continue;
+        const RVector3 v = b->m_vVelocity;
+        RVector3 towards = other->GetLocalPosition() - b->GetLocalPosition();
+        const float len = towards.Length();
+        if (!(len > 0.0f))
+            continue;
+        towards *= 1.0f / len;
+        if (v.Dot(towards) < -5.0f)
+            continue;
+        RVector3 f;
+        b->GetForwardVector(f, false);
+        // Back away along the hull's own axis from the other, and lose the
+        // acceleration along it.
+        const float s = towards.Dot(f) >= 0.0f ? -1.0f : 1.0f;
+        RVector3 add = (f * (s * 0.5f) - f * f.Dot(b->GetAcceleration())) * dt;
+        add.y = 0.0f;
+        b->SetVelocity(v + add);
+    }
+}
+
 void SObjectShip::IntegratePosition(float dt)
 {
     SObject::IntegratePosition(dt);

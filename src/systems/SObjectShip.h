@@ -4,6 +4,9 @@
 
 class SCompartment;
 
+// A vessel body touching another vessel.
+constexpr uint32_t OBJ_FLAG_VESSEL_CONTACT = 0x40000000;
+
 // The body of a surface ship: floats on its compartments, is pushed by its
 // propulsion and turned by its rudder, settles, sinks when its water reaches
 // half its mass and floods when it capsizes.
@@ -15,7 +18,10 @@ public:
 
     void ApplyForces(float dt) override;
     void ComputeAcceleration() override;
+    void IntegrateVelocity(float dt) override;
     void IntegratePosition(float dt) override;
+    void CheckCollision(SObjectBase* other) override;
+    void OnCollision(SCollisionData* data) override;
     int Load(PFile* file) override;
     int Store(PFile* file) override;
     SObject* Clone() override;
@@ -29,6 +35,8 @@ public:
     // sinking rule.
     virtual void UpdateBuoyancy();
     float GetEquilibriumHeight();
+    // Two vessels in contact under power back away from each other.
+    virtual void SeparateVessels(float dt);
 
     float GetFloodMass() const { return m_fFloodMass; }
     float GetBallastMass() const { return m_fBallastMass; }

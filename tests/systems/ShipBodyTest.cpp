@@ -203,3 +203,47 @@ TEST_F(ShipBodyTest, TheBallastTravelsWithTheBody)
         EXPECT_FLOAT_EQ(back.GetBallastMass(), damaged ? 0.0f : 1234.5f);
     }
 }
+
+// Two hulls under power that touch, each with the other ahead, back away
+// along their own axes at 0.5 m/s^2; the player's ship is left to the
+// player, and a hull passing over a deep submarine does not touch it.
+TEST_F(ShipBodyTest, VesselsInContactBackAway)
+{
+    const struct
+    {
+        const char* what;
+        bool secondIsPlayer;
+        float secondHeight;
+        bool contact;
+        float backA, backB;
+    } cases[] = {
+        { "two ships", false, 0.0f, true, -0.5f, -0.5f },
+        { "the player's ship", true, 0.0f, true, -0.5f, 0.0f },
+        { "a submarine deep below", false, -40.0f, false, 0.0f, 0.0f },
+    };
+    for (const auto& k : cases) {
+        Ship();
+        SObjectShip* a = m_body;
+        Ship({ 10 }, k.secondHeight < 0.0f ? UNIT_CAT_SUBMARINE : UNIT_CAT_SHIP);
+        SObjectShip* b = m_body;
+        if (k.secondIsPlayer)
+            b->GetUnit()->SetControlFlags(UNIT_CTRL_HUMAN);
+        a->SetFlags(OBJ_FLAG_BOX);
+        b->SetFlags(OBJ_FLAG_BOX);
+        // Bow to bow, 60 m apart: the 100 m hulls overlap.
+        a->SetLocalPosition(RVector3(0.0f, 0.0f, 0.0f));
+        a->SetOrientation(RVector3(0.0f, 0.0f, 0.0f));
+        b->SetLocalPosition(RVector3(0.0f, k.secondHeight, 60.0f));
+        b->SetOrientation(RVector3(0.0f, 3.14159265f, 0.0f));
+        a->SetThrust(1000.0f);
+        b->SetThrust(1000.0f);
+        a->CheckCollision(b);
+        EXPECT_EQ((a->GetFlags() & OBJ_FLAG_VESSEL_CONTACT) != 0, k.contact) << k.what;
+        a->SeparateVessels(1.0f);
+        RVector3 fa, fb;
+        a->GetForwardVector(fa, false);
+        b->GetForwardVector(fb, false);
+        EXPECT_NEAR(a->m_vVelocity.Dot(fa), k.backA, 1e-4f) << k.what;
+        EXPECT_NEAR(b->m_vVelocity.Dot(fb), k.backB, 1e-4f) << k.what;
+    }
+}
