@@ -282,6 +282,75 @@ float SObjectShip::GetEquilibriumHeight()
     return h;
 }
 
+void SObjectShip::ComputeListAndTrim(float* list, float* trim)
+{
+    *list = 0.0f;
+    *trim = 0.0f;
+    if (!m_pUnit || (m_pUnit->GetControlFlags() & UNIT_CTRL_FALLBACK_MODEL))
+        return;
+    const float* b = m_aBounds;
+    float listSum = 0.0f, trimSum = 0.0f;
+    int listCount = 0, trimCount = 0;
+    float plusX = 0.0f, minusX = 0.0f, bow = 0.0f, stern = 0.0f;
+    ForEachCompartment(m_pUnit, [&](SCompartment* c) {
+        const float w = c->GetWater();
+        const float a = c->GetFloorArea();
+        const RVector3& p = c->GetSubObject()->GetLocalPosition();
+        const float s = a > 0.0f ? -w / a : 0.0f;
+        if (p.x > 0.25f * b[3] || p.x < 0.25f * b[0]) {
+            if (p.x != 0.0f)
+                listSum += s / p.x;
+            ++listCount;
+        }
+        if (p.z > 0.25f * b[5] || p.z < 0.25f * b[2]) {
+            if (p.z != 0.0f)
+                trimSum += s / p.z;
+            ++trimCount;
+        }
+        if (p.x > 0.25f * b[3])
+            plusX += w;
+        else if (p.x < 0.25f * b[0])
+            minusX += w;
+        if (p.z > 0.25f * b[5])
+            bow += w;
+        else if (p.z < 0.25f * b[2])
+            stern += w;
+        else
+            stern += 0.5f * w;
+    });
+    if (listCount > 0 && trimCount > 0) {
+        *list = 2.0f * listSum / (float)listCount;
+        *trim = 2.0f * trimSum / (float)trimCount;
+    }
+    // Water heavy on one side only lays the hull over.
+    const float t = m_fMass * 0.255f / 1000.0f;
+    if (plusX > t && !(minusX > t))
+        *list = std::sin(-0.8901f);
+    else if (minusX > t && !(plusX > t))
+        *list = std::sin(0.8901f);
+    if (bow > t && !(stern > t))
+        *trim = std::sin(-0.3665f);
+    else if (stern > t && !(bow > t))
+        *trim = std::sin(0.3665f);
+}
+
+void SObjectShip::GetFloodingAttitude(float* pitch, float* roll)
+{
+    float list = 0.0f, trim = 0.0f;
+    ComputeListAndTrim(&list, &trim);
+    *pitch = -std::asin(std::clamp(trim, -1.0f, 1.0f));
+    *roll = std::asin(std::clamp(list, -1.0f, 1.0f));
+    if ((m_uFlags & OBJ_FLAG_SUNK) || !IsLocalAfterFirstMinute())
+        return;
+    const float pitchLimit = m_pUnit->GetCategory() == UNIT_CAT_SUBMARINE ? 1.1345f : 0.349f;
+    const float p = GetPitch(false), r = GetRoll(false);
+    if (std::fabs(p) > pitchLimit || std::fabs(r) > 0.873f) {
+        m_pUnit->FloodAllCompartments();
+        *pitch = p;
+        *roll = r;
+    }
+}
+
 int SObjectShip::Store(PFile* file)
 {
     int n = SObject::Store(file);

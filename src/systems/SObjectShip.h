@@ -30,11 +30,15 @@ public:
     void TrackDepth() override { }
     // The settling height of a body moved kinematically.
     float GetFloatingHeight() override { return GetEquilibriumHeight(); }
+    // The kinematic list and trim as pitch and roll angles.
+    void GetFloodingAttitude(float* pitch, float* roll) override;
 
     // The compartments' vertical forces, the hull shares they carry, and the
     // sinking rule.
     virtual void UpdateBuoyancy();
     float GetEquilibriumHeight();
+    // The heights the side and forward axes take from the water aboard.
+    void ComputeListAndTrim(float* list, float* trim);
     // Two vessels in contact under power back away from each other.
     virtual void SeparateVessels(float dt);
 

@@ -247,3 +247,44 @@ TEST_F(ShipBodyTest, VesselsInContactBackAway)
         EXPECT_NEAR(b->m_vVelocity.Dot(fb), k.backB, 1e-4f) << k.what;
     }
 }
+
+// Moved kinematically, a ship lists towards the side that holds water and
+// trims towards the flooded end; water on one side only beyond a quarter of
+// a tonne per tonne lays it over at 51 degrees.
+TEST_F(ShipBodyTest, WaterAboardListsAndTrimsTheHull)
+{
+    Ship();
+    // Right and left halves in three sections from the bow.
+    const RVector3 places[6] = { RVector3(3, 0, 30), RVector3(-3, 0, 30), RVector3(3, 0, 0),
+        RVector3(-3, 0, 0), RVector3(3, 0, -30), RVector3(-3, 0, -30) };
+    for (int i = 0; i < 6; ++i)
+        m_rooms[i]->GetSubObject()->SetLocalPosition(places[i]);
+    const struct
+    {
+        const char* what;
+        float water[6];
+        float pitch, roll;
+    } cases[] = {
+        { "dry", { 0, 0, 0, 0, 0, 0 }, 0.0f, 0.0f },
+        { "evenly flooded", { 10, 10, 10, 10, 10, 10 }, 0.0f, 0.0f },
+        { "right side far beyond the limit", { 100, 0, 100, 0, 100, 0 }, 0.0f, -0.8901f },
+        { "left side far beyond the limit", { 0, 100, 0, 100, 0, 100 }, 0.0f, 0.8901f },
+        { "bow beyond the limit", { 150, 150, 0, 0, 0, 0 }, 0.3665f, 0.0f },
+    };
+    for (const auto& k : cases) {
+        for (int i = 0; i < 6; ++i)
+            m_rooms[i]->m_fWater = k.water[i];
+        float pitch = 0.0f, roll = 0.0f;
+        m_body->GetFloodingAttitude(&pitch, &roll);
+        EXPECT_NEAR(pitch, k.pitch, 1e-4f) << k.what;
+        EXPECT_NEAR(roll, k.roll, 1e-4f) << k.what;
+    }
+    // A little water on one side gives a small list the right way.
+    for (SCompartment* c : m_rooms)
+        c->m_fWater = 0.0f;
+    m_rooms[2]->m_fWater = 5.0f;
+    float pitch = 0.0f, roll = 0.0f;
+    m_body->GetFloodingAttitude(&pitch, &roll);
+    EXPECT_LT(roll, 0.0f);
+    EXPECT_GT(roll, -0.1f);
+}
