@@ -89,8 +89,17 @@ function(kv_tests root)
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
       TEST_LIST ${exe}_TESTS)
+    # Files are opened exclusively, also against other processes, so tests
+    # that read the same staged or bundled game files take turns: a line
+    # "// ctest-resource-lock: NAME" makes them share one CTest lock.
+    file(STRINGS ${src} lockLine REGEX "^// ctest-resource-lock:" LIMIT_COUNT 1)
+    set(lockProperty "")
+    if(lockLine)
+      string(REGEX REPLACE "^// ctest-resource-lock:[ ]*" "" lockName "${lockLine}")
+      set(lockProperty " RESOURCE_LOCK \"${lockName}\"")
+    endif()
     set(props ${CMAKE_BINARY_DIR}/${exe}_props.cmake)
-    file(WRITE ${props} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${testEnv}\")\nendif()\n")
+    file(WRITE ${props} "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\" ENVIRONMENT \"${testEnv}\"${lockProperty})\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
   endforeach()
 endfunction()

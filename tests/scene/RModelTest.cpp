@@ -1,3 +1,4 @@
+// ctest-resource-lock: game-data
 // The game's generated models load from the staged game tree and are shared
 // by every object built from them.
 #include <filesystem>

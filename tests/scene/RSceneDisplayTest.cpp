@@ -1,4 +1,5 @@
 // ctest-labels: display
+// ctest-resource-lock: game-data
 // The generated hulls drawn lit by the OpenGL device: each fills the part of
 // the frame its measures give, in more than one shade. The frames are kept
 // as pictures in the build folder.

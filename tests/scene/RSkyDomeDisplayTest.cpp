@@ -1,4 +1,5 @@
 // ctest-labels: display
+// ctest-resource-lock: game-data
 // The sky dome drawn by the OpenGL device at noon and at night: the zenith
 // colour overhead, the horizon band pale by day, and the night frame dark.
 // The frames are kept as pictures in the build folder.

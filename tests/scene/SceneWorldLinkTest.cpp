@@ -1,3 +1,4 @@
+// ctest-resource-lock: game-data
 // The world's bodies and their render objects: placed in step, told of a
 // unit's end, deleted with their body; land bases join the environment.
 #include <string>

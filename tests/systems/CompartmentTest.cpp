@@ -224,7 +224,7 @@ TEST_F(CompartmentTest, BuoyancyFromTheDisplacedWater)
 
 TEST_F(CompartmentTest, TheStateBlockRoundTripsAndDamagedOnesAreRefused)
 {
-    SUnit* u = Vessel({ 100.0f });
+    Vessel({ 100.0f });
     SSystem plain;
     const int base = StoreSize(&plain);
     SCompartment* c = m_rooms[0];

@@ -1,3 +1,4 @@
+// ctest-resource-lock: game-data
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
