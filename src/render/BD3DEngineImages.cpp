@@ -46,35 +46,12 @@ BImage* BD3DEngine::CreateImage(
 BImage* BD3DEngine::LoadImage(
     const PPath* folder, const char* name, int32_t use, int32_t format, uint32_t flags, int32_t stage)
 {
-    if (!name || !*name)
-        return nullptr;
-    if (stage > m_nStageCnt)
-        stage = 0;
-    if (g_pObjectRegistry) {
-        if (BImage* known = static_cast<BImage*>(g_pObjectRegistry->GetObject(name, BImageSignature)))
-            return known->HasSurface() ? known : nullptr;
-    }
-    BImage* image = nullptr;
-    if (g_pObjectStore) {
-        BImageParams params = { use, format, flags, static_cast<uint32_t>(stage) };
-        image = static_cast<BImage*>(g_pObjectStore->LoadObject(BImageSignature, name, &params));
-        // The store registers what it loaded under the record's name.
-        if (image && g_pObjectRegistry && g_pObjectRegistry->FindObjectIndex(image) != -1)
-            return image;
-    }
-    if (!image) {
-        image = new BD3DImage(folder, name, use, format, flags, static_cast<uint32_t>(stage), true);
-        if (!image->HasSurface()) {
-            delete image;
-            image = new BD3DImage(folder, name, use, format, flags, static_cast<uint32_t>(stage), false);
-        }
-    }
-    if (!image->HasSurface()) {
-        delete image;
-        return nullptr;
-    }
-    if (g_pObjectRegistry)
-        g_pObjectRegistry->AddObject(name, image, BImageSignature);
+    bool fromFile = false;
+    BImage* image = LoadImageThrough(
+        folder, name, use, format, flags, stage,
+        [](const PPath* f, const char* n, int32_t u, int32_t fmt, uint32_t fl, uint32_t st,
+            bool first) -> BImage* { return new BD3DImage(f, n, u, fmt, fl, st, first); },
+        &fromFile);
     return image;
 }
 

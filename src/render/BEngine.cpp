@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "engine/PLog.h"
+#include "engine/UObjectRegistry.h"
+#include "engine/UObjectStore.h"
 #include "render/BImage.h"
 #include "scene/RViewport.h"
 
@@ -669,4 +671,41 @@ void BEngine::CountPrimitives(int32_t triangles, int32_t lines, int32_t vertices
     m_aFrameStats[FRAME_STAT_TRIANGLES] += triangles;
     m_aFrameStats[FRAME_STAT_LINES] += lines;
     m_aFrameStats[FRAME_STAT_VERTICES] += vertices;
+}
+
+BImage* BEngine::LoadImageThrough(const PPath* folder, const char* name, int32_t use, int32_t format,
+    uint32_t flags, int32_t stage, FileImageMaker make, bool* fromFile)
+{
+    *fromFile = false;
+    if (!name || !*name)
+        return nullptr;
+    if (stage > m_nStageCnt)
+        stage = 0;
+    if (g_pObjectRegistry) {
+        if (BImage* known = static_cast<BImage*>(g_pObjectRegistry->GetObject(name, BImageSignature)))
+            return known->HasSurface() ? known : nullptr;
+    }
+    BImage* image = nullptr;
+    if (g_pObjectStore) {
+        BImageParams params = { use, format, flags, static_cast<uint32_t>(stage) };
+        image = static_cast<BImage*>(g_pObjectStore->LoadObject(BImageSignature, name, &params));
+        // The store registers what it loaded under the record's name.
+        if (image && g_pObjectRegistry && g_pObjectRegistry->FindObjectIndex(image) != -1)
+            return image;
+    }
+    if (!image) {
+        image = make(folder, name, use, format, flags, static_cast<uint32_t>(stage), true);
+        if (!image->HasSurface()) {
+            delete image;
+            image = make(folder, name, use, format, flags, static_cast<uint32_t>(stage), false);
+        }
+    }
+    if (!image->HasSurface()) {
+        delete image;
+        return nullptr;
+    }
+    if (g_pObjectRegistry)
+        g_pObjectRegistry->AddObject(name, image, BImageSignature);
+    *fromFile = true;
+    return image;
 }

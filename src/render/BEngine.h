@@ -349,6 +349,15 @@ protected:
     void TakeViewport(const URect& rect);
     // W x V, its inverse and the world-to-screen product after W or V changed.
     void RebuildWorldProducts();
+    // The device's image read from a file (first: the first of the two tries
+    // a file gets, as the devices make them).
+    using FileImageMaker = BImage* (*)(const PPath* folder, const char* name, int32_t use, int32_t format,
+        uint32_t flags, uint32_t stage, bool first);
+    // What every device's LoadImage does: the image registered under the
+    // name, else the store's record, else the file through make (registered
+    // once made). fromFile tells whether the image came from the file.
+    BImage* LoadImageThrough(const PPath* folder, const char* name, int32_t use, int32_t format,
+        uint32_t flags, int32_t stage, FileImageMaker make, bool* fromFile);
 
     struct TransformLevel
     {
