@@ -41,7 +41,7 @@ bool AIObject::Query4(intptr_t)
     return false;
 }
 
-bool AIObject::LoadOrders(UProfile*, int, bool)
+bool AIObject::LoadOrders(UProfile*, const char*, bool)
 {
     return false;
 }

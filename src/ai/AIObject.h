@@ -32,7 +32,7 @@ public:
     virtual void Update(float dt);
     virtual bool Initialize(SUnit* pUnit, uint32_t nFlags);
     virtual bool Query4(intptr_t value);
-    virtual bool LoadOrders(UProfile* profile, int section, bool flag);
+    virtual bool LoadOrders(UProfile* profile, const char* section, bool flag);
     virtual void SetFlag1(bool on);
     virtual void SetFlag2(bool on);
     virtual void SetFlag4(bool on);

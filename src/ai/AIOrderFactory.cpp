@@ -426,6 +426,102 @@ AIOrder* NewAttackOrder(int32_t targetId, int32_t battery, bool database)
     return o;
 }
 
+AIOrder* NewSensorOrder(int32_t sensorKind, int32_t mode)
+{
+    AIOrder* o = Plain(AI_ORDER_SENSOR);
+    o->m_nValue1 = mode;
+    o->m_nValue2 = sensorKind;
+    return o;
+}
+
+AIOrder* NewTelegraphOrder(int32_t telegraph)
+{
+    AIOrder* o = Plain(AI_ORDER_SPEED);
+    o->m_nValue1 = 1;
+    o->m_nValue2 = telegraph;
+    return o;
+}
+
+AIOrder* NewAltitudeOrder(float altitude)
+{
+    AIOrder* o = Plain(AI_ORDER_ALTITUDE);
+    o->SetFloat1(altitude);
+    o->m_nValue2 = 5;
+    return o;
+}
+
+AIOrder* NewDepthOrder(float depth)
+{
+    AIOrder* o = Plain(AI_ORDER_DEPTH);
+    o->SetFloat1(depth);
+    o->m_nValue2 = 5;
+    return o;
+}
+
+AIOrder* NewOrder1005(float a, float b)
+{
+    AIOrder* o = Plain(AI_ORDER_1005);
+    o->SetFloat1(a);
+    o->SetFloat2(b);
+    o->m_uFlags |= ORDER_FLAG_DATABASE;
+    return o;
+}
+
+AIOrder* NewForm2PosOrder(float a, float b)
+{
+    AIOrder* o = Plain(AI_ORDER_FORM2_POS);
+    o->SetFloat1(a);
+    o->SetFloat2(b);
+    return o;
+}
+
+AIOrderUnitInfo* NewUnitInfoOrder(int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5, int32_t w6)
+{
+    AIOrderUnitInfo* o = Make<AIOrderUnitInfo>();
+    o->m_aExtra[2] = w1;
+    o->m_aExtra[3] = w2;
+    o->m_aExtra[0] = w3;
+    o->m_aExtra[1] = w4;
+    o->m_aExtra[4] = w5;
+    o->m_aExtra[5] = w6;
+    return o;
+}
+
+AIOrder* NewStrikeOrder(AIStrike* strike)
+{
+    if (!strike)
+        return nullptr;
+    AIOrder* o = Plain(AI_ORDER_STRIKE);
+    o->m_nValue1 = (intptr_t)strike;
+    return o;
+}
+
+AIOrderPicketLine* NewPicketLineOrder()
+{
+    return Make<AIOrderPicketLine>();
+}
+
+AIOrder* NewOrder1006(int32_t a, float c, int32_t b)
+{
+    AIOrder* o = Plain(AI_ORDER_1006);
+    o->m_nValue1 = a;
+    o->m_nValue2 = b;
+    o->SetFloat3(c);
+    // A deadline only in the word: the order is not marked time limited.
+    o->m_fTimeLimit = b > 0 ? Now() + c : -1.0f;
+    return o;
+}
+
+AIOrder* NewOrder1008(bool flag, float value)
+{
+    AIOrder* o = Plain(AI_ORDER_1008);
+    o->m_nValue1 = flag ? 2 : 3;
+    o->m_nValue2 = 0;
+    o->SetFloat3(value);
+    o->m_fStartTime = Now() + 15.0f;
+    return o;
+}
+
 // ---------------------------------------------------------------- stream
 
 int SaveOrder(PFile* file, const AIOrder* o)

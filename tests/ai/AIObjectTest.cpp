@@ -127,7 +127,7 @@ TEST(AIObjectFlags, EachSetterTouchesOnlyItsFlag)
     EXPECT_FALSE(ai.Query4(1));
     EXPECT_TRUE(ai.Query10(0));
     EXPECT_FALSE(ai.Initialize(nullptr, 0));
-    EXPECT_FALSE(ai.LoadOrders(nullptr, 0, false));
+    EXPECT_FALSE(ai.LoadOrders(nullptr, nullptr, false));
     // A copy keeps code, flags and options but commands nobody.
     AIObject cmdr;
     ai.m_uClassCode = 7;
