@@ -32,7 +32,12 @@ constexpr int32_t MESSAGE_TEXT_ID = 66;
 
 std::vector<std::pair<std::string, IControlCreator>>& ControlTypes()
 {
-    static std::vector<std::pair<std::string, IControlCreator>> table;
+    static std::vector<std::pair<std::string, IControlCreator>> table = [] {
+        std::vector<std::pair<std::string, IControlCreator>> standard;
+        for (const IControlType* type = IDialog::StandardControlTypes(); type->keyword != nullptr; ++type)
+            standard.emplace_back(type->keyword, type->creator);
+        return standard;
+    }();
     return table;
 }
 

@@ -32,6 +32,12 @@ class IDialog;
 // not know. The creator constructs the control from the section, adds it to
 // the dialog and applies what its kind needs; it returns the control or null.
 typedef IControl* (*IControlCreator)(IDialog* dialog, UNumberedProfile& profile, const char* section);
+// One Type keyword with its creator.
+struct IControlType
+{
+    const char* keyword;
+    IControlCreator creator;
+};
 // Builds the pop-up menu of a MENU section for the dialog; and deletes the
 // menus a dialog owns when it goes.
 typedef void (*IMenuReader)(IDialog* dialog, UNumberedProfile& profile, const char* section);
@@ -107,6 +113,12 @@ public:
     // fill; a later registration of the same keyword replaces the earlier.
     static void RegisterControlType(const char* keyword, IControlCreator creator);
     static IControlCreator FindControlType(const char* keyword);
+    // The framework's own control types, ending in a null keyword; the
+    // table starts with them.
+    static const IControlType* StandardControlTypes();
+    // Fills a list box of the files-from-folder kind from the section's
+    // folder and suffix keys (see IDialogControls.cpp).
+    void ReadFileList(UNumberedProfile& profile, const char* section, IControl* control);
     static IMenuReader c_pMenuReader;
     static IMenuDeleter c_pMenuDeleter;
     static IMenuFinder c_pMenuFinder;
@@ -152,7 +164,6 @@ private:
     void ReadToolTips(UNumberedProfile& profile);
     void ReadStrings(UNumberedProfile& profile);
     void ReadDialogBackground(UNumberedProfile& profile);
-    void ReadFileList(UNumberedProfile& profile, const char* section, IControl* control);
     void ReadPrompt(UProfile& profile, const char* section, int32_t id);
     // The current folder: the image folder, or its subfolder the section names.
     static void EnterImageFolder(UProfile& profile, const char* section, const PPath& images);
