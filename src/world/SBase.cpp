@@ -6,12 +6,21 @@
 #include "engine/RMatrix4.h"
 #include "engine/RVector3.h"
 #include "engine/UStateStream.h"
+#include "scene/RNode.h"
 #include "scene/RObject.h"
+#include "systems/SLaunchData.h"
+#include "systems/SProjectile.h"
+#include "systems/SWeapon.h"
+#include "world/SObject.h"
 #include "world/SObjectBase.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 SBase::SBase() = default;
@@ -31,12 +40,209 @@ int SBase::LoadModel()
 
 void SBase::ReleaseModel() { }
 
-bool SBase::CheckHit(SObjectBase*, uint32_t*, int16_t*)
+namespace {
+
+// One dock of a base model: a box about its own middle, turned by the base's
+// heading (and its own angles when it has any), in the world frame.
+struct SDockBox
 {
-    return false;
+    RVector3 centre;
+    RMatrix3 rotation;
+    float extents[6];
+};
+
+// The docks are the data node "bv1" under "bv_dock" and the data nodes after
+// it, numbered from 1 in that order.
+template <typename Visit> void ForEachDock(RObject* model, float heading, const RVector3& origin, Visit visit)
+{
+    RNode* root = model->m_spModel ? model->m_spModel.Get() : model->m_pNode;
+    RNode* docks = root ? root->FindDataNode("bv_dock") : nullptr;
+    RNode* first = docks ? docks->FindDataNode("bv1") : nullptr;
+    RMatrix3 turn;
+    turn.SetEulerAngles(RVector3(0.0f, heading, 0.0f));
+    int number = 0;
+    for (RNode* n = first; n; n = n->m_pNextSibling) {
+        if (n->m_nType != NODE_DATA)
+            continue;
+        ++number;
+        const RBoundingBox& b = n->m_boundingBox;
+        const RVector3 middle(
+            (b.m_rXMin + b.m_rXMax) * 0.5f, (b.m_rYMin + b.m_rYMax) * 0.5f, (b.m_rZMin + b.m_rZMax) * 0.5f);
+        SDockBox dock;
+        dock.extents[0] = b.m_rXMin - middle.x, dock.extents[1] = b.m_rXMax - middle.x;
+        dock.extents[2] = b.m_rYMin - middle.y, dock.extents[3] = b.m_rYMax - middle.y;
+        dock.extents[4] = b.m_rZMin - middle.z, dock.extents[5] = b.m_rZMax - middle.z;
+        dock.rotation = turn;
+        if (n->m_vAngles != RVector3()) {
+            dock.rotation.SetEulerAngles(n->m_vAngles);
+            dock.rotation *= turn;
+        }
+        dock.centre = n->m_vPosition + middle;
+        dock.centre *= turn;
+        dock.centre += origin;
+        if (!visit(dock, number))
+            return;
+    }
 }
 
-void SBase::CheckDockCollision(SUnit*) { }
+// The projectile an ordnance unit carries: the one in flight from the
+// launching weapon whose ordnance unit it is.
+SProjectile* CarriedProjectile(SUnit* unit)
+{
+    SLaunchData* launch = unit->GetLaunchData();
+    SWeapon* weapon = launch ? launch->m_pWeapon : nullptr;
+    if (!weapon)
+        return nullptr;
+    for (SProjectile* p : weapon->m_aInFlight)
+        if (p && p->GetOrdnanceUnit() == unit)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
+bool SBase::CheckHit(SObjectBase* obj, uint32_t* baseId, int16_t* index)
+{
+    if (!m_pModel || !obj || obj->m_fLastStep == 0.0f)
+        return false;
+    RVector3 origin;
+    m_geoPos.GetLocal(origin);
+    const RVector3 where = obj->GetWorldPosition();
+    const float reach = m_pModel->m_fRadius + obj->GetRadius();
+    if ((where - origin).LengthSquared() > reach * reach)
+        return false;
+    const RVector3 step = obj->m_vVelocity * obj->m_fLastStep;
+    const float length2 = (float)step.LengthSquared();
+    if (!(length2 > 0.0f))
+        return false;
+    const RVector3 start = where - step;
+    RVector3 dir = step;
+    dir.Normalize();
+
+    const auto strike = [&](const RVector3& point, int16_t n) {
+        obj->SetLocalPosition(point);
+        if (baseId)
+            *baseId = m_nID;
+        if (index)
+            *index = n;
+        return true;
+    };
+    RObject* buildings = m_pModel->FindObject("buildings");
+    RObject* first = buildings ? buildings->FindObject("b1") : nullptr;
+    int16_t n = 0;
+    for (RObject* b = first; b; b = b->GetNextSibling()) {
+        ++n;
+        float box[6] = { 0, 0, 0, 0, 0, 0 };
+        b->GetBoundingBox(box);
+        b->UpdateTransform(false);
+        const RMatrix3 orientation = b->m_pTransform ? b->GetWorldMatrix() : RMatrix3();
+        float best = length2;
+        RVector3 point;
+        if (IntersectRayBox(orientation, b->GetWorldPosition(), box[0], box[1], box[2], box[3], box[4],
+                box[5], start, dir, &best, &point))
+            return strike(point, n);
+    }
+    bool hit = false;
+    ForEachDock(m_pModel, m_fHeading, origin, [&](const SDockBox& dock, int number) {
+        const float* e = dock.extents;
+        float best = length2;
+        RVector3 point;
+        if (!IntersectRayBox(
+                dock.rotation, dock.centre, e[0], e[1], e[2], e[3], e[4], e[5], start, dir, &best, &point))
+            return true;
+        hit = strike(point, (int16_t)-number);
+        return false;
+    });
+    return hit;
+}
+
+void SBase::CheckDockCollision(SUnit* unit)
+{
+    if (!m_pModel || !unit)
+        return;
+    SObject* body = unit->GetPhysicsObject();
+    if (!body)
+        return;
+    const bool ordnance = unit->GetCategory() == UNIT_CAT_ORDNANCE;
+    if (ordnance) {
+        if (unit->GetLaunchData() && (unit->GetLaunchData()->m_uFlags & 0x2))
+            return;
+    } else {
+        SUnitGroup* group = unit->GetGroup();
+        SUnitGroup* top = group ? group->GetTopGroup() : nullptr;
+        if (!top || !(top->GetFlags() & 0x100))
+            return;
+    }
+    RVector3 origin;
+    m_geoPos.GetLocal(origin);
+    RVector3 d = body->GetWorldPosition() - origin;
+    const float worldStep = g_pWorld ? g_pWorld->GetTimeStep() : 0.025f;
+    const float reach = body->GetSpeed() * std::max(worldStep, body->GetUpdateInterval());
+    const float limit = m_pModel->m_fRadius + body->GetRadius() + reach;
+    if (d.LengthSquared() > limit * limit) {
+        if (m_pObject && body->GetContact() == m_pObject)
+            body->m_pContact = nullptr;
+        return;
+    }
+    if (reach > 2.0f) {
+        if (g_pWorld && g_pWorld->GetTimeStep() > g_pWorld->m_aPeriods[0])
+            SWorld::SendToTopHandler(this, EVENT_COMPRESSION_TOO_HIGH, 0);
+        body->SetFlags(OBJ_FLAG_CLOSE_ATTENTION);
+        body->ComputeUpdateIntervals();
+    }
+    const RVector3 centre = body->GetWorldPosition();
+    float nearest = 1e30f;
+    bool touched = false;
+    ForEachDock(m_pModel, m_fHeading, origin, [&](const SDockBox& dock, int number) {
+        const RMatrix3& r = dock.rotation;
+        const RVector3 u(r.m[0][0], r.m[0][1], r.m[0][2]);
+        const RVector3 v(r.m[1][0], r.m[1][1], r.m[1][2]);
+        const RVector3 w(r.m[2][0], r.m[2][1], r.m[2][2]);
+        float d2 = 0.0f;
+        const bool reached = TestSphereBox(
+            centre, dock.centre, u, v, w, dock.extents, body->GetRadius(), nullptr, nullptr, &d2);
+        nearest = std::min(nearest, d2);
+        if (!reached)
+            return true;
+        if (ordnance) {
+            SProjectile* projectile = CarriedProjectile(unit);
+            if (projectile)
+                projectile->m_uFlags |= PROJ_FLAG_FINISHED;
+            unit->PostHit(projectile, (int32_t)m_nID, (int16_t)-number);
+            touched = true;
+            return false;
+        }
+        // The dock as a body of its own that nothing can move.
+        SObject quay;
+        quay.SetMass(std::numeric_limits<float>::infinity());
+        quay.SetFlags(OBJ_FLAG_ORIENTED | OBJ_FLAG_BOX);
+        const float* e = dock.extents;
+        const float bounds[6] = { e[0], e[2], e[4], e[1], e[3], e[5] };
+        std::memcpy(quay.m_aBounds, bounds, sizeof bounds);
+        quay.ComputeInertia(); // infinite mass: it neither moves nor turns
+        quay.SetRadius(std::sqrt(std::max(e[0] * e[0], e[1] * e[1]) + std::max(e[2] * e[2], e[3] * e[3])
+            + std::max(e[4] * e[4], e[5] * e[5])));
+        quay.m_mLocalOrientation = dock.rotation;
+        quay.m_bOrientationDirty = true;
+        quay.SetLocalPosition(dock.centre);
+        quay.UpdateWorldPosition();
+        SCollisionData record;
+        record.pReporter = body;
+        record.pOther = &quay;
+        if (!body->TestBoxCollision(&record))
+            return true;
+        touched = true;
+        body->ReportCollision(&record);
+        if (body->GetContact())
+            return false;
+        body->m_pContact = m_pObject;
+        if (record.fDamage > 1.0f)
+            unit->ReportStructureCollision(&record, (int32_t)m_nID, (int16_t)-number);
+        return false;
+    });
+    if (!touched && m_pObject && body->GetContact() == m_pObject && nearest > 1.5f * body->m_fRadiusSq)
+        body->m_pContact = nullptr;
+}
 
 int SBase::Store(PFile* file)
 {
