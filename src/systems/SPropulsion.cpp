@@ -162,12 +162,8 @@ SPropulsion::SPropulsion(const SPropulsion& source, SUnit* unit)
     , m_uFuelKind(source.m_uFuelKind)
     , m_fSnorkelCondition(source.m_fSnorkelCondition)
 {
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2; ++i)
         m_aEngineCondition[i] = source.m_aEngineCondition[i];
-        m_aEngineMode[i] = source.m_aEngineMode[i];
-        m_aBatteryCharge[i] = source.m_aBatteryCharge[i];
-        m_aBatteryCapacity[i] = source.m_aBatteryCapacity[i];
-    }
     if (source.m_pFuelStore && g_pWorld) {
         m_pFuelStore = static_cast<SPropFuelStore*>(g_pWorld->CloneSystem(source.m_pFuelStore, unit));
         WORLD_FATAL_IF(m_pFuelStore == 0);

@@ -87,11 +87,11 @@ public:
     virtual float GetPower();
     virtual float GetMaxSpeed();
 
-    // The plant's step in full physics, and its start once the unit is complete.
-    virtual void OnStep() { }
-    virtual void OnInitialize() { ComputeFuelUse(); }
-    // Engine n's state (non-zero: running); 0 past the engine count.
-    virtual int GetEngine(int n) const { return (n >= 0 && n < 2) ? m_aEngineMode[n] : 0; }
+    // The mode of engine n on plants that have modes (the diesel-electric
+    // plant: non-zero while its diesel runs); 0 on every other plant.
+    virtual int GetEngine(int) const { return 0; }
+    // The charge left in the plant's batteries, 0..1 (0 without batteries).
+    virtual float GetBatteryCharge() const { return 0.0f; }
 
     void SetThrottle(float throttle);
     float GetThrottle() const { return m_fThrottle; }
@@ -114,10 +114,6 @@ public:
     uint32_t m_uFuelKind = FUEL_KIND_PLAIN;
     float m_aEngineCondition[2] = { 1.0f, 1.0f };
     float m_fSnorkelCondition = 1.0f;
-    int32_t m_aEngineMode[2] = { 0, 0 };
-    // Battery charge and capacity; a capacity of 0 means no battery.
-    float m_aBatteryCharge[2] = { 0.0f, 0.0f };
-    float m_aBatteryCapacity[2] = { 0.0f, 0.0f };
 
 protected:
     // The engines the arrays hold: 1 or 2.

@@ -1,6 +1,7 @@
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
 #include "systems/SManeuver.h"
+#include "systems/SPropSeaDieselElec.h"
 #include "systems/SPropulsionSea.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorESM.h"
@@ -34,6 +35,7 @@ void RegisterEngineSystems()
     Register<SPropulsionSea>(1);
     Register<SPropSeaTurboElec>(3);
     Register<SPropSeaDiesel>(4);
+    Register<SPropSeaDieselElec>(5);
     Register<SPropSeaTorpedo>(8);
     Register<SPropFuelStore>(15);
     Register<SManSeaRudder>(16);

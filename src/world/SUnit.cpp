@@ -193,7 +193,7 @@ bool SUnit::Initialize()
 {
     SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
     if (m_pPropulsion)
-        static_cast<SPropulsion*>(m_pPropulsion)->OnInitialize();
+        static_cast<SPropulsion*>(m_pPropulsion)->ComputeFuelUse();
     if (m_uCategory == UNIT_CAT_SHIP)
         for (int32_t n : { 4, 5 })
             if (SWeaponDirector* d = FindDirector(n))
@@ -599,13 +599,7 @@ void SUnit::SetThrottle(float throttle)
 float SUnit::GetBatteryCharge() const
 {
     const SPropulsion* p = static_cast<const SPropulsion*>(m_pPropulsion);
-    if (!p)
-        return 0.0f;
-    float sum = 0.0f;
-    for (int i = 0; i < 2; ++i)
-        if (p->m_aBatteryCapacity[i] > 0.0f)
-            sum += 0.5f * p->m_aBatteryCharge[i] / p->m_aBatteryCapacity[i];
-    return sum;
+    return p ? p->GetBatteryCharge() : 0.0f;
 }
 
 float SUnit::GetMaxSensorRange() const

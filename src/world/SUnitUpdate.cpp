@@ -103,7 +103,7 @@ void SUnit::Step()
             body->Update(false);
             SPropulsion* p = static_cast<SPropulsion*>(m_pPropulsion);
             if (full && p && (p->GetFlags() & SYSTEM_FLAG_OPERATIONAL))
-                p->OnStep();
+                p->AnimateScrews();
         }
         // Particle children follow at the rate of the physics mode.
         const float threshold = full ? 0.01f : 0.5f;
@@ -620,12 +620,7 @@ void SUnit::UpdateCondition(float dt)
         m_fGas = 0.0f;
         return;
     }
-    if (p->GetType() != PROP_TYPE_DIESEL_ELECTRIC)
-        return;
-    float battery = 0.0f;
-    for (int i = 0; i < 2; ++i)
-        battery += p->m_aBatteryCapacity[i] > 0.0f ? p->m_aBatteryCharge[i] / p->m_aBatteryCapacity[i] : 0.0f;
-    if (battery * 0.5f > 0.5f)
+    if (p->GetType() != PROP_TYPE_DIESEL_ELECTRIC || p->GetBatteryCharge() > 0.5f)
         return;
     bool flooding = false;
     ForEachInChain<SCompartment>(

@@ -1,3 +1,4 @@
+#include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
@@ -24,23 +25,7 @@ namespace {
 
 constexpr float c_fDeg = 3.141593f / 180.0f;
 
-class MapProfile : public UProfile
-{
-public:
-    explicit MapProfile(std::map<std::string, std::string> values)
-        : m_values(std::move(values))
-    {
-    }
-    bool GetFloat(const char* section, const char* key, float* out, float def) override
-    {
-        const auto it = m_values.find(std::string(section) + "/" + key);
-        *out = it == m_values.end() ? def : std::strtof(it->second.c_str(), nullptr);
-        return it != m_values.end();
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
+using kvtest::MapProfile;
 
 class ManeuverTest : public kvtest::WorldFixture
 {

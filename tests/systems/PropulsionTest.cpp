@@ -1,3 +1,4 @@
+#include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
@@ -20,33 +21,7 @@
 
 namespace {
 
-// A definition held in memory: "section/key" to its text.
-class MapProfile : public UProfile
-{
-public:
-    explicit MapProfile(std::map<std::string, std::string> values)
-        : m_values(std::move(values))
-    {
-    }
-    bool GetFloat(const char* section, const char* key, float* out, float def) override
-    {
-        const auto it = m_values.find(std::string(section) + "/" + key);
-        *out = it == m_values.end() ? def : std::strtof(it->second.c_str(), nullptr);
-        return it != m_values.end();
-    }
-    bool GetFloatPair(const char* section, const char* key, float* a, float* b, float scale) override
-    {
-        const auto it = m_values.find(std::string(section) + "/" + key);
-        if (it == m_values.end() || std::sscanf(it->second.c_str(), "%f,%f", a, b) != 2)
-            return false;
-        *a *= scale;
-        *b *= scale;
-        return true;
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
+using kvtest::MapProfile;
 
 class PropulsionTest : public kvtest::WorldFixture
 {

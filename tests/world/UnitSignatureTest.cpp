@@ -2,7 +2,7 @@
 #include "support/WorldFixture.h"
 
 #include "engine/PNetwork.h"
-#include "systems/SPropulsion.h"
+#include "systems/SPropSeaDieselElec.h"
 #include "systems/SSensor.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
@@ -146,7 +146,7 @@ TEST_F(UnitSignatureTest, ASubmarineShowsAndSeesOnlyNearTheSurface)
 {
     SUnit* boat = Unit(UNIT_CAT_SUBMARINE, 770.0f);
     boat->ComputeSizeAndCapacity();
-    SPropulsion* plant = new SPropulsion(PROP_TYPE_DIESEL_ELECTRIC, boat, 2);
+    SPropSeaDieselElec* plant = new SPropSeaDieselElec(boat, 2);
     boat->AddSystem(plant);
     SObject* body = boat->GetPhysicsObject();
     const float periscopeHorizon = std::sqrt(2.0f * 6440000.0f * 2.0f + 4.0f);
@@ -165,7 +165,7 @@ TEST_F(UnitSignatureTest, ASubmarineShowsAndSeesOnlyNearTheSurface)
     };
     for (const Case& k : cases) {
         body->SetLocalPosition(RVector3(0.0f, k.height, 0.0f));
-        plant->m_aEngineMode[0] = k.diesel;
+        plant->m_aEngineMode[0] = (uint32_t)k.diesel;
         if (k.lookouts)
             boat->SetControlFlags(UNIT_CTRL_LOOKOUTS_UP);
         else

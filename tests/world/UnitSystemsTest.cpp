@@ -4,7 +4,7 @@
 #include "engine/PClock.h"
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
-#include "systems/SPropulsion.h"
+#include "systems/SPropSeaDieselElec.h"
 #include "systems/SSensor.h"
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
@@ -97,10 +97,11 @@ TEST_F(UnitSystemsTest, SmallQueriesOfPropulsionSensorsAndSnorkel)
     EXPECT_EQ(bare->GetBatteryCharge(), 0.0f);
 
     SUnit* boat = Unit(UNIT_CAT_SUBMARINE, 2);
-    SPropulsion* plant = new SPropulsion(PROP_TYPE_DIESEL_ELECTRIC, boat, 2);
+    SPropSeaDieselElec* plant = new SPropSeaDieselElec(boat, 2);
     boat->AddSystem(plant);
-    plant->m_aBatteryCapacity[0] = 100.0f;
-    plant->m_aBatteryCharge[0] = 50.0f;
+    plant->m_pBatteries[0] = new SPropFuelStore(FUEL_KIND_BATTERY, 100.0f, boat);
+    boat->AddSystem(plant->m_pBatteries[0]);
+    plant->m_pBatteries[0]->m_fLevel = 50.0f;
     // The second battery is missing and counts empty.
     EXPECT_FLOAT_EQ(boat->GetBatteryCharge(), 0.25f);
     SSensor* radar = new SSensor(SENSOR_TYPE_RADAR, boat);

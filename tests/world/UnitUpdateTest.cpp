@@ -3,7 +3,7 @@
 
 #include "systems/SCompartment.h"
 #include "systems/SProjectile.h"
-#include "systems/SPropulsion.h"
+#include "systems/SPropSeaDieselElec.h"
 #include "systems/SWeapon.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
@@ -203,10 +203,13 @@ TEST_F(UnitUpdateTest, GasInAFloodingBoatWithFlatBatteriesKillsCrew)
 {
     SUnit* boat = Unit(UNIT_CAT_SUBMARINE, 1);
     boat->m_nCrewComplement = boat->m_nCrew = 50;
-    SPropulsion* plant = new SPropulsion(PROP_TYPE_DIESEL_ELECTRIC, boat, 2);
-    plant->m_aBatteryCapacity[0] = plant->m_aBatteryCapacity[1] = 100.0f;
-    plant->m_aBatteryCharge[0] = plant->m_aBatteryCharge[1] = 40.0f;
+    SPropSeaDieselElec* plant = new SPropSeaDieselElec(boat, 2);
     boat->AddSystem(plant);
+    for (SPropFuelStore*& bank : plant->m_pBatteries) {
+        bank = new SPropFuelStore(FUEL_KIND_BATTERY, 100.0f, boat);
+        bank->m_fLevel = 40.0f;
+        boat->AddSystem(bank);
+    }
     SCompartment* c = new SCompartment(boat);
     boat->AddSystem(c);
     c->SetLeak(0.2f);
