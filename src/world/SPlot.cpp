@@ -383,7 +383,7 @@ ContactAimNode* SPlot::FindContactsInLineOfFire(float tolerance, const SGeoPosit
             RVector3 v;
             MakeHeadingVector(v, course);
             solved
-                = SolveDirectIntercept(at - gunLocal, v * speed, range, speed, projectileSpeed, &b, &e, &t);
+                = SolveInterceptCourse(at - gunLocal, v * speed, range, speed, projectileSpeed, &b, &e, &t);
         } else {
             float height, magnitude, brg, brgErr;
             c->GetHeight(&height, &magnitude);
