@@ -2,6 +2,7 @@
 
 #include "ai/AIFactory.h"
 #include "ai/AIObject.h"
+#include "ai/AIPathEngine.h"
 #include "engine/PLog.h"
 #include "engine/PNetwork.h"
 #include "engine/TChain.h"
@@ -60,6 +61,8 @@ SWorld::~SWorld()
 {
     delete m_pAIFactory;
     m_pAIFactory = nullptr;
+    // The route planner serves one mission only.
+    DestroyPathEngine();
     // Groups delete their members through DestroyUnit, which needs the world.
     for (int i = m_nGroupCnt - 1; i >= 0; --i)
         DeleteGroup(m_aGroupList[i]);
