@@ -53,6 +53,36 @@ public:
     // copy made on another machine.
     virtual void FillLaunchRecord(SLaunchRecord* record) { (void)record; }
     virtual void ApplyLaunchRecord(const SLaunchRecord* record) { (void)record; }
+    // What the owning weapon calls: once launched (the subclass computes its
+    // flight and hands itself to the weapon's Launch), every step in flight,
+    // and when the weapon lets go of it.
+    virtual void OnLaunch() { }
+    virtual void OnUpdate() { }
+    virtual void MarkLaunched() { m_uFlags |= PROJ_FLAG_LAUNCHED; }
+    virtual void OnRemove() { }
+    // A unit leaves the world: no target may name it.
+    virtual void ForgetUnit(SUnit* unit) { (void)unit; }
+    // Whether the projectile can engage units of that type code.
+    virtual bool CanEngage(uint32_t code)
+    {
+        (void)code;
+        return false;
+    }
+    // The projectile's own state block.
+    virtual int Load(PFile* file)
+    {
+        (void)file;
+        return 0;
+    }
+    virtual int Store(PFile* file)
+    {
+        (void)file;
+        return 0;
+    }
+    bool IsFinished() const { return (m_uFlags & PROJ_FLAG_FINISHED) != 0; }
+    // Not zero: another owner keeps the projectile; its weapon neither
+    // deletes it nor counts it as its unit's.
+    bool IsExternallyOwned() const { return m_uExternallyOwned != 0; }
 
     uint32_t m_uType;
     int16_t m_nSubtype;
@@ -73,4 +103,5 @@ public:
     float m_aRange[2] = { 0.0f, 0.0f };
     // The word a starshell gives the shell object the world makes for it.
     uint32_t m_uShellWord = 0;
+    uintptr_t m_uExternallyOwned = 0;
 };

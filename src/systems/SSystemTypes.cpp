@@ -10,6 +10,8 @@
 #include "systems/SSensorRadar.h"
 #include "systems/SSensorSonar.h"
 #include "systems/SSystem.h"
+#include "systems/SWeapon2.h"
+#include "systems/SWeaponDirector.h"
 
 namespace {
 
@@ -50,4 +52,9 @@ void RegisterEngineSystems()
     Register<SSensorSonar>(SENSOR_TYPE_SONAR);
     Register<SSensorESM>(SENSOR_TYPE_ESM);
     Register<SSensorRDF>(SENSOR_TYPE_RDF);
+    for (uint32_t type : { 30u, 32u, 33u, 34u, 35u })
+        Register<SWeapon2>(type);
+    Register<SWeaponTurret>(31);
+    for (uint32_t type : { 40u, 41u, 43u })
+        Register<SWeaponDirector>(type);
 }

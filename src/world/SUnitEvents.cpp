@@ -338,7 +338,7 @@ void SUnit::ForgetUnit(SUnit* gone)
 {
     if (m_pPlot)
         m_pPlot->RemoveContactForUnit(gone);
-    ForEachInChain<SWeapon>(m_pWeapons, [gone](SWeapon* w) { w->ForgetUnit(gone); });
+    ForEachInChain<SWeapon>(m_pWeapons, [gone](SWeapon* w) { w->ForgetTarget(gone); });
     if (m_pPhysicsObject)
         m_pPhysicsObject->ForgetContact(gone);
     if (m_pKiller == gone) {
@@ -359,7 +359,7 @@ void SUnit::UpdateLocal()
     }
     if (m_pPlot)
         m_pPlot->UpdateLocal();
-    ForEachInChain<SWeapon>(m_pWeapons, [](SWeapon* w) { w->UpdateLocal(); });
+    ForEachInChain<SWeapon>(m_pWeapons, [](SWeapon* w) { w->RefreshProjectileObjects(); });
 }
 
 // A radio contact report from another unit: the receiving unit's radio is

@@ -500,7 +500,7 @@ void SUnit::ProcessWeaponLaunches()
     m_uControlFlags &= ~UNIT_CTRL_LAUNCHED;
     ForEachInChain<SWeapon>(m_pWeapons, [](SWeapon* w) {
         if (w->HasProjectilesInFlight())
-            w->HandleLaunches();
+            w->UpdateProjectiles();
     });
 }
 
@@ -563,7 +563,7 @@ void SUnit::UpdateWeapons(float dt)
 {
     g_fWeaponPassTime += dt;
     const double now = Now();
-    const uint32_t busy = WEAPON_FLAG_TRAIN_STOP | WEAPON_FLAG_AT_STOP | WEAPON_FLAG_FIRING;
+    const uint32_t busy = WEAPON_FLAG_ELEVATING | WEAPON_FLAG_TRAINING | WEAPON_FLAG_FIRING;
     ForEachInChain<SWeapon>(m_pWeapons, [&](SWeapon* w) {
         if ((w->GetFlags() & SYSTEM_FLAG_EVERY_STEP) || w->IsDue(now) || (w->GetFlags() & busy)
             || w->HasProjectilesInFlight())

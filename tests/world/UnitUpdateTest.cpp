@@ -255,7 +255,7 @@ TEST_F(UnitUpdateTest, TheWeaponPassRunsTheWeaponsThatNeedIt)
         int passes;
     };
     const Case cases[] = { { 0, false, 0 }, { SYSTEM_FLAG_EVERY_STEP, false, 1 },
-        { WEAPON_FLAG_TRAIN_STOP, false, 1 }, { WEAPON_FLAG_FIRING, false, 1 }, { 0, true, 1 } };
+        { WEAPON_FLAG_ELEVATING, false, 1 }, { WEAPON_FLAG_FIRING, false, 1 }, { 0, true, 1 } };
     SProjectile shell(3, 0);
     for (const Case& k : cases) {
         CountingWeapon* w = new CountingWeapon(u);

@@ -1,0 +1,430 @@
+#include "support/ScratchFolder.h"
+#include "support/TestWorld.h"
+#include "support/WorldFixture.h"
+
+#include "engine/PFile.h"
+#include "engine/PNetwork.h"
+#include "engine/UStateStream.h"
+#include "systems/SAmmoStore.h"
+#include "systems/SProjectile.h"
+#include "systems/SWeapon2.h"
+#include "systems/SWeaponDirector.h"
+#include "world/SContact.h"
+#include "world/SObject.h"
+#include "world/SPlot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+constexpr float kTwoPi = 6.28318531f;
+constexpr float kDeg = kPi / 180.0f;
+
+// A round that puts itself in flight from the weapon that fired it.
+class TestShell : public SProjectile
+{
+public:
+    TestShell(uint32_t type, int16_t subtype, float speed = 500.0f)
+        : SProjectile(type, subtype)
+    {
+        m_fSpeed = speed;
+    }
+    SProjectile* Clone() override { return new TestShell(*this); }
+    void OnLaunch() override { m_pWeapon->Launch(this); }
+    void OnRemove() override { ++m_nRemoved; }
+    int m_nRemoved = 0;
+};
+
+// A session that keeps the aim records it is handed.
+class AimSession : public PNetwork
+{
+public:
+    bool HandleEvent(void*, SUnit*, int32_t eventId, intptr_t datum) override
+    {
+        if (eventId == (int32_t)EVENT_WEAPON_AIM)
+            records.push_back(*(const SWeaponAimRecord*)datum);
+        return true;
+    }
+    std::vector<SWeaponAimRecord> records;
+};
+
+class WeaponMountTest : public kvtest::WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        m_world->m_nFlags |= 0x10;
+        m_ship = MakeTestUnit(UNIT_CAT_SHIP, 1);
+        m_ship->GetPhysicsObject()->SetBoundingBox(-5, -4, -40, 5, 6, 40);
+        m_world->AddUnit(m_ship);
+    }
+    void TearDown() override
+    {
+        g_pNetwork = nullptr;
+        WorldFixture::TearDown();
+    }
+    // A prototype the world keeps.
+    SProjectile* Proto(uint32_t type, int16_t subtype, float speed = 500.0f)
+    {
+        SProjectile* p = new TestShell(type, subtype, speed);
+        m_world->AddAmmoProto(p);
+        return p;
+    }
+    // A store with one cell per prototype, each of magazines of size rounds.
+    SAmmoStore* Store(SUnit* unit, std::initializer_list<SProjectile*> protos, int magazines, int size)
+    {
+        SAmmoStore* s = new SAmmoStore(44, unit);
+        for (SProjectile* p : protos) {
+            SAmmoStoreCell& c = s->m_aAmmoStoreCells[s->m_nNumAmmoStoreCells++];
+            c.m_pAmmoProto = p;
+            c.m_nMagazineSize = size;
+            c.m_nCount = magazines;
+        }
+        unit->AddSystem(s);
+        return s;
+    }
+    // A working mount of that many guns, each gun loaded with rounds of proto.
+    SWeapon2* Mount(uint32_t type, int guns, SProjectile* proto = nullptr, int rounds = 0)
+    {
+        SWeapon2* w = new SWeapon2(type, m_ship);
+        w->m_nNumGuns = guns;
+        w->AttachToNode(nullptr);
+        if (proto) {
+            w->AddAmmoInfo(proto, 1);
+            for (SGunStateCell& g : w->m_aGunStateCells) {
+                g.m_nRounds = rounds;
+                g.m_fLoad = rounds > 0 ? 1.0f : 0.0f;
+                g.m_pLoaded = proto;
+                g.m_uAmmoId = proto->GetKey();
+            }
+            w->m_nReadyGuns = rounds > 0 ? guns : 0;
+        }
+        m_ship->AddSystem(w);
+        return w;
+    }
+    std::vector<uint8_t> StoreBytes(SSystem* s)
+    {
+        std::remove(m_folder.File("block.bin").c_str());
+        {
+            PFile f(m_folder.Path(), "block.bin");
+            f.Create();
+            f.Open(FILE_PERM_READWRITE);
+            s->Store(&f);
+        }
+        return m_folder.ReadBytes("block.bin");
+    }
+    int LoadBytes(SSystem* s, const std::vector<uint8_t>& bytes)
+    {
+        m_folder.Write("load.bin", bytes);
+        PFile f(m_folder.Path(), "load.bin");
+        f.Open(FILE_PERM_READ);
+        UStateReadScope scope(&f);
+        return s->Load(&f);
+    }
+    SUnit* m_ship = nullptr;
+    kvtest::ScratchFolder m_folder;
+};
+
+} // namespace
+
+// Orders wrap into [-pi, pi]; one within 0.004 rad of the mount is reached at
+// once, a farther one is left to the laying step; a mount at rest keeps its
+// orders while damaged only for training.
+TEST_F(WeaponMountTest, TrainAndElevationOrdersWrapAndSnap)
+{
+    SWeapon2* w = Mount(31, 1);
+    struct Case
+    {
+        float order, stored;
+        bool training;
+    };
+    const Case cases[] = {
+        { 3.5f, 3.5f - kTwoPi, true },
+        { -4.0f, -4.0f + kTwoPi, true },
+        { 0.003f, 0.003f, false },
+        { -0.5f, -0.5f, true },
+    };
+    for (const Case& k : cases) {
+        w->DriveTrain(0.0f);
+        w->ClearFlags(WEAPON_FLAG_TRAINING);
+        w->SetTrain(k.order);
+        EXPECT_FLOAT_EQ(w->m_fOrderedTrain, k.stored) << k.order;
+        EXPECT_EQ((w->GetFlags() & WEAPON_FLAG_TRAINING) != 0, k.training) << k.order;
+        if (!k.training) {
+            EXPECT_FLOAT_EQ(w->GetTrain(), k.stored);
+        }
+    }
+    // A negative elevation rate elevates at once.
+    w->m_fElevationRate = -1.0f;
+    w->SetElevation(0.3f);
+    EXPECT_FLOAT_EQ(w->GetElevation(), 0.3f);
+    EXPECT_FALSE(w->GetFlags() & WEAPON_FLAG_ELEVATING);
+    // Switched off: elevation orders are ignored, train orders are not.
+    w->ClearFlags(SYSTEM_FLAG_ON);
+    w->SetElevation(0.1f);
+    w->SetTrain(1.0f);
+    EXPECT_FLOAT_EQ(w->m_fOrderedElevation, 0.3f);
+    EXPECT_FLOAT_EQ(w->m_fOrderedTrain, 1.0f);
+}
+
+// The mount stops at the nearer end of its train arc, blocked and with the
+// stop bit of that side; outside every fire arc it is blocked where it stands.
+// A blocked gun mount cannot fire; torpedo tubes fire when nothing blocks.
+TEST_F(WeaponMountTest, ArcsClampTheTrainAndBlockFiring)
+{
+    SWeapon2* gun = Mount(31, 1, Proto(3, 1), 5);
+    gun->m_fTrainCentre = 0.0f;
+    gun->m_fTrainHalfArc = 150.0f * kDeg;
+    gun->m_nNumFireArcs = 2;
+    gun->m_afFireArcCentre[0] = 60.0f * kDeg;
+    gun->m_afFireArcHalfWidth[0] = 30.0f * kDeg;
+    gun->m_afFireArcCentre[1] = -60.0f * kDeg;
+    gun->m_afFireArcHalfWidth[1] = 30.0f * kDeg;
+    struct Case
+    {
+        float order, reached;
+        uint32_t stop;
+        bool blocked;
+    };
+    const Case cases[] = {
+        { 160.0f, 150.0f, WEAPON_FLAG_HIGH_STOP, true },
+        { -170.0f, -150.0f, WEAPON_FLAG_LOW_STOP, true },
+        { 70.0f, 70.0f, 0, false },
+        { -45.0f, -45.0f, 0, false },
+        { 0.0f, 0.0f, 0, true },
+    };
+    for (const Case& k : cases) {
+        gun->ClearFlags(WEAPON_FLAG_LOW_STOP | WEAPON_FLAG_HIGH_STOP | WEAPON_FLAG_TRAIN_BLOCKED);
+        gun->SetFlags(WEAPON_FLAG_TRAINING);
+        gun->DriveTrain(k.order * kDeg);
+        gun->ClearFlags(WEAPON_FLAG_TRAINING);
+        EXPECT_NEAR(gun->GetTrain(), k.reached * kDeg, 1e-5f) << k.order;
+        EXPECT_EQ(gun->GetFlags() & (WEAPON_FLAG_LOW_STOP | WEAPON_FLAG_HIGH_STOP), k.stop) << k.order;
+        EXPECT_EQ((gun->GetFlags() & WEAPON_FLAG_TRAIN_BLOCKED) != 0, k.blocked) << k.order;
+        EXPECT_EQ(gun->CanFire(1), !k.blocked) << k.order;
+    }
+    // Elevation limits: 0..40 degrees.
+    gun->m_fElevationCentre = 20.0f * kDeg;
+    gun->m_fElevationHalfRange = 20.0f * kDeg;
+    gun->DriveElevation(60.0f * kDeg);
+    EXPECT_NEAR(gun->GetElevation(), 40.0f * kDeg, 1e-5f);
+    EXPECT_TRUE(gun->GetFlags() & WEAPON_FLAG_ELEVATION_BLOCKED);
+
+    SWeapon2* tubes = Mount(32, 2, Proto(6, 1, 20.0f), 1);
+    EXPECT_TRUE(tubes->CanFire(-1));
+    for (uint32_t bit :
+        { WEAPON_FLAG_ELEVATING, WEAPON_FLAG_TRAINING, WEAPON_FLAG_TRAIN_BLOCKED, WEAPON_FLAG_NO_SOLUTION }) {
+        tubes->SetFlags(bit);
+        EXPECT_FALSE(tubes->CanFire(-1)) << bit;
+        tubes->ClearFlags(bit);
+    }
+    // Elevation limits do not hold the tubes.
+    tubes->SetFlags(WEAPON_FLAG_ELEVATION_BLOCKED);
+    EXPECT_TRUE(tubes->CanFire(2));
+    EXPECT_FALSE(tubes->CanFire(3));
+    EXPECT_TRUE(tubes->CanFire(0));
+}
+
+// Loading: a loaded gun keeps its ammunition unless forced; a kind the mount
+// may not fire or the store lacks is refused; a load takes a magazine from
+// the store at once.
+TEST_F(WeaponMountTest, LoadOrdersAnswerAndTakeFromTheStore)
+{
+    SProjectile* he = Proto(3, 1);
+    SProjectile* ap = Proto(4, 1);
+    SProjectile* star = Proto(5, 1);
+    SAmmoStore* store = Store(m_ship, { he, ap }, 10, 4);
+    SWeapon2* w = Mount(31, 2, he, 4);
+    w->AddAmmoInfo(ap, 1);
+    w->SetAmmoStore(store);
+    struct Case
+    {
+        int gun;
+        uint32_t id;
+        bool force;
+        int result;
+    };
+    const Case cases[] = {
+        { 0, he->GetKey(), false, WEAPON_ORDER_OK },
+        { 0, 0xFFFFFFFFu, false, WEAPON_ORDER_OK },
+        { 0, ap->GetKey(), false, WEAPON_ORDER_LOADED_OTHER },
+        { 0, star->GetKey(), true, WEAPON_ORDER_BUSY },
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(w->LoadGun(k.gun, k.id, k.force), k.result) << k.id;
+    // The forced load above emptied gun 0 on its way to refusing the star shell.
+    EXPECT_EQ(w->m_aGunStateCells[0].m_nRounds, 0);
+    EXPECT_TRUE(w->m_aGunStateCells[0].m_uState & GUN_STATE_UNLOADING);
+    EXPECT_EQ(w->GetReadyGuns(), 1);
+
+    EXPECT_EQ(w->LoadGun(1, ap->GetKey(), true), WEAPON_ORDER_OK);
+    const SGunStateCell& g = w->m_aGunStateCells[1];
+    EXPECT_EQ(g.m_uAmmoId, ap->GetKey());
+    EXPECT_TRUE(g.m_uState & GUN_STATE_LOADING);
+    EXPECT_EQ(g.m_pAmmoStoreCell, &store->m_aAmmoStoreCells[1]);
+    EXPECT_EQ(store->m_aAmmoStoreCells[1].m_nCount, 9);
+
+    // The store has run dry of armour-piercing rounds.
+    store->m_aAmmoStoreCells[1].m_nCount = 0;
+    w->m_aGunStateCells[1] = SGunStateCell();
+    EXPECT_EQ(w->LoadGun(1, ap->GetKey(), false), WEAPON_ORDER_EMPTY);
+}
+
+// A salvo of every ready gun starts at the gun in turn and skips empty guns;
+// fire orders refuse empty and busy guns.
+TEST_F(WeaponMountTest, ASalvoOrdersTheReadyGunsFromTheGunInTurn)
+{
+    SWeapon2* w = Mount(31, 4, Proto(3, 1), 3);
+    w->m_aGunStateCells[1].m_nRounds = 0;
+    w->m_nReadyGuns = 3;
+    w->m_nCurrentTube = 2;
+    w->FireSalvo(-1, 0.5f);
+    std::vector<uint32_t> orders;
+    for (const SGunStateCell& g : w->m_aGunStateCells)
+        orders.push_back(g.m_uState & GUN_STATE_BUSY);
+    EXPECT_EQ(orders, std::vector<uint32_t>({ GUN_STATE_FIRE, 0, GUN_STATE_FIRE, GUN_STATE_FIRE }));
+    EXPECT_TRUE(w->GetFlags() & WEAPON_FLAG_FIRE_REQUESTED);
+    EXPECT_FLOAT_EQ(w->m_fSalvoInterval, 0.5f);
+
+    EXPECT_EQ(w->FireGun(1), WEAPON_ORDER_EMPTY);
+    EXPECT_EQ(w->FireGun(0), WEAPON_ORDER_BUSY);
+    w->CeaseFire();
+    w->m_aGunStateCells[0].m_uState = 0;
+    EXPECT_EQ(w->FireGunAtPoint(0, 1.0f, 0.2f), WEAPON_ORDER_OK);
+    EXPECT_EQ(w->m_aGunStateCells[0].m_uState, GUN_STATE_FIRE_POINT);
+    EXPECT_FLOAT_EQ(w->m_aGunStateCells[0].m_fTgtBearing, 1.0f);
+}
+
+// In a session, aim changes of more than about five degrees go to the
+// session, with 2pi for the angle that did not change.
+TEST_F(WeaponMountTest, AimChangesOfFiveDegreesGoToTheSession)
+{
+    SWeapon2* w = Mount(31, 1);
+    AimSession session;
+    session.SetStarted();
+    g_pNetwork = &session;
+    w->SetTrain(0.05f);
+    EXPECT_TRUE(session.records.empty());
+    w->SetTrain(0.1f);
+    ASSERT_EQ(session.records.size(), 1u);
+    EXPECT_EQ(session.records[0].uSystem, w->GetNumber());
+    EXPECT_FLOAT_EQ(session.records[0].fTrain, 0.1f);
+    EXPECT_FLOAT_EQ(session.records[0].fElevation, kTwoPi);
+    w->SetElevation(0.2f);
+    ASSERT_EQ(session.records.size(), 2u);
+    EXPECT_FLOAT_EQ(session.records[1].fTrain, kTwoPi);
+    EXPECT_FLOAT_EQ(session.records[1].fElevation, 0.2f);
+    // A unit simulated elsewhere sends nothing.
+    m_ship->SetControlFlags(UNIT_CTRL_REMOTE);
+    w->SetTrain(1.0f);
+    EXPECT_EQ(session.records.size(), 2u);
+}
+
+// A finished projectile goes three world steps after it finished; one that
+// another owner keeps is unlinked but not deleted.
+TEST_F(WeaponMountTest, FinishedProjectilesLeaveAfterThreeSteps)
+{
+    SWeapon2* w = Mount(32, 1);
+    TestShell kept(6, 1);
+    kept.m_uExternallyOwned = 1;
+    TestShell* owned = new TestShell(6, 1);
+    w->Launch(&kept);
+    w->Launch(owned);
+    EXPECT_TRUE(kept.m_uFlags & PROJ_FLAG_LAUNCHED);
+    kept.m_uFlags |= PROJ_FLAG_FINISHED;
+    owned->m_uFlags |= PROJ_FLAG_FINISHED;
+    kept.m_fTimeOfFlight = owned->m_fTimeOfFlight = 0.0f;
+    const float step = m_world->GetTimeStep();
+    m_world->SetNow(10.0);
+    w->m_dLastUpdate = 10.0;
+    m_world->SetNow(10.0 + 2.5 * step);
+    w->Update(0.0f);
+    EXPECT_EQ(w->m_aInFlight.size(), 2u);
+    m_world->SetNow(10.0 + 3.5 * step);
+    w->Update(0.0f);
+    EXPECT_TRUE(w->m_aInFlight.empty());
+    EXPECT_EQ(kept.m_nRemoved, 1);
+}
+
+// A gun block saves and reads back to the same bytes, store cell, target
+// contact and barrel included.
+TEST_F(WeaponMountTest, TheBlockReadsBackToTheSameBytes)
+{
+    SProjectile* he = Proto(3, 1);
+    SAmmoStore* store = Store(m_ship, { he }, 10, 4);
+    SUnit* target = MakeTestUnit(UNIT_CAT_SHIP, 2, "target", 2);
+    m_world->AddUnit(target);
+    m_ship->AddSystem(new SPlot(m_ship));
+    m_ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    SPlot* plot = m_ship->GetPlot();
+    ASSERT_NE(plot, nullptr);
+    SContact* contact = plot->AddContact(target);
+    SWeapon2* w = Mount(31, 3, he, 4);
+    w->SetAmmoStore(store);
+    w->m_nNumFireArcs = 2;
+    w->m_afFireArcCentre[1] = 1.0f;
+    w->m_afFireArcHalfWidth[1] = 0.5f;
+    w->FireGunAtContact(1, contact);
+    w->m_aGunStateCells[2].m_pAmmoStoreCell = &store->m_aAmmoStoreCells[0];
+    w->m_aGunStateCells[2].m_uState = GUN_STATE_LOADING;
+    w->m_aGunStateCells[2].m_fLoad = 0.5f;
+    w->DriveElevation(0.25f);
+    w->m_nCurrentTube = 2;
+    const std::vector<uint8_t> first = StoreBytes(w);
+
+    SWeapon2* back = new SWeapon2(31, m_ship);
+    m_ship->AddSystem(back);
+    EXPECT_GT(LoadBytes(back, first), 0);
+    EXPECT_EQ(StoreBytes(back), first);
+    EXPECT_EQ(back->GetNumGuns(), 3);
+    EXPECT_EQ(back->GetAmmoStore(), store);
+    EXPECT_EQ(back->m_aGunStateCells[1].m_pTgtContact, contact);
+    EXPECT_EQ(back->m_aGunStateCells[2].m_pAmmoStoreCell, &store->m_aAmmoStoreCells[0]);
+    EXPECT_EQ(back->m_aGunStateCells[0].m_pLoaded, he);
+    EXPECT_NEAR(back->GetElevation(), 0.25f, 1e-4f);
+    EXPECT_EQ(back->m_nNumFireArcs, 2);
+}
+
+// Damaged blocks are refused through the load result and leave no guns.
+TEST_F(WeaponMountTest, DamagedBlocksAreRefused)
+{
+    SWeapon2* w = Mount(31, 2, Proto(3, 1), 4);
+    const std::vector<uint8_t> good = StoreBytes(w);
+    // Offsets from the end: size word 4, spare and shots 4, projectiles 2,
+    // then current, firing gun and changed bytes, 7 floats, the elevation
+    // limits, one arc, the arc count.
+    const size_t arcCount = good.size() - 4 - 4 - 2 - 3 - 28 - 4 - 4 - 1;
+    const size_t shotTimer = good.size() - 4 - 4 - 2 - 3 - 24;
+    struct Case
+    {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        { "three fire arcs", arcCount, { 3 } },
+        { "no fire arc", arcCount, { 0 } },
+        { "a timer that is not a number", shotTimer, { 0x7F, 0xC0, 0x00, 0x00 } },
+        { "a gun in turn beyond the guns", good.size() - 4 - 4 - 2 - 3, { 5 } },
+    };
+    for (const Case& k : cases) {
+        std::vector<uint8_t> bad = good;
+        ASSERT_LT(k.at + k.bytes.size(), bad.size());
+        std::copy(k.bytes.begin(), k.bytes.end(), bad.begin() + (ptrdiff_t)k.at);
+        SWeapon2* back = new SWeapon2(31, m_ship);
+        m_ship->AddSystem(back);
+        EXPECT_LT(LoadBytes(back, bad), 0) << k.what;
+        EXPECT_EQ(back->GetNumGuns(), 0) << k.what;
+    }
+    // A block cut short.
+    std::vector<uint8_t> cut(good.begin(), good.begin() + (ptrdiff_t)(good.size() / 2));
+    SWeapon2* back = new SWeapon2(31, m_ship);
+    m_ship->AddSystem(back);
+    EXPECT_LT(LoadBytes(back, cut), 0);
+}
