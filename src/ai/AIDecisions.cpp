@@ -536,8 +536,14 @@ int AIDecisions::Load(PFile* file)
             if (!a)
                 OutOfMemory("(p==NULL)");
             n += a->Load(file);
-            if (!chain)
+            // Only a chain's first action carries a name in the cache, and
+            // responses find their chains by it.
+            if (chain) {
+                std::free(a->m_pszName);
+                a->m_pszName = nullptr;
+            } else {
                 chain = a;
+            }
         }
     }
     uint32_t situations = 0;

@@ -1,0 +1,92 @@
+// Route grids and routes: the input gives two end points (four floats), how
+// the grid file is cut (a byte: 0 whole, else that many bytes short or
+// long) and a 64 x 64 patch of land bits laid around the start. A file of
+// the wrong size is refused; a route found lies over sea, within the
+// capacity, and ends at the destination's cell.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ai/AIPathEngine.h"
+#include "support/FuzzFolder.h"
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 600;
+constexpr int kPatch = 64;
+
+float ReadFloat(const uint8_t* p)
+{
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzFolder folder("routegrid");
+    static AIPathEngine engine(folder.path);
+    if (size < 18)
+        return 0;
+    const float startLon = ReadFloat(data), startLat = ReadFloat(data + 4);
+    const float destLon = ReadFloat(data + 8), destLat = ReadFloat(data + 12);
+    const int cut = (int8_t)data[16];
+    const int capacity = 1 + data[17] % 16;
+    const uint8_t* patch = data + 18;
+    const size_t patchBytes = size - 18;
+
+    std::vector<uint16_t> grid((size_t)kWidth * kHeight, 0);
+    int sx = 0, sy = 0;
+    if (std::isfinite(startLon) && std::isfinite(startLat) && std::fabs(startLon) < 1000
+        && std::fabs(startLat) < 1000) {
+        sx = (int)((startLon + 180.0f) * 6.0f) - 480 - kPatch / 2;
+        sy = (int)((90.0f - startLat) * 6.0f) - kPatch / 2;
+    }
+    for (size_t bit = 0; bit < patchBytes * 8 && bit < (size_t)kPatch * kPatch; ++bit) {
+        const int x = sx + (int)(bit % kPatch), y = sy + (int)(bit / kPatch);
+        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight && (patch[bit / 8] >> (bit % 8) & 1))
+            grid[(size_t)y * kWidth + x] = 0x8000 | (uint16_t)(bit & 0x7FFF);
+    }
+    std::string bytes((const char*)grid.data(), grid.size() * 2);
+    if (cut > 0)
+        bytes.resize(bytes.size() - (size_t)cut);
+    else if (cut < 0)
+        bytes.append((size_t)-cut, '\x80');
+    {
+        std::ofstream out(folder.folder / "atlantic.dat", std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), (std::streamsize)bytes.size());
+    }
+
+    std::vector<float> points((size_t)capacity * 3 + 3, 12345.0f);
+    int count = capacity;
+    const bool found = engine.FindPath(&count, points.data(), destLon, destLat, startLon, startLat);
+    FuzzCheck(count >= 0 && count <= capacity);
+    FuzzCheck(points[(size_t)capacity * 3] == 12345.0f);
+    if (cut != 0)
+        FuzzCheck(!found);
+    if (!found)
+        return 0;
+    // Every turning point lies over sea; the destination may not, as the
+    // search starts from it whatever it is.
+    for (int i = 0; i < count; ++i) {
+        const float lon = points[3 * i], lat = points[3 * i + 2];
+        FuzzCheck(std::isfinite(lon) && std::isfinite(lat) && points[3 * i + 1] == 0.0f);
+        FuzzCheck(lon >= -100.0f && lon < 60.0f && lat <= 90.0f && lat >= -10.0f);
+        const int x = (int)std::floor((lon + 100.0f) * 6.0f), y = (int)std::floor((90.0f - lat) * 6.0f);
+        FuzzCheck(i == count - 1 || !(grid[(size_t)y * kWidth + x] & 0x8000));
+    }
+    if (count > 0) {
+        const int dx = (int)((destLon + 180.0f) * 6.0f) - 480, dy = (int)((90.0f - destLat) * 6.0f);
+        const float lon = points[3 * (count - 1)], lat = points[3 * (count - 1) + 2];
+        FuzzCheck(
+            (int)std::floor((lon + 100.0f) * 6.0f) == dx && (int)std::floor((90.0f - lat) * 6.0f) == dy);
+    }
+    return 0;
+}
