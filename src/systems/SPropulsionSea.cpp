@@ -138,29 +138,41 @@ void SPropulsionSea::ApplyThrottle(float dt)
         UpdateScrewRates();
 }
 
-void SPropulsionSea::UpdateScrewRates()
+bool SPropulsionSea::GetWayKnots(float& u) const
 {
     SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
     if (!body)
-        return;
+        return false;
     RVector3 forward;
     body->GetForwardVector(forward, false);
     const RVector3& v = body->GetVelocity(false);
-    const float u = (v.x * forward.x + v.y * forward.y + v.z * forward.z) * 1.8f;
-    const float c = m_pUnit->m_fMaxSpeed * GetPower() * 1.8f;
+    u = (v.x * forward.x + v.y * forward.y + v.z * forward.z) * 1.8f;
+    return true;
+}
+
+void SPropulsionSea::StepScrew(int screw, float c, float u)
+{
     // Screws that fight the way on the hull turn slower than those that
     // follow it.
     float r = c * 0.25f;
     if (!(c * u < 0.0f && std::fabs(u) >= std::fabs(c)))
         r += (c + u) * 0.375f;
     const float target = (r * 0.1f + 7.5f) * r;
-    for (int i = 0; i < EngineSlots(); ++i) {
-        float& s = m_aScrewSpeed[i];
-        if (target > s)
-            s = target - s < 2.0f ? target : s + 2.0f;
-        else
-            s = s - target < 4.0f ? target : s - 4.0f;
-    }
+    float& s = m_aScrewSpeed[screw];
+    if (target > s)
+        s = target - s < 2.0f ? target : s + 2.0f;
+    else
+        s = s - target < 4.0f ? target : s - 4.0f;
+}
+
+void SPropulsionSea::UpdateScrewRates()
+{
+    float u = 0.0f;
+    if (!GetWayKnots(u))
+        return;
+    const float c = m_pUnit->m_fMaxSpeed * GetPower() * 1.8f;
+    for (int i = 0; i < EngineSlots(); ++i)
+        StepScrew(i, c, u);
 }
 
 void SPropulsionSea::AnimateScrews()

@@ -39,6 +39,11 @@ public:
 protected:
     // The power the plant would give at a throttle, the order left as it was.
     float PowerAt(float throttle);
+    // The body's way along its heading in knots; false without a body.
+    bool GetWayKnots(float& u) const;
+    // Moves one screw's revolutions toward what c ordered knots ask for
+    // with u knots of way on the hull.
+    void StepScrew(int screw, float c, float u);
     bool IsSubmerged() const;
 };
 

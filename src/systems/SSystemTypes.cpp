@@ -2,6 +2,7 @@
 #include "systems/SDamageControl.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropSeaDieselElec.h"
+#include "systems/SPropSeaSteam.h"
 #include "systems/SPropulsionSea.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorESM.h"
@@ -35,10 +36,12 @@ template <class T> void Register(uint32_t type)
 void RegisterEngineSystems()
 {
     Register<SPropulsionSea>(1);
+    Register<SPropSeaSteam>(PROP_TYPE_STEAM);
     Register<SPropSeaTurboElec>(3);
     Register<SPropSeaDiesel>(4);
     Register<SPropSeaDieselElec>(5);
     Register<SPropSeaTorpedo>(8);
+    Register<SPropSeaBoiler>(PROP_TYPE_BOILER);
     Register<SPropFuelStore>(15);
     Register<SManSeaRudder>(16);
     Register<SManSubmarine>(17);
