@@ -23,16 +23,6 @@ float Cube(float q)
     return q * q * q;
 }
 
-bool IsShellType(uint32_t t)
-{
-    return t >= 1 && t <= 5;
-}
-
-bool IsBombType(uint32_t t)
-{
-    return t >= 11 && t <= 13;
-}
-
 // A crashing aircraft's ordnance goes off about half the time, round by round.
 float CrashOrdnance(const SUnit* aircraft)
 {
