@@ -1,5 +1,6 @@
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
+#include "systems/SDirectorTorpedo.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropSeaDieselElec.h"
 #include "systems/SPropSeaSteam.h"
@@ -60,4 +61,5 @@ void RegisterEngineSystems()
     Register<SWeaponTurret>(31);
     for (uint32_t type : { 40u, 41u, 43u })
         Register<SWeaponDirector>(type);
+    Register<SDirectorTorpedo>(42);
 }

@@ -86,12 +86,7 @@ SWeaponDirector::SWeaponDirector(const SWeaponDirector& source, SUnit* unit)
         m_pTgtContact = plot->FindContactForUnit(source.m_pTgtContact->m_pUnit);
 }
 
-SWeaponDirector::~SWeaponDirector()
-{
-    for (SWeapon* w : m_aWeapons)
-        if (w->m_pDirector == this)
-            w->m_pDirector = nullptr;
-}
+SWeaponDirector::~SWeaponDirector() = default;
 
 void SWeaponDirector::InitState()
 {

@@ -428,3 +428,150 @@ TEST_F(WeaponMountTest, DamagedBlocksAreRefused)
     m_ship->AddSystem(back);
     EXPECT_LT(LoadBytes(back, cut), 0);
 }
+
+// ---- The gun cycle --------------------------------------------------------------
+
+// Load progress per second is (crew + 1) / 2 of the mount's load rate; the
+// player's crews load at 0.4 at least unless realistic reloads are on. A
+// loaded gun holds a magazine and leaves the store cell.
+TEST_F(WeaponMountTest, GunsLoadAtTheCrewsRate)
+{
+    struct Case
+    {
+        float crew;
+        bool player, realistic;
+        float rate;
+    };
+    const Case cases[] = {
+        { 0.2f, false, false, 0.03f },
+        { 1.0f, false, false, 0.05f },
+        { 0.2f, true, false, 0.4f },
+        { 0.2f, true, true, 0.03f },
+    };
+    SProjectile* he = Proto(3, 1);
+    SAmmoStore* store = Store(m_ship, { he }, 100, 6);
+    for (const Case& k : cases) {
+        if (k.player)
+            m_ship->SetControlFlags(UNIT_CTRL_HUMAN);
+        else
+            m_ship->ClearControlFlags(UNIT_CTRL_HUMAN);
+        if (k.realistic)
+            m_world->m_nFlags |= WORLD_FEATURE_REAL_RELOADS;
+        else
+            m_world->m_nFlags &= ~WORLD_FEATURE_REAL_RELOADS;
+        SWeapon2* w = Mount(31, 1);
+        w->AddAmmoInfo(he, 1);
+        w->SetAmmoStore(store);
+        w->m_fCrewRating = k.crew;
+        ASSERT_EQ(w->LoadGun(0, he->GetKey(), false), WEAPON_ORDER_OK);
+        w->UpdateReload(1.0f);
+        EXPECT_NEAR(w->m_aGunStateCells[0].m_fLoad, k.rate, 1e-5f) << k.crew << " " << k.player;
+        // Just short of a full load, then loaded.
+        w->UpdateReload(1.0f / k.rate - 1.0f - 0.01f);
+        EXPECT_EQ(w->GetReadyGuns(), 0);
+        w->UpdateReload(0.02f);
+        const SGunStateCell& g = w->m_aGunStateCells[0];
+        EXPECT_EQ(g.m_fLoad, 1.0f);
+        EXPECT_EQ(g.m_nRounds, 6);
+        EXPECT_EQ(g.m_pLoaded, he);
+        EXPECT_EQ(g.m_pAmmoStoreCell, nullptr);
+        EXPECT_FALSE(g.m_uState & GUN_STATE_LOADING);
+        EXPECT_EQ(w->GetReadyGuns(), 1);
+    }
+}
+
+// A bomb bay loads in one update and unloads in the next, the bomb going back
+// into the store.
+TEST_F(WeaponMountTest, ABombBayLoadsAndUnloadsAtOnce)
+{
+    SProjectile* bomb = Proto(11, 1);
+    SAmmoStore* store = Store(m_ship, { bomb }, 4, 1);
+    SWeapon2* bay = Mount(34, 1);
+    bay->AddAmmoInfo(bomb, 1);
+    bay->SetAmmoStore(store);
+    bay->LoadGun(0, bomb->GetKey(), false);
+    EXPECT_EQ(store->m_aAmmoStoreCells[0].m_nCount, 3);
+    bay->UpdateReload(0.001f);
+    EXPECT_EQ(bay->m_aGunStateCells[0].m_nRounds, 1);
+    bay->Unload(0);
+    bay->UpdateReload(0.001f);
+    EXPECT_EQ(bay->m_aGunStateCells[0].m_fLoad, 0.0f);
+    EXPECT_FALSE(bay->m_aGunStateCells[0].m_uState & GUN_STATE_UNLOADING);
+    EXPECT_EQ(store->m_aAmmoStoreCells[0].m_nCount, 4);
+    EXPECT_EQ(bay->GetReadyGuns(), 0);
+}
+
+// The shot timer: a firing rate alone spaces the shots by its period; a
+// salvo interval longer than that period is added to it.
+TEST_F(WeaponMountTest, TheShotTimerSpacesTheRounds)
+{
+    struct Case
+    {
+        float rate, interval;
+        int stepsBetween;
+    };
+    // Steps of 1/8 s.
+    const Case cases[] = { { 2.0f, 0.0f, 4 }, { 2.0f, 1.0f, 12 }, { 0.0f, 0.25f, 2 } };
+    for (const Case& k : cases) {
+        SWeapon2* w = Mount(31, 1, Proto(3, 1), 100);
+        w->m_fFiringRate = k.rate;
+        w->m_fSalvoInterval = k.interval;
+        w->OpenFire();
+        std::vector<int> shots;
+        for (int step = 0; step < 40; ++step) {
+            const uint16_t before = w->m_uShotsFired;
+            w->UpdateFiring(0.125f);
+            if (w->m_uShotsFired != before)
+                shots.push_back(step);
+        }
+        ASSERT_GE(shots.size(), 3u) << k.rate << " " << k.interval;
+        for (size_t i = 1; i < shots.size(); ++i)
+            EXPECT_EQ(shots[i] - shots[i - 1], k.stepsBetween) << k.rate << " " << k.interval;
+        EXPECT_EQ(w->m_aInFlight.size(), shots.size());
+    }
+}
+
+// A mount whose arc runs from -150 to +150 degrees, ordered from +140 to
+// -140, first meets its stop the short way and then turns the long way
+// through the bow.
+TEST_F(WeaponMountTest, TheMountTurnsTheLongWayRoundItsStop)
+{
+    SWeapon2* w = Mount(31, 1);
+    w->m_fTrainHalfArc = 150.0f * kDeg;
+    w->m_fTraversalRate = 0.2f;
+    w->DriveTrain(140.0f * kDeg);
+    w->SetTrain(-140.0f * kDeg);
+    bool passedBow = false;
+    float highest = -kPi;
+    for (int step = 0; step < 1000 && (w->GetFlags() & WEAPON_FLAG_TRAINING); ++step) {
+        w->UpdateLaying(0.1f);
+        highest = std::max(highest, w->GetTrain());
+        passedBow |= std::fabs(w->GetTrain()) < 0.05f;
+    }
+    EXPECT_FALSE(w->GetFlags() & WEAPON_FLAG_TRAINING);
+    EXPECT_FLOAT_EQ(w->GetTrain(), -140.0f * kDeg);
+    EXPECT_TRUE(passedBow);
+    EXPECT_LE(highest, 150.0f * kDeg + 1e-5f);
+    EXPECT_FALSE(w->GetFlags() & (WEAPON_FLAG_LOW_STOP | WEAPON_FLAG_HIGH_STOP));
+}
+
+// Anti-aircraft guns in continuous fire share their rounds: two guns of ten
+// fire twenty before either reloads, then both reload together.
+TEST_F(WeaponMountTest, AntiAircraftGunsEmptyTheirPoolBeforeReloading)
+{
+    SProjectile* aa = Proto(2, 1);
+    SAmmoStore* store = Store(m_ship, { aa }, 50, 10);
+    SWeapon2* w = Mount(31, 2, aa, 10);
+    w->SetAmmoStore(store);
+    w->m_nGunClass = 3;
+    w->OpenFire();
+    for (int shot = 1; shot <= 20; ++shot) {
+        w->UpdateFiring(0.1f);
+        ASSERT_EQ(w->m_uShotsFired, shot);
+        const bool loading
+            = (w->m_aGunStateCells[0].m_uState | w->m_aGunStateCells[1].m_uState) & GUN_STATE_LOADING;
+        EXPECT_EQ(loading, shot == 20) << shot;
+    }
+    EXPECT_EQ(w->GetReadyGuns(), 0);
+    EXPECT_EQ(store->m_aAmmoStoreCells[0].m_nCount, 48);
+}
