@@ -11,6 +11,7 @@
 #include "engine/UNumberedProfile.h"
 #include "engine/UStringList.h"
 #include "ui/IDialogState.h"
+#include "ui/IEdCntr.h"
 #include "ui/IListBox.h"
 #include "ui/ISlider.h"
 
@@ -84,10 +85,18 @@ bool IsPlainName(const char* name)
         && std::strchr(name, ':') == nullptr;
 }
 
+IControl* MakeEditBox(IDialog* dialog, UNumberedProfile& profile, const char* section)
+{
+    IEdCntr* box = new IEdCntr(profile, section, nullptr, true);
+    dialog->AddControl(box);
+    return box;
+}
+
 const IControlType c_aStandardTypes[] = {
     { "SLIDER", MakeSlider },
     { "SCROLLBAR", MakeScrollBar },
     { "LISTBOX", MakeListBox },
+    { "EDITBOX", MakeEditBox },
     { nullptr, nullptr },
 };
 

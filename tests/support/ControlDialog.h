@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ public:
     void DoControlActuate(int32_t id) override
     {
         Say("actuate " + std::to_string(id));
+        if (m_onActuate)
+            m_onActuate(id);
         IDialog::DoControlActuate(id);
     }
     void DoControlChange(int32_t id) override { Say("change " + std::to_string(id)); }
@@ -64,6 +67,8 @@ public:
     }
 
     std::vector<std::string> m_aReports;
+    // Called with each actuation, while it is delivered.
+    std::function<void(int32_t)> m_onActuate;
 };
 
 // One test's screen: the null engine of UiScene (800 x 600, glyphs 8 x 10),
