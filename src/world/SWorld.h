@@ -267,6 +267,8 @@ public:
     void AdvanceClock();
     // The part of AdvanceClock after the frame's real time is known.
     void AdvanceClockBy(float dt);
+    // The last real time becomes now: the next frame measures from here.
+    void SyncRealTime();
     void SetTimeCompression(int c);
     void UpdateEverySecond();
     void CheckOrdnanceProximity();
@@ -296,6 +298,9 @@ public:
     static void SendToTopHandler(void* sender, uint32_t id, intptr_t data);
 
 private:
+    // The world block after the world's load has opened its reading scope
+    // (SWorldSave.cpp); -1 at the first fault.
+    int LoadBlock(PFile* file);
     void RemoveEventsAbout(SUnit* unit);
     void DestroyGroupTree(SUnitGroup* group);
 

@@ -69,6 +69,11 @@ void SWorld::AdvanceClock()
     AdvanceClockBy(dt > 0.0f ? dt : 0.0f);
 }
 
+void SWorld::SyncRealTime()
+{
+    m_fLastRealTime = (float)(Milliseconds() / 1000.0) - m_fRealTimeOrigin;
+}
+
 void SWorld::AdvanceClockBy(float dt)
 {
     float scaled = dt * m_fCompression;
@@ -471,16 +476,6 @@ bool SWorld::ReadDelayedEntry(UProfile* profile, const char* section, float* ent
 }
 
 // ---- Left for the saved world ----------------------------------------------------
-
-int SWorld::Load(PFile*)
-{
-    return 0;
-}
-
-int SWorld::Save(PFile*)
-{
-    return 0;
-}
 
 void SWorld::LockTimeCompression(bool bLock)
 {
