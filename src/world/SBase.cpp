@@ -207,7 +207,7 @@ void SBase::CheckDockCollision(SUnit* unit)
         if (ordnance) {
             SProjectile* projectile = CarriedProjectile(unit);
             if (projectile)
-                projectile->m_uFlags |= PROJ_FLAG_FINISHED;
+                projectile->Finish();
             unit->PostHit(projectile, (int32_t)m_nID, (int16_t)-number);
             touched = true;
             return false;

@@ -73,8 +73,8 @@ int SWorld::Save(PFile* file)
     n += WriteBigEndian32(file, &m_fFireThreshold);
     n += WriteBigEndian32(file, &m_fFireSpreadChance);
     n += WriteBigEndian32(file, m_nControllerSettingA);
-    for (double d : { m_dOriginX, m_dOriginY, m_dOriginZ, m_dMetresPerDegLon, m_dMetresPerDegLat, m_dOriginLon,
-             m_dOriginLat, m_dRequestedLon, m_dRequestedLat })
+    for (double d : { m_dOriginX, m_dOriginY, m_dOriginZ, m_dMetresPerDegLon, m_dMetresPerDegLat,
+             m_dOriginLon, m_dOriginLat, m_dRequestedLon, m_dRequestedLat })
         n += WriteStateDouble(file, d);
     n += WriteStateChars(file, m_szScenarioName, (int)sizeof(m_szScenarioName));
     n += WriteStateChars(file, m_szScenarioPath, (int)sizeof(m_szScenarioPath));
@@ -260,8 +260,8 @@ int SWorld::LoadBlock(PFile* file)
     if (!Finite({ m_fPlayerScale, m_fDetectionScale, m_fFireThreshold, m_fFireSpreadChance,
             m_fThermalLayerDepth }))
         LOAD_REFUSE("world settings not finite");
-    for (double d : { m_dOriginX, m_dOriginY, m_dOriginZ, m_dMetresPerDegLon, m_dMetresPerDegLat, m_dOriginLon,
-             m_dOriginLat, m_dRequestedLon, m_dRequestedLat })
+    for (double d : { m_dOriginX, m_dOriginY, m_dOriginZ, m_dMetresPerDegLon, m_dMetresPerDegLat,
+             m_dOriginLon, m_dOriginLat, m_dRequestedLon, m_dRequestedLat })
         if (!std::isfinite(d))
             LOAD_REFUSE("world origin not finite");
     if (!(m_dMetresPerDegLon > 0.0) || !(m_dMetresPerDegLat > 0.0))
@@ -473,7 +473,8 @@ int SWorld::LoadBlock(PFile* file)
         side.nFriendlyAlignment = friendly;
         if (!commander)
             continue;
-        AIObject* made = m_pAIFactory ? m_pAIFactory->CreateSideCommander(nullptr, nullptr, alignment) : nullptr;
+        AIObject* made
+            = m_pAIFactory ? m_pAIFactory->CreateSideCommander(nullptr, nullptr, alignment) : nullptr;
         if (!made)
             LOAD_REFUSE("(pSideCmdr==NULL)");
         delete side.pCommander;
