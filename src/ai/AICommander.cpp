@@ -1,7 +1,9 @@
 #include "ai/AICommander.h"
 
+#include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
 #include "ai/AIOrderFactory.h"
+#include "ai/AIPathEngine.h"
 #include "ai/AIUnit.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"
@@ -10,6 +12,7 @@
 #include "world/SContact.h"
 #include "world/SEnviroMgr.h"
 #include "world/SGeoPosition.h"
+#include "world/SObject.h"
 #include "world/SObjectBase.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
@@ -660,6 +663,45 @@ void AICommander::GetROEInfo(int32_t* words)
     words[11] = (int32_t)roe->m_uInitiative;
 }
 
+bool AICommander::AskDecision(AIDecisionRequest* request, AIDecisionResult* result)
+{
+    if (!request || request->uTrigger == 0)
+        return false;
+    AICommander* side = GetSideCommander();
+    if (!side)
+        return false;
+    return side->Decide(request, GetROEOrder(), result);
+}
+
+bool AICommander::ActOnSuggestion(
+    const AIDecisionResult* list, const AIContactSnapshot* params, int32_t value)
+{
+    if (!list || !list->pChain)
+        return false;
+    m_orders.Clear(2, false);
+    const bool trace = (m_uOptions & 1u) != 0;
+    const char* name = GetName();
+    if (trace)
+        LogPrintf("%s ActOnSuggestion\n", name ? name : "");
+    const int32_t duration = list->pResponse ? list->pResponse->m_nDuration : 0;
+    for (const AIDoctrineAction* a = list->pChain; a; a = a->m_pNext) {
+        AIDoctrineActionRecord record = {};
+        if (params)
+            record.target = *params;
+        record.nActionKind = (int32_t)a->m_uKind;
+        record.uActors = a->m_uActors;
+        record.nParam1 = a->m_nParam1;
+        record.nParam2 = a->m_nParam2;
+        record.nDuration = duration;
+        if (trace)
+            LogPrintf("  (%8X act) (%8X mod) (%8x val) (%2d id)\n", (unsigned)a->m_uKind,
+                (unsigned)a->m_nParam1, (unsigned)a->m_nParam2, params ? (int)params->nTargetId : -1);
+        OnMessage((intptr_t)this, AIMSG_DOCTRINE_ACTION, (intptr_t)&record);
+    }
+    m_orders.m_nSuggestion = value;
+    return true;
+}
+
 AICommander* AICommander::GetSideCommander()
 {
     return m_pSideCommander;
@@ -694,6 +736,10 @@ intptr_t AICommander::PlanAttack(intptr_t, intptr_t, intptr_t)
 intptr_t AICommander::ExecuteStrike(intptr_t)
 {
     return 0;
+}
+bool AICommander::Decide(AIDecisionRequest*, const AIOrderROE*, AIDecisionResult*)
+{
+    return false;
 }
 bool AICommander::OnWayPt(AIOrder*)
 {
@@ -812,7 +858,7 @@ SPlot* AICommander::GetOwnPlot()
 }
 uint32_t AICommander::GetPosture()
 {
-    return m_pSideCommander && m_pSideCommander != this ? m_pSideCommander->GetPosture() : 0u;
+    return 0;
 }
 
 // ---------------------------------------------------------------- routes
@@ -933,19 +979,44 @@ int AICommander::CountWaypoints(bool firstOnly)
     return n;
 }
 
-bool AICommander::PlanRoute(AIOrder* order)
+namespace {
+
+AIOrder* NewLeg(float longitude, float latitude, intptr_t value3)
 {
-    if (!order)
-        return false;
-    // Without a planner (or a route) the one leg is the waypoint itself.
     AIOrder* leg = new (std::nothrow) AIOrder();
     if (leg == NULL)
         FatalError(-1, "(p==NULL)", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
     leg->m_eOrder = AI_ORDER_ROUTE_LEG;
-    leg->m_nValue1 = order->m_nValue1;
-    leg->m_nValue2 = order->m_nValue2;
-    leg->m_nValue3 = order->m_nValue3;
-    order->AppendChild(leg);
+    leg->SetFloat1(longitude);
+    leg->SetFloat2(latitude);
+    leg->m_nValue3 = value3;
+    return leg;
+}
+
+} // namespace
+
+bool AICommander::PlanRoute(AIOrder* order)
+{
+    if (!order)
+        return false;
+    constexpr int MAX_LEGS = 10;
+    float points[3 * MAX_LEGS];
+    int count = MAX_LEGS;
+    SUnit* unit = GetUnit();
+    bool routed = false;
+    if (g_pPathEngine && unit && unit->GetPhysicsObject()) {
+        const SGeoPosition& from = unit->GetPhysicsObject()->GetGeoPosition(false);
+        routed = g_pPathEngine->FindPath(&count, points, order->GetFloat1(), order->GetFloat2(),
+                     (float)from.GetLongitude(), (float)from.GetLatitude())
+            && count > 0;
+    }
+    if (!routed) {
+        // Without a planner or a route the one leg is the waypoint itself.
+        order->AppendChild(NewLeg(order->GetFloat1(), order->GetFloat2(), order->m_nValue3));
+        return true;
+    }
+    for (int i = 0; i < count && i < MAX_LEGS; ++i)
+        order->AppendChild(NewLeg(points[3 * i], points[3 * i + 2], order->m_nValue3));
     return true;
 }
 
@@ -1030,7 +1101,7 @@ bool AICommander::LoadOrders(UProfile* profile, const char* section, bool flag)
     if (m_pSideCommander) {
         // Emission control of the side's posture: one step for the radars
         // and sonars.
-        const uint32_t posture = GetPosture();
+        const uint32_t posture = m_pSideCommander->GetPosture();
         AIOrder* step = nullptr;
         for (int k = 0; k < 4; ++k) {
             const int32_t mode = (posture & (1u << k)) ? 4 : 5;

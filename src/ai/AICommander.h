@@ -9,6 +9,8 @@
 
 class AIOrderROE;
 class AIUnit;
+struct AIDecisionRequest;
+struct AIDecisionResult;
 class PFile;
 class SContact;
 class SPlot;
@@ -86,6 +88,11 @@ public:
     virtual bool ProcessStandingOrder(AIOrder* order);
     virtual bool BeginStep(AIOrder* first);
     virtual const char* GetName();
+    // Interrupts the main list with the actions of a chosen doctrine chain:
+    // each is sent to this commander as message 4074 with a doctrine action
+    // record of the contact (params, zeros when null) and the action.
+    virtual bool ActOnSuggestion(
+        const AIDecisionResult* list, const AIContactSnapshot* params, int32_t value);
     virtual bool GetCurrentWaypoint(RVector3* out);
     // words receives sixteen words: the five rules values in words 7 to 11
     // and 5 in word 15.
@@ -102,6 +109,11 @@ public:
     virtual void ForgetTarget(SContact* contact);
     virtual void RebindTarget(SPlot* plot);
     virtual intptr_t PlanAttack(intptr_t a, intptr_t b, intptr_t c);
+    // Asks the side's doctrine with this commander's rules of engagement;
+    // false for a request without a trigger or without a side commander.
+    virtual bool AskDecision(AIDecisionRequest* request, AIDecisionResult* result);
+    // The side commander's answer to a decision request (none here).
+    virtual bool Decide(AIDecisionRequest* request, const AIOrderROE* rules, AIDecisionResult* result);
     // A strike order's strike, handed over by OnKind236.
     virtual intptr_t ExecuteStrike(intptr_t strike);
     virtual bool ExecuteOrder(AIOrder* order);
@@ -152,8 +164,8 @@ public:
     virtual SPlot* GetOwnPlot();
     virtual AICommander* GetSideCommander();
     // The sensor posture of the side's doctrine (its flags 1 air radar, 2
-    // surface radar, 4 active sonar, 8 passive sonar), asked of the side
-    // commander, which answers from its doctrine.
+    // surface radar, 4 active sonar, 8 passive sonar): the side commander
+    // answers from its doctrine; other commanders have none.
     virtual uint32_t GetPosture();
 
     // Waypoint routes of the charts and the player's boat. points holds

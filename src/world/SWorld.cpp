@@ -194,6 +194,7 @@ void SWorld::AddUnit(SUnit* unit)
 {
     WORLD_FATAL_IF(m_nUnitCnt >= WORLD_UNIT_MAX);
     m_aUnitList[m_nUnitCnt++] = unit;
+    NoteUnitId(unit->GetID());
     const int32_t a = unit->GetAlignment();
     if (a >= 0 && a < WORLD_SIDE_MAX) {
         if (!m_aUnitAlignments[a])
@@ -489,6 +490,13 @@ SUnitGroup* SWorld::GetNextDueGroup(SUnitGroup* previous) const
 void SWorld::InsertDelayedUnit(SUnit* unit)
 {
     InsertByEntryTime(&m_pDelayedUnits, unit);
+    NoteUnitId(unit->GetID());
+}
+
+void SWorld::NoteUnitId(int32_t id)
+{
+    if (id >= m_nNextUnitId && id < INT32_MAX)
+        m_nNextUnitId = id + 1;
 }
 
 void SWorld::RemoveDelayedUnit(SUnit* unit)

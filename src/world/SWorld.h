@@ -169,6 +169,11 @@ public:
     void DestroyUnit(SUnit* unit);
     static void ApplyHumanControl(bool bHuman, int32_t id, SUnit* unit);
     int GetUnitCount() const { return m_nUnitCnt; }
+    // Ids for new units: 1, 2, ... (a unit id of 0 means no unit, as in a
+    // target word). Units that come in with ids of their own (a saved game)
+    // move the count past them, so that the ids given later stay unique.
+    int32_t TakeNextUnitId() { return m_nNextUnitId++; }
+    int32_t PeekNextUnitId() const { return m_nNextUnitId; }
     SUnit* GetUnit(int i) const { return (i >= 0 && i < WORLD_UNIT_MAX) ? m_aUnitList[i] : nullptr; }
 
     // Groups.
@@ -303,6 +308,7 @@ private:
     int LoadBlock(PFile* file);
     void RemoveEventsAbout(SUnit* unit);
     void DestroyGroupTree(SUnitGroup* group);
+    void NoteUnitId(int32_t id);
 
 public:
     uint32_t m_nFlags = 0x000FFF20;
@@ -332,6 +338,7 @@ public:
     SUnitGroup* m_aGroupList[WORLD_GROUP_MAX] = {};
     int m_nGroupCnt = 0;
     int32_t m_nPlacementSide = -1;
+    int32_t m_nNextUnitId = 1;
     SUnitGroup* m_pLocalCommandGroup = nullptr;
     SObjectBase* m_aObjectList[WORLD_OBJECT_MAX] = {};
     float m_fRealTimeOrigin = 0.0f;
