@@ -1,17 +1,23 @@
 // The AI's planning and deciding: sea routes across the bundled mission
-// area (each search reads its grid afresh, as in the game) and doctrine
-// decisions of the bundled doctrines.
+// area (each search reads its grid afresh, as in the game), doctrine
+// decisions of the bundled doctrines, and the commanders' order engine.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "ai/AICommander.h"
 #include "ai/AIDecisions.h"
+#include "ai/AIFactory.h"
 #include "ai/AIOrder.h"
+#include "ai/AIOrderFactory.h"
 #include "ai/AIPathEngine.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "world/SWorld.h"
+
+#include <memory>
 
 namespace {
 
@@ -99,5 +105,106 @@ void DoctrineDecisions(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(DoctrineDecisions);
+
+// The engine world with the WWII layer's readers left out, for the clock.
+class BenchWorld : public SWorld
+{
+public:
+    bool LoadScenario(const char*, const char*, int32_t) override { return false; }
+    SUnit* LoadUnitDefinition(UProfile*, const char*, int32_t) override { return nullptr; }
+    UProfile* OpenUnitFile(UProfile*, const char*) override { return nullptr; }
+    bool LoadGroup(UProfile*, const char*, int32_t, int32_t, SUnitGroup*, int32_t) override { return false; }
+    AIFactory* CreateAIFactory() override { return new AIFactory(); }
+    SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
+    void SetNow(double t)
+    {
+        m_dClock = t;
+        m_fAccumulator = 0.0f;
+    }
+};
+
+// A group commander as the order engine sees one: a waypoint is given its
+// route legs when it starts, and the group reaches each leg in turn.
+class BenchCommander : public AICommander
+{
+public:
+    bool OnWayPt(AIOrder* order) override
+    {
+        if (!order->m_pChild)
+            PlanRoute(order);
+        ++m_nWaypoints;
+        return true;
+    }
+    // One leg reached: the engine moves on to the next leg or step.
+    void Arrive()
+    {
+        for (AIOrder* o = GetOrders().m_main.m_pCurrent; o; o = o->m_pSibling)
+            if (o->m_eOrder == AI_ORDER_WAYPT && (o->m_uFlags & ORDER_STARTED))
+                o->m_uFlags = (o->m_uFlags & ~ORDER_STARTED) | ORDER_ADVANCING;
+    }
+    int64_t m_nWaypoints = 0;
+};
+
+// 64 group commanders, each patrolling a loop of six waypoints (with a
+// speed and a course at each) under standing attack and report orders and
+// its rules of engagement, updated every 0.1 s for one simulated minute; a
+// leg is reached every 20 s. Items are group-minutes.
+void CommanderOrderEngine(benchmark::State& state)
+{
+    constexpr int GROUPS = 64;
+    constexpr int UPDATES_PER_MINUTE = 600;
+    g_bLogEnabled = false;
+    std::unique_ptr<BenchWorld> world(new BenchWorld());
+    double now = 1000.0;
+    world->SetNow(now);
+    std::vector<std::unique_ptr<BenchCommander>> commanders;
+    for (int g = 0; g < GROUPS; ++g) {
+        BenchCommander* c = new BenchCommander();
+        commanders.emplace_back(c);
+        for (int w = 0; w < 6; ++w) {
+            AIOrder* step = NewWaypointOrder(-20.0f + 0.1f * (float)g, 45.0f + 0.2f * (float)w, 500.0f);
+            step->AppendSibling(NewTelegraphOrder(2 + w % 3));
+            step->AppendSibling(NewCourseOrder(0.5f * (float)w));
+            c->GetOrders().Add(1, step);
+        }
+        AIOrder* loop = new AIOrder();
+        loop->m_eOrder = AI_ORDER_LOOP_PATROL;
+        loop->m_nValue1 = 0;
+        loop->m_nValue2 = -1;
+        c->GetOrders().Add(1, loop);
+        AIOrder* attack = NewAttackOrder(g + 1, 2, false);
+        c->ExecuteOrder(attack);
+        attack->DeleteTree();
+        delete attack;
+        AIOrder* report = new AIOrder();
+        report->m_eOrder = 214;
+        report->m_fTimeLimit = (float)now + 30.0f;
+        c->GetOrders().AddStanding(report);
+        AIOrderROE roe;
+        roe.m_uTargetClass = 4;
+        c->SetROE(&roe, true);
+    }
+    int tick = 0;
+    for (auto _ : state) {
+        for (int u = 0; u < UPDATES_PER_MINUTE; ++u, ++tick) {
+            now += 0.1;
+            world->SetNow(now);
+            for (int g = 0; g < GROUPS; ++g) {
+                BenchCommander& c = *commanders[g];
+                // Groups reach their legs at staggered times.
+                if ((tick + 3 * g) % 200 == 0)
+                    c.Arrive();
+                c.Update(0.1f);
+            }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * GROUPS);
+    int64_t waypoints = 0;
+    for (const auto& c : commanders)
+        waypoints += c->m_nWaypoints;
+    // Waypoints started by each group in a simulated minute (three expected).
+    state.counters["waypoints"] = (double)waypoints / ((double)state.iterations() * GROUPS);
+}
+BENCHMARK(CommanderOrderEngine)->Unit(benchmark::kMillisecond);
 
 } // namespace
