@@ -2,6 +2,7 @@
 // The doctrines shipped with the game: each reads whole and answers the
 // situations its side meets the way its captains would.
 #include "ai/AIDecisions.h"
+#include "ai/AIKeywords.h"
 #include "ai/AIOrder.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
@@ -50,6 +51,7 @@ std::string Answer(AIDecisions& dec, uint32_t trigger, uint32_t composition, int
 TEST(BundledDoctrine, EveryDoctrineReadsWholeAndEveryResponseHasItsChain)
 {
     std::set<uint32_t> prereqKinds;
+    std::set<uint32_t> actionKinds;
     for (const char* name : kDoctrines) {
         SCOPED_TRACE(name);
         AIDecisions dec;
@@ -73,8 +75,10 @@ TEST(BundledDoctrine, EveryDoctrineReadsWholeAndEveryResponseHasItsChain)
         // action keys of the text.
         int actions = 0;
         for (const AIDoctrineAction* c = dec.m_pChains; c; c = c->m_pNextChain)
-            for (const AIDoctrineAction* a = c; a; a = a->m_pNext)
+            for (const AIDoctrineAction* a = c; a; a = a->m_pNext) {
+                actionKinds.insert(a->m_uKind);
                 ++actions;
+            }
         PPath folder;
         folder.Set(KV_SOURCE_DIR "/data/Sim/AI", nullptr);
         UFileProfile profile(folder, (std::string(name) + ".DAI").c_str());
@@ -92,9 +96,12 @@ TEST(BundledDoctrine, EveryDoctrineReadsWholeAndEveryResponseHasItsChain)
         }
         EXPECT_EQ(actions, keys);
     }
-    // Together the doctrines weigh every kind of prerequisite.
+    // Together the doctrines weigh every kind of prerequisite and use every
+    // kind of action.
     for (uint32_t kind = PREREQ_PROB; kind <= PREREQ_RANGE; ++kind)
         EXPECT_EQ(prereqKinds.count(kind), 1u) << "prerequisite kind " << kind;
+    for (const AIKeyword* k = g_aActionKinds; k->szName[0]; ++k)
+        EXPECT_EQ(actionKinds.count((uint32_t)k->nValue), 1u) << k->szName;
 }
 
 TEST(BundledDoctrine, SidesAnswerTheirSituations)
