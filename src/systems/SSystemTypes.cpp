@@ -1,3 +1,4 @@
+#include "systems/SAmmoStore.h"
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
 #include "systems/SDirectorTorpedo.h"
@@ -59,6 +60,7 @@ void RegisterEngineSystems()
     for (uint32_t type : { 30u, 32u, 33u, 34u, 35u })
         Register<SWeapon2>(type);
     Register<SWeaponTurret>(31);
+    Register<SAmmoStore>(44);
     for (uint32_t type : { 40u, 41u, 43u })
         Register<SWeaponDirector>(type);
     Register<SDirectorTorpedo>(42);

@@ -477,7 +477,7 @@ void SUnit::UpdateFire(float dt)
                     InternalExplosion();
                 } else {
                     for (SSystem* s = m_pAmmoStores; s; s = s->GetNext())
-                        if (static_cast<SAmmoStore*>(s)->CookOff())
+                        if (static_cast<SAmmoStore*>(s)->Detonate())
                             break;
                 }
                 m_bFireSpreads = (float)GetRandom() < 8191.75f;
