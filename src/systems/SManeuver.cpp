@@ -90,11 +90,10 @@ void SManeuver::ReadFullTurn(UProfile* unitProfile)
         m_pUnit->m_fMaxYawRate = m_aControlRate[0];
 }
 
-bool SManeuver::BindModelNode(const char*)
+bool SManeuver::BindModelNode(const char* name)
 {
-    // The controls sit at their default place on the body.
-    AttachToNode(nullptr);
-    return false;
+    // Without a model the rudder and planes sit toward the stern.
+    return BindToBoundsNode(name, "data_rudder_bound", BodyPoint(0.0f, 0.0f, -0.75f));
 }
 
 bool SManeuver::IsGenericSubmarine() const

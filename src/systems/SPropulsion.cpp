@@ -243,11 +243,9 @@ bool SPropulsion::ComputeFuelUse()
     return true;
 }
 
-bool SPropulsion::BindModelNode(const char*)
+bool SPropulsion::BindModelNode(const char* name)
 {
-    // The plant sits at its default place on the body.
-    AttachToNode(nullptr);
-    return false;
+    return BindToBoundsNode(name, "data_engine_bound", BodyPoint(0.0f, 0.5f, 0.0f));
 }
 
 float SPropulsion::GetMeanEngineCondition() const

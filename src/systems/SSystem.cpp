@@ -5,12 +5,15 @@
 #include "engine/TChain.h"
 #include "engine/UProfile.h"
 #include "engine/UStateStream.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
 #include "systems/SDamageControl.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -122,13 +125,76 @@ SSystem::SSystem(const SSystem& source, SUnit* unit)
     m_pSubObject->SetUnit(unit);
     if (unit && unit->GetPhysicsObject())
         unit->GetPhysicsObject()->AddChild(m_pSubObject);
+    // The copy takes the node of the same name in the new unit's model.
+    const RObject* node = source.m_pSubObject ? source.m_pSubObject->GetRenderObject() : nullptr;
+    RObject* model = ModelOf(unit);
+    if (node && model && node->GetName()[0])
+        if (RObject* found = model->FindObject(node->GetName()))
+            LinkNode(found);
 }
 
 SSystem::~SSystem()
 {
     // The unit empties its body's child list before the systems go, so the
-    // sub-object is no longer linked anywhere.
+    // sub-object is no longer linked anywhere. Its model node stays with the
+    // unit's model (a model that went first has told the sub-object).
+    if (m_pSubObject) {
+        if (RObject* node = m_pSubObject->GetRenderObject())
+            if (node->m_pOwner == m_pSubObject)
+                node->m_pOwner = nullptr;
+        m_pSubObject->SetRenderObject(nullptr);
+        // A system that goes on its own leaves its body's child list.
+        if (SObject* parent = m_pSubObject->GetParent())
+            if (ChainUnlink(&parent->m_pChildren, &SObjectBase::m_pSibling, (SObjectBase*)m_pSubObject))
+                m_pSubObject->m_pParent = nullptr;
+    }
     delete m_pSubObject;
+}
+
+RObject* SSystem::ModelOf(const SUnit* unit)
+{
+    const SObject* body = unit ? unit->GetPhysicsObject() : nullptr;
+    return body ? body->GetRenderObject() : nullptr;
+}
+
+void SSystem::LinkNode(RObject* node)
+{
+    if (!m_pSubObject || !node)
+        return;
+    if (RObject* old = m_pSubObject->GetRenderObject())
+        if (old != node && old->m_pOwner == m_pSubObject)
+            old->m_pOwner = nullptr;
+    node->m_pOwner = m_pSubObject;
+    m_pSubObject->SetRenderObject(node);
+}
+
+void SSystem::PlaceOnNode(SObject* sub, RObject* node) const
+{
+    if (!node->m_pTransform)
+        FatalError(-1, "m_pTransform == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    node->m_pTransform->Update(true);
+    RVector3 position = node->m_pTransform->m_vWorldPosition;
+    RMatrix3 rotation = node->m_pTransform->m_mWorldRotation;
+    // Into the frame of the body's own model node.
+    RObject* root = ModelOf(m_pUnit);
+    if (root && root->m_pTransform && root != node) {
+        root->m_pTransform->Update(true);
+        RMatrix3 inverse = root->m_pTransform->m_mWorldRotation;
+        inverse.Transpose();
+        position -= root->m_pTransform->m_vWorldPosition;
+        position *= inverse;
+        rotation *= inverse;
+    }
+    RVector3 angles;
+    rotation.GetEulerAngles(angles);
+    sub->SetLocalPosition(position);
+    sub->SetOrientation(angles);
+    const float* old = sub->GetBounds();
+    float b[6] = { old[0], old[3], old[1], old[4], old[2], old[5] };
+    node->GetBoundingBox(b);
+    sub->SetBoundingBox(b[0], b[2], b[4], b[1], b[3], b[5]);
+    std::strncpy(sub->m_szName, node->GetName(), sizeof(sub->m_szName) - 1);
+    sub->m_szName[sizeof(sub->m_szName) - 1] = 0;
 }
 
 void SSystem::DeleteChain(SSystem* first)
@@ -166,12 +232,80 @@ bool SSystem::Reset()
 
 bool SSystem::BindModelNode(const char* name)
 {
-    (void)name;
-    AttachToNode(nullptr);
-    return false;
+    RObject* node = nullptr;
+    RObject* model = ModelOf(m_pUnit);
+    if (model && name && name[0]) {
+        node = model->FindObject(name);
+        // Names with wildcards only name the sub-object.
+        if (!node && !std::strchr(name, '?'))
+            LogPrintf("UDF/Model mismatch: %s.ORF Model missing node: %s\n",
+                m_pUnit->GetPhysicsObject()->GetName(), name);
+    }
+    AttachToNode(node);
+    return node != nullptr && m_pSubObject != nullptr;
 }
 
-void SSystem::AttachToNode(RObject*) { }
+void SSystem::AttachToNode(RObject* node)
+{
+    if (!node || !m_pSubObject)
+        return;
+    PlaceOnNode(m_pSubObject, node);
+    LinkNode(node);
+}
+
+bool SSystem::GetBoundsFromDataNode(RVector3& position, float& minX, float& maxX, float& minY, float& maxY,
+    float& minZ, float& maxZ, const char* name, bool quiet)
+{
+    RObject* render = ModelOf(m_pUnit);
+    RNode* model = render ? render->m_spModel.Get() : nullptr;
+    RNode* data = (model && name) ? model->FindDataNode(name) : nullptr;
+    if (!data) {
+        if (!quiet)
+            LogPrintf("UDF/Model mismatch: %s.ORF Model missing bounds: %s\n",
+                (m_pUnit && m_pUnit->GetPhysicsObject()) ? m_pUnit->GetPhysicsObject()->GetName() : "",
+                name ? name : "");
+        return quiet;
+    }
+    position = data->m_vPosition;
+    const RBoundingBox& b = data->m_boundingBox;
+    minX = b.m_rXMin;
+    maxX = b.m_rXMax;
+    minY = b.m_rYMin;
+    maxY = b.m_rYMax;
+    minZ = b.m_rZMin;
+    maxZ = b.m_rZMax;
+    return true;
+}
+
+RVector3 SSystem::BodyPoint(float fx, float fy, float fz) const
+{
+    const SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
+    if (!body)
+        return RVector3();
+    const float* b = body->GetBounds();
+    return RVector3(fx * b[3], fy * b[4], fz * b[5]);
+}
+
+bool SSystem::BindToBoundsNode(const char* name, const char* dataNode, const RVector3& defaultPosition)
+{
+    if (!m_pSubObject)
+        return false;
+    // A quarter of the body's upper bounds either way unless the model says
+    // better.
+    const RVector3 e = BodyPoint(0.25f, 0.25f, 0.25f);
+    float minX = -e.x, maxX = e.x, minY = -e.y, maxY = e.y, minZ = -e.z, maxZ = e.z;
+    RVector3 position = defaultPosition;
+    const uint32_t category = m_pUnit ? (m_pUnit->GetCategory() & UNIT_CAT_MASK) : 0;
+    const bool quiet = category == UNIT_CAT_AIRCRAFT || category == UNIT_CAT_ORDNANCE;
+    const bool found = GetBoundsFromDataNode(position, minX, maxX, minY, maxY, minZ, maxZ, dataNode, quiet);
+    std::strncpy(m_pSubObject->m_szName, name ? name : "", sizeof(m_pSubObject->m_szName) - 1);
+    m_pSubObject->m_szName[sizeof(m_pSubObject->m_szName) - 1] = 0;
+    m_pSubObject->SetBoundingBox(minX, minY, minZ, maxX, maxY, maxZ);
+    m_pSubObject->SetLocalPosition(position);
+    m_pSubObject->SetOrientation(RVector3());
+    AttachToNode(nullptr);
+    return found;
+}
 
 void SSystem::Update(float)
 {
@@ -249,11 +383,25 @@ uint8_t FractionByte(float x)
     return (uint8_t)(c * 255.0f + 0.5f);
 }
 
-uint16_t Scaled16(float x, float scale)
+uint16_t Scaled16(float x, double scale)
 {
     const double v = std::isfinite(x) ? (double)x * scale : 0.0;
     return (uint16_t)(v < 0.0 ? 0.0 : (v > 65535.0 ? 65535.0 : v));
 }
+
+// The rate a sixteen-bit field stands for: the field over its scale, nudged
+// up to the nearest float that packs back into the same field, so that a
+// block read and written again is the same to the byte.
+float Unscaled16(uint16_t w, double scale)
+{
+    float x = (float)(w / scale);
+    while (Scaled16(x, scale) < w)
+        x = std::nextafter(x, std::numeric_limits<float>::infinity());
+    return x;
+}
+
+constexpr double c_dStressRateScale = 1800.0 * 32767.0;
+constexpr double c_dRepairRateScale = 2880.0 * 32767.0;
 
 } // namespace
 
@@ -266,10 +414,10 @@ int SSystem::Store(PFile* file)
     n += WriteStateByte(file, FractionByte(m_fCrewRating));
     n += WriteStateByte(file, FractionByte(m_fCondition));
     n += WriteStateByte(file, FractionByte(m_fStress));
-    const uint16_t stressRate = Scaled16(m_fStressRate, 1800.0f * 32767.0f);
+    const uint16_t stressRate = Scaled16(m_fStressRate, c_dStressRateScale);
     n += WriteBigEndian16(file, &stressRate);
     n += WriteStateByte(file, FractionByte(m_fFireLevel));
-    const uint16_t repairRate = Scaled16(m_fRepairRate, 2880.0f * 32767.0f);
+    const uint16_t repairRate = Scaled16(m_fRepairRate, c_dRepairRateScale);
     n += WriteBigEndian16(file, &repairRate);
     n += WriteStateByte(file, (uint8_t)(m_uCrewNeeded > 255 ? 255 : m_uCrewNeeded));
     n += WriteStateByte(file, FractionByte(m_fDamageControlShare));
@@ -304,11 +452,11 @@ int SSystem::Load(PFile* file)
     m_fStress = b / 255.0f;
     uint16_t w = 0;
     n += ReadBigEndian16(file, &w);
-    m_fStressRate = (float)w / 32767.0f / 1800.0f;
+    m_fStressRate = Unscaled16(w, c_dStressRateScale);
     n += ReadStateByte(file, &b);
     m_fFireLevel = b / 255.0f;
     n += ReadBigEndian16(file, &w);
-    m_fRepairRate = (float)w / 32767.0f * (1.0f / 2880.0f);
+    m_fRepairRate = Unscaled16(w, c_dRepairRateScale);
     n += ReadStateByte(file, &b);
     m_uCrewNeeded = b;
     n += ReadStateByte(file, &b);
@@ -321,8 +469,12 @@ int SSystem::Load(PFile* file)
         interval = 10.0f;
     }
     m_fUpdateInterval = interval;
-    if (m_pSubObject)
+    if (m_pSubObject) {
+        if (m_pUnit && m_pUnit->GetPhysicsObject() && !m_pSubObject->GetParent())
+            m_pUnit->GetPhysicsObject()->AddChild(m_pSubObject);
         n += m_pSubObject->Load(file);
+        RebindLoadedNode();
+    }
     m_dLastUpdate = Now();
     return STATE_READ_SIZE(file, n);
 }
@@ -410,4 +562,25 @@ SUnit* SSystem::RefreshLocal()
     if (!m_pUnit && m_pSubObject)
         m_pSubObject->UpdateLocal();
     return m_pUnit;
+}
+
+void SSystem::RebindLoadedNode()
+{
+    RObject* model = ModelOf(m_pUnit);
+    const char* name = m_pSubObject->GetName();
+    if (!model || !name[0])
+        return;
+    RObject* node = model->FindObject(name);
+    if (!node) {
+        // A part the model lacks comes from a model of its own, placed where
+        // the sub-object is.
+        node = m_pUnit->LoadModelObject(name);
+        if (!node)
+            return;
+        node->SetPosition(m_pSubObject->GetLocalPosition());
+        if (node->m_pTransform)
+            node->m_pTransform->SetAngles(m_pSubObject->m_vAngles);
+        model->AddChild(node);
+    }
+    LinkNode(node);
 }

@@ -97,6 +97,11 @@ public:
     void GetWorldPosition(RVector3& out) const { out = GetPosition(); }
     bool IsUnitRemote() const;
     SUnit* RefreshLocal();
+    // The position and bounds of a data node of the unit's model; without
+    // it the outputs stay as given, the miss is logged unless quiet, and the
+    // answer is quiet.
+    bool GetBoundsFromDataNode(RVector3& position, float& minX, float& maxX, float& minY, float& maxY,
+        float& minZ, float& maxZ, const char* dataNode, bool quiet);
 
     uint32_t GetCategory() const { return m_uCategory; }
     uint32_t GetType() const { return m_uType; }
@@ -113,6 +118,8 @@ public:
     void SetCountdown(float c) { m_fCountdown = c; }
 
     static void DeleteChain(SSystem* first);
+    // The unit's model (its body's render object), null without one.
+    static RObject* ModelOf(const SUnit* unit);
 
     // The world's system factory: each class registers how a default object
     // and a copy for another unit are made, by type number.
@@ -123,6 +130,22 @@ public:
     // Whether a class registered a maker for the type.
     static bool HasType(uint32_t type);
     static SSystem* CloneByType(const SSystem* source, SUnit* unit);
+
+protected:
+    // Names the sub-object and sizes and places it from a bounds data node
+    // of the model (quiet for aircraft and ordnance); by default a quarter of
+    // the body's extent each way at the default position.
+    bool BindToBoundsNode(const char* name, const char* dataNode, const RVector3& defaultPosition);
+    // A point of the body's frame as fractions of its upper bounds.
+    RVector3 BodyPoint(float fx, float fy, float fz) const;
+    // Places a sub-object where a model node is, in the body's frame, with
+    // the node's bounds and name.
+    void PlaceOnNode(SObject* sub, RObject* node) const;
+    // The sub-object and the node point at each other.
+    void LinkNode(RObject* node);
+
+private:
+    void RebindLoadedNode();
 
 public:
     uint32_t m_uCategory = 0;

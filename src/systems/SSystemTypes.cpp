@@ -1,4 +1,5 @@
 #include "systems/SAmmoStore.h"
+#include "systems/SCommunication.h"
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
 #include "systems/SDirectorTorpedo.h"
@@ -48,7 +49,11 @@ void RegisterEngineSystems()
     Register<SManSeaRudder>(16);
     Register<SManSubmarine>(17);
     Register<SManFlightModel>(18);
+    Register<SCommunication>(COMM_TYPE_RADIO);
+    Register<SBridge>(HULL_TYPE_BRIDGE);
     Register<SCompartment>(50);
+    Register<SDeck>(HULL_TYPE_DECK);
+    Register<SDeck>(HULL_TYPE_FLIGHT_DECK);
     Register<SDamageControl>(53);
     Register<SSensorLookout>(SENSOR_TYPE_LOOKOUT);
     Register<SSensor>(SENSOR_TYPE_PLAIN);

@@ -211,6 +211,9 @@ void SObject::UpdateLocal()
 
 void SObject::HandleEvent(void* sender, uint32_t id, intptr_t data)
 {
+    // A model node going away is forgotten, so that no link outlives it.
+    if (id == (uint32_t)ROBJ_EVENT_DESTROYED && sender == m_pRenderObject)
+        m_pRenderObject = nullptr;
     if (m_pUnit)
         m_pUnit->HandleEvent(sender, id, data);
 }

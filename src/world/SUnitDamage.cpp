@@ -454,14 +454,16 @@ void SUnit::UpdateFire(float dt)
 {
     m_fFireDamagePass = 0.0f;
     m_uControlFlags &= ~UNIT_CTRL_FIRE;
+    // Fires at these systems damage the unit; the others only spread and
+    // are fought, through damage control's repair.
     if (m_pPropulsion)
-        m_pPropulsion->UpdateFire(dt);
+        m_pPropulsion->UpdateFireDamage(dt);
     if (m_pBridge)
-        m_pBridge->UpdateFire(dt);
+        m_pBridge->UpdateFireDamage(dt);
     for (SSystem* s = m_pCompartments; s; s = s->GetNext())
-        s->UpdateFire(dt);
+        s->UpdateFireDamage(dt);
     for (SSystem* s = m_pDecks; s; s = s->GetNext())
-        s->UpdateFire(dt);
+        s->UpdateFireDamage(dt);
     const float pass = m_fFireDamagePass;
     if (pass != 0.0f)
         AddDamage(pass);

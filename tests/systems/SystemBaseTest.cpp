@@ -1,10 +1,15 @@
+#include "support/SceneBuilders.h"
 #include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
 #include "engine/PFile.h"
+#include "engine/TPtrMgr.h"
 #include "engine/UStateStream.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
 #include "systems/SDamageControl.h"
+#include "systems/SPropulsion.h"
 #include "world/SObject.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,14 @@ namespace {
 class SystemBaseTest : public kvtest::WorldFixture
 {
 protected:
+    // Models hold their nodes through the pointer table; it outlives the
+    // world the test ends with.
+    SystemBaseTest()
+        : m_savedPtrMgr(g_pPtrMgr)
+    {
+        g_pPtrMgr = &m_ptrMgr;
+    }
+    ~SystemBaseTest() override { g_pPtrMgr = m_savedPtrMgr; }
     SUnit* Ship(int crew = 23)
     {
         SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 1);
@@ -56,6 +69,8 @@ protected:
         return !scope.Failed();
     }
     kvtest::ScratchFolder m_folder;
+    TPtrMgr m_ptrMgr { 256 };
+    TPtrMgr* m_savedPtrMgr;
 };
 
 } // namespace
@@ -312,6 +327,13 @@ TEST_F(SystemBaseTest, TheFactoryMakesSystemsByType)
         uint32_t type;
         uint32_t category;
     } cases[] = {
+        { 2, SYSTEM_CAT_PROPULSION },
+        { 5, SYSTEM_CAT_PROPULSION },
+        { 14, SYSTEM_CAT_PROPULSION },
+        { 47, SYSTEM_CAT_COMM },
+        { 49, SYSTEM_CAT_HULL },
+        { 51, SYSTEM_CAT_HULL },
+        { 52, SYSTEM_CAT_HULL },
         { 53, SYSTEM_CAT_DAMAGECTRL },
         { 54, SYSTEM_CAT_PLOT },
     };
@@ -323,4 +345,154 @@ TEST_F(SystemBaseTest, TheFactoryMakesSystemsByType)
         EXPECT_EQ(s->GetUnit(), nullptr);
         delete s;
     }
+}
+
+// The stress and repair rates travel as sixteen-bit fields; whatever field a
+// block holds reads back to a rate that writes the same field again.
+TEST_F(SystemBaseTest, SixteenBitRatesWriteBackTheFieldTheyWereReadFrom)
+{
+    SUnit* ship = Ship();
+    SDamageControl* dc = new SDamageControl(ship);
+    ship->AddSystem(dc);
+    int size = 0;
+    const std::vector<uint8_t> good = StoreBytes(dc, &size);
+    const uint16_t words[]
+        = { 0x0000, 0x0001, 0x00FE, 0x00FF, 0x0CCC, 0x0CCD, 0x1234, 0x7FFF, 0xFFFE, 0xFFFF };
+    const size_t stressAt = 8, repairAt = 11;
+    for (uint16_t w : words) {
+        std::vector<uint8_t> block = good;
+        for (size_t at : { stressAt, repairAt }) {
+            block[at] = (uint8_t)(w >> 8);
+            block[at + 1] = (uint8_t)w;
+        }
+        SSystem* back = SSystem::CreateByType(53);
+        ASSERT_TRUE(LoadBytes(back, block)) << w;
+        int again = 0;
+        EXPECT_EQ(StoreBytes(back, &again), block) << w;
+        delete back;
+    }
+}
+
+namespace {
+
+// A model for a ship: the root at (10, 0, 5) turned a quarter to starboard,
+// a mast node 20 m ahead and 8 m up of it, and a bounds node for the engines.
+RObject* ShipModel()
+{
+    RObject* root = new RObject(ROBJ_TRANSFORM);
+    root->SetName("hull");
+    root->SetPosition(RVector3(10.0f, 0.0f, 5.0f));
+    root->m_pTransform->SetAngles(RVector3(0.0f, 1.5707964f, 0.0f));
+    RObject* mast = new RObject(ROBJ_TRANSFORM);
+    mast->SetName("mast_top");
+    mast->SetPosition(RVector3(0.0f, 8.0f, 20.0f));
+    root->AddChild(mast);
+    RNode* model = kvtest::MakeNode(NODE_TRANSFORM, "hull");
+    RNode* bound = kvtest::MakeNode(NODE_DATA, "data_engine_bound", model);
+    bound->m_vPosition = RVector3(0.0f, 1.0f, -12.0f);
+    bound->m_boundingBox.m_rXMin = -2.0f;
+    bound->m_boundingBox.m_rXMax = 2.0f;
+    bound->m_boundingBox.m_rYMin = -1.0f;
+    bound->m_boundingBox.m_rYMax = 3.0f;
+    bound->m_boundingBox.m_rZMin = -6.0f;
+    bound->m_boundingBox.m_rZMax = 5.0f;
+    root->m_spModel = model;
+    return root;
+}
+
+} // namespace
+
+// A system bound to a model node sits where the node is in the body's frame,
+// takes its name, and the two point at each other; a missing node leaves the
+// system where it was.
+TEST_F(SystemBaseTest, ASystemBindsToItsModelNode)
+{
+    SUnit* ship = Ship();
+    ship->GetPhysicsObject()->SetBoundingBox(-4.0f, -3.0f, -40.0f, 4.0f, 10.0f, 40.0f);
+    ship->LinkModel(ShipModel());
+    RObject* mast = ship->GetPhysicsObject()->GetRenderObject()->FindObject("mast_top");
+    // Not filed: the test deletes it by itself at the end.
+    SSystem* s = new SSystem(SYSTEM_CAT_SENSOR, 28, ship);
+    EXPECT_TRUE(s->BindModelNode("mast_top"));
+    SObject* sub = s->GetSubObject();
+    EXPECT_STREQ(sub->GetName(), "mast_top");
+    EXPECT_NEAR(sub->GetLocalPosition().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(sub->GetLocalPosition().y, 8.0f, 1e-4f);
+    EXPECT_NEAR(sub->GetLocalPosition().z, 20.0f, 1e-4f);
+    EXPECT_EQ(sub->GetRenderObject(), mast);
+    EXPECT_EQ(mast->m_pOwner, sub);
+
+    SSystem* t = new SSystem(SYSTEM_CAT_SENSOR, 28, ship);
+    ship->AddSystem(t);
+    EXPECT_FALSE(t->BindModelNode("radar_top"));
+    EXPECT_FALSE(t->BindModelNode("Sensor??"));
+    EXPECT_EQ(t->GetSubObject()->GetRenderObject(), nullptr);
+    EXPECT_FLOAT_EQ(t->GetSubObject()->GetLocalPosition().y, 5.0f);
+
+    // A system that goes on its own takes its sub-object off the body and
+    // leaves the node to the model.
+    delete s;
+    EXPECT_EQ(mast->m_pOwner, nullptr);
+    for (SObjectBase* c = ship->GetPhysicsObject()->GetFirstChild(); c; c = c->GetSibling())
+        EXPECT_NE(c, sub);
+}
+
+// Plants size their sub-object from the model's bounds node, or take a
+// quarter of the body each way when the model has none.
+TEST_F(SystemBaseTest, BoundsComeFromTheModelsDataNode)
+{
+    SUnit* ship = Ship();
+    ship->GetPhysicsObject()->SetBoundingBox(-4.0f, -3.0f, -40.0f, 4.0f, 10.0f, 40.0f);
+    ship->LinkModel(ShipModel());
+    SPropulsion* p = new SPropulsion(1, ship, 1);
+    ship->AddSystem(p);
+    EXPECT_TRUE(p->BindModelNode("Propulsion01"));
+    const SObject* sub = p->GetSubObject();
+    EXPECT_STREQ(sub->GetName(), "Propulsion01");
+    EXPECT_EQ(sub->GetLocalPosition().z, -12.0f);
+    const float* b = sub->GetBounds();
+    const float bounds[6] = { -2.0f, -1.0f, -6.0f, 2.0f, 3.0f, 5.0f };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b[i], bounds[i]) << i;
+
+    SUnit* bare = MakeTestUnit(UNIT_CAT_SHIP, 2);
+    m_world->AddUnit(bare);
+    bare->GetPhysicsObject()->SetBoundingBox(-4.0f, -3.0f, -40.0f, 4.0f, 10.0f, 40.0f);
+    SPropulsion* q = new SPropulsion(1, bare, 1);
+    bare->AddSystem(q);
+    EXPECT_FALSE(q->BindModelNode("Propulsion01"));
+    const float* d = q->GetSubObject()->GetBounds();
+    const float quarter[6] = { -1.0f, -2.5f, -10.0f, 1.0f, 2.5f, 10.0f };
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(d[i], quarter[i]) << i;
+    EXPECT_EQ(q->GetSubObject()->GetLocalPosition().y, 5.0f);
+    // Aircraft models often have none: the miss is no failure there.
+    SUnit* plane = MakeTestUnit(UNIT_CAT_AIRCRAFT, 3);
+    m_world->AddUnit(plane);
+    SPropulsion* r = new SPropulsion(9, plane, 1);
+    plane->AddSystem(r);
+    EXPECT_TRUE(r->BindModelNode("Propulsion01"));
+}
+
+// A system loaded back finds its node again by the sub-object's name.
+TEST_F(SystemBaseTest, ALoadedSystemFindsItsNodeAgain)
+{
+    SUnit* ship = Ship();
+    ship->LinkModel(ShipModel());
+    SSystem* s = new SSystem(SYSTEM_CAT_SENSOR, 28, ship);
+    ship->AddSystem(s);
+    s->BindModelNode("mast_top");
+    int size = 0;
+    const std::vector<uint8_t> block = StoreBytes(s, &size);
+    s->GetSubObject()->GetRenderObject()->m_pOwner = nullptr;
+    s->GetSubObject()->SetRenderObject(nullptr);
+    SSystem* back = new SSystem();
+    back->m_pUnit = ship;
+    ASSERT_TRUE(LoadBytes(back, block));
+    RObject* mast = ship->GetPhysicsObject()->GetRenderObject()->FindObject("mast_top");
+    EXPECT_EQ(back->GetSubObject()->GetRenderObject(), mast);
+    EXPECT_EQ(mast->m_pOwner, back->GetSubObject());
+    EXPECT_EQ(back->GetSubObject()->GetParent(), ship->GetPhysicsObject());
+    delete back;
+    EXPECT_EQ(mast->m_pOwner, nullptr);
 }
