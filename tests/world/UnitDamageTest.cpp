@@ -32,11 +32,7 @@ public:
         , m_fPerPass(perPass)
     {
     }
-    float UpdateFire(float) override
-    {
-        m_pUnit->AddFireDamage(m_fPerPass);
-        return m_fPerPass;
-    }
+    void UpdateFireDamage(float) override { m_pUnit->AddFireDamage(m_fPerPass); }
     float m_fPerPass;
 };
 

@@ -166,7 +166,8 @@ TEST_F(UnitEventsTest, RadioMessagesNeedARadioAndALocalAddressee)
     radio->ClearFlags(SYSTEM_FLAG_ON);
     sender->AddSystem(radio);
     sender->SendRadioMessage(sender, 4242, 7, to);
-    EXPECT_EQ(radio->m_fLastSendTime, -1000.0f);
+    // A new radio last sent a thousand seconds before it was made.
+    EXPECT_EQ(radio->m_fLastSendTime, 500.0f - 1000.0f);
     EXPECT_TRUE(cmdr->ids.empty());
     EXPECT_FALSE(sender->HasTransmittedRecently());
 
