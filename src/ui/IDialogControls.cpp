@@ -10,6 +10,7 @@
 #include "engine/PLog.h"
 #include "engine/UNumberedProfile.h"
 #include "engine/UStringList.h"
+#include "ui/IButtonBar.h"
 #include "ui/IDialogState.h"
 #include "ui/IEdCntr.h"
 #include "ui/IListBox.h"
@@ -92,11 +93,19 @@ IControl* MakeEditBox(IDialog* dialog, UNumberedProfile& profile, const char* se
     return box;
 }
 
+IControl* MakeButtonBar(IDialog* dialog, UNumberedProfile& profile, const char* section)
+{
+    IButtonBar* bar = new IButtonBar(profile, section, true);
+    dialog->AddControl(bar);
+    return bar;
+}
+
 const IControlType c_aStandardTypes[] = {
     { "SLIDER", MakeSlider },
     { "SCROLLBAR", MakeScrollBar },
     { "LISTBOX", MakeListBox },
     { "EDITBOX", MakeEditBox },
+    { "BUTTONBAR", MakeButtonBar },
     { nullptr, nullptr },
 };
 
