@@ -200,7 +200,9 @@ SWeapon::SWeapon(const SWeapon& source, SUnit* unit)
     }
     CopyGunCells(source);
     if (source.m_pBarrel)
-        MakeBarrel(source.m_pBarrel->GetLocalPosition(), source.m_pBarrel->m_vAngles.x);
+        MakeBarrel(source.m_pBarrel->GetLocalPosition(), source.m_pBarrel->m_vAngles.x,
+            FindBarrelNode(
+                unit && unit->GetPhysicsObject() ? unit->GetPhysicsObject()->GetRenderObject() : nullptr));
     if (source.m_pDirector && unit) {
         SSystem* s = unit->FindSystem(source.m_pDirector->GetNumber());
         m_pDirector
@@ -210,6 +212,8 @@ SWeapon::SWeapon(const SWeapon& source, SUnit* unit)
 
 SWeapon::~SWeapon()
 {
+    // A model that is still there no longer names the barrel.
+    ReleaseBarrelNode();
     for (SProjectile* p : m_aInFlight)
         if (!p->IsExternallyOwned())
             delete p;

@@ -208,8 +208,14 @@ protected:
     bool IsValidGun(int gun) const { return gun >= 0 && gun < (int)m_aGunStateCells.size(); }
     int StoreState(PFile* file);
     int LoadState(PFile* file);
-    void MakeBarrel(const RVector3& offset, float pitch);
+    // A new barrel under the mount, moving the model node given.
+    void MakeBarrel(const RVector3& offset, float pitch, RObject* node);
     void DeleteBarrel();
+    // The model object a barrel moves: "barrel", or for gun turrets the
+    // plain object after a group of that name.
+    RObject* FindBarrelNode(RObject* model) const;
+    // Unlinks the barrel from its model node while both are there.
+    void ReleaseBarrelNode();
     // Reads the muzzles of the barrel's "barrel%d" data; the number found.
     int ReadMuzzles(RObject* barrelNode, bool counting);
 

@@ -44,6 +44,46 @@ int SWeapon::ReadMuzzles(RObject* barrelNode, bool counting)
     return found;
 }
 
+namespace {
+
+// The barrel of a mount: it lets go of its model node when the model goes
+// first, so that neither outlives the other unnoticed.
+class SWeaponBarrel : public SObject
+{
+public:
+    SWeaponBarrel(SWeapon* weapon, SUnit* unit)
+        : SObject(unit, "barrel")
+        , m_pWeapon(weapon)
+    {
+    }
+    void HandleEvent(void* sender, uint32_t id, intptr_t data) override
+    {
+        if (id == (uint32_t)ROBJ_EVENT_DESTROYED && sender == GetRenderObject()) {
+            SetRenderObject(nullptr);
+            m_pWeapon->m_pBarrelNode = nullptr;
+            return;
+        }
+        SObject::HandleEvent(sender, id, data);
+    }
+
+private:
+    SWeapon* m_pWeapon;
+};
+
+} // namespace
+
+RObject* SWeapon::FindBarrelNode(RObject* model) const
+{
+    RObject* node = model ? model->FindObject("barrel") : nullptr;
+    // Gun turrets may name a group "barrel": the barrel is then the object after it.
+    if ((m_uType == 30 || m_uType == 31) && node && node->m_nKind != 0) {
+        node = node->GetNextSibling();
+        if (node && node->m_nKind != 0)
+            node = nullptr;
+    }
+    return node;
+}
+
 void SWeapon::DeleteBarrel()
 {
     if (!m_pBarrel)
@@ -66,27 +106,29 @@ void SWeapon::DeleteBarrel()
     m_pBarrelNode = nullptr;
 }
 
-void SWeapon::MakeBarrel(const RVector3& offset, float pitch)
+void SWeapon::MakeBarrel(const RVector3& offset, float pitch, RObject* node)
 {
     DeleteBarrel();
-    m_pBarrel = new SObject(m_pUnit, "barrel");
+    m_pBarrel = new SWeaponBarrel(this, m_pUnit);
     m_pBarrel->SetLocalPosition(offset);
     m_pBarrel->SetOrientation(RVector3(pitch, 0.0f, 0.0f));
     if (m_pSubObject)
         m_pSubObject->AddChild(m_pBarrel);
     // The model follows the barrel.
-    RObject* mount = m_pSubObject ? m_pSubObject->GetRenderObject() : nullptr;
-    RObject* node = mount ? mount->FindObject("barrel") : nullptr;
-    if ((m_uType == 30 || m_uType == 31) && node && node->m_nKind != 0) {
-        node = node->GetNextSibling();
-        if (node && node->m_nKind != 0)
-            node = nullptr;
-    }
     if (node) {
         m_pBarrelNode = node;
         node->m_pOwner = m_pBarrel;
         m_pBarrel->SetRenderObject(node);
     }
+}
+
+void SWeapon::ReleaseBarrelNode()
+{
+    if (m_pBarrelNode && m_pBarrelNode->m_pOwner == m_pBarrel)
+        m_pBarrelNode->m_pOwner = nullptr;
+    m_pBarrelNode = nullptr;
+    if (m_pBarrel)
+        m_pBarrel->SetRenderObject(nullptr);
 }
 
 void SWeapon::AttachToNode(RObject* node)
@@ -98,6 +140,7 @@ void SWeapon::AttachToNode(RObject* node)
     float pitch = 0.0f;
     RVector3 offset;
     int found = 0;
+    RObject* barrelNode = nullptr;
     if (node) {
         if (!node->m_pTransform)
             FatalError(-1, "m_pTransform == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
@@ -115,6 +158,7 @@ void SWeapon::AttachToNode(RObject* node)
         RObject* barrel = node->FindObject("barrel");
         if (!barrel)
             barrel = node->FindObject("data_barrel");
+        barrelNode = FindBarrelNode(node);
         const char* model = m_pUnit ? m_pUnit->m_szModel : "";
         const char* mountName = m_pSubObject ? m_pSubObject->GetName() : "";
         if (!barrel) {
@@ -143,5 +187,5 @@ void SWeapon::AttachToNode(RObject* node)
     if (m_pSubObject
         && (m_uType == 33 || (m_uType == 32 && m_pUnit && m_pUnit->GetCategory() == UNIT_CAT_SUBMARINE)))
         offset = offset - m_pSubObject->GetLocalPosition();
-    MakeBarrel(offset, pitch);
+    MakeBarrel(offset, pitch, barrelNode);
 }

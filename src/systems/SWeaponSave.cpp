@@ -272,7 +272,10 @@ int SWeapon::LoadState(PFile* file)
     uint8_t barrel = 0;
     n += ReadStateByte(file, &barrel);
     if (barrel) {
-        MakeBarrel(RVector3(), 0.0f);
+        RObject* model = m_pSubObject ? m_pSubObject->GetRenderObject() : nullptr;
+        if (!model && m_pUnit && m_pUnit->GetPhysicsObject())
+            model = m_pUnit->GetPhysicsObject()->GetRenderObject();
+        MakeBarrel(RVector3(), 0.0f, FindBarrelNode(model));
         n += m_pBarrel->Load(file);
     }
     uint8_t preload = 0, gunClass = 0, ready = 0;

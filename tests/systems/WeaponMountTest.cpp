@@ -1,10 +1,15 @@
+#include "support/LogReset.h"
 #include "support/ScratchFolder.h"
+#include "support/TempFolder.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
 #include "engine/PFile.h"
 #include "engine/PNetwork.h"
+#include "engine/TPtrMgr.h"
 #include "engine/UStateStream.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SProjectile.h"
 #include "systems/SWeapon2.h"
@@ -17,6 +22,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -574,4 +580,198 @@ TEST_F(WeaponMountTest, AntiAircraftGunsEmptyTheirPoolBeforeReloading)
     }
     EXPECT_EQ(w->GetReadyGuns(), 0);
     EXPECT_EQ(store->m_aAmmoStoreCells[0].m_nCount, 48);
+}
+
+// ---- Placing the mount ----------------------------------------------------------
+
+// The guns come from the model's barrel data when the definition gives no
+// count; a model short of barrels is logged and the mount keeps at least
+// one gun with its muzzle at the barrel's origin.
+TEST_F(WeaponMountTest, GunsAndMuzzlesComeFromTheModelsBarrel)
+{
+    struct Case
+    {
+        int defined, inModel, guns;
+        bool logged;
+    };
+    const Case cases[] = { { 0, 4, 4, false }, { 0, 0, 1, true }, { 2, 4, 2, false }, { 3, 2, 3, true } };
+    // Model nodes hold their data through shared pointers.
+    TPtrMgr pointers(64);
+    TPtrMgr* const saved = g_pPtrMgr;
+    g_pPtrMgr = &pointers;
+    for (const Case& k : cases) {
+        TempFolder temp;
+        ScopedEnv state("XDG_STATE_HOME", temp.Path().c_str());
+        ResetLogAndHome();
+        RObject mount(ROBJ_TRANSFORM);
+        mount.SetName("Main1");
+        mount.m_pTransform->SetAngles(RVector3(0.1f, 0.0f, 0.0f));
+        RObject* barrel = new RObject(ROBJ_TRANSFORM);
+        barrel->SetName("barrel");
+        barrel->m_pTransform->SetPosition(RVector3(0.0f, 1.0f, 2.0f));
+        mount.AddChild(barrel);
+        RNode data(NODE_DATA);
+        RDataNode* chain = nullptr;
+        for (int i = k.inModel; i >= 1; --i) {
+            RDataNode* d = new RDataNode;
+            char name[16];
+            std::snprintf(name, sizeof(name), "barrel%d", i);
+            d->SetName(name);
+            d->SetVertexCount(1);
+            d->GetVertex(0) = RVector3((float)i, 0.0f, 5.0f);
+            d->m_pNextData = chain;
+            chain = d;
+        }
+        if (chain)
+            data.SetGeometry(chain);
+        barrel->m_pNode = &data;
+
+        SWeapon2* w = new SWeapon2(31, m_ship);
+        w->m_nNumGuns = k.defined;
+        w->AttachToNode(&mount);
+        EXPECT_EQ(w->GetNumGuns(), k.guns) << k.defined << " " << k.inModel;
+        EXPECT_EQ(w->m_nNumGuns, k.guns);
+        for (int i = 0; i < k.guns; ++i)
+            EXPECT_EQ(w->GetMuzzleLocation(i).x, i < k.inModel ? (float)(i + 1) : 0.0f) << i;
+        // The elevation the mount was modelled with belongs to the barrel.
+        ASSERT_NE(w->GetBarrel(), nullptr);
+        EXPECT_NEAR(w->GetElevation(), -0.1f, 1e-6f);
+        EXPECT_EQ(mount.m_pTransform->m_vAngles.x, 0.0f);
+        EXPECT_EQ(w->GetBarrel()->GetLocalPosition(), RVector3(0.0f, 1.0f, 2.0f));
+        EXPECT_EQ(w->GetBarrel()->GetParent(), w->GetSubObject());
+        // The barrel moves the model's barrel, and lets go of it when it goes.
+        EXPECT_EQ(w->GetBarrel()->GetRenderObject(), barrel);
+        EXPECT_EQ(barrel->m_pOwner, w->GetBarrel());
+        delete w;
+        EXPECT_EQ(barrel->m_pOwner, nullptr);
+        CloseLog();
+        const std::string log = TempFolder::Read(temp / "kelvane/OrvexLog.txt");
+        EXPECT_EQ(log.find("barrel missing barrelN node(s)") != std::string::npos, k.logged) << log;
+    }
+    // A model that goes first leaves the barrel without a node.
+    RObject* model = new RObject(ROBJ_TRANSFORM);
+    RObject* barrel = new RObject(ROBJ_TRANSFORM);
+    barrel->SetName("barrel");
+    model->AddChild(barrel);
+    SWeapon2* w = new SWeapon2(32, m_ship);
+    w->AttachToNode(model);
+    EXPECT_EQ(w->GetBarrel()->GetRenderObject(), barrel);
+    delete model;
+    EXPECT_EQ(w->GetBarrel()->GetRenderObject(), nullptr);
+    EXPECT_EQ(w->m_pBarrelNode, nullptr);
+    delete w;
+    g_pPtrMgr = saved;
+}
+
+// Placed in the world, a mount outside its arcs swings to their centres and
+// every gun is loaded from the preload cell, a magazine each.
+TEST_F(WeaponMountTest, APlacedMountCentresAndPreloadsItsGuns)
+{
+    SProjectile* he = Proto(3, 1);
+    SProjectile* star = Proto(5, 1);
+    SAmmoStore* store = Store(m_ship, { he, star }, 10, 4);
+    SWeapon2* w = Mount(31, 3);
+    w->SetAmmoStore(store);
+    w->m_nPreloadCell = 1;
+    w->m_fTrainCentre = kPi;
+    w->m_fTrainHalfArc = 1.0f;
+    w->UpdateMount();
+    EXPECT_FLOAT_EQ(std::fabs(w->GetTrain()), kPi);
+    EXPECT_FLOAT_EQ(w->m_fOrderedTrain, w->GetTrain());
+    EXPECT_EQ(w->GetReadyGuns(), 3);
+    for (const SGunStateCell& g : w->m_aGunStateCells) {
+        EXPECT_EQ(g.m_nRounds, 4);
+        EXPECT_EQ(g.m_pLoaded, star);
+        EXPECT_EQ(g.m_uAmmoId, star->GetKey());
+    }
+    EXPECT_EQ(store->m_aAmmoStoreCells[1].m_nCount, 7);
+    EXPECT_EQ(w->CountLoadedRounds(0), 12);
+    EXPECT_EQ(w->CountLoadedRounds(5), 12);
+    EXPECT_EQ(w->CountLoadedRounds(3), 0);
+    EXPECT_EQ(w->CountStoredRounds(3), 40);
+
+    // A store that is shut hands nothing out.
+    SWeapon2* shut = Mount(31, 2);
+    shut->SetAmmoStore(store);
+    store->SetFlags(0x800);
+    shut->UpdateMount();
+    EXPECT_EQ(shut->GetReadyGuns(), 0);
+}
+
+// Aiming at a solution: the ballistic elevation for the gun's muzzle speed,
+// the train relative to the bow, the director's errors added while its
+// solution is young; no solution without a muzzle speed or out of reach.
+TEST_F(WeaponMountTest, AimingSolvesTrainAndElevation)
+{
+    SWeapon2* w = Mount(31, 1, Proto(3, 1, 500.0f), 5);
+    SWeaponDirector* d = new SWeaponDirector(43, m_ship, 1);
+    m_ship->AddSystem(d);
+    d->m_fBearingError = 0.01f;
+    d->m_fElevationError = 0.005f;
+    d->AddWeapon(w);
+    const float height = w->GetPosition().y;
+    w->AimAt(0.5f, 5000.0f, height, 0.0f, 0.0f);
+    const float elevation = 0.5f * std::asin(9.8f * 5000.0f / (500.0f * 500.0f));
+    EXPECT_NEAR(w->m_fOrderedTrain, 0.5f + 0.01f, 1e-3f);
+    EXPECT_NEAR(w->m_fOrderedElevation, elevation + 0.005f, 1e-3f);
+    EXPECT_TRUE(w->GetFlags() & WEAPON_FLAG_HAS_SOLUTION);
+    EXPECT_FALSE(w->GetFlags() & WEAPON_FLAG_NO_SOLUTION);
+    // The same solution again is not solved again.
+    w->m_fOrderedTrain = 2.0f;
+    w->AimAt(0.5f, 5000.0f, height, 0.0f, 0.0f);
+    EXPECT_FLOAT_EQ(w->m_fOrderedTrain, 2.0f);
+    // Beyond the gun's reach.
+    w->AimAt(0.5f, 40000.0f, height, 0.0f, 0.0f);
+    EXPECT_TRUE(w->GetFlags() & WEAPON_FLAG_NO_SOLUTION);
+    // Nothing loaded: no muzzle speed to aim with.
+    w->m_aGunStateCells[0].m_pLoaded = nullptr;
+    w->ClearFlags(WEAPON_FLAG_NO_SOLUTION);
+    float train = 0.0f, elev = 0.0f;
+    EXPECT_EQ(w->SolveFiringAngles(5000.0f, height, 0.5f, 0.0f, 0.0f, &train, &elev), 0);
+    w->AimAt(0.6f, 5000.0f, height, 0.0f, 0.0f);
+    EXPECT_TRUE(w->GetFlags() & WEAPON_FLAG_NO_SOLUTION);
+}
+
+// A copy for another unit finds its store, its director and its target
+// contact again by number and tracked unit; bursts start afresh.
+TEST_F(WeaponMountTest, ACopyFindsItsStoreDirectorAndTargetAgain)
+{
+    SProjectile* he = Proto(3, 1);
+    SUnit* target = MakeTestUnit(UNIT_CAT_SHIP, 3, "target", 2);
+    m_world->AddUnit(target);
+    SUnit* units[2] = { m_ship, MakeTestUnit(UNIT_CAT_SHIP, 2, "copy") };
+    m_world->AddUnit(units[1]);
+    SAmmoStore* stores[2];
+    SContact* contacts[2];
+    SWeaponDirector* directors[2];
+    for (int i = 0; i < 2; ++i) {
+        stores[i] = Store(units[i], { he }, 10, 4);
+        SPlot* plot = new SPlot(units[i]);
+        units[i]->AddSystem(plot);
+        units[i]->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        contacts[i] = plot->AddContact(target);
+        directors[i] = new SWeaponDirector(43, units[i], 1);
+        units[i]->AddSystem(directors[i]);
+    }
+    SWeapon2* w = Mount(31, 2, he, 4);
+    w->SetAmmoStore(stores[0]);
+    directors[0]->AddWeapon(w);
+    w->FireGunAtContact(1, contacts[0]);
+    w->m_aGunStateCells[1].m_nBurstCount = 3;
+    w->m_aGunStateCells[0].m_pAmmoStoreCell = &stores[0]->m_aAmmoStoreCells[0];
+
+    SWeapon* copy = static_cast<SWeapon*>(SSystem::CloneByType(w, units[1]));
+    ASSERT_NE(copy, nullptr);
+    units[1]->AddSystem(copy);
+    EXPECT_EQ(copy->GetAmmoStore(), stores[1]);
+    EXPECT_EQ(copy->GetDirector(), directors[1]);
+    ASSERT_EQ(copy->GetNumGuns(), 2);
+    EXPECT_EQ(copy->m_aGunStateCells[1].m_pTgtContact, contacts[1]);
+    EXPECT_EQ(copy->m_aGunStateCells[1].m_nBurstCount, 0);
+    EXPECT_EQ(copy->m_aGunStateCells[1].m_uState, GUN_STATE_FIRE_CONTACT);
+    EXPECT_EQ(copy->m_aGunStateCells[0].m_pAmmoStoreCell, &stores[1]->m_aAmmoStoreCells[0]);
+    EXPECT_EQ(copy->m_aGunStateCells[0].m_pLoaded, he);
+    EXPECT_EQ(copy->CanFireAmmo(he->GetKey()), true);
+    ASSERT_NE(copy->GetBarrel(), nullptr);
+    EXPECT_EQ(copy->GetBarrel()->GetParent(), copy->GetSubObject());
 }
