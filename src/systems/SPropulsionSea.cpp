@@ -2,12 +2,14 @@
 
 #include "engine/UProfile.h"
 #include "engine/UStateStream.h"
+#include "scene/RObject.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -32,9 +34,34 @@ SPropulsionSea::SPropulsionSea(const SPropulsionSea& source, SUnit* unit)
 {
     for (int i = 0; i < 2; ++i) {
         m_aScrewSpeed[i] = source.m_aScrewSpeed[i];
-        m_aScrewAngle[i] = source.m_aScrewAngle[i];
+        if (source.m_apScrew[i])
+            m_apScrew[i] = CloneNodeSubObject(source.m_apScrew[i]);
     }
-    m_dScrewTurned = source.m_dScrewTurned;
+}
+
+SPropulsionSea::~SPropulsionSea()
+{
+    for (SObject*& screw : m_apScrew) {
+        ReleaseSubObject(screw);
+        screw = nullptr;
+    }
+}
+
+void SPropulsionSea::AttachToNode(RObject*)
+{
+    for (SObject*& screw : m_apScrew) {
+        ReleaseSubObject(screw);
+        screw = nullptr;
+    }
+    RObject* model = ModelOf(m_pUnit);
+    if (!model)
+        return;
+    for (int i = 0; i < 2; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof(name), "SCREW_%d", i + 1);
+        if (RObject* node = TransformHolding(model->FindObject(name)))
+            m_apScrew[i] = MakeNodeSubObject(node);
+    }
 }
 
 bool SPropulsionSea::LoadDefinition(UProfile* unitProfile, const char* section, UProfile* systemProfile)
@@ -178,14 +205,15 @@ void SPropulsionSea::UpdateScrewRates()
 void SPropulsionSea::AnimateScrews()
 {
     const double now = g_pWorld ? (double)g_pWorld->GetTime() : 0.0;
-    const float dt = (float)(now - m_dScrewTurned);
-    m_dScrewTurned = now;
-    if (!(dt > 0.0f))
-        return;
-    for (int i = 0; i < EngineSlots(); ++i) {
-        // The second screw turns the other way.
+    for (int i = 0; i < 2; ++i) {
+        SObject* screw = m_apScrew[i];
+        if (!screw)
+            continue;
+        const float dt = (float)(now - screw->GetLastUpdate());
+        screw->SetLastUpdate(now);
+        // About the shaft; the second screw turns the other way.
         const float turn = dt * m_aScrewSpeed[i] * c_fTwoPi / 60.0f * (i == 0 ? 1.0f : -1.0f);
-        m_aScrewAngle[i] = std::fmod(std::fmod(m_aScrewAngle[i] + turn, c_fTwoPi) + c_fTwoPi, c_fTwoPi);
+        screw->Rotate(RVector3(0.0f, 0.0f, turn));
     }
 }
 
@@ -196,7 +224,9 @@ int SPropulsionSea::Store(PFile* file)
 
 int SPropulsionSea::Load(PFile* file)
 {
-    return STATE_READ_SIZE(file, SPropulsion::Load(file));
+    const int n = SPropulsion::Load(file);
+    AttachToNode(nullptr);
+    return STATE_READ_SIZE(file, n);
 }
 
 // ---- The simple plants ----------------------------------------------------------------

@@ -11,7 +11,10 @@ public:
     SPropulsionSea();
     SPropulsionSea(uint32_t type, SUnit* unit, int16_t engines);
     SPropulsionSea(const SPropulsionSea& source, SUnit* unit);
+    ~SPropulsionSea() override;
 
+    // Finds the screws on the model; the node given is not used.
+    void AttachToNode(RObject* node) override;
     bool LoadDefinition(UProfile* unitProfile, const char* section, UProfile* systemProfile) override;
     void ApplyThrottle(float dt) override;
     void ComputeThrust() override;
@@ -30,11 +33,12 @@ public:
     float GetHullFactor() const;
     float GetScrewSpeed(int screw) const { return (screw >= 0 && screw < 2) ? m_aScrewSpeed[screw] : 0.0f; }
 
+    SObject* GetScrew(int screw) const { return (screw >= 0 && screw < 2) ? m_apScrew[screw] : nullptr; }
+
     float m_aScrewSpeed[2] = { 0.0f, 0.0f };
-    // How far each screw has turned about the shaft (radians, 0..2 pi), and
-    // when it was last turned.
-    float m_aScrewAngle[2] = { 0.0f, 0.0f };
-    double m_dScrewTurned = 0.0;
+    // The screws' own sub-objects on the "SCREW_1" and "SCREW_2" nodes,
+    // null where the model has none.
+    SObject* m_apScrew[2] = { nullptr, nullptr };
 
 protected:
     // The power the plant would give at a throttle, the order left as it was.

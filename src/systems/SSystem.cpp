@@ -130,7 +130,7 @@ SSystem::SSystem(const SSystem& source, SUnit* unit)
     RObject* model = ModelOf(unit);
     if (node && model && node->GetName()[0])
         if (RObject* found = model->FindObject(node->GetName()))
-            LinkNode(found);
+            LinkNode(m_pSubObject, found);
 }
 
 SSystem::~SSystem()
@@ -138,17 +138,52 @@ SSystem::~SSystem()
     // The unit empties its body's child list before the systems go, so the
     // sub-object is no longer linked anywhere. Its model node stays with the
     // unit's model (a model that went first has told the sub-object).
-    if (m_pSubObject) {
-        if (RObject* node = m_pSubObject->GetRenderObject())
-            if (node->m_pOwner == m_pSubObject)
-                node->m_pOwner = nullptr;
-        m_pSubObject->SetRenderObject(nullptr);
-        // A system that goes on its own leaves its body's child list.
-        if (SObject* parent = m_pSubObject->GetParent())
-            if (ChainUnlink(&parent->m_pChildren, &SObjectBase::m_pSibling, (SObjectBase*)m_pSubObject))
-                m_pSubObject->m_pParent = nullptr;
-    }
-    delete m_pSubObject;
+    ReleaseSubObject(m_pSubObject);
+}
+
+void SSystem::ReleaseSubObject(SObject* sub)
+{
+    if (!sub)
+        return;
+    if (RObject* node = sub->GetRenderObject())
+        if (node->m_pOwner == sub)
+            node->m_pOwner = nullptr;
+    sub->SetRenderObject(nullptr);
+    // A system that goes on its own leaves its body's child list.
+    if (SObject* parent = sub->GetParent())
+        if (ChainUnlink(&parent->m_pChildren, &SObjectBase::m_pSibling, (SObjectBase*)sub))
+            sub->m_pParent = nullptr;
+    delete sub;
+}
+
+RObject* SSystem::TransformHolding(RObject* found)
+{
+    while (found && found->m_nKind != ROBJ_TRANSFORM)
+        found = found->GetParent();
+    return found;
+}
+
+SObject* SSystem::MakeNodeSubObject(RObject* node)
+{
+    SObject* sub = new SObject(m_pUnit, node->GetName());
+    if (SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr)
+        body->AddChild(sub);
+    PlaceOnNode(sub, node);
+    LinkNode(sub, node);
+    return sub;
+}
+
+SObject* SSystem::CloneNodeSubObject(const SObject* source)
+{
+    SObject* sub = new SObject(*source);
+    sub->SetUnit(m_pUnit);
+    if (SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr)
+        body->AddChild(sub);
+    RObject* model = ModelOf(m_pUnit);
+    if (model && sub->GetName()[0])
+        if (RObject* node = model->FindObject(sub->GetName()))
+            LinkNode(sub, node);
+    return sub;
 }
 
 RObject* SSystem::ModelOf(const SUnit* unit)
@@ -157,15 +192,15 @@ RObject* SSystem::ModelOf(const SUnit* unit)
     return body ? body->GetRenderObject() : nullptr;
 }
 
-void SSystem::LinkNode(RObject* node)
+void SSystem::LinkNode(SObject* sub, RObject* node)
 {
-    if (!m_pSubObject || !node)
+    if (!sub || !node)
         return;
-    if (RObject* old = m_pSubObject->GetRenderObject())
-        if (old != node && old->m_pOwner == m_pSubObject)
+    if (RObject* old = sub->GetRenderObject())
+        if (old != node && old->m_pOwner == sub)
             old->m_pOwner = nullptr;
-    node->m_pOwner = m_pSubObject;
-    m_pSubObject->SetRenderObject(node);
+    node->m_pOwner = sub;
+    sub->SetRenderObject(node);
 }
 
 void SSystem::PlaceOnNode(SObject* sub, RObject* node) const
@@ -250,7 +285,7 @@ void SSystem::AttachToNode(RObject* node)
     if (!node || !m_pSubObject)
         return;
     PlaceOnNode(m_pSubObject, node);
-    LinkNode(node);
+    LinkNode(m_pSubObject, node);
 }
 
 bool SSystem::GetBoundsFromDataNode(RVector3& position, float& minX, float& maxX, float& minY, float& maxY,
@@ -582,5 +617,5 @@ void SSystem::RebindLoadedNode()
             node->m_pTransform->SetAngles(m_pSubObject->m_vAngles);
         model->AddChild(node);
     }
-    LinkNode(node);
+    LinkNode(m_pSubObject, node);
 }

@@ -141,8 +141,19 @@ protected:
     // Places a sub-object where a model node is, in the body's frame, with
     // the node's bounds and name.
     void PlaceOnNode(SObject* sub, RObject* node) const;
-    // The sub-object and the node point at each other.
-    void LinkNode(RObject* node);
+    // A sub-object and a node point at each other.
+    static void LinkNode(SObject* sub, RObject* node);
+    // Unbinds a sub-object from its node and its body and deletes it.
+    static void ReleaseSubObject(SObject* sub);
+    // An object of a model that is not a transform node stands for the
+    // transform node that holds it.
+    static RObject* TransformHolding(RObject* found);
+    // A further sub-object of the system (a screw, a propeller) named like
+    // its node, on the body, placed from the node and bound to it.
+    SObject* MakeNodeSubObject(RObject* node);
+    // A copy of another unit's such sub-object for this unit, bound to the
+    // node of the same name in this unit's model.
+    SObject* CloneNodeSubObject(const SObject* source);
 
 private:
     void RebindLoadedNode();

@@ -6,6 +6,7 @@
 #include "systems/SManeuver.h"
 #include "systems/SPropSeaDieselElec.h"
 #include "systems/SPropSeaSteam.h"
+#include "systems/SPropulsionAir.h"
 #include "systems/SPropulsionSea.h"
 #include "systems/SSensor.h"
 #include "systems/SSensorESM.h"
@@ -44,6 +45,8 @@ void RegisterEngineSystems()
     Register<SPropSeaDiesel>(4);
     Register<SPropSeaDieselElec>(5);
     Register<SPropSeaTorpedo>(8);
+    for (uint32_t type : { 9u, 10u, 11u })
+        Register<SPropulsionAir>(type);
     Register<SPropSeaBoiler>(PROP_TYPE_BOILER);
     Register<SPropFuelStore>(15);
     Register<SManSeaRudder>(16);
