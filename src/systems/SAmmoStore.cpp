@@ -285,6 +285,7 @@ int SAmmoStore::Load(PFile* file)
     }
     uint32_t count = 0;
     int n = 0;
+    const char* failed = nullptr;
     {
         UStateReadScope scope(file);
         n = SSystem::Load(file);
@@ -316,10 +317,14 @@ int SAmmoStore::Load(PFile* file)
             STATE_READ_FAULT(file, "magazine ring that does not close");
         if (scope.Failed()) {
             LogPrintf("Ammunition store block refused: %s\n", scope.GetError());
-            if (UStateReadScope::Find(file))
-                STATE_READ_FAULT(file, "damaged ammunition store block");
-            return -1;
+            failed = "damaged ammunition store block";
         }
+    }
+    if (failed) {
+        // A whole saved game being read learns of it too.
+        if (UStateReadScope::Find(file))
+            STATE_READ_FAULT(file, failed);
+        return -1;
     }
     for (uint32_t i = 0; i < count; ++i) {
         SAmmoStoreCell& c = m_aAmmoStoreCells[i];

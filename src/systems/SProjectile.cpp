@@ -344,15 +344,20 @@ int SProjectile::Load(PFile* file)
 {
     ProjectileBlock b;
     int n = 0;
+    const char* failed = nullptr;
     {
         UStateReadScope scope(file);
         n = ReadBlock(file, b);
         if (scope.Failed()) {
             LogPrintf("Projectile block refused: %s\n", scope.GetError());
-            if (UStateReadScope::Find(file))
-                STATE_READ_FAULT(file, "damaged projectile block");
-            return -1;
+            failed = "damaged projectile block";
         }
+    }
+    if (failed) {
+        // A whole saved game being read learns of it too.
+        if (UStateReadScope::Find(file))
+            STATE_READ_FAULT(file, failed);
+        return -1;
     }
     m_uType = b.type;
     m_nSubtype = (int16_t)b.subtype;
@@ -411,6 +416,7 @@ int SAmmoInfo::Load(PFile* file)
     uint32_t id = 0;
     int32_t count = 0;
     SProjectile* proto = nullptr;
+    const char* failed = nullptr;
     {
         UStateReadScope scope(file);
         ReadBigEndian(file, &id);
@@ -419,10 +425,14 @@ int SAmmoInfo::Load(PFile* file)
             STATE_READ_FAULT(file, "(!(m_pProjectile = g_pWorld->FindAmmoProto( uValue )))");
         if (scope.Failed()) {
             LogPrintf("Ammunition entry refused: %s\n", scope.GetError());
-            if (UStateReadScope::Find(file))
-                STATE_READ_FAULT(file, "damaged ammunition entry");
-            return -1;
+            failed = "damaged ammunition entry";
         }
+    }
+    if (failed) {
+        // A whole saved game being read learns of it too.
+        if (UStateReadScope::Find(file))
+            STATE_READ_FAULT(file, failed);
+        return -1;
     }
     m_pProjectile = proto;
     m_nCount = count;

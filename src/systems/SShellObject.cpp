@@ -104,6 +104,7 @@ int SShellObject::Load(PFile* file)
     float horizontal = 0.0f, vertical = 0.0f, height = 0.0f, fall = 0.0f;
     RVector3 direction;
     int n = 0;
+    const char* failed = nullptr;
     {
         UStateReadScope scope(file);
         n = SObjectBase::Load(file);
@@ -122,10 +123,14 @@ int SShellObject::Load(PFile* file)
             STATE_READ_FAULT(file, "shell flight value that is not a number");
         if (scope.Failed()) {
             LogPrintf("Shell block refused: %s\n", scope.GetError());
-            if (UStateReadScope::Find(file))
-                STATE_READ_FAULT(file, "damaged shell block");
-            return -1;
+            failed = "damaged shell block";
         }
+    }
+    if (failed) {
+        // A whole saved game being read learns of it too.
+        if (UStateReadScope::Find(file))
+            STATE_READ_FAULT(file, failed);
+        return -1;
     }
     m_fHorizontalSpeed = horizontal;
     if (horizontal != 0.0f) {

@@ -68,8 +68,13 @@ protected:
         m_folder.Write("load.bin", bytes);
         PFile f(m_folder.Path(), "load.bin");
         f.Open(FILE_PERM_READ);
-        return s->Load(&f);
+        // As a saved game reads it: the game's own reading hears of a fault.
+        UStateReadScope game(&f);
+        const int n = s->Load(&f);
+        m_bGameFailed = game.Failed();
+        return n;
     }
+    bool m_bGameFailed = false;
     // Four cells, 0 and 3 in one ring.
     void FillRinged(SAmmoStore& s)
     {
@@ -282,6 +287,7 @@ TEST_F(AmmoStoreTest, StateBlockRoundTrip)
 
     SAmmoStore back;
     ASSERT_EQ(LoadBytes(&back, bytes), size);
+    EXPECT_FALSE(m_bGameFailed);
     ASSERT_EQ(back.GetNumAmmoStoreCells(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(back.m_aAmmoStoreCells[i].m_pAmmoProto, s.m_aAmmoStoreCells[i].m_pAmmoProto) << i;
@@ -338,6 +344,7 @@ TEST_F(AmmoStoreTest, DamagedBlocksAreRefusedAndChangeNoCell)
         SAmmoStore target(44, nullptr);
         target.AddCell(Proto(9), 3, 7);
         EXPECT_EQ(LoadBytes(&target, k.bytes), -1) << k.what;
+        EXPECT_TRUE(m_bGameFailed) << k.what;
         EXPECT_EQ(target.GetNumAmmoStoreCells(), 1) << k.what;
         EXPECT_EQ(target.m_aAmmoStoreCells[0].m_pAmmoProto, Proto(9)) << k.what;
         EXPECT_EQ(target.m_aAmmoStoreCells[0].GetNumMagazines(), 7) << k.what;

@@ -59,8 +59,13 @@ protected:
         m_folder.Write("load.bin", bytes);
         PFile f(m_folder.Path(), "load.bin");
         f.Open(FILE_PERM_READ);
-        return p->Load(&f);
+        // As a saved game reads it: the game's own reading hears of a fault.
+        UStateReadScope game(&f);
+        const int n = p->Load(&f);
+        m_bGameFailed = game.Failed();
+        return n;
     }
+    bool m_bGameFailed = false;
     // A shell in flight at a target, with a hit list of the target, a land
     // base's body and the ground.
     SProjectile* ShellInFlight(SUnit* target)
@@ -189,6 +194,7 @@ TEST_F(ProjectileTest, StateBlockSizesAndRoundTrip)
 
     SProjectile back;
     ASSERT_EQ(LoadBytes(&back, bytes), size);
+    EXPECT_FALSE(m_bGameFailed);
     EXPECT_EQ(back.GetKey(), shell->GetKey());
     EXPECT_STREQ(back.GetName(), "105mm HE");
     EXPECT_STREQ(back.GetClassName(), "Shell");
@@ -261,6 +267,7 @@ TEST_F(ProjectileTest, DamagedBlocksAreRefusedAndChangeNothing)
         SProjectile p(1, 5, "kept", "Kept");
         p.m_aRange[SProjectile::RANGE_SURFACE] = 33.0f;
         EXPECT_EQ(LoadBytes(&p, k.bytes), -1) << k.what;
+        EXPECT_TRUE(m_bGameFailed) << k.what;
         EXPECT_EQ(p.GetKey(), (1u << 16) + 5u) << k.what;
         EXPECT_STREQ(p.GetName(), "kept") << k.what;
         EXPECT_FLOAT_EQ(p.m_aRange[SProjectile::RANGE_SURFACE], 33.0f) << k.what;

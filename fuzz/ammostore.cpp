@@ -1,0 +1,110 @@
+// Ammunition store blocks from saved games and from a host's state transfer:
+// the reader must refuse what is broken (too many cells, prototypes the world
+// does not know, rings that never close) through its load result, without
+// reading past the data or ending the program; what it accepts must save
+// again to the same bytes, and its rings must stand every walk the weapons
+// and a fire make over them.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/UStateStream.h"
+#include "support/FuzzWorld.h"
+#include "systems/SAmmoStore.h"
+#include "systems/SProjectile.h"
+
+namespace {
+
+std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SAmmoStore& store, const char* name)
+{
+    {
+        PFile out(setup.files.path, name);
+        if (out.Exists())
+            out.Delete();
+        out.Create();
+        if (!out.Open(FILE_PERM_READWRITE))
+            return {};
+        store.Store(&out);
+    }
+    return setup.Read(name);
+}
+
+// The world of the saved game knows a shell, a torpedo and a depth charge.
+struct StoreWorld
+{
+    StoreWorld()
+        : setup("ammostore")
+    {
+        for (uint32_t type : { 3u, 6u, 9u }) {
+            SProjectile* p = new SProjectile(type, 1);
+            p->m_fDamagePoints = 50.0f;
+            g_pWorld->AddAmmoProto(p);
+        }
+    }
+    FuzzWorldSetup setup;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static StoreWorld world;
+    const FuzzWorldSetup& setup = world.setup;
+    setup.Write("in.bin", data, size);
+    SAmmoStore* store = static_cast<SAmmoStore*>(SSystem::CreateByType(44));
+    FuzzCheck(store != nullptr);
+    bool failed = true;
+    {
+        PFile file(setup.files.path, "in.bin");
+        if (!file.Open(FILE_PERM_READ, 512)) {
+            delete store;
+            return 0;
+        }
+        UStateReadScope scope(&file);
+        const int result = store->Load(&file);
+        failed = scope.Failed();
+        FuzzCheck(failed == (result < 0));
+        if (failed)
+            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
+    }
+    if (failed) {
+        FuzzCheck(store->GetNumAmmoStoreCells() == 0);
+        delete store;
+        return 0;
+    }
+    FuzzCheck(store->GetNumAmmoStoreCells() >= 0 && store->GetNumAmmoStoreCells() <= MAX_AMMO_STORE_CELLS);
+
+    // What was accepted saves and loads to the same bytes.
+    const std::vector<uint8_t> first = Store(setup, *store, "first.bin");
+    SAmmoStore* back = static_cast<SAmmoStore*>(SSystem::CreateByType(44));
+    {
+        PFile file(setup.files.path, "first.bin");
+        FuzzCheck(file.Open(FILE_PERM_READ, 512));
+        UStateReadScope scope(&file);
+        back->Load(&file);
+        FuzzCheck(!scope.Failed());
+    }
+    FuzzCheck(Store(setup, *back, "second.bin") == first);
+
+    // The weapons' walks over the cells, on a unit's copy.
+    SUnit* unit = g_pWorld->GetUnit(1);
+    SAmmoStore* fitted = static_cast<SAmmoStore*>(SSystem::CloneByType(store, unit));
+    FuzzCheck(fitted != nullptr);
+    for (int i = 0; i < fitted->GetNumAmmoStoreCells(); ++i) {
+        SAmmoStoreCell& c = fitted->m_aAmmoStoreCells[i];
+        c.Decrement();
+        c.Increment();
+        c.SetCount(c.GetNumMagazines());
+        FuzzCheck(fitted->FindProtoById(c.GetProtoId()) != nullptr);
+        fitted->FindCell(c.GetProtoId(), false);
+    }
+    fitted->CountRounds(0);
+    fitted->CountRounds(3);
+    unit->DiscardSystem(fitted);
+    // A store of no unit blows up without a report to anyone.
+    back->Detonate();
+    FuzzCheck(!back->Detonate());
+    delete back;
+    delete store;
+    return 0;
+}
