@@ -6,8 +6,14 @@
 
 #include "ai/AIFactory.h"
 #include "engine/PClock.h"
+#include "systems/SCommunication.h"
 #include "systems/SCompartment.h"
+#include "systems/SDamageControl.h"
 #include "systems/SManeuver.h"
+#include "systems/SObjectShip.h"
+#include "systems/SObjectSubmarine.h"
+#include "systems/SPropSeaDieselElec.h"
+#include "systems/SPropSeaSteam.h"
 #include "systems/SPropulsion.h"
 #include "systems/SSensor.h"
 #include "world/SContact.h"
@@ -452,3 +458,203 @@ void BM_UnitsInGroups(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_UnitsInGroups)->Unit(benchmark::kMicrosecond);
+
+// ---- Units with their machinery ------------------------------------------------
+
+namespace {
+
+// 256 units in 16 groups of 16 on the vessel bodies, each with its whole
+// machinery: damage control first, six compartments, a rudder or the boat's
+// planes and tanks, a plant with its fuel store (steam with four boilers,
+// diesel or turbo-electric for the ships, diesel-electric with two battery
+// banks and a snorkel for the boats), a radio, a bridge and, on ships, a deck.
+// The first group is the player's, so its units also burn fuel and wear;
+// enemy squadrons in sight keep every unit under its own simulation.
+// One iteration is one world step at the given time compression (the step
+// grows with it); the figure is simulated seconds per second of wall time.
+struct MachineryFleet
+{
+    static constexpr int GROUPS = 16;
+    static constexpr int MEMBERS = UNITS / GROUPS;
+
+    explicit MachineryFleet(int compression)
+    {
+        ResetSideInfo();
+        SeedRandom(4242);
+        world = std::make_unique<BenchWorld>();
+        world->m_nFlags |= 0x10;
+        enviro = std::make_unique<SEnviroMgr>();
+        g_pEnviroMgr = enviro.get();
+        for (int g = 0; g < GROUPS; ++g) {
+            SUnitGroup* group = new SUnitGroup(g + 1, "squadron", 1 + (g & 1), 1 + (g & 1), false);
+            world->AddGroup(group);
+            if (g == 0)
+                group->SetFlags(GROUP_FLAG_PLAYER);
+            const float gx = (float)(g % 4) * 40000.0f;
+            const float gz = (float)(g / 4) * 40000.0f;
+            for (int m = 0; m < MEMBERS; ++m) {
+                SUnit* u = m % 4 == 3 ? Boat(g * MEMBERS + m + 1) : Ship(g * MEMBERS + m + 1, m % 4);
+                SObject* hull = u->GetPhysicsObject();
+                hull->SetGroundElevation(-3000.0f);
+                hull->SetLocalPosition(
+                    RVector3(gx + (float)(m % 4) * 700.0f, 0.0f, gz + (float)(m / 4) * 700.0f));
+                hull->SetOrientation(RVector3(0.0f, Random01() * c_fTwoPi, 0.0f));
+                hull->ComputeInertia();
+                u->ComputeFloodWater();
+                u->SetSide(1 + (g & 1));
+                u->Initialize();
+                static_cast<SPropulsion*>(u->GetPropulsion())->SetThrottle(0.6f);
+                SWorld::AssignUnitToGroup(u, group, 1 + (g & 1), m == 0);
+                world->AddUnit(u);
+                units.push_back(u);
+            }
+        }
+        world->SetNow(100.0);
+        world->SetTimeCompression(compression);
+    }
+    ~MachineryFleet()
+    {
+        world.reset();
+        g_pEnviroMgr = nullptr;
+        ResetSideInfo();
+    }
+    static float Random01() { return (float)GetRandom() / 32767.0f; }
+
+    static void Crew(SUnit* u, int crew)
+    {
+        u->m_nCrewComplement = u->m_nCrew = crew;
+        u->m_fMaxSpeed = 9.0f;
+        u->AddSystem(new SDamageControl(u));
+        for (int i = 0; i < 6; ++i) {
+            SCompartment* c = new SCompartment(u);
+            c->m_fFloorArea = 80.0f;
+            c->m_uSection = (uint32_t)i;
+            u->AddSystem(c);
+        }
+        // A sensor of no work of its own whose range puts the squadrons
+        // within sight of each other, so that none moves as one point and
+        // every unit runs its own machinery.
+        SSensor* eyes = new SSensor(SENSOR_TYPE_PLAIN, u);
+        eyes->m_fMaxRange = 200000.0f;
+        u->AddSystem(eyes);
+    }
+    static void Fuel(SUnit* u, SPropulsion* plant, uint32_t kind)
+    {
+        plant->m_pFuelStore = new SPropFuelStore(kind, 500.0f, u);
+        u->AddSystem(plant->m_pFuelStore);
+        plant->m_fFuelRate = 0.005f;
+        plant->m_fRangeSpeedFraction = 0.333f;
+    }
+    static SUnit* Ship(int id, int kind)
+    {
+        SUnit* u = new SUnit(UNIT_CAT_SHIP, id, "ship", "ship");
+        u->m_uType = UNIT_CAT_SHIP;
+        SObjectShip* hull = new SObjectShip(u, "hull");
+        u->SetPhysicsObject(hull);
+        hull->SetMass((1500.0f + 300.0f * (float)kind) * 907.2f);
+        hull->SetBoundingBox(-6, -5, -55, 6, 14, 55);
+        Crew(u, 120);
+        u->AddSystem(new SManSeaRudder(u));
+        SPropulsion* plant = nullptr;
+        if (kind == 0) {
+            SPropSeaSteam* steam = new SPropSeaSteam(u, 2);
+            plant = steam;
+            u->AddSystem(steam);
+            Fuel(u, steam, FUEL_KIND_STEAM);
+            SPropSeaBoiler* boilers = new SPropSeaBoiler(u, 4);
+            u->AddSystem(boilers);
+            for (int e = 0; e < 2; ++e)
+                for (int b = 0; b < 4; ++b)
+                    steam->AssignBoiler(e, b);
+            for (int b = 0; b < 4; ++b)
+                boilers->m_aTemperature[b] = 850.0f;
+            steam->AssignBoilers(true);
+        } else {
+            plant = kind == 1 ? static_cast<SPropulsion*>(new SPropSeaDiesel(u, 2))
+                              : static_cast<SPropulsion*>(new SPropSeaTurboElec(u, 2));
+            u->AddSystem(plant);
+            Fuel(u, plant, kind == 1 ? FUEL_KIND_DIESEL : FUEL_KIND_PLAIN);
+        }
+        u->AddSystem(new SCommunication(u));
+        SBridge* bridge = new SBridge(u);
+        u->AddSystem(bridge);
+        bridge->Reset();
+        u->AddSystem(new SDeck(u));
+        return u;
+    }
+    static SUnit* Boat(int id)
+    {
+        SUnit* u = new SUnit(UNIT_CAT_SUBMARINE, id, "boat", "boat");
+        u->m_uType = UNIT_CAT_SUBMARINE;
+        SObjectSubmarine* hull = new SObjectSubmarine(u, "hull");
+        u->SetPhysicsObject(hull);
+        hull->SetMass(770.0f * 907.2f);
+        hull->SetBoundingBox(-3, -4, -33, 3, 4, 33);
+        Crew(u, 50);
+        u->m_fCurMaxSpeed = 4.0f;
+        u->m_fCurMaxRange = 160000.0f;
+        u->AddSystem(new SManSubmarine(u));
+        SPropSeaDieselElec* plant = new SPropSeaDieselElec(u, 2);
+        plant->SetFlags(SYSTEM_FLAG_SNORKEL);
+        u->AddSystem(plant);
+        Fuel(u, plant, FUEL_KIND_DIESEL);
+        for (SPropFuelStore*& bank : plant->m_pBatteries) {
+            bank = new SPropFuelStore(FUEL_KIND_BATTERY, 100.0f, u);
+            u->AddSystem(bank);
+        }
+        plant->m_fBatteryDrain = 0.002f;
+        plant->m_fSubRangeSpeedFraction = 0.333f;
+        plant->SetEngineMode(0, ENGINE_MODE_CHARGING);
+        u->AddSystem(new SCommunication(u));
+        SBridge* bridge = new SBridge(u);
+        u->AddSystem(bridge);
+        bridge->Reset();
+        return u;
+    }
+
+    // New orders now and then: a fresh heading, and for the boats a depth
+    // (half of them going down, the others coming up).
+    void Steer(int round)
+    {
+        for (int i = round % 16; i < UNITS; i += 16) {
+            SUnit* u = units[(size_t)i];
+            u->GetPhysicsObject()->SetHeadingHold(Random01() * c_fTwoPi, false);
+            if (u->GetCategory() == UNIT_CAT_SUBMARINE)
+                u->SetDepthHold(round & 1 ? -40.0f : 0.0f, false);
+        }
+    }
+
+    // One step of the world at its compression: the frame's share of the
+    // clock, then the steps it covers.
+    void Step()
+    {
+        const float step = world->GetTimeStep();
+        world->AdvanceClockBy(step / world->m_fCompression * 1.0001f);
+        world->RunSteps();
+        world->DispatchEvents();
+    }
+
+    std::unique_ptr<BenchWorld> world;
+    std::unique_ptr<SEnviroMgr> enviro;
+    std::vector<SUnit*> units;
+};
+
+void BM_MachineryChains(benchmark::State& state)
+{
+    MachineryFleet fleet((int)state.range(0));
+    const double start = fleet.world->GetTime();
+    int step = 0;
+    for (auto _ : state) {
+        if (step % 40 == 0)
+            fleet.Steer(step / 40);
+        ++step;
+        fleet.Step();
+    }
+    const double simulated = fleet.world->GetTime() - start;
+    state.counters["sim-s/s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    SetRate(state, "steps/s");
+}
+
+} // namespace
+
+BENCHMARK(BM_MachineryChains)->Arg(1)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond)->UseRealTime();
