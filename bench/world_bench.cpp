@@ -16,6 +16,9 @@
 #include "systems/SPropSeaSteam.h"
 #include "systems/SPropulsion.h"
 #include "systems/SSensor.h"
+#include "systems/SSensorLookout.h"
+#include "systems/SSensorRadar.h"
+#include "systems/SSensorSonar.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
 #include "world/SEnviroMgr.h"
@@ -658,3 +661,108 @@ void BM_MachineryChains(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_MachineryChains)->Arg(1)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// ---- Sensors of a convoy battle ----------------------------------------------
+
+namespace {
+
+// 256 units in 16 groups of 16 on two sides, the groups 8 km apart on a 4 by
+// 4 grid (so most units are within some sensor's reach of most others):
+// ships with a lookout or a search radar, submarines at 30 m with a sonar.
+// Every sensor sweeps when it is due at its own rate; one iteration is one
+// world step of the given compression (0.025 s at 1, 51.2 s at 2048, when
+// every sensor is due every step).
+struct SensorBattle
+{
+    static constexpr int GROUPS = 16;
+    static constexpr int MEMBERS = UNITS / GROUPS;
+
+    explicit SensorBattle(int compression)
+    {
+        ResetSideInfo();
+        SeedRandom(4242);
+        world = std::make_unique<BenchWorld>();
+        world->m_nCurCompression = compression;
+        enviro = std::make_unique<SEnviroMgr>();
+        g_pEnviroMgr = enviro.get();
+        for (int g = 0; g < GROUPS; ++g) {
+            const int32_t side = 1 + (g & 1);
+            SUnitGroup* group = new SUnitGroup(g + 1, "group", side, side, false);
+            world->AddGroup(group);
+            const float gx = (float)(g % 4) * 8000.0f;
+            const float gz = (float)(g / 4) * 8000.0f;
+            for (int m = 0; m < MEMBERS; ++m) {
+                const int id = g * MEMBERS + m + 1;
+                const int kind = id % 3;
+                const bool boat = kind == 2;
+                SUnit* u = new SUnit(boat ? UNIT_CAT_SUBMARINE : UNIT_CAT_SHIP, id, "unit", "unit");
+                BenchHull* hull = new BenchHull(u);
+                u->SetPhysicsObject(hull);
+                u->m_nCrewComplement = u->m_nCrew = 60;
+                hull->SetMass((boat ? 770.0f : 1500.0f) * 907.2f);
+                hull->SetBoundingBox(-5, -3, -40, 5, 8, 40);
+                hull->SetLocalPosition(RVector3(
+                    gx + (float)(m % 4) * 500.0f, boat ? -30.0f : 0.0f, gz + (float)(m / 4) * 500.0f));
+                hull->SetOrientation(RVector3(0.0f, Random01() * c_fTwoPi, 0.0f));
+                RVector3 fwd;
+                hull->GetForwardVector(fwd, false);
+                hull->SetVelocity(fwd * (boat ? 3.0f : 5.0f));
+                hull->SetGroundElevation(-3000.0f);
+                SSensor* s = kind == 0 ? static_cast<SSensor*>(new SSensorLookout(u))
+                    : kind == 1        ? static_cast<SSensor*>(new SSensorRadar(u))
+                                       : static_cast<SSensor*>(new SSensorSonar(u));
+                s->m_fCrewRating = 1.0f;
+                s->Initialize(nullptr);
+                u->AddSystem(s);
+                sensors.push_back(s);
+                u->SetSide(side);
+                u->Initialize();
+                u->SetKinematicPhysics();
+                SWorld::AssignUnitToGroup(u, group, side, m == 0);
+                world->AddUnit(u);
+            }
+        }
+        now = 100.0;
+        world->SetNow(now);
+    }
+    ~SensorBattle()
+    {
+        world.reset();
+        g_pEnviroMgr = nullptr;
+        ResetSideInfo();
+    }
+    static float Random01() { return (float)GetRandom() / 32767.0f; }
+
+    void Step()
+    {
+        now += world->GetTimeStep();
+        world->SetNow(now);
+        for (SSensor* s : sensors) {
+            if (!s->IsDue(now))
+                continue;
+            s->Update((float)(now - s->GetLastUpdate()));
+            ++sweeps;
+        }
+    }
+
+    std::unique_ptr<BenchWorld> world;
+    std::unique_ptr<SEnviroMgr> enviro;
+    std::vector<SSensor*> sensors;
+    double now = 0.0;
+    long sweeps = 0;
+};
+
+void BM_SensorSweeps(benchmark::State& state)
+{
+    SensorBattle battle((int)state.range(0));
+    const double start = battle.now;
+    for (auto _ : state)
+        battle.Step();
+    state.counters["sweeps/s"] = benchmark::Counter((double)battle.sweeps, benchmark::Counter::kIsRate);
+    state.counters["sim s/real s"] = benchmark::Counter(battle.now - start, benchmark::Counter::kIsRate);
+    SetRate(state, "steps/s");
+}
+
+} // namespace
+
+BENCHMARK(BM_SensorSweeps)->Arg(1)->Arg(2048)->Unit(benchmark::kMillisecond);
