@@ -94,6 +94,9 @@ SSystem* Read(const FuzzWorldSetup& setup, uint32_t type, SUnit* unit, const cha
     FuzzCheck(*refused == (result < 0));
     if (*refused) {
         FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
+        // A refused block leaves the system of its own kind, and empty.
+        FuzzCheck(s->GetType() == type);
+        FuzzCheck((s->GetCategory() == SYSTEM_CAT_DIRECTOR) == (type >= 40));
         if (s->GetCategory() == SYSTEM_CAT_DIRECTOR)
             FuzzCheck(static_cast<SWeaponDirector*>(s)->m_aWeapons.empty());
         else

@@ -256,6 +256,9 @@ int SDirectorTorpedo::Load(PFile* file)
 {
     int n = 0;
     bool failed = false;
+    // A refused block does not turn this system into another kind.
+    const uint32_t category = m_uCategory;
+    const uint32_t type = m_uType;
     {
         UStateReadScope scope(file);
         n = LoadTorpedoState(file);
@@ -266,6 +269,8 @@ int SDirectorTorpedo::Load(PFile* file)
     }
     if (!failed)
         return n;
+    m_uCategory = category;
+    m_uType = type;
     for (SWeapon* w : std::vector<SWeapon*>(m_aWeapons))
         RemoveWeapon(w);
     m_nSalvoCursor = -1;

@@ -56,6 +56,9 @@ int SWeaponDirector::Load(PFile* file)
 {
     int n = 0;
     bool failed = false;
+    // A refused block does not turn this system into another kind.
+    const uint32_t category = m_uCategory;
+    const uint32_t type = m_uType;
     {
         UStateReadScope scope(file);
         n = LoadState(file);
@@ -66,6 +69,8 @@ int SWeaponDirector::Load(PFile* file)
     }
     if (!failed)
         return n;
+    m_uCategory = category;
+    m_uType = type;
     // A refused block leaves a director with no weapons and no target.
     for (SWeapon* w : std::vector<SWeapon*>(m_aWeapons))
         RemoveWeapon(w);

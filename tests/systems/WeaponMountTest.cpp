@@ -418,6 +418,7 @@ TEST_F(WeaponMountTest, DamagedBlocksAreRefused)
         { "no fire arc", arcCount, { 0 } },
         { "a timer that is not a number", shotTimer, { 0x7F, 0xC0, 0x00, 0x00 } },
         { "a gun in turn beyond the guns", good.size() - 4 - 4 - 2 - 3, { 5 } },
+        { "a director's block", 0, { SYSTEM_CAT_DIRECTOR, 43 } },
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> bad = good;
@@ -427,6 +428,8 @@ TEST_F(WeaponMountTest, DamagedBlocksAreRefused)
         m_ship->AddSystem(back);
         EXPECT_LT(LoadBytes(back, bad), 0) << k.what;
         EXPECT_EQ(back->GetNumGuns(), 0) << k.what;
+        EXPECT_EQ(back->GetCategory(), SYSTEM_CAT_WEAPON) << k.what;
+        EXPECT_EQ(back->GetType(), 31u) << k.what;
     }
     // A block cut short.
     std::vector<uint8_t> cut(good.begin(), good.begin() + (ptrdiff_t)(good.size() / 2));
