@@ -82,59 +82,6 @@ float BodyHeight(SUnit* u)
 
 } // namespace
 
-// ---- Store cells ---------------------------------------------------------------
-// What the mount asks of its store's cells: the first cell of an id, and
-// taking a magazine out or putting one back (every cell of a magazine ring
-// follows).
-
-namespace {
-
-uint32_t CellId(const SAmmoStoreCell& c)
-{
-    return c.m_pAmmoProto ? c.m_pAmmoProto->GetKey() : 0xFFFFFFFFu;
-}
-
-int CountStoreRounds(SAmmoStore* store, uint32_t type)
-{
-    int sum = 0;
-    const int n = std::min(store->m_nNumAmmoStoreCells, MAX_AMMO_STORE_CELLS);
-    for (int i = 0; i < n; ++i) {
-        const SAmmoStoreCell& c = store->m_aAmmoStoreCells[i];
-        if (c.m_nCount > 0 && (type == 0 || (c.m_pAmmoProto && c.m_pAmmoProto->GetType() == type)))
-            sum += c.m_nMagazineSize * c.m_nCount;
-    }
-    return sum;
-}
-
-} // namespace
-
-SAmmoStoreCell* SWeapon::FindStoreCell(uint32_t id, bool includeEmpty) const
-{
-    if (!m_pAmmoStore)
-        return nullptr;
-    const int n = std::min(m_pAmmoStore->m_nNumAmmoStoreCells, MAX_AMMO_STORE_CELLS);
-    for (int i = 0; i < n; ++i) {
-        SAmmoStoreCell& c = m_pAmmoStore->m_aAmmoStoreCells[i];
-        if (CellId(c) == id && (includeEmpty || c.m_nCount > 0))
-            return &c;
-    }
-    return nullptr;
-}
-
-void SWeapon::TakeMagazine(SAmmoStoreCell* cell)
-{
-    for (SAmmoStoreCell* c = cell->m_pLink; c && c != cell; c = c->m_pLink)
-        --c->m_nCount;
-    --cell->m_nCount;
-}
-
-void SWeapon::ReturnMagazine(SAmmoStoreCell* cell)
-{
-    for (SAmmoStoreCell* c = cell->m_pLink; c && c != cell; c = c->m_pLink)
-        ++c->m_nCount;
-    ++cell->m_nCount;
-}
-
 // ---- Construction ----------------------------------------------------------------
 
 SWeapon::SWeapon()
@@ -296,8 +243,8 @@ void SWeapon::CopyGunCells(const SWeapon& source)
         to.m_fTgtBearing = from.m_fTgtBearing;
         to.m_fTgtElevation = from.m_fTgtElevation;
         if (from.m_pLoaded) {
-            SAmmoStoreCell* c = FindStoreCell(from.m_pLoaded->GetKey(), true);
-            to.m_pLoaded = c ? c->m_pAmmoProto : nullptr;
+            to.m_pLoaded
+                = m_pAmmoStore ? m_pAmmoStore->FindProtoById((int32_t)from.m_pLoaded->GetKey()) : nullptr;
         }
         if (from.m_pTgtContact && from.m_pTgtContact->m_pUnit && plot)
             to.m_pTgtContact = plot->FindContactForUnit(from.m_pTgtContact->m_pUnit);
@@ -351,7 +298,7 @@ int SWeapon::CountLoadedRounds(uint32_t type)
 
 int SWeapon::CountStoredRounds(uint32_t type)
 {
-    return m_pAmmoStore ? CountStoreRounds(m_pAmmoStore, type) : 0;
+    return m_pAmmoStore ? m_pAmmoStore->CountRounds(type) : 0;
 }
 
 bool SWeapon::CountsAmmo() const
@@ -377,7 +324,7 @@ int SWeapon::LoadGun(int gun, uint32_t id, bool force)
     if (!CanFireAmmo(id))
         return WEAPON_ORDER_BUSY;
     if (m_pAmmoStore)
-        if (SAmmoStoreCell* cell = FindStoreCell(id, false))
+        if (SAmmoStoreCell* cell = m_pAmmoStore->FindCell((int32_t)id, false))
             return StartLoading(gun, id, cell);
     return WEAPON_ORDER_EMPTY;
 }
@@ -389,7 +336,7 @@ int SWeapon::StartLoading(int gun, uint32_t id, SAmmoStoreCell* cell)
     g.m_uState |= GUN_STATE_LOADING;
     g.m_pAmmoStoreCell = cell;
     if (cell && CountsAmmo())
-        TakeMagazine(cell);
+        cell->Decrement();
     return WEAPON_ORDER_OK;
 }
 
@@ -443,7 +390,7 @@ void SWeapon::UpdateMount()
         g.m_uAmmoId = cell.m_pAmmoProto->GetKey();
         g.m_pAmmoStoreCell = &cell;
         if (CountsAmmo())
-            TakeMagazine(&cell);
+            cell.Decrement();
         m_nReadyGuns = std::min(m_nReadyGuns + 1, (int32_t)m_aGunStateCells.size());
     }
 }

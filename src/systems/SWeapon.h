@@ -196,11 +196,6 @@ protected:
         return (m_uFlags & (SYSTEM_FLAG_OPERATIONAL | SYSTEM_FLAG_ON))
             == (SYSTEM_FLAG_OPERATIONAL | SYSTEM_FLAG_ON);
     }
-    // The first store cell of an ammunition id (empty ones too when asked).
-    SAmmoStoreCell* FindStoreCell(uint32_t id, bool includeEmpty) const;
-    // A magazine out of a store cell or back into it; the cells of its ring follow.
-    static void TakeMagazine(SAmmoStoreCell* cell);
-    static void ReturnMagazine(SAmmoStoreCell* cell);
     // Whether a loading or unloading gun moves a round between the store and the gun.
     bool CountsAmmo() const;
     // Sends an aim change to the network session (a value of 2pi leaves that angle unchanged).

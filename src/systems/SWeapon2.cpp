@@ -108,8 +108,8 @@ void SWeapon2::UpdateReload(float dt)
         g.m_uState &= ~GUN_STATE_UNLOADING;
         if (CountsAmmo() && m_pAmmoStore) {
             const uint32_t id = g.m_pLoaded ? g.m_pLoaded->GetKey() : g.m_uAmmoId;
-            if (SAmmoStoreCell* cell = FindStoreCell(id, true))
-                ReturnMagazine(cell);
+            if (SAmmoStoreCell* cell = m_pAmmoStore->FindCell((int32_t)id, true))
+                cell->Increment();
         }
     }
 }

@@ -126,33 +126,22 @@ bool SWeaponDirector::Reset()
 
 bool SWeaponDirector::BindModelNode(const char* name)
 {
-    SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
     if (!m_pSubObject)
         return false;
-    float ex = 0.0f, ey = 0.0f, ez = 0.0f;
-    if (body) {
-        const float* b = body->GetBounds();
-        ex = 0.05f * (b[3] - b[0]);
-        ey = 0.05f * (b[4] - b[1]);
-        ez = 0.05f * (b[5] - b[2]);
-    }
-    const float height = body ? body->GetBounds()[4] : 0.0f;
-    m_pSubObject->SetBoundingBox(-ex, -ey, -ez, ex, ey, ez);
-    m_pSubObject->SetLocalPosition(RVector3(0.0f, 0.75f * height, 0.0f));
-    m_pSubObject->SetOrientation(RVector3());
+    const RVector3 e = BodyPoint(0.05f, 0.05f, 0.05f);
+    float minX = -e.x, maxX = e.x, minY = -e.y, maxY = e.y, minZ = -e.z, maxZ = e.z;
+    RVector3 position = BodyPoint(0.0f, 0.75f, 0.0f);
     bool found = true;
     if (name) {
+        // Only the main director of a battleship is expected to have its node.
+        const bool quiet = !(m_nDirectorNumber == 1 && m_pUnit && m_pUnit->GetType() == 0x405000);
+        found = GetBoundsFromDataNode(position, minX, maxX, minY, maxY, minZ, maxZ, name, quiet);
         std::strncpy(m_pSubObject->m_szName, name, sizeof(m_pSubObject->m_szName) - 1);
         m_pSubObject->m_szName[sizeof(m_pSubObject->m_szName) - 1] = 0;
-        // The model's bounds nodes are looked up by the base; only the main
-        // director of a battleship is expected to have one.
-        found = SSystem::BindModelNode(name);
-        const bool required = m_nDirectorNumber == 1 && m_pUnit && m_pUnit->GetType() == 0x405000;
-        if (!found && required)
-            LogPrintf("Missing model node %s\n", name);
-        if (!found && !required)
-            found = true;
     }
+    m_pSubObject->SetBoundingBox(minX, minY, minZ, maxX, maxY, maxZ);
+    m_pSubObject->SetLocalPosition(position);
+    m_pSubObject->SetOrientation(RVector3());
     return found;
 }
 

@@ -25,7 +25,7 @@ int SWeapon::ReadMuzzles(RObject* barrelNode, bool counting)
         return 0;
     int found = 0;
     for (int i = 1;; ++i) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof(name), "barrel%d", i);
         RDataNode* data = model->FindData(name);
         if (!data)

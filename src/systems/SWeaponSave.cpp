@@ -265,13 +265,7 @@ int SWeapon::LoadState(PFile* file)
             g.m_pAmmoStoreCell = &m_pAmmoStore->m_aAmmoStoreCells[cell];
         }
         if (m_pAmmoStore)
-            for (int j = 0; j < cells; ++j) {
-                SProjectile* p = m_pAmmoStore->m_aAmmoStoreCells[j].m_pAmmoProto;
-                if (p && p->GetKey() == g.m_uAmmoId) {
-                    g.m_pLoaded = p;
-                    break;
-                }
-            }
+            g.m_pLoaded = m_pAmmoStore->FindProtoById((int32_t)g.m_uAmmoId);
     }
 
     uint8_t barrel = 0;

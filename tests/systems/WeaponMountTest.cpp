@@ -617,7 +617,7 @@ TEST_F(WeaponMountTest, GunsAndMuzzlesComeFromTheModelsBarrel)
         RDataNode* chain = nullptr;
         for (int i = k.inModel; i >= 1; --i) {
             RDataNode* d = new RDataNode;
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof(name), "barrel%d", i);
             d->SetName(name);
             d->SetVertexCount(1);
