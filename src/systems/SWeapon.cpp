@@ -139,7 +139,6 @@ SWeapon::SWeapon(const SWeapon& source, SUnit* unit)
     m_uShotsFired = source.m_uShotsFired;
     m_uSpare = source.m_uSpare;
     m_nDirectorNumber = source.m_nDirectorNumber;
-    m_fRange = source.m_fRange;
     CopyAmmoInfo(source);
     if (source.m_pAmmoStore && unit) {
         SSystem* s = unit->FindSystem(source.m_pAmmoStore->GetNumber());

@@ -173,12 +173,6 @@ public:
     // torpedo weapon keeps it.
     virtual void SetTubeValue(float value) { (void)value; }
 
-    // The weapon's reach against a target unit, metres.
-    virtual float GetRange(SUnit* target)
-    {
-        (void)target;
-        return m_fRange;
-    }
     // The ammunition loaded in a gun: its projectile type and its id.
     uint32_t GetTubeAmmoType(int gun) const;
     uint32_t GetTubeAmmoKey(int gun) const;
@@ -262,7 +256,6 @@ public:
     uint16_t m_uShotsFired = 0;
     uint16_t m_uSpare = 0;
     int32_t m_nDirectorNumber = 0;
-    float m_fRange = 0.0f;
     // The barrel: a child of the mount's sub-object whose pitch is minus the
     // elevation; the model node it moves.
     SObject* m_pBarrel = nullptr;

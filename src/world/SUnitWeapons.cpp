@@ -80,7 +80,10 @@ bool SUnit::FindReadyWeapon(uint32_t ammoKey, SWeapon** weapon, int* index) cons
 float SUnit::GetMaxWeaponRange(SUnit* target) const
 {
     float best = 0.0f;
-    ForEachInChain<SWeapon>(m_pWeapons, [&](SWeapon* w) { best = std::max(best, w->GetRange(target)); });
+    if (!target)
+        return 0.0f;
+    ForEachInChain<SWeapon>(
+        m_pWeapons, [&](SWeapon* w) { best = std::max(best, w->GetMaxRangeAgainst(target->GetType())); });
     return best;
 }
 

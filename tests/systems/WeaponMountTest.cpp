@@ -43,6 +43,7 @@ public:
     SProjectile* Clone() override { return new TestShell(*this); }
     void OnLaunch() override { m_pWeapon->Launch(this); }
     void OnRemove() override { ++m_nRemoved; }
+    bool CanEngage(uint32_t code) override { return code != 0x1C01000; }
     int m_nRemoved = 0;
 };
 
@@ -777,4 +778,26 @@ TEST_F(WeaponMountTest, ACopyFindsItsStoreDirectorAndTargetAgain)
     EXPECT_EQ(copy->CanFireAmmo(he->GetKey()), true);
     ASSERT_NE(copy->GetBarrel(), nullptr);
     EXPECT_EQ(copy->GetBarrel()->GetParent(), copy->GetSubObject());
+}
+
+// A mount's reach against a kind of unit: the surface range of its rounds
+// against ships, boats, vehicles, emplacements and men, the air range
+// against aircraft and missiles, nothing against what its rounds cannot
+// engage or any other kind.
+TEST_F(WeaponMountTest, TheReachDependsOnTheKindOfTarget)
+{
+    SProjectile* shell = Proto(3, 1);
+    shell->m_aRange[0] = 12000.0f;
+    shell->m_aRange[1] = 4000.0f;
+    SWeapon2* w = Mount(31, 2, shell, 4);
+    struct Case
+    {
+        uint32_t code;
+        float reach;
+    };
+    const Case cases[] = { { 0x405000, 12000.0f }, { 0x801000, 12000.0f }, { 0x1003000, 12000.0f },
+        { 0x1404000, 12000.0f }, { 0x1800000, 12000.0f }, { 0xC03000, 4000.0f }, { 0x1C02000, 4000.0f },
+        { 0x1C01000, 0.0f }, { 0x2000000, 0.0f } };
+    for (const Case& k : cases)
+        EXPECT_EQ(w->GetMaxRangeAgainst(k.code), k.reach) << std::hex << k.code;
 }

@@ -23,6 +23,19 @@
 
 namespace {
 
+// A round that engages anything, with its surface and air reach.
+class EngagingShell : public SProjectile
+{
+public:
+    EngagingShell(float surface, float air)
+        : SProjectile(3, 1)
+    {
+        m_aRange[0] = surface;
+        m_aRange[1] = air;
+    }
+    bool CanEngage(uint32_t) override { return true; }
+};
+
 class RecordingAI : public AIObject
 {
 public:
@@ -385,8 +398,11 @@ TEST_F(UnitEventsTest, AReadyWeaponHasALoadedGunThatIsNotBusy)
     b->m_aGunStateCells[0] = { 4, 1.0f, nullptr, 0, key + 1 };
     b->m_aGunStateCells[1] = { 4, 1.0f, nullptr, 0x8, key };
     b->m_aGunStateCells[2] = { 4, 1.0f, nullptr, 0, key };
-    a->m_fRange = 9000.0f;
-    b->m_fRange = 14000.0f;
+    // The reach of a mount is that of the rounds in its guns.
+    EngagingShell near(9000.0f, 2000.0f);
+    EngagingShell far(14000.0f, 3000.0f);
+    a->m_aGunStateCells[1].m_pLoaded = &near;
+    b->m_aGunStateCells[2].m_pLoaded = &far;
     ship->AddSystem(a);
     ship->AddSystem(b);
     SWeapon* w = nullptr;
@@ -396,7 +412,13 @@ TEST_F(UnitEventsTest, AReadyWeaponHasALoadedGunThatIsNotBusy)
     EXPECT_EQ(index, 2);
     b->m_aGunStateCells[2].m_uState = 0x4;
     EXPECT_FALSE(ship->FindReadyWeapon(key, &w, &index));
-    EXPECT_EQ(ship->GetMaxWeaponRange(nullptr), 14000.0f);
+    SUnit* target = Unit(UNIT_CAT_SHIP, 2);
+    SUnit* plane = Unit(UNIT_CAT_AIRCRAFT, 3);
+    target->m_uType = 0x405000;
+    plane->m_uType = 0xC03000;
+    EXPECT_EQ(ship->GetMaxWeaponRange(target), 14000.0f);
+    EXPECT_EQ(ship->GetMaxWeaponRange(plane), 3000.0f);
+    EXPECT_EQ(ship->GetMaxWeaponRange(nullptr), 0.0f);
 }
 
 // A submarine keeps its own picture while submerged below periscope depth
