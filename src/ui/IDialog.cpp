@@ -16,14 +16,15 @@
 #include "ui/IControl.h"
 #include "ui/IDialogState.h"
 #include "ui/IImgOvly.h"
+#include "ui/IMenu.h"
 #include "ui/IOverlay.h"
 #include "ui/IRect.h"
 #include "ui/ITxtOvly.h"
 
 UTokenTable* IDialog::c_pDictionary = nullptr;
-IMenuReader IDialog::c_pMenuReader = nullptr;
-IMenuDeleter IDialog::c_pMenuDeleter = nullptr;
-IMenuFinder IDialog::c_pMenuFinder = nullptr;
+IMenuReader IDialog::c_pMenuReader = IMenu::ReadForDialog;
+IMenuDeleter IDialog::c_pMenuDeleter = IMenu::DeleteForDialog;
+IMenuFinder IDialog::c_pMenuFinder = IMenu::FindForDialog;
 
 namespace {
 
@@ -98,6 +99,10 @@ IDialog::~IDialog()
     if (m_pOverlays != nullptr || m_pDlgBackground != nullptr || m_pTranslucentRect != nullptr
         || m_pCursorSet != nullptr || m_pFirstControl != nullptr)
         IDialog::DoDestroyInterface();
+    // Menus are kept on their own list: a dialog that made nothing else
+    // still lets go of them.
+    if (c_pMenuDeleter != nullptr)
+        c_pMenuDeleter(this);
     const uint32_t now = GetAvailablePhysicalMemory();
     LogMemoryStatus("IDialog::~IDialog() ");
     LogPrintf("IDialog::~Dialog() - Memory delta %d\n", static_cast<int32_t>(now - m_nMemoryAtStart));

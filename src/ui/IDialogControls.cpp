@@ -12,6 +12,7 @@
 #include "engine/UStringList.h"
 #include "ui/IButtonBar.h"
 #include "ui/IDialogState.h"
+#include "ui/IDropMenu.h"
 #include "ui/IEdCntr.h"
 #include "ui/IListBox.h"
 #include "ui/ISlider.h"
@@ -100,12 +101,26 @@ IControl* MakeButtonBar(IDialog* dialog, UNumberedProfile& profile, const char* 
     return bar;
 }
 
+// A drop menu joins the dialog only when it could be built.
+IControl* MakeDropMenu(IDialog* dialog, UNumberedProfile& profile, const char* section)
+{
+    IDropMenu* menu = new IDropMenu(profile, section, true);
+    if (!menu->IsValid()) {
+        delete menu;
+        return nullptr;
+    }
+    dialog->AddControl(menu);
+    dialog->InitControlState(profile, section, menu->GetId());
+    return menu;
+}
+
 const IControlType c_aStandardTypes[] = {
     { "SLIDER", MakeSlider },
     { "SCROLLBAR", MakeScrollBar },
     { "LISTBOX", MakeListBox },
     { "EDITBOX", MakeEditBox },
     { "BUTTONBAR", MakeButtonBar },
+    { "DROPMENU", MakeDropMenu },
     { nullptr, nullptr },
 };
 

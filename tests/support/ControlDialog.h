@@ -106,6 +106,10 @@ protected:
     ReportingDialog& Open(const std::string& layout)
     {
         m_home.Write("DSF/800/Test.dsf", layout);
+        if (m_pDialog != nullptr) {
+            m_pDialog->Close();
+            IHandler::DispatchMessages();
+        }
         m_pDialog = std::make_unique<ReportingDialog>("Test.dsf");
         EXPECT_TRUE(m_pDialog->Create(nullptr));
         m_pDialog->Take();
