@@ -801,3 +801,30 @@ TEST_F(WeaponMountTest, TheReachDependsOnTheKindOfTarget)
     for (const Case& k : cases)
         EXPECT_EQ(w->GetMaxRangeAgainst(k.code), k.reach) << std::hex << k.code;
 }
+
+// Aiming at a contact: with true aim the target unit's own position gives
+// the solution; from a contact the knowledge it holds limits the result.
+TEST_F(WeaponMountTest, AimingAtAContactTakesTheTruthOrWhatIsKnown)
+{
+    SUnit* target = MakeTestUnit(UNIT_CAT_SHIP, 2, "target", 2);
+    target->GetPhysicsObject()->SetBoundingBox(-5, -3, -50, 5, 9, 50);
+    target->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, 0.0f, 6000.0f));
+    target->GetPhysicsObject()->UpdateWorldPosition();
+    m_world->AddUnit(target);
+    m_ship->AddSystem(new SPlot(m_ship));
+    m_ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    SContact* contact = m_ship->GetPlot()->AddContact(target);
+    SWeapon2* w = Mount(31, 1, Proto(3, 1, 600.0f), 5);
+
+    float train = 1.0f, elevation = 0.0f;
+    w->SetFlags(WEAPON_FLAG_TRUE_AIM);
+    EXPECT_EQ(w->AimAtContact(nullptr, contact, &train, &elevation, 0.0f, 0.0f), 3);
+    EXPECT_NEAR(w->m_fTgtRange, 6000.0f, 0.5f);
+    EXPECT_NEAR(w->m_fTgtHeight, 0.33f * 9.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(std::remainder(train, kTwoPi)), 0.0f, 1e-3f);
+    EXPECT_GT(elevation, 0.0f);
+    // Nothing is known of the contact yet: no knowledge, no aim.
+    w->ClearFlags(WEAPON_FLAG_TRUE_AIM);
+    EXPECT_EQ(w->AimAtContact(nullptr, contact, &train, &elevation, 0.0f, 0.0f), 0);
+    EXPECT_EQ(w->AimAtContact(nullptr, nullptr, &train, &elevation, 0.0f, 0.0f), 0);
+}
