@@ -3,7 +3,6 @@
 
 #include "systems/SWeapon2.h"
 
-#include "ai/AIMessages.h"
 #include "engine/PLog.h"
 #include "engine/UProfile.h"
 #include "systems/SAmmoStore.h"
@@ -28,6 +27,8 @@ constexpr uint32_t c_uBombBay = 34;
 constexpr uint32_t c_uStoreLocked = 0x800;
 // Anti-aircraft guns and machine guns share one pool of rounds in continuous fire.
 constexpr int32_t c_nGunClassAntiAircraft = 3;
+// The message that tells the unit's AI a gun has run empty.
+constexpr uint32_t c_uGunEmptyMessage = 1005018;
 
 float WrapPi(float a)
 {
@@ -272,7 +273,7 @@ void SWeapon2::RefillGun(int gun)
         SGunEmptyNotice empty;
         empty.pWeapon = this;
         empty.nGun = gun;
-        m_pUnit->SendToAI(this, AIEVT_GUN_EMPTY, (intptr_t)&empty);
+        m_pUnit->SendToAI(this, c_uGunEmptyMessage, (intptr_t)&empty);
     }
     uint32_t id = g.m_uAmmoId;
     if (m_pAmmoStore && m_nPreloadCell >= 0
