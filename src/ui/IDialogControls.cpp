@@ -13,9 +13,13 @@
 #include "ui/IButtonBar.h"
 #include "ui/IDialogState.h"
 #include "ui/IDropMenu.h"
+#include "ui/IDigitReadout.h"
 #include "ui/IEdCntr.h"
+#include "ui/IHotRect.h"
 #include "ui/IListBox.h"
 #include "ui/ISlider.h"
+#include "ui/ISpinner.h"
+#include "ui/ITextButton.h"
 
 namespace {
 
@@ -115,6 +119,16 @@ IControl* MakeDropMenu(IDialog* dialog, UNumberedProfile& profile, const char* s
 }
 
 const IControlType c_aStandardTypes[] = {
+    { "TEXTBUTTON", ITextButton::Create },
+    { "TEXTCHECK", ITextButton::Create },
+    { "TEXTRADIO", ITextButton::Create },
+    { "VARWIDTHBUTTON", IVarWidthButton::Create },
+    { "VARWIDTHCHECK", IVarWidthButton::Create },
+    { "VARWIDTHRADIO", IVarWidthButton::Create },
+    { "HOTRECT", IHotRect::Create },
+    { "SPINNER", ISpinner::Create },
+    { "DIGITREADOUT", IDigitReadout::Create },
+    { "DIGITBOX", IDigitReadout::CreateBox },
     { "SLIDER", MakeSlider },
     { "SCROLLBAR", MakeScrollBar },
     { "LISTBOX", MakeListBox },
