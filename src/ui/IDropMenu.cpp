@@ -95,10 +95,14 @@ IDropMenu::IDropMenu(UProfile& profile, const char* section, bool shown)
     if (t.scrollDelay < 0)
         t.scrollDelay = 0;
     char key[32];
-    for (int n = 0; n < DROP_MENU_ENTRY_MAX; ++n) {
+    for (int n = 0;; ++n) {
         std::snprintf(key, sizeof(key), "Entry%d", n + 1);
         if (!profile.GetString(section, key, text, "", sizeof(text)))
             break;
+        if (n == DROP_MENU_ENTRY_MAX) {
+            LogPrintf("Drop menu %d: entries past %d left out\n", t.id, DROP_MENU_ENTRY_MAX);
+            break;
+        }
         CopyEntry(m_aEntries[n], text);
         m_nEntryCnt = n + 1;
     }

@@ -138,9 +138,14 @@ void IListBox::ReadDesc(UProfile& profile, const char* section, ListBoxDesc& out
     const int32_t defaultWidth = out.bounds.Width() - (out.margins ? 2 : 0);
     out.columnCount = 1;
     out.columnWidth[0] = defaultWidth;
-    for (int32_t n = 0; n < LIST_COLUMN_MAX; ++n) {
+    for (int32_t n = 0;; ++n) {
         char key[32];
         std::snprintf(key, sizeof(key), "Col%dWidth", n + 1);
+        if (n == LIST_COLUMN_MAX) {
+            if (profile.GetString(section, key, text, "", sizeof(text)))
+                LogPrintf("List box %d: columns past %d left out\n", out.id, LIST_COLUMN_MAX);
+            break;
+        }
         int width = defaultWidth;
         if (!GetLayoutInt(profile, section, key, &width, defaultWidth))
             break;
@@ -274,8 +279,10 @@ void IListBox::CreateRows(const ListBoxDesc& desc, bool show)
         LogPrintf("List box %d: no row of height %d fits, not made\n", m_nId, m_nItemHeight);
         return;
     }
-    if (m_nListOverlayCnt > LIST_ROW_SLOT_MAX)
+    if (m_nListOverlayCnt > LIST_ROW_SLOT_MAX) {
+        LogPrintf("List box %d: %d rows fit, %d shown\n", m_nId, m_nListOverlayCnt, LIST_ROW_SLOT_MAX);
         m_nListOverlayCnt = LIST_ROW_SLOT_MAX;
+    }
     m_rText.Offset(0, (m_rText.Height() - m_nListOverlayCnt * m_nItemHeight) / 2);
 
     if (m_nSelectStyle != LIST_SELECT_NONE) {

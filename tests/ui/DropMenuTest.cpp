@@ -152,6 +152,12 @@ TEST_F(DropMenus, EntriesFromCodeAndTheirLimits)
         EXPECT_STREQ(drop->m_aEntries[0], c.first);
         EXPECT_EQ(drop->GetState(), 0);
     }
+    // A layout of more entries keeps the first 32.
+    std::string many;
+    for (int n = 1; n <= 34; ++n)
+        many += "Entry" + std::to_string(n) + "=E" + std::to_string(n) + "\n";
+    EXPECT_EQ(Made(many)->GetEntryCount(), 32);
+    EXPECT_STREQ(Made(many)->m_aEntries[31], "E32");
     IDropMenu* drop = Made(c_sFive);
     drop->SetSelection(40);
     EXPECT_EQ(drop->GetState(), 4);

@@ -252,6 +252,12 @@ TEST_F(ListBoxes, SlotsAndColumnsKeepTheirBounds)
         { "Bounds=0,0,200,100\nItemHeight=11\nMargins=FALSE\n", 8, 1, 200 },
         { "Bounds=0,0,200,100\nItemHeight=20\nCol1Width=50\nCol2Width=60\nCol3Width=70\nCol5Width=1\n", 4, 3,
             50 },
+        // Seventeen columns: the first sixteen are kept.
+        { "Bounds=0,0,200,100\nItemHeight=20\nCol1Width=9\nCol2Width=9\nCol3Width=9\nCol4Width=9\nCol5Width="
+          "9\n"
+          "Col6Width=9\nCol7Width=9\nCol8Width=9\nCol9Width=9\nCol10Width=9\nCol11Width=9\nCol12Width=9\n"
+          "Col13Width=9\nCol14Width=9\nCol15Width=9\nCol16Width=9\nCol17Width=9\n",
+            4, 16, 9 },
     };
     for (const Case& c : cases) {
         Open(std::string("[CONTROL]\nType=LISTBOX\nID=5\n") + c.layout);
