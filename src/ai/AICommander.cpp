@@ -1177,6 +1177,9 @@ int AICommander::Save(PFile* file)
 int AICommander::Load(PFile* file)
 {
     int n = AIObject::Load(file);
+    // A block that names a commander this one does not have is refused.
+    if (StateReadFailed(file))
+        return -1;
     n += ReadBigEndian(file, &m_uCmdrFlags);
     n += ReadBigEndian(file, &m_nActionState);
     n += ReadBigEndian(file, &m_nSubActionState);

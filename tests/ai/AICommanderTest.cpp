@@ -899,6 +899,12 @@ TEST_F(CommanderTest, StateBlockRoundTrip)
     TestCommander refused;
     EXPECT_EQ(-1, LoadBytes(refused, damaged, &failed));
     EXPECT_TRUE(failed);
+    // A block that says a commander of this one follows, when it has none.
+    Bytes marked = bytes;
+    marked[12] = marked[13] = marked[14] = marked[15] = 0;
+    TestCommander alone;
+    EXPECT_EQ(-1, LoadBytes(alone, marked, &failed));
+    EXPECT_TRUE(failed);
 }
 
 TEST_F(CommanderTest, ACopyKeepsTheOrdersButNotTheTarget)
