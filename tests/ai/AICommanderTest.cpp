@@ -252,8 +252,10 @@ TEST_F(CommanderTest, OrdersKeptByTheCommander)
     EXPECT_EQ(nullptr, kept->m_pChild);
     EXPECT_EQ(1, standing->CountChildren());
     EXPECT_EQ(standing, c.GetOrders().m_pStanding);
-    c.ExecuteOrder(NewOrder1008(true, 1.0f));
+    AIOrder* held = NewOrder1008(true, 1.0f);
+    c.ExecuteOrder(held);
     EXPECT_EQ((uint32_t)AI_ORDER_1008, c.GetOrders().m_pStanding->m_eOrder);
+    EXPECT_NE(held, c.GetOrders().m_pStanding);
 
     AIOrder* setting = NewOrder(AI_ORDER_1007, 5);
     c.ExecuteOrder(setting);
@@ -267,7 +269,7 @@ TEST_F(CommanderTest, OrdersKeptByTheCommander)
     EXPECT_EQ(0, strike->m_nValue1);
     EXPECT_FALSE(c.OnKind236(strike));
 
-    for (AIOrder* o : { attack, kept, setting, strike })
+    for (AIOrder* o : { attack, kept, held, setting, strike })
         FreeOrder(o);
 }
 
