@@ -18,7 +18,111 @@ template <typename F> void ForEachCompartment(SUnit* unit, F f)
         f(static_cast<SCompartment*>(s));
 }
 
+constexpr float c_fPi = 3.1415927f;
+
+// An angle error brought into -pi..pi.
+float WrapError(float e)
+{
+    e = std::fmod(e, 2.0f * c_fPi);
+    if (e > c_fPi)
+        e -= 2.0f * c_fPi;
+    else if (e < -c_fPi)
+        e += 2.0f * c_fPi;
+    return e;
+}
+
 } // namespace
+
+// ---- Steering --------------------------------------------------------------------
+
+SManeuver* SObjectShip::Controls() const
+{
+    return m_pUnit ? static_cast<SManeuver*>(m_pUnit->GetManeuver()) : nullptr;
+}
+
+bool SObjectShip::IsGoingAstern() const
+{
+    RVector3 f;
+    const_cast<SObjectShip*>(this)->GetForwardVector(f, false);
+    return f.Dot(m_vVelocity) < 0.0f;
+}
+
+bool SObjectShip::IsFullySimulated() const
+{
+    return m_pUnit && m_pUnit->IsBothControlFlags();
+}
+
+float SObjectShip::ControlOrder(float e, float w, float T, float R) const
+{
+    if (!(R > 0.0f))
+        return e > 0.0f ? 0.5f : -0.5f;
+    float order = (e - T * w) / (T * R);
+    if (!std::isfinite(order) || order * e <= 0.0f)
+        return 0.0f;
+    const float limit = (m_uFlags & OBJ_FLAG_FULL_RATE) ? 1.0f : 0.7f;
+    return std::clamp(order, -limit, limit);
+}
+
+void SObjectShip::MoveControlToward(int control, float order)
+{
+    SManeuver* man = Controls();
+    if (!man)
+        return;
+    const float now = man->GetControlOrder(control);
+    const float most = 0.05f * GetLastStep();
+    man->SetControlOrder(control, now + std::clamp(order - now, -most, most));
+}
+
+void SObjectShip::SteerHeading()
+{
+    if (!(m_uFlags & OBJ_FLAG_HOLD_HEADING) || !m_pUnit)
+        return;
+    const float e = WrapError(m_fHeldHeading - GetHeading(false));
+    SManeuver* man = Controls();
+    const float R = man ? man->GetControlRate(0) : m_pUnit->m_fMaxYawRate;
+    float order = 0.0f;
+    if (e != 0.0f) {
+        if ((m_fSurfaceFactor != 0.0f && IsFullySimulated()) || std::fabs(e) >= 0.004f) {
+            // The time the helm allows grows with the turn already on, so
+            // that the ship meets its heading without swinging past it.
+            const float w = m_vAngularVelocity.y;
+            const float k = 2.0f * std::max(0.2f, GetUpdateInterval());
+            const float L = R > 0.0f ? 20.0f * std::fabs(w) / R + k : k;
+            order = ControlOrder(e, w, L, R);
+        } else {
+            Rotate(RVector3(0.0f, e, 0.0f));
+            if (!IsFullySimulated())
+                SetAngularVelocity(RVector3(m_vAngularVelocity.x, 0.0f, m_vAngularVelocity.z));
+        }
+    }
+    if (!man) {
+        SetAngularVelocity(
+            RVector3(m_vAngularVelocity.x, m_pUnit->m_fMaxYawRate * order, m_vAngularVelocity.z));
+        return;
+    }
+    if (IsGoingAstern())
+        order = -order;
+    if (std::fabs(order) <= 0.01f)
+        order = 0.0f;
+    MoveControlToward(0, order);
+}
+
+float SObjectShip::UpdateKinematic(bool bForce)
+{
+    const float dt = SObject::UpdateKinematic(bForce);
+    if (!(dt > 0.0f) || !m_pUnit)
+        return dt;
+    // The hull takes its list and trim slowly: a third of the difference a
+    // second, the heading kept.
+    float pitch = 0.0f, roll = 0.0f;
+    GetFloodingAttitude(&pitch, &roll);
+    const float p = GetPitch(false), r = GetRoll(false);
+    const float f = std::min(1.0f, dt / 3.0f);
+    const float np = p + (pitch - p) * f, nr = r + (roll - r) * f;
+    if (np != p || nr != r)
+        SetOrientation(RVector3(np, GetHeading(false), nr));
+    return dt;
+}
 
 SObjectShip::SObjectShip(SUnit* unit, const char* name)
     : SObject(unit, name)

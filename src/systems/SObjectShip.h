@@ -3,6 +3,7 @@
 #include "world/SObject.h"
 
 class SCompartment;
+class SManeuver;
 
 // A vessel body touching another vessel.
 constexpr uint32_t OBJ_FLAG_VESSEL_CONTACT = 0x40000000;
@@ -28,6 +29,12 @@ public:
     void ComputeInertia() override;
     void SteerDepth() override { }
     void TrackDepth() override { }
+    // The heading autopilot: a rudder order damped by the yaw rate, the
+    // rudder moving towards it at a limited rate.
+    void SteerHeading() override;
+    // The kinematic step, then pitch and roll easing towards the list and
+    // trim the water aboard gives.
+    float UpdateKinematic(bool bForce) override;
     // The settling height of a body moved kinematically.
     float GetFloatingHeight() override { return GetEquilibriumHeight(); }
     // The kinematic list and trim as pitch and roll angles.
@@ -53,6 +60,19 @@ public:
     float m_fBallastMass = 0.0f;
 
 protected:
+    // The helm's and planes' controller: the order for an angle error e
+    // against the rate w about that axis, with time constant T and control
+    // rate R; 0 against the error's sign, within the deflection allowed.
+    float ControlOrder(float e, float w, float T, float R) const;
+    // Moves a control's ordered deflection towards an order by at most 0.05
+    // of the last step length.
+    void MoveControlToward(int control, float order);
+    // The manoeuvre system of the unit, null without one.
+    SManeuver* Controls() const;
+    // Whether the body moves astern (velocity against its forward axis).
+    bool IsGoingAstern() const;
+    // The unit is simulated fully (control flags 0x30 both set).
+    bool IsFullySimulated() const;
     // Sinks a local unit past the first minute whose water is more than it
     // can carry: all its mass for a submarine, half for any other vessel.
     void CheckSinking();

@@ -73,6 +73,12 @@ float SObjectSubmarine::FlowTime() const
     return m_fAlarmTime * 3.08f / (c + 3.0f);
 }
 
+void SObjectSubmarine::TellUnit()
+{
+    if (m_pUnit)
+        m_pUnit->UpdatePlotSharing();
+}
+
 void SObjectSubmarine::Reapply()
 {
     if (SPropulsion* p = m_pUnit ? static_cast<SPropulsion*>(m_pUnit->GetPropulsion()) : nullptr)
@@ -472,22 +478,31 @@ void SObjectSubmarine::CheckDepthTransitions(float y0, bool b0)
     const float m = m_fMinSubmergedDepth;
     const float waves = WaveHeight();
     bool reapply = false;
+    bool depthState = false;
     if (m_fHeldDepth >= -m && !(m_uFlags & OBJ_FLAG_SURFACED) && y >= -(waves + m)) {
         m_uFlags |= OBJ_FLAG_SURFACED;
         m_fHeldPitch = 0.0f;
         m_fHeldRoll = 0.0f;
+        TellUnit();
         reapply = true;
     } else if (m_fHeldDepth < -m && (m_uFlags & OBJ_FLAG_SURFACED)
         && (y < -(waves + m) || y <= m_fHeldDepth)) {
         m_uFlags &= ~OBJ_FLAG_SURFACED;
+        TellUnit();
         reapply = true;
     } else {
+        const float periscope
+            = -(m_pUnit && m_pUnit->GetCategory() == UNIT_CAT_SUBMARINE ? m_fPeriscopeDepth : 25.0f);
         const float snorkel = -1.5f - m;
-        if ((y0 > snorkel) != (y > snorkel) || IsSubmerged() != b0)
-            reapply = true;
+        depthState = (y0 >= periscope) != (y >= periscope);
+        reapply = (y0 > snorkel) != (y > snorkel);
+        if (IsSubmerged() != b0)
+            depthState = reapply = true;
     }
     if ((m_uFlags & OBJ_FLAG_HOLD_DEPTH) && m_fHeldDepth == 0.0f && (m_uFlags & OBJ_FLAG_SURFACED))
         ClearDepthHold();
+    if (depthState)
+        TellUnit();
     if (reapply)
         Reapply();
 

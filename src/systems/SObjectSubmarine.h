@@ -77,4 +77,7 @@ private:
     // The depth k whose ballast fraction trims a boat just under the surface.
     float TrimDepth() const;
     float PlanesRate() const;
+    // The unit learns of a change of its depth state (periscope depth, the
+    // surface): its plot sharing follows.
+    void TellUnit();
 };

@@ -288,3 +288,80 @@ TEST_F(ShipBodyTest, WaterAboardListsAndTrimsTheHull)
     EXPECT_LT(roll, 0.0f);
     EXPECT_GT(roll, -0.1f);
 }
+
+// The helm: an order towards the held heading, damped by the turn already on
+// and never against the error, the rudder moving to it by 0.05 of the step;
+// astern the order is reversed; without a rudder the ship turns at its
+// turn rate times the order.
+TEST_F(ShipBodyTest, TheHelmSteersTowardsTheHeldHeading)
+{
+    SUnit* u = Ship();
+    u->SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
+    SManSeaRudder* rudder = new SManSeaRudder(u);
+    u->AddSystem(rudder);
+    rudder->m_aControlRate[0] = 0.05f;
+    m_body->m_fLastStep = 1.0f;
+    struct Case
+    {
+        const char* what;
+        float error, yawRate, speed;
+        float rudderAfter;
+    };
+    const Case cases[] = {
+        { "from rest", 0.3f, 0.0f, 5.0f, 0.05f },
+        { "to port", -0.3f, 0.0f, 5.0f, -0.05f },
+        { "astern", 0.3f, 0.0f, -3.0f, -0.05f },
+        { "turning fast enough already", 0.3f, 0.05f, 5.0f, 0.0f },
+    };
+    for (const Case& k : cases) {
+        m_body->SetOrientation(RVector3(0.0f, 1.0f, 0.0f));
+        RVector3 f;
+        m_body->GetForwardVector(f, false);
+        m_body->SetVelocity(f * k.speed);
+        m_body->SetAngularVelocity(RVector3(0.0f, k.yawRate, 0.0f));
+        rudder->SetControlOrder(0, 0.0f);
+        m_body->SetHeadingHold(1.0f + k.error, false);
+        m_body->SteerHeading();
+        EXPECT_NEAR(rudder->GetControlOrder(0), k.rudderAfter, 1e-6f) << k.what;
+    }
+    // Repeated calls settle on the order itself: e / (k R) held within 0.7.
+    m_body->SetAngularVelocity(RVector3());
+    RVector3 f;
+    m_body->GetForwardVector(f, false);
+    m_body->SetVelocity(f * 5.0f);
+    m_body->SetHeadingHold(1.01f, false);
+    for (int i = 0; i < 40; ++i)
+        m_body->SteerHeading();
+    const float k = 2.0f * std::max(0.2f, m_body->GetUpdateInterval());
+    EXPECT_NEAR(rudder->GetControlOrder(0), std::min(0.7f, 0.01f / (k * 0.05f)), 1e-4f);
+
+    SUnit* bare = Ship();
+    bare->SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
+    bare->m_fMaxYawRate = 0.04f;
+    m_body->SetHeadingHold(m_body->GetHeading(false) + 0.5f, true);
+    m_body->SteerHeading();
+    EXPECT_NEAR(m_body->m_vAngularVelocity.y, 0.04f, 1e-6f);
+}
+
+// A ship moved kinematically takes the list its water gives by a third of
+// the difference a second.
+TEST_F(ShipBodyTest, AKinematicHullListsSlowly)
+{
+    SUnit* u = Ship();
+    u->SetFullPhysics(UNIT_CTRL_PHYSICS_KINEMATIC);
+    const RVector3 places[6] = { RVector3(3, 0, 30), RVector3(-3, 0, 30), RVector3(3, 0, 0),
+        RVector3(-3, 0, 0), RVector3(3, 0, -30), RVector3(-3, 0, -30) };
+    for (int i = 0; i < 6; ++i) {
+        m_rooms[i]->GetSubObject()->SetLocalPosition(places[i]);
+        m_rooms[i]->m_fWater = (i % 2 == 0) ? 100.0f : 0.0f;
+    }
+    m_world->SetNow(10.0);
+    m_body->SetLastUpdate(10.0);
+    m_world->SetNow(11.5);
+    m_body->UpdateKinematic(true);
+    EXPECT_NEAR(m_body->GetRoll(false), -0.8901f * 0.5f, 1e-3f);
+    EXPECT_NEAR(m_body->GetPitch(false), 0.0f, 1e-4f);
+    m_world->SetNow(20.0);
+    m_body->UpdateKinematic(true);
+    EXPECT_NEAR(m_body->GetRoll(false), -0.8901f, 1e-3f);
+}

@@ -270,3 +270,26 @@ TEST_F(SubmarineBodyTest, FillingTanksAndARisingBowUpBoat)
     m_body->IntegrateVelocity(0.0f);
     EXPECT_FLOAT_EQ(m_body->m_vVelocity.y, 0.1f);
 }
+
+// The unit learns when its boat passes periscope depth or the surface: deep
+// it keeps a plot of its own, at periscope depth with the periscope up it
+// shares its group's.
+TEST_F(SubmarineBodyTest, CrossingPeriscopeDepthChangesThePlotTheUnitKeeps)
+{
+    SUnit* u = Boat();
+    u->SetControlFlags(UNIT_CTRL_LOOKOUTS_UP);
+    m_body->m_fHeldDepth = -40.0f;
+    m_body->ClearFlags(OBJ_FLAG_SURFACED);
+    At(-40.0f);
+    m_body->CheckDepthTransitions(-20.0f, true);
+    EXPECT_TRUE(u->GetControlFlags() & UNIT_CTRL_OWN_PLOT);
+    m_body->m_fHeldDepth = -20.0f;
+    At(-20.0f);
+    m_body->CheckDepthTransitions(-40.0f, true);
+    EXPECT_FALSE(u->GetControlFlags() & UNIT_CTRL_OWN_PLOT);
+    // No crossing, no change: a plot set by other means stays.
+    u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    At(-19.0f);
+    m_body->CheckDepthTransitions(-20.0f, true);
+    EXPECT_TRUE(u->GetControlFlags() & UNIT_CTRL_OWN_PLOT);
+}
