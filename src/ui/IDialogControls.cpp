@@ -11,11 +11,14 @@
 #include "engine/UNumberedProfile.h"
 #include "engine/UStringList.h"
 #include "ui/IButtonBar.h"
+#include "ui/IClickMenu.h"
+#include "ui/IDialButton.h"
 #include "ui/IDialogState.h"
 #include "ui/IDigitReadout.h"
 #include "ui/IDropMenu.h"
 #include "ui/IEdCntr.h"
 #include "ui/IHotRect.h"
+#include "ui/IKnob.h"
 #include "ui/IListBox.h"
 #include "ui/ISlider.h"
 #include "ui/ISpinner.h"
@@ -129,6 +132,10 @@ const IControlType c_aStandardTypes[] = {
     { "SPINNER", ISpinner::Create },
     { "DIGITREADOUT", IDigitReadout::Create },
     { "DIGITBOX", IDigitReadout::CreateBox },
+    { "CLICKMENU", IClickMenu::Create },
+    { "TEXTCYCLE", ITextCycle::Create },
+    { "DialButton", IDialButton::Create },
+    { "KNOB", IKnob::Create },
     { "SLIDER", MakeSlider },
     { "SCROLLBAR", MakeScrollBar },
     { "LISTBOX", MakeListBox },
