@@ -3,9 +3,13 @@
 
 #include "engine/RVector3.h"
 #include "systems/SIntercept.h"
+#include "systems/SSensorRadar.h"
 #include "world/SBase.h"
+#include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SObjectBase.h"
+#include "world/SPlot.h"
+#include "world/SUnitGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -302,4 +306,40 @@ TEST_F(HitListTest, LandBasesAreAimedAtByTheirEdge)
         m_world->RemoveBase(base);
         delete base;
     }
+}
+
+TEST_F(HitListTest, ContactSnapshotSeenFromTheObserver)
+{
+    // An escort heading east at 4 m/s sees a friend of its convoy 5 km off
+    // at bearing atan(3/4), making 6 m/s to the north with its radar on.
+    SUnitGroup* convoy = new SUnitGroup(0, "convoy", 1, 1, true);
+    m_world->AddGroup(convoy);
+    SUnit* escort = Place(UNIT_CAT_SHIP, 1, RVector3(0, 0, 0));
+    convoy->AddUnit(escort, false);
+    escort->GetPhysicsObject()->SetOrientation(RVector3(0.0f, 1.5707963f, 0.0f));
+    escort->GetPhysicsObject()->SetVelocity(RVector3(4, 0, 0));
+    SUnit* friendShip = Place(UNIT_CAT_SHIP, 2, RVector3(3000, 0, 4000));
+    friendShip->m_uType = 0x401001;
+    friendShip->GetPhysicsObject()->SetVelocity(RVector3(0, 0, 6));
+    SSensorRadar* radar = new SSensorRadar(friendShip);
+    friendShip->AddSystem(radar);
+    convoy->GetPlot()->Update(0.0f);
+    SContact* contact = convoy->GetPlot()->FindContactForUnit(friendShip);
+    ASSERT_NE(contact, nullptr);
+
+    const ContactSnapshot s(contact, escort, 7);
+    EXPECT_EQ(s.m_nTag, 7);
+    EXPECT_EQ(s.m_nType, 0x401001);
+    EXPECT_NEAR(s.m_dRange, 5000.0, 1.0);
+    EXPECT_NEAR(s.m_dBearing, std::atan2(3.0, 4.0), 1e-3);
+    EXPECT_NEAR(s.m_fRelativeBearing, std::atan2(3.0f, 4.0f) - 1.5707963f + 6.2831853f, 1e-3f);
+    EXPECT_NEAR(s.m_fElevation, 0.0f, 1e-3f);
+    EXPECT_NEAR(s.m_fCourse, 0.0f, 1e-3f);
+    EXPECT_NEAR(s.m_fSpeed, 6.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(s.m_fRadarRange, std::max(radar->GetChannelRange(0), radar->GetChannelRange(1)));
+    EXPECT_NEAR(s.m_fObserverSpeed, 4.0f, 1e-4f);
+
+    // Switched off, the radar gives nothing away.
+    radar->ClearFlags(SYSTEM_FLAG_ON);
+    EXPECT_EQ(ContactSnapshot(contact, escort, 7).m_fRadarRange, 0.0f);
 }
