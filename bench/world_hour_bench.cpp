@@ -6,8 +6,12 @@
 
 #include "ai/AIFactory.h"
 #include "engine/PClock.h"
+#include "engine/PFile.h"
+#include "engine/PPath.h"
 #include "engine/UObjectStore.h"
 #include "systems/SPropulsion.h"
+#include "systems/SPropulsionSea.h"
+#include "systems/SSystem.h"
 #include "world/SEnviroMgr.h"
 #include "world/SEphemeris.h"
 #include "world/SObject.h"
@@ -15,7 +19,10 @@
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +36,17 @@ public:
     bool LoadGroup(UProfile*, const char*, int32_t, int32_t, SUnitGroup*, int32_t) override { return false; }
     AIFactory* CreateAIFactory() override { return new AIFactory(); }
     SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
+    // What a saved world needs to make its units again.
+    SUnit* CreateUnit(uint32_t typeCode, int32_t id, const char* name, const char* shortName,
+        uint32_t controlFlags) override
+    {
+        SUnit* u = new SUnit(typeCode & UNIT_CAT_MASK, id, name, shortName);
+        if (!u->GetPhysicsObject())
+            u->SetPhysicsObject(new SObject(u, name));
+        u->m_uType = typeCode;
+        u->m_uControlFlags = controlFlags;
+        return u;
+    }
 };
 
 float Random01()
@@ -43,6 +61,7 @@ struct Convoys
     Convoys()
     {
         ResetSideInfo();
+        RegisterEngineSystems();
         SeedRandom(4242);
         world = std::make_unique<HourWorld>();
         world->SetOrigin(-15.0, 48.0);
@@ -50,13 +69,14 @@ struct Convoys
         g_pEnviroMgr = enviro.get();
         int id = 1;
         for (int g = 0; g < 64; ++g) {
-            SUnitGroup* group = new SUnitGroup(g + 1, "convoy", 1 + (g & 1), 1, false);
+            SUnitGroup* group = new SUnitGroup(0, "convoy", g + 1, 1 + (g & 1), false);
             world->AddGroup(group);
             const float gx = Random01() * 200000.0f - 100000.0f;
             const float gz = Random01() * 200000.0f - 100000.0f;
             const float heading = Random01() * 6.2831853f;
             for (int m = 0; m < 4; ++m) {
                 SUnit* u = new SUnit(UNIT_CAT_SHIP, id++, "ship", "ship");
+                u->m_uType = UNIT_CAT_SHIP | 0x5000; // a merchant
                 SObject* hull = new SObject(u, "hull");
                 u->SetPhysicsObject(hull);
                 u->m_nCrewComplement = u->m_nCrew = 40;
@@ -70,7 +90,7 @@ struct Convoys
                 hull->SetLocalPosition(RVector3(gx + m * 400.0f, 0.0f, gz));
                 hull->SetOrientation(RVector3(0.0f, heading, 0.0f));
                 hull->ComputeInertia();
-                SPropulsion* plant = new SPropulsion(1, u, 1);
+                SPropulsion* plant = new SPropulsionSea(1, u, 1);
                 u->AddSystem(plant);
                 plant->SetThrottle(0.6f);
                 SWorld::AssignUnitToGroup(u, group, 1 + (g & 1), m == 0);
@@ -123,6 +143,68 @@ BENCHMARK(BM_WorldHour)
     ->Arg(2048)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// The world block of the 256 ships: writing it, and reading it into a fresh
+// world (units, systems, groups and plots made again).
+struct SaveFolder
+{
+    SaveFolder()
+    {
+        char pattern[] = "/tmp/kv-worldsave-XXXXXX";
+        dir = ::mkdtemp(pattern) ? pattern : "/tmp";
+        path.Set(dir.c_str(), nullptr);
+    }
+    ~SaveFolder() { std::filesystem::remove_all(dir); }
+    std::string dir;
+    PPath path;
+};
+
+void BM_WorldSave(benchmark::State& state)
+{
+    Convoys convoys;
+    SaveFolder folder;
+    int bytes = 0;
+    for (auto _ : state) {
+        PFile f(folder.path, "world.sav");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        bytes = convoys.world->Save(&f);
+    }
+    state.counters["bytes"] = bytes;
+}
+BENCHMARK(BM_WorldSave)->Unit(benchmark::kMillisecond);
+
+void BM_WorldLoad(benchmark::State& state)
+{
+    SaveFolder folder;
+    int bytes = 0;
+    {
+        Convoys convoys;
+        PFile f(folder.path, "world.sav");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        bytes = convoys.world->Save(&f);
+    }
+    int loaded = 0;
+    for (auto _ : state) {
+        auto world = std::make_unique<HourWorld>();
+        {
+            PFile f(folder.path, "world.sav");
+            f.Open(FILE_PERM_READ);
+            loaded = world->Load(&f);
+        }
+        state.PauseTiming();
+        world.reset();
+        delete g_pEnviroMgr;
+        g_pEnviroMgr = nullptr;
+        ResetSideInfo();
+        state.ResumeTiming();
+    }
+    if (loaded != bytes)
+        state.SkipWithError("the saved world did not load");
+    state.counters["bytes"] = bytes;
+}
+BENCHMARK(BM_WorldLoad)->Unit(benchmark::kMillisecond);
 
 // The sky's minute update: sun, moon, moon phase and 500 stars.
 struct NullStars : SStarList

@@ -10,6 +10,7 @@
 #include "render/BImage.h"
 #include "world/SBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -93,9 +94,19 @@ void SEnviroMgr::ResetTerrainTables()
 
 float SEnviroMgr::GetElevation(double lon, double lat, RVector3* normal)
 {
+    // A position from a damaged save or a peer may be anywhere: no place on
+    // the globe is the open ocean's depth, and longitudes wrap.
+    if (!std::isfinite(lon) || !std::isfinite(lat)) {
+        if (normal)
+            normal->Set(0.0f, 1.0f, 0.0f);
+        return s_aElevations[0];
+    }
+    if (lon < -180.0 || lon > 180.0)
+        lon = std::remainder(lon, 360.0);
     if (lat > 90.0 || lat < -90.0) {
         lat = lat > 90.0 ? 180.0 - lat : -180.0 - lat;
         lon += lon <= 0.0 ? 180.0 : -180.0;
+        lat = std::clamp(lat, -90.0, 90.0);
     }
     if (normal) {
         for (SBase* base = m_pLandBases; base; base = base->GetNext())

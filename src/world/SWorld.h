@@ -306,6 +306,10 @@ private:
     // The world block after the world's load has opened its reading scope
     // (SWorldSave.cpp); -1 at the first fault.
     int LoadBlock(PFile* file);
+    template <typename Visit> void ForEachLoadedGroup(Visit visit);
+    template <typename Visit> void ForEachLoadedUnit(Visit visit);
+    bool CheckLoadedMembership();
+    void SeverLoadedMembership();
     void RemoveEventsAbout(SUnit* unit);
     void DestroyGroupTree(SUnitGroup* group);
     void NoteUnitId(int32_t id);

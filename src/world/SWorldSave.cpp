@@ -63,7 +63,82 @@ bool Finite(std::initializer_list<float> values)
     return true;
 }
 
+// Every group of a tree (the group, its children and their siblings), up to
+// the nesting the group blocks allow.
+template <typename Visit> void ForEachGroupIn(SUnitGroup* g, Visit visit, int depth = 0)
+{
+    for (int n = 0; g && n < 256 && depth < 8; g = g->m_pNextSibling, ++n) {
+        visit(g);
+        ForEachGroupIn(g->m_pFirstChild, visit, depth + 1);
+    }
+}
+
 } // namespace
+
+template <typename Visit> void SWorld::ForEachLoadedGroup(Visit visit)
+{
+    for (int i = 0; i < m_nGroupCnt; ++i)
+        if (m_aGroupList[i]) {
+            visit(m_aGroupList[i]);
+            ForEachGroupIn(m_aGroupList[i]->m_pFirstChild, visit, 1);
+        }
+    int n = 0;
+    for (SUnitGroup* g = m_pDelayedGroups; g && n < 0x10000; g = g->GetDelayedLink(), ++n) {
+        visit(g);
+        ForEachGroupIn(g->m_pFirstChild, visit, 1);
+    }
+}
+
+template <typename Visit> void SWorld::ForEachLoadedUnit(Visit visit)
+{
+    for (int i = 0; i < m_nUnitCnt; ++i)
+        if (m_aUnitList[i])
+            visit(m_aUnitList[i]);
+    int n = 0;
+    for (SUnit* u = m_pDelayedUnits; u && n < 0x10000; u = u->GetDelayedLink(), ++n)
+        visit(u);
+}
+
+bool SWorld::CheckLoadedMembership()
+{
+    // A group's members run from its first unit along the units' group
+    // links, and each of them names the group back; a unit that names a group
+    // must be found in its chain.
+    bool ok = true;
+    ForEachLoadedGroup([&](SUnitGroup* g) {
+        int n = 0;
+        for (SUnit* m = g->m_pFirstUnit; m && ok; m = m->m_pSibling)
+            if (m->m_pGroup != g || ++n > WORLD_UNIT_MAX * 2)
+                ok = false;
+    });
+    ForEachLoadedUnit([&](SUnit* u) {
+        if (!ok || !u->m_pGroup)
+            return;
+        bool listed = false;
+        int n = 0;
+        for (SUnit* m = u->m_pGroup->m_pFirstUnit; m && !listed && n <= WORLD_UNIT_MAX * 2;
+             m = m->m_pSibling, ++n)
+            listed = m == u;
+        ok = listed;
+    });
+    return ok;
+}
+
+void SWorld::SeverLoadedMembership()
+{
+    // A refused block may have left links that do not agree: the groups
+    // forget their members and the units their groups, so that each goes on
+    // its own when the world is deleted.
+    ForEachLoadedGroup([](SUnitGroup* g) {
+        g->m_pFirstUnit = nullptr;
+        g->m_pCommandUnit = nullptr;
+        g->m_pSlowestUnit = nullptr;
+    });
+    ForEachLoadedUnit([](SUnit* u) {
+        u->m_pGroup = nullptr;
+        u->m_pSibling = nullptr;
+    });
+}
 
 int SWorld::Save(PFile* file)
 {
@@ -222,8 +297,11 @@ int SWorld::Load(PFile* file)
     g_pWorld = this;
     UStateReadScope scope(file);
     const int n = LoadBlock(file);
+    if (!scope.Failed() && !CheckLoadedMembership())
+        STATE_READ_FAULT(file, "group members that do not name their group");
     if (!scope.Failed())
         return n;
+    SeverLoadedMembership();
     LogPrintf("Saved world refused: %s\n", scope.GetError());
     return -1;
 }
@@ -444,7 +522,10 @@ int SWorld::LoadBlock(PFile* file)
             uint32_t type = 0;
             n += ReadBigEndian(file, &type);
             LOAD_STOP_IF_FAILED();
-            SSystem* s = type == kPlotSystemType ? nullptr : CreateSystem(type, nullptr, 0);
+            // Only kinds some maker knows: the factory ends the program on
+            // any other.
+            SSystem* s = type == kPlotSystemType || !SSystem::HasType(type) ? nullptr
+                                                                            : CreateSystem(type, nullptr, 0);
             if (!s)
                 LOAD_REFUSE("pSystem == 0");
             if (!m_aAlignedSystems[a])

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,21 @@ TEST_F(Terrain, TilesThatAreNotTerrainReadAsMissing)
     // A file that is no object store at all.
     m_maps.Write("W060N90.orf", std::string("not a tile file"));
     EXPECT_FLOAT_EQ(-1500.0f, env.GetElevation(-30.0, 47.3, nullptr));
+}
+
+TEST_F(Terrain, PositionsOffTheGlobeAreOpenOcean)
+{
+    // Positions from a damaged save: not numbers, or many turns round the
+    // globe. Longitudes wrap; the rest is the ocean's default depth.
+    SEnviroMgr env(m_maps.Path());
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double positions[][2] = { { nan, 47.3 }, { -5.5, nan }, { inf, 0.0 }, { -5.78825e31, 10.0 },
+        { 12.0, 1e9 }, { 355.0, 47.3 } };
+    for (const auto& p : positions) {
+        RVector3 normal;
+        EXPECT_FLOAT_EQ(-1500.0f, env.GetElevation(p[0], p[1], &normal)) << p[0] << " " << p[1];
+    }
 }
 
 TEST_F(Terrain, CachesKeepWhatIsUsedAndAgeOut)
