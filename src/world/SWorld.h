@@ -308,8 +308,8 @@ private:
     int LoadBlock(PFile* file);
     template <typename Visit> void ForEachLoadedGroup(Visit visit);
     template <typename Visit> void ForEachLoadedUnit(Visit visit);
-    bool CheckLoadedMembership();
-    void SeverLoadedMembership();
+    bool CheckLoadedLinks();
+    void SeverLoadedLinks();
     void RemoveEventsAbout(SUnit* unit);
     void DestroyGroupTree(SUnitGroup* group);
     void NoteUnitId(int32_t id);

@@ -99,7 +99,7 @@ template <typename Visit> void SWorld::ForEachLoadedUnit(Visit visit)
         visit(u);
 }
 
-bool SWorld::CheckLoadedMembership()
+bool SWorld::CheckLoadedLinks()
 {
     // A group's members run from its first unit along the units' group
     // links, and each of them names the group back; a unit that names a group
@@ -121,10 +121,20 @@ bool SWorld::CheckLoadedMembership()
             listed = m == u;
         ok = listed;
     });
+    // The alignment chains: every unit and group in a chain is of that
+    // alignment, and a chain ends.
+    for (int a = 0; a < WORLD_SIDE_MAX && ok; ++a) {
+        int n = 0;
+        for (SUnit* u = m_aUnitAlignments[a]; u && ok; u = u->m_pAlignSibling)
+            ok = u->GetAlignment() == a && ++n <= WORLD_UNIT_MAX * 2;
+        n = 0;
+        for (SUnitGroup* g = m_aGroupAlignments[a]; g && ok; g = g->m_pAlignSibling)
+            ok = g->GetAlignment() == a && ++n <= WORLD_GROUP_MAX * 2;
+    }
     return ok;
 }
 
-void SWorld::SeverLoadedMembership()
+void SWorld::SeverLoadedLinks()
 {
     // A refused block may have left links that do not agree: the groups
     // forget their members and the units their groups, so that each goes on
@@ -133,11 +143,17 @@ void SWorld::SeverLoadedMembership()
         g->m_pFirstUnit = nullptr;
         g->m_pCommandUnit = nullptr;
         g->m_pSlowestUnit = nullptr;
+        g->m_pAlignSibling = nullptr;
     });
     ForEachLoadedUnit([](SUnit* u) {
         u->m_pGroup = nullptr;
         u->m_pSibling = nullptr;
+        u->m_pAlignSibling = nullptr;
     });
+    for (int a = 0; a < WORLD_SIDE_MAX; ++a) {
+        m_aUnitAlignments[a] = nullptr;
+        m_aGroupAlignments[a] = nullptr;
+    }
 }
 
 int SWorld::Save(PFile* file)
@@ -297,11 +313,11 @@ int SWorld::Load(PFile* file)
     g_pWorld = this;
     UStateReadScope scope(file);
     const int n = LoadBlock(file);
-    if (!scope.Failed() && !CheckLoadedMembership())
-        STATE_READ_FAULT(file, "group members that do not name their group");
+    if (!scope.Failed() && !CheckLoadedLinks())
+        STATE_READ_FAULT(file, "groups, members and alignments that do not name each other");
     if (!scope.Failed())
         return n;
-    SeverLoadedMembership();
+    SeverLoadedLinks();
     LogPrintf("Saved world refused: %s\n", scope.GetError());
     return -1;
 }
