@@ -617,8 +617,17 @@ int SWorld::LoadBlock(PFile* file)
     n = STATE_READ_SIZE(file, n);
     LOAD_STOP_IF_FAILED();
 
+    // A unit's block must be the unit its header made.
+    const auto loadUnit = [&](SUnit* u) {
+        const int32_t id = u->GetID();
+        const uint32_t type = u->m_uType;
+        const int read = u->Load(file);
+        if (!StateReadFailed(file) && (u->GetID() != id || u->m_uType != type))
+            STATE_READ_FAULT(file, "unit block of another unit");
+        return read;
+    };
     for (int i = m_nUnitCnt - 1; i >= 0; --i) {
-        const int read = m_aUnitList[i]->Load(file);
+        const int read = loadUnit(m_aUnitList[i]);
         LOAD_STOP_IF_FAILED();
         n += read;
         n = STATE_READ_SIZE(file, n);
@@ -626,7 +635,7 @@ int SWorld::LoadBlock(PFile* file)
         SendToTopHandler(this, EVENT_UNIT_ADDED, (intptr_t)i);
     }
     for (int i = 0; i < delayedCount; ++i) {
-        const int read = delayedList[i]->Load(file);
+        const int read = loadUnit(delayedList[i]);
         LOAD_STOP_IF_FAILED();
         n += read;
     }
