@@ -699,6 +699,8 @@ int SWorld::LoadBlock(PFile* file)
         LOAD_STOP_IF_FAILED();
         if (!std::isfinite(note.latitude) || !std::isfinite(note.longitude))
             LOAD_REFUSE("map note position");
+        if (std::memchr(note.text, 0, length))
+            LOAD_REFUSE("map note text shorter than its length");
         m_nMapNoteCnt = (int)i + 1;
     }
     n = STATE_READ_SIZE(file, n);
