@@ -403,8 +403,12 @@ bool IMenu::Layout()
         = (m_Data.flags & MENU_HAS_SUBMENU) ? TextWidth((" " + CharText(m_Data.submenuChar)).c_str()) : 0;
     width += m_nCheckWidth + m_nSubmenuWidth;
     const bool image = static_cast<bool>(m_Style.image);
-    m_nItemHeight = image ? m_Style.uvMiddle.Height() / 2
-                          : (g_pEngine != nullptr ? g_pEngine->GetFontHeight(m_Data.font) : 0);
+    const int32_t fontHeight = g_pEngine != nullptr ? g_pEngine->GetFontHeight(m_Data.font) : 0;
+    m_nItemHeight = image ? m_Style.uvMiddle.Height() / 2 : fontHeight;
+    // An image without a middle band (or a band of one pixel) would give
+    // rows of no height: the rows are a line of text high instead.
+    if (m_nItemHeight <= 0)
+        m_nItemHeight = fontHeight > 0 ? fontHeight : 1;
     const int64_t top = image ? m_Style.uvTop.Height() / 2 : m_Style.inset;
     const int64_t caps = image ? (m_Style.uvTop.Height() + m_Style.uvBottom.Height()) / 2 : 2 * m_Style.inset;
     int64_t height = static_cast<int64_t>(GetItemCount()) * m_nItemHeight + caps;

@@ -343,6 +343,36 @@ TEST_F(Menus, BadSectionsMakeNoMenuOrNoSubmenu)
     EXPECT_EQ(menu->GetParentMenu(), nullptr);
 }
 
+TEST_F(Menus, AnImageGivesTheRowsTheHeightOfItsMiddleBand)
+{
+    struct Case
+    {
+        const char* keys;
+        int32_t itemHeight, menuHeight;
+    };
+    const Case cases[] = {
+        // Half the band's height; the caps give half theirs together.
+        { "UVTop=0,0,64,8\nUVMiddle=0,8,64,40\nUVBottom=0,40,64,48\n", 16, 3 * 16 + 8 },
+        // No middle band: a row is a line of text high.
+        { "UVTop=0,0,64,8\nUVBottom=0,40,64,48\n", 10, 3 * 10 + 8 },
+        { "UVMiddle=0,8,64,9\n", 10, 3 * 10 },
+    };
+    for (const Case& c : cases) {
+        Open(std::string("[MENU]\nID=5\nItemCnt=3\nItem1=A\nItem2=B\nItem3=C\nImage=Parts\n") + c.keys);
+        IMenu* menu = OpenMenu(5, 50, 50);
+        ASSERT_TRUE(menu->IsOpen()) << c.keys;
+        EXPECT_EQ(menu->GetItemHeight(), c.itemHeight) << c.keys;
+        URect b;
+        menu->GetBounds(b);
+        EXPECT_EQ(b.Height(), c.menuHeight) << c.keys;
+        // The first row follows the pointer.
+        MoveTo(0, 0);
+        Over(menu, 0);
+        EXPECT_EQ(menu->GetHilitedItem(), 0) << c.keys;
+        menu->Close();
+    }
+}
+
 TEST_F(Menus, ItemsFromCodeReplaceTheLayoutsItems)
 {
     Open(c_sMenus);
