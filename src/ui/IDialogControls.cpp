@@ -20,9 +20,12 @@
 #include "ui/IHotRect.h"
 #include "ui/IKnob.h"
 #include "ui/IListBox.h"
+#include "ui/IMultiImage.h"
+#include "ui/IPopupMenu.h"
 #include "ui/ISlider.h"
 #include "ui/ISpinner.h"
 #include "ui/ITextButton.h"
+#include "ui/ITrackball.h"
 
 namespace {
 
@@ -136,6 +139,9 @@ const IControlType c_aStandardTypes[] = {
     { "TEXTCYCLE", ITextCycle::Create },
     { "DialButton", IDialButton::Create },
     { "KNOB", IKnob::Create },
+    { "MULTI", IMultiImage::Create },
+    { "TRACKBALL", ITrackball::Create },
+    { "POPUPMENU", IPopupMenu::Create },
     { "SLIDER", MakeSlider },
     { "SCROLLBAR", MakeScrollBar },
     { "LISTBOX", MakeListBox },

@@ -106,6 +106,9 @@ public:
     static IMenu* FindForDialog(const IDialog* dialog, int32_t id);
 
     void Open(const UPoint& screenPoint);
+    // The layout for opening (the size, the rows shown); false when no row
+    // fits the screen.
+    bool Layout();
     void Close();
     void SetItems(const UStringList& texts, const std::vector<int32_t>* values = nullptr,
         const std::vector<std::shared_ptr<void>>* data = nullptr);
@@ -172,8 +175,6 @@ private:
     // Gives each item its submenu by id (0: none): a menu of that id made
     // already, else one built from the SUBMENU section of that id.
     void LinkSubmenus(UProfile& profile, const std::vector<int>& submenus);
-    // The layout for opening; false when no row fits the screen.
-    bool Layout();
     void MakeOverlays();
     void DeleteMenuOverlays();
     void AddMenuOverlay(IOverlay* overlay, bool shown);
