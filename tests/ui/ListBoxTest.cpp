@@ -176,6 +176,41 @@ TEST_F(ListBoxes, TheWheelAndTheArrowsScrollTheRows)
     Release(290, 108);
 }
 
+TEST_F(ListBoxes, ResizingMakesOrDropsRowSlotsAndMovingTakesEverythingAlong)
+{
+    IListBox* list = Filled(20);
+    IScrollBar* bar = list->GetScrollBar();
+    list->Resize(200, 60);
+    EXPECT_EQ(list->GetVisibleRows(), 3);
+    EXPECT_EQ(list->GetRowOverlay(0, 3), nullptr);
+    EXPECT_EQ(bar->GetMax(), 17);
+    EXPECT_EQ(bar->m_nPageMode, 3);
+    URect r;
+    list->GetBounds(r);
+    EXPECT_EQ(RectText(r), "100,100,300,160");
+    bar->GetBounds(r);
+    EXPECT_EQ(RectText(r), "284,100,300,160");
+    list->Resize(240, 142);
+    EXPECT_EQ(list->GetVisibleRows(), 7);
+    ASSERT_NE(list->GetRowOverlay(1, 6), nullptr);
+    EXPECT_EQ(Slot(list, 0, 6), "Row 6");
+    bar->GetBounds(r);
+    EXPECT_EQ(RectText(r), "324,100,340,242");
+    list->MoveTo(UPoint { 50, 60 });
+    list->GetBounds(r);
+    EXPECT_EQ(RectText(r), "50,60,290,202");
+    bar->GetBounds(r);
+    EXPECT_EQ(RectText(r), "274,60,290,202");
+    EXPECT_EQ(static_cast<ITxtOvly*>(list->GetRowOverlay(0, 0))->GetAnchor().x, 53);
+    // A click finds its row where the list now is.
+    for (int32_t row : { 2, 1 }) {
+        m_nNow += 400;
+        m_ui.SetTime(m_nNow);
+        Click(60, 62 + 20 * row + 5);
+        EXPECT_EQ(list->GetState(), row);
+    }
+}
+
 TEST_F(ListBoxes, FewRowsHideTheScrollBarAndLeaveEmptySlots)
 {
     IListBox* list = Filled(3);
