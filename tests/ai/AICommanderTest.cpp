@@ -6,6 +6,8 @@
 #include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
 #include "ai/AIOrderFactory.h"
+#include "ai/AIPathEngine.h"
+#include "ai/AIUnit.h"
 #include "engine/PClock.h"
 #include "engine/PFile.h"
 #include "engine/UFileProfile.h"
@@ -632,6 +634,49 @@ TEST_F(CommanderTest, PlanningARouteWithoutAPlannerMakesOneLeg)
     EXPECT_EQ("WayPt", c.Calls());
     EXPECT_FALSE(c.AdvanceOrder(wp));
     EXPECT_TRUE(leg->m_uFlags & ORDER_DONE);
+    FreeOrder(wp);
+}
+
+TEST_F(CommanderTest, ARouteIsPlannedFromTheUnitRoundTheLand)
+{
+    // An Atlantic grid of open sea with a wall of land between the unit and
+    // its waypoint (cells of a sixth of a degree from 100 W, 90 N).
+    const int width = 960, height = 600;
+    std::string cells((size_t)width * height * 2, '\0');
+    for (int y = 250; y <= 350; ++y)
+        cells[((size_t)y * width + 150) * 2 + 1] = (char)0x80;
+    m_folder.Write("atlantic.dat", cells);
+    auto lon = [](int x) { return -100.0f + x / 6.0f + 1.0f / 12.0f; };
+    auto lat = [](int y) { return 90.0f - y / 6.0f - 1.0f / 12.0f; };
+
+    SUnit* u = MakeTestUnit(0x400000, 5);
+    m_world->AddUnit(u);
+    m_world->TeleportUnit(u, lon(100), lat(300), 0.0);
+    AIUnit ai;
+    ai.m_pUnit = u;
+    TestCommander c;
+    c.m_pUnitAI = &ai;
+    g_pPathEngine = new AIPathEngine(m_folder.Path());
+    AIOrder* wp = NewWaypointOrder(lon(200), lat(300), 500.0f);
+    ASSERT_TRUE(c.PlanRoute(wp));
+    DestroyPathEngine();
+
+    // Round the end of the wall, the waypoint last; each leg keeps the
+    // arrival radius.
+    const int legs = wp->CountChildren();
+    ASSERT_GE(legs, 2);
+    ASSERT_LE(legs, 10);
+    bool rounded = false;
+    const AIOrder* last = nullptr;
+    for (const AIOrder* leg = wp->m_pChild; leg; leg = leg->m_pSibling) {
+        EXPECT_EQ((uint32_t)AI_ORDER_ROUTE_LEG, leg->m_eOrder);
+        EXPECT_EQ(wp->m_nValue3, leg->m_nValue3);
+        rounded |= leg->GetFloat2() > lat(250) || leg->GetFloat2() < lat(350);
+        last = leg;
+    }
+    EXPECT_TRUE(rounded);
+    EXPECT_NEAR(lon(200), last->GetFloat1(), 1e-3);
+    EXPECT_NEAR(lat(300), last->GetFloat2(), 1e-3);
     FreeOrder(wp);
 }
 
