@@ -20,6 +20,7 @@
 #include "ui/IHotRect.h"
 #include "ui/IKnob.h"
 #include "ui/IListBox.h"
+#include "ui/IMovie.h"
 #include "ui/IMultiImage.h"
 #include "ui/IPopupMenu.h"
 #include "ui/ISlider.h"
@@ -142,6 +143,7 @@ const IControlType c_aStandardTypes[] = {
     { "MULTI", IMultiImage::Create },
     { "TRACKBALL", ITrackball::Create },
     { "POPUPMENU", IPopupMenu::Create },
+    { "MOVIE", IMovie::Create },
     { "SLIDER", MakeSlider },
     { "SCROLLBAR", MakeScrollBar },
     { "LISTBOX", MakeListBox },
