@@ -160,6 +160,7 @@ SWeapon::~SWeapon()
 {
     // A model that is still there no longer names the barrel.
     ReleaseBarrelNode();
+    ClearAmmoInfo();
     for (SProjectile* p : m_aInFlight)
         if (!p->IsExternallyOwned())
             delete p;
@@ -181,38 +182,46 @@ void SWeapon::ApplyHit(int, int, int)
 
 void SWeapon::AddAmmoInfo(SProjectile* prototype, int count)
 {
-    (void)count;
     if (!g_pWorld || !g_pWorld->IsWWII())
         FatalError(-1, "! g_pWorld->IsWWII()", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
     if (!prototype)
         return;
-    m_aAmmoInfo.insert(m_aAmmoInfo.begin(), prototype);
+    m_aAmmoInfo.insert(m_aAmmoInfo.begin(), new SAmmoInfo(prototype, count));
     m_nNumAmmoInfoCells = (int32_t)m_aAmmoInfo.size();
+}
+
+void SWeapon::ClearAmmoInfo()
+{
+    for (SAmmoInfo* a : m_aAmmoInfo)
+        delete a;
+    m_aAmmoInfo.clear();
+    m_nNumAmmoInfoCells = 0;
 }
 
 void SWeapon::CopyAmmoInfo(const SWeapon& source)
 {
-    m_aAmmoInfo.clear();
-    for (SProjectile* p : source.m_aAmmoInfo) {
-        SProjectile* found = g_pWorld ? g_pWorld->FindAmmoProto(p->GetKey()) : nullptr;
-        m_aAmmoInfo.push_back(found ? found : p);
+    ClearAmmoInfo();
+    for (const SAmmoInfo* a : source.m_aAmmoInfo) {
+        SProjectile* p = a->m_pProjectile;
+        SProjectile* found = (p && g_pWorld) ? g_pWorld->FindAmmoProto(p->GetKey()) : nullptr;
+        m_aAmmoInfo.push_back(new SAmmoInfo(found ? found : p, a->m_nCount));
     }
     m_nNumAmmoInfoCells = (int32_t)m_aAmmoInfo.size();
 }
 
 bool SWeapon::CanFireAmmo(uint32_t id) const
 {
-    for (SProjectile* p : m_aAmmoInfo)
-        if (p->GetKey() == id)
+    for (const SAmmoInfo* a : m_aAmmoInfo)
+        if (a->m_pProjectile && a->m_pProjectile->GetKey() == id)
             return true;
     return false;
 }
 
 uint32_t SWeapon::FindAmmoIdOfType(uint32_t type) const
 {
-    for (SProjectile* p : m_aAmmoInfo)
-        if (p->GetType() == type)
-            return p->GetKey();
+    for (const SAmmoInfo* a : m_aAmmoInfo)
+        if (a->m_pProjectile && a->m_pProjectile->GetType() == type)
+            return a->m_pProjectile->GetKey();
     return 0xFFFFFFFFu;
 }
 

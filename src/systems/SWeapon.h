@@ -7,6 +7,7 @@
 #include <vector>
 
 class RObject;
+class SAmmoInfo;
 class SAmmoStore;
 class SContact;
 class SProjectile;
@@ -185,6 +186,7 @@ public:
 
 protected:
     void InitDefaults();
+    void ClearAmmoInfo();
     bool IsWorking() const
     {
         return (m_uFlags & (SYSTEM_FLAG_OPERATIONAL | SYSTEM_FLAG_ON))
@@ -210,7 +212,8 @@ protected:
 
 public:
     uint32_t m_uWeaponKind = 0;
-    std::vector<SProjectile*> m_aAmmoInfo;
+    // The ammunition kinds, newest first; the weapon owns the entries.
+    std::vector<SAmmoInfo*> m_aAmmoInfo;
     int32_t m_nNumAmmoInfoCells = 0;
     std::vector<RVector3> m_avMuzzleLocs;
     std::vector<SGunStateCell> m_aGunStateCells;

@@ -83,10 +83,8 @@ int SWeapon::StoreState(PFile* file)
     int n = SSystem::Store(file);
     n += WriteBigEndian32(file, &m_uWeaponKind);
     n += WriteBigEndian32(file, (uint32_t)m_aAmmoInfo.size());
-    for (SProjectile* p : m_aAmmoInfo) {
-        n += WriteBigEndian32(file, p->GetKey());
-        n += WriteBigEndian32(file, (uint32_t)1);
-    }
+    for (SAmmoInfo* a : m_aAmmoInfo)
+        n += a->Store(file);
     const uint16_t guns = Clamp16((int32_t)m_aGunStateCells.size());
     n += WriteBigEndian16(file, &guns);
     const uint16_t store = m_pAmmoStore ? m_pAmmoStore->GetNumber() : 0;
@@ -176,6 +174,7 @@ int SWeapon::Load(PFile* file)
     m_nNumGuns = m_nReadyGuns = 0;
     m_nCurrentTube = m_nFiringGun = 0;
     m_pAmmoStore = nullptr;
+    ClearAmmoInfo();
     if (UStateReadScope::Find(file))
         STATE_READ_FAULT(file, "damaged weapon block");
     return -1;
@@ -191,17 +190,14 @@ int SWeapon::LoadState(PFile* file)
         STATE_READ_FAULT(file, "more ammunition kinds than the block holds");
         return n;
     }
-    m_aAmmoInfo.clear();
+    ClearAmmoInfo();
     for (uint32_t i = 0; i < kinds; ++i) {
-        uint32_t id = 0, count = 0;
-        n += ReadBigEndian(file, &id);
-        n += ReadBigEndian(file, &count);
-        SProjectile* p = g_pWorld ? g_pWorld->FindAmmoProto(id) : nullptr;
-        if (!p) {
+        SAmmoInfo* a = new SAmmoInfo(file, &n);
+        m_aAmmoInfo.push_back(a);
+        if (StateReadFailed(file) || !a->m_pProjectile) {
             STATE_READ_FAULT(file, "ammunition kind the world does not know");
             return n;
         }
-        m_aAmmoInfo.push_back(p);
     }
     m_nNumAmmoInfoCells = (int32_t)m_aAmmoInfo.size();
 
