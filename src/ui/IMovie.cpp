@@ -1,5 +1,7 @@
 #include "ui/IMovie.h"
 
+#include <cstring>
+
 #include "engine/PGame.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
@@ -74,6 +76,12 @@ bool IMovie::Start(const char* movie)
 {
     if (g_pEngine == nullptr || movie == nullptr)
         return false;
+    // A movie is a file of the movies folder, never a path out of it.
+    if (movie[0] == '/' || movie[0] == '\\' || std::strstr(movie, "..") != nullptr
+        || std::strchr(movie, ':') != nullptr) {
+        LogPrintf("Movie %s refused: not a name in the movies folder\n", movie);
+        return false;
+    }
     if (m_bPlaying)
         Stop();
     // The engine plays one movie at a time; another control's keeps on.

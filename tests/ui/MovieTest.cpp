@@ -197,6 +197,16 @@ TEST_F(Movies, AFullScreenMovieHidesTheCursorWhilePlaying)
     EXPECT_TRUE(ICmpsitr::GetCursorOverlay()->IsVisible());
 }
 
+TEST_F(Movies, ANameLeavingTheMoviesFolderIsRefused)
+{
+    ReportingDialog& dialog = Open("[CONTROL]\nType=MOVIE\nID=12\nMovie=..\\..\\Secret\nAction=Next\n");
+    EXPECT_TRUE(m_engine.m_aCalls.empty());
+    Frame();
+    Frame();
+    const Reports reports = dialog.Take();
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), "action Next"), 1);
+}
+
 TEST_F(Movies, WithoutANameNoMovieIsMade)
 {
     ReportingDialog& dialog = Open("[CONTROL]\nType=MOVIE\nID=12\n");
