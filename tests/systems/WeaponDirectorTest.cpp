@@ -365,3 +365,52 @@ TEST_F(WeaponDirectorTest, DirectorBlocksReadBackAndRefuseWhatTheUnitLacks)
     EXPECT_TRUE(refused->m_aWeapons.empty());
     EXPECT_EQ(refused->GetTargetContact(), nullptr);
 }
+
+// What the officers ask of a director: the first weapon that can fire, the
+// rounds ready, the span of the weapons' reach; stowing lays every weapon
+// at the centre of its train arc and the low end of its elevation.
+TEST_F(WeaponDirectorTest, TheDirectorAnswersForItsWeapons)
+{
+    SWeaponDirector* d = Director(new SWeaponDirector(40, m_ship, 3));
+    float lo = 0.0f, hi = 0.0f;
+    EXPECT_FALSE(d->GetRangeSpan(&lo, &hi));
+    EXPECT_EQ(d->FindReadyWeapon(), nullptr);
+    SProjectile shell(3, 1);
+    shell.m_aRange[0] = 9000.0f;
+    shell.m_aRange[1] = 3000.0f;
+    SWeapon2* empty = Mount(31, 2);
+    for (SGunStateCell& g : empty->m_aGunStateCells)
+        g = SGunStateCell();
+    empty->m_nReadyGuns = 0;
+    SWeapon2* loaded = Mount(31, 3);
+    for (SGunStateCell& g : loaded->m_aGunStateCells) {
+        g.m_pLoaded = &shell;
+        g.m_nRounds = 5;
+    }
+    d->AddWeapon(empty);
+    d->AddWeapon(loaded);
+    EXPECT_EQ(d->FindReadyWeapon(), loaded);
+    EXPECT_EQ(d->CountReadyRounds(), 15);
+    ASSERT_TRUE(d->GetRangeSpan(&lo, &hi));
+    EXPECT_EQ(lo, 0.0f);
+    EXPECT_EQ(hi, 9000.0f);
+
+    loaded->m_fTrainCentre = 0.5f;
+    loaded->m_fTrainHalfArc = 1.0f;
+    loaded->m_fElevationCentre = 0.3f;
+    loaded->m_fElevationHalfRange = 0.5f;
+    loaded->m_fTraversalRate = -1.0f;
+    loaded->m_fElevationRate = -1.0f;
+    d->StowWeapons();
+    EXPECT_FLOAT_EQ(loaded->GetTrain(), 0.5f);
+    EXPECT_FLOAT_EQ(loaded->GetElevation(), 0.0f);
+
+    // Taken out of director control and given back.
+    loaded->DetachFromDirector();
+    EXPECT_EQ(d->m_aWeapons, std::vector<SWeapon*>({ empty }));
+    EXPECT_EQ(d->m_nGunCount, 2);
+    EXPECT_FALSE(loaded->GetFlags() & WEAPON_FLAG_DIRECTED);
+    loaded->AttachToDirector();
+    EXPECT_EQ(d->m_aWeapons, std::vector<SWeapon*>({ empty, loaded }));
+    EXPECT_EQ(d->m_nGunCount, 5);
+}

@@ -14,6 +14,7 @@
 #include "systems/SProjectile.h"
 #include "systems/SWeapon2.h"
 #include "systems/SWeaponDirector.h"
+#include "ui/IHandler.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -58,6 +59,18 @@ public:
         return true;
     }
     std::vector<SWeaponAimRecord> records;
+};
+
+// The top of the handler stack, keeping the gun notices it is given.
+class NoticeHandler : public IHandler
+{
+public:
+    void DoMessage(intptr_t, int32_t id, intptr_t param, intptr_t) override
+    {
+        if (id == (int32_t)EVENT_GUN_NOTICE)
+            notices.push_back(*(const SLaunchRecord*)param);
+    }
+    std::vector<SLaunchRecord> notices;
 };
 
 class WeaponMountTest : public kvtest::WorldFixture
@@ -827,4 +840,37 @@ TEST_F(WeaponMountTest, AimingAtAContactTakesTheTruthOrWhatIsKnown)
     w->ClearFlags(WEAPON_FLAG_TRUE_AIM);
     EXPECT_EQ(w->AimAtContact(nullptr, contact, &train, &elevation, 0.0f, 0.0f), 0);
     EXPECT_EQ(w->AimAtContact(nullptr, nullptr, &train, &elevation, 0.0f, 0.0f), 0);
+}
+
+// A gun that fires its last round says so to the top handler and reloads
+// from the preload cell.
+TEST_F(WeaponMountTest, AnEmptiedGunReportsAndReloadsFromThePreloadCell)
+{
+    SProjectile* he = Proto(3, 1);
+    SProjectile* star = Proto(5, 1);
+    SAmmoStore* store = Store(m_ship, { he, star }, 10, 2);
+    SWeapon2* w = Mount(31, 1, he, 1);
+    w->AddAmmoInfo(star, 1);
+    w->SetAmmoStore(store);
+    w->m_nPreloadCell = 1;
+    NoticeHandler handler;
+    IHandler* const saved = g_pTopHandler;
+    g_pTopHandler = &handler;
+    ASSERT_EQ(w->FireGun(0), WEAPON_ORDER_OK);
+    w->UpdateFiring(0.1f);
+    g_pTopHandler = saved;
+    EXPECT_EQ(w->m_uShotsFired, 1);
+    ASSERT_EQ(handler.notices.size(), 1u);
+    EXPECT_EQ(handler.notices[0].pWeapon, w);
+    EXPECT_EQ(handler.notices[0].uTube, 0);
+    EXPECT_EQ(handler.notices[0].nAmmoType, 3);
+    EXPECT_EQ((uint32_t)handler.notices[0].nAmmoKey, he->GetKey());
+    const SGunStateCell& g = w->m_aGunStateCells[0];
+    EXPECT_EQ(g.m_nRounds, 0);
+    EXPECT_TRUE(g.m_uState & GUN_STATE_LOADING);
+    EXPECT_FALSE(g.m_uState & GUN_STATE_BUSY);
+    EXPECT_EQ(g.m_uAmmoId, star->GetKey());
+    EXPECT_EQ(store->m_aAmmoStoreCells[1].m_nCount, 9);
+    EXPECT_EQ(w->GetReadyGuns(), 0);
+    EXPECT_FALSE(w->GetFlags() & WEAPON_FLAG_FIRE_REQUESTED);
 }
