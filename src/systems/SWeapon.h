@@ -125,6 +125,8 @@ public:
     virtual bool CanFire(int count);
     virtual float GetMaxRangeAgainst(uint32_t code);
     virtual void AimAt(float bearing, float range, float height, float course, float speed);
+    // Reads the ammunition kinds of a state block; the bytes read.
+    virtual int LoadAmmoInfo(PFile* file);
 
     // The ammunition this weapon may fire, newest first.
     void AddAmmoInfo(SProjectile* prototype, int count);

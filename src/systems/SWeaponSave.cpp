@@ -180,12 +180,10 @@ int SWeapon::Load(PFile* file)
     return -1;
 }
 
-int SWeapon::LoadState(PFile* file)
+int SWeapon::LoadAmmoInfo(PFile* file)
 {
-    int n = SSystem::Load(file);
-    n += ReadBigEndian(file, &m_uWeaponKind);
     uint32_t kinds = 0;
-    n += ReadBigEndian(file, &kinds);
+    int n = ReadBigEndian(file, &kinds);
     if (kinds > StateBytesLeft(file) / 8) {
         STATE_READ_FAULT(file, "more ammunition kinds than the block holds");
         return n;
@@ -200,6 +198,16 @@ int SWeapon::LoadState(PFile* file)
         }
     }
     m_nNumAmmoInfoCells = (int32_t)m_aAmmoInfo.size();
+    return n;
+}
+
+int SWeapon::LoadState(PFile* file)
+{
+    int n = SSystem::Load(file);
+    n += ReadBigEndian(file, &m_uWeaponKind);
+    n += LoadAmmoInfo(file);
+    if (StateReadFailed(file))
+        return n;
 
     uint16_t guns = 0, store = 0;
     n += ReadBigEndian16(file, &guns);
