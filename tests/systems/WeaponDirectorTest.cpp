@@ -414,3 +414,54 @@ TEST_F(WeaponDirectorTest, TheDirectorAnswersForItsWeapons)
     EXPECT_EQ(d->m_aWeapons, std::vector<SWeapon*>({ empty, loaded }));
     EXPECT_EQ(d->m_nGunCount, 5);
 }
+
+namespace {
+
+// Tube sets that keep the tube value they were handed before firing.
+class TestTubes : public SWeapon2
+{
+public:
+    explicit TestTubes(SUnit* unit)
+        : SWeapon2(32, unit)
+    {
+    }
+    void SetTubeValue(float value) override { m_afValues.push_back(value); }
+    std::vector<float> m_afValues;
+};
+
+} // namespace
+
+// A torpedo salvo goes on after the director is switched off, weapon after
+// weapon at the salvo interval with no further minimum, each tube set given
+// the tube value first.
+TEST_F(WeaponDirectorTest, ATorpedoSalvoHandsOverTheTubeValueAndFinishes)
+{
+    TestTorpedoDirector* d = Director(new TestTorpedoDirector(m_ship));
+    TestTubes* tubes[2];
+    for (TestTubes*& t : tubes) {
+        t = new TestTubes(m_ship);
+        t->m_nNumGuns = 2;
+        t->AttachToNode(nullptr);
+        for (SGunStateCell& g : t->m_aGunStateCells) {
+            g.m_nRounds = 1;
+            g.m_fLoad = 1.0f;
+            g.m_pLoaded = &m_round;
+            g.m_uAmmoId = m_round.GetKey();
+        }
+        t->m_nReadyGuns = 2;
+        m_ship->AddSystem(t);
+        d->AddWeapon(t);
+    }
+    d->SetLaunchTurn(0.0f, 7.0f);
+    d->OrderSalvo(3, 0.125f);
+    d->ClearFlags(SYSTEM_FLAG_ON);
+    Step(d, 0.25);
+    EXPECT_EQ(Orders(tubes[0]), 2);
+    EXPECT_EQ(tubes[0]->m_afValues, std::vector<float>({ 7.0f }));
+    Step(d, 0.125);
+    EXPECT_EQ(Orders(tubes[1]), 0);
+    Step(d, 0.125);
+    EXPECT_EQ(Orders(tubes[1]), 1);
+    EXPECT_EQ(tubes[1]->m_afValues, std::vector<float>({ 7.0f }));
+    EXPECT_EQ(d->GetSalvoRemaining(), 0);
+}
