@@ -8,6 +8,7 @@
 #include "systems/SProjectile.h"
 #include "systems/SWeapon2.h"
 #include "world/SContact.h"
+#include "world/SContactReport.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
 
@@ -464,4 +465,44 @@ TEST_F(WeaponDirectorTest, ATorpedoSalvoHandsOverTheTubeValueAndFinishes)
     EXPECT_EQ(Orders(tubes[1]), 1);
     EXPECT_EQ(tubes[1]->m_afValues, std::vector<float>({ 7.0f }));
     EXPECT_EQ(d->GetSalvoRemaining(), 0);
+}
+
+// A gun director tracks from the contact, with its own lookouts' errors and
+// aiming a little under half way up a hull; radar directed, it takes the
+// target's true place while radar holds the contact.
+TEST_F(WeaponDirectorTest, AGunDirectorTracksWhatItsLookoutsOrItsRadarGive)
+{
+    SUnit* target = MakeTestUnit(UNIT_CAT_SHIP, 2, "target", 2);
+    target->GetPhysicsObject()->SetBoundingBox(-5, -4, -50, 5, 10, 50);
+    target->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, 0.0f, 8000.0f));
+    target->GetPhysicsObject()->UpdateWorldPosition();
+    m_world->AddUnit(target);
+    SPlot* plot = new SPlot(m_ship);
+    m_ship->AddSystem(plot);
+    m_ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    auto file = [&](int32_t sensor, float rangeErr, const RVector3& at) {
+        SContactReport* r = plot->GetReport(target->GetID(), m_ship->GetID(), sensor);
+        r->SetDetected(CONTACT_RANGE | CONTACT_BEARING);
+        r->m_fStrength = 0.9f;
+        r->m_fRangeError = rangeErr;
+        r->m_fBearingError = 0.0f;
+        r->m_targetPos.SetLocal(at.x, at.y, at.z);
+        r->m_observerPos.SetLocal(0.0f, 0.0f, 0.0f);
+        plot->ProcessReport(r);
+    };
+    file(21, 0.0f, RVector3(0.0f, 0.0f, 8000.0f));
+    SContact* contact = plot->FindContactForUnit(target);
+    ASSERT_NE(contact, nullptr);
+    SWeaponDirector* d = Director(new SWeaponDirector(43, m_ship, 1));
+    d->SetTarget(contact);
+    EXPECT_NEAR(d->m_fTgtRange, 8000.0f, 1.0f);
+    EXPECT_NEAR(std::remainder(d->m_fTgtBearing, 2.0f * kPi), 0.0f, 1e-3f);
+    EXPECT_NEAR(d->m_fTgtHeight, 0.45f * 10.0f, 1e-3f);
+
+    // The radar places the target 600 m short; radar directed, the truth counts.
+    file(22, 300.0f, RVector3(0.0f, 0.0f, 7400.0f));
+    d->SetFlags(DIRECTOR_FLAG_RADAR);
+    d->TrackTarget(0.0f);
+    EXPECT_FLOAT_EQ(d->m_fTgtRange, 8000.0f);
+    EXPECT_NEAR(d->m_fTgtHeight, 0.45f * 10.0f, 1e-3f);
 }
