@@ -199,6 +199,15 @@ void SSystem::LinkNode(SObject* sub, RObject* node)
     if (RObject* old = sub->GetRenderObject())
         if (old != node && old->m_pOwner == sub)
             old->m_pOwner = nullptr;
+    // A node follows one sub-object: one that held it before lets it go.
+    // The model's root stays with the body it belongs to.
+    if (SObject* previous = dynamic_cast<SObject*>(node->m_pOwner)) {
+        if (previous != sub && previous->GetRenderObject() == node) {
+            if (!previous->GetParent())
+                return;
+            previous->SetRenderObject(nullptr);
+        }
+    }
     node->m_pOwner = sub;
     sub->SetRenderObject(node);
 }

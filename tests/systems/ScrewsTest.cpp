@@ -141,9 +141,10 @@ TEST_F(ScrewsTest, LoadedAndCopiedPlantsFindTheirScrews)
     ASSERT_NE(back->GetScrew(0), nullptr);
     EXPECT_EQ(back->GetScrew(0)->GetRenderObject(),
         u->GetPhysicsObject()->GetRenderObject()->FindObject("SCREW_1"));
+    // A node follows one screw: the original let it go to the loaded copy.
+    EXPECT_EQ(p->GetScrew(0)->GetRenderObject(), nullptr);
     delete back;
-    // The original lost its node to the loaded copy and gave it back.
-    EXPECT_EQ(p->GetScrew(0)->GetRenderObject()->m_pOwner, nullptr);
+    EXPECT_EQ(u->GetPhysicsObject()->GetRenderObject()->FindObject("SCREW_1")->m_pOwner, nullptr);
 
     SUnit* v = Unit(UNIT_CAT_SHIP, Model({ "SCREW_1" }));
     SSystem* copy = SSystem::CloneByType(p, v);

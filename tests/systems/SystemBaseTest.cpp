@@ -428,6 +428,10 @@ TEST_F(SystemBaseTest, ASystemBindsToItsModelNode)
     EXPECT_FALSE(t->BindModelNode("Sensor??"));
     EXPECT_EQ(t->GetSubObject()->GetRenderObject(), nullptr);
     EXPECT_FLOAT_EQ(t->GetSubObject()->GetLocalPosition().y, 5.0f);
+    // A system named like the model's root does not take it from the body.
+    EXPECT_TRUE(t->BindModelNode("hull"));
+    EXPECT_EQ(ship->GetPhysicsObject()->GetRenderObject()->m_pOwner, ship->GetPhysicsObject());
+    EXPECT_EQ(t->GetSubObject()->GetRenderObject(), nullptr);
 
     // A system that goes on its own takes its sub-object off the body and
     // leaves the node to the model.
