@@ -265,9 +265,13 @@ RCloudField* RCloudLayer::AddField(
         g_pathCurrent = saved;
         if (index == -1)
             FatalError(-1, "nMaterial == -1", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+        // An image that could not be had leaves the material without a stage
+        // (logged by the material): the field then draws untextured.
         RMaterial* m = library->GetMaterial(index);
-        m->SetClampU(0, !wraps);
-        m->SetClampV(0, !wraps);
+        if (m->GetStageCount() > 0) {
+            m->SetClampU(0, !wraps);
+            m->SetClampV(0, !wraps);
+        }
     }
     RCloudField* field = new RCloudField(index, wraps, width, depth);
     field->m_pLayer = this;

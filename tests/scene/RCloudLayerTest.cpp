@@ -219,19 +219,29 @@ TEST_F(CloudLayer, DrawingPaintsOnePassPerFieldInViewAroundTheCamera)
     int draws = 0;
     for (const auto& c : Device().GetCalls())
         draws += c.op.find("Draw") != std::string::npos ? 1 : 0;
-    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(draws, layer.m_pDome->m_nGroupCnt); // one pass: a draw per strip
     for (int32_t g = 0; g < layer.m_pDome->m_nGroupCnt; ++g)
         EXPECT_EQ(layer.m_pDome->m_aGroups[g].material, near->m_nMaterial);
     // The field is centred on the camera: the dome's top maps to the middle
     // of its texture.
     BVertexList* v = layer.m_pDomeVertices;
     v->Lock();
-    RVector3 p;
+    RVector3 p, top(0.0f, -1.0f, 0.0f);
+    uint32_t colour = 0;
     float u = 0, w = 0;
-    v->GetVertex(0, &p, &u, &w);
+    for (int32_t i = 0; i < v->m_nCount; ++i) {
+        float pu, pw;
+        v->GetVertex(i, &p, &colour, &pu, &pw);
+        if (p.y > top.y) {
+            top = p;
+            u = pu;
+            w = pw;
+        }
+    }
     v->Unlock();
     EXPECT_NEAR(u, 0.5f, 1e-4f);
     EXPECT_NEAR(w, 0.5f, 1e-4f);
+    EXPECT_EQ(colour, 0xFF808080u);
 }
 
 } // namespace
