@@ -1,9 +1,328 @@
 #include "ai/AIUnit.h"
 
+#include "ai/AICommander.h"
+#include "ai/AIMessages.h"
+#include "ai/AIOfficer.h"
+#include "engine/PClock.h"
+#include "engine/PLog.h"
+#include "engine/RVector3.h"
+#include "engine/UStateStream.h"
+#include "systems/SAmmoStore.h"
+#include "systems/SProjectile.h"
+#include "systems/SPropSeaSteam.h"
+#include "systems/SSensorSonar.h"
+#include "systems/SWeapon.h"
+#include "world/SContact.h"
 #include "world/SObject.h"
+#include "world/SPlot.h"
 #include "world/SUnit.h"
+#include "world/SUnitGroup.h"
 
 #include <cmath>
+
+// The unit's AI is copied for a new unit without its crew: the unit AI of
+// each family makes the crew for the unit it is bound to.
+AIUnit::AIUnit(const AIUnit& other)
+    : AIObject(other)
+    , m_pUnit(other.m_pUnit)
+{
+}
+
+AIUnit::~AIUnit()
+{
+    delete m_pAirRadar;
+    delete m_pSurfaceRadar;
+    delete m_pSonar;
+    delete m_pCommunications;
+    delete m_pJammer;
+    delete m_pNavigator;
+    delete m_pAttackListOfficer;
+}
+
+void AIUnit::Update(float dt)
+{
+    if (m_pCmdr)
+        m_pCmdr->Update(dt);
+    // A destroyed unit's crew does nothing more; its captain still winds up.
+    if (m_uFlags & 1u)
+        return;
+    if (m_pNavigator)
+        m_pNavigator->Update(dt);
+    if (m_pAttackListOfficer)
+        m_pAttackListOfficer->Update(dt);
+    for (AIEmitterControl* c : { m_pAirRadar, m_pSurfaceRadar, m_pSonar, m_pCommunications, m_pJammer })
+        if (c)
+            c->Update();
+}
+
+bool AIUnit::LoadOrders(UProfile* profile, const char* section, bool flag)
+{
+    return m_pCmdr ? m_pCmdr->LoadOrders(profile, section, flag) : false;
+}
+
+void AIUnit::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
+{
+    switch (id) {
+    case AIMSG_PLAYER_HELM:
+        if (m_pNavigator)
+            m_pNavigator->OnMessage(sender, AIMSG_HELM, param);
+        if (m_pCmdr)
+            m_pCmdr->OnMessage(sender, AIMSG_PLAYER_HELM, param);
+        break;
+    case AIMSG_PLAYER_COMMAND:
+        if (m_pCmdr)
+            m_pCmdr->SetFlag4(true);
+        break;
+    case AIMSG_NAV_HOLD_MODE:
+    case AIMSG_NAV_CLEAR_ALL:
+    case AIMSG_NAV_CLEAR_STATION:
+    case AIMSG_KEEP_FORMATION_STATION:
+    case AIMSG_PAUSE_STATION:
+        if (m_pNavigator)
+            m_pNavigator->OnMessage(sender, id, param);
+        break;
+    case AIMSG_SONAR_TRACK:
+    case AIMSG_SONAR_STOP:
+        if (m_pUnit) {
+            SContact* contact = id == AIMSG_SONAR_TRACK ? reinterpret_cast<SContact*>(param) : nullptr;
+            for (SSystem* s = m_pUnit->m_pSensors; s; s = s->GetNext())
+                if (s->GetType() == 26)
+                    if (SSensorSonar* sonar = dynamic_cast<SSensorSonar*>(s))
+                        sonar->TrackContact(contact);
+        }
+        break;
+    case AIMSG_BOILERS:
+        if (m_pUnit && m_pUnit->GetPropulsion() && m_pUnit->GetPropulsion()->GetType() == 2)
+            if (SPropSeaSteam* steam = dynamic_cast<SPropSeaSteam*>(m_pUnit->GetPropulsion()))
+                steam->AssignBoilers(param == 1);
+        break;
+    case AIEVT_CONTACT_CHANGED:
+        if (m_pCmdr)
+            m_pCmdr->OnMessage(sender, id, param);
+        break;
+    case AIEVT_HELM:
+        if (m_pNavigator)
+            m_pNavigator->OnMessage(sender, AIMSG_HELM, param);
+        break;
+    case AIEVT_PLOT_REBOUND:
+        RebindPlot(reinterpret_cast<SPlot*>(param));
+        if (m_pCmdr)
+            m_pCmdr->OnMessage(sender, id, param);
+        break;
+    case AIEVT_UNIT_1005005:
+        OnUnitHook();
+        break;
+    case AIEVT_UNIT_DESTROYED:
+        SetFlag1(true);
+        if (m_pCmdr) {
+            m_pCmdr->OnMessage(sender, AIEVT_UNIT_DESTROYED, param);
+            m_pCmdr->OnMessage(sender, AIEVT_MEMBER_LEFT, (intptr_t)m_pUnit);
+        }
+        break;
+    case AIEVT_EMCON_1005014:
+    case AIEVT_EMCON_1005015:
+        if (param)
+            ApplyEmcon(*reinterpret_cast<const AIEmconRecord*>(param));
+        break;
+    default:
+        break;
+    }
+}
+
+void AIUnit::ApplyEmcon(const AIEmconRecord& record)
+{
+    AIEmitterControl* controls[4] = { nullptr, nullptr, nullptr, nullptr };
+    switch (record.nFamily) {
+    case EMITTER_AIR_RADAR:
+        controls[0] = m_pAirRadar;
+        break;
+    case EMITTER_SURFACE_RADAR:
+        controls[0] = m_pSurfaceRadar;
+        break;
+    case EMITTER_SONAR:
+        controls[0] = m_pSonar;
+        break;
+    case EMITTER_JAMMER:
+        controls[0] = m_pJammer;
+        break;
+    case EMITTER_ALL:
+        controls[0] = m_pAirRadar;
+        controls[1] = m_pSurfaceRadar;
+        controls[2] = m_pSonar;
+        controls[3] = m_pJammer;
+        break;
+    default:
+        break;
+    }
+    const int32_t flags = record.nFlags;
+    for (AIEmitterControl* c : controls) {
+        if (!c)
+            continue;
+        if (flags & 0x1) {
+            c->m_nPeriod = record.nPeriod;
+            c->m_nJitter = record.nJitter;
+            c->m_nDuration = record.nDuration;
+            c->StartCycle();
+        } else if (flags & 0x6) {
+            c->m_nPeriod = c->m_nJitter = c->m_nDuration = 0;
+            c->StartCycle();
+            c->SetOn((flags & 0x2) != 0);
+        }
+    }
+    if (!m_pCommunications)
+        return;
+    // The reporting mode: the last of the three the order names wins.
+    uint32_t& radio = m_pCommunications->m_uFlags;
+    if (flags & 0x20)
+        radio = (radio & ~EMITTER_REPORT_MODES) | EMITTER_FULL_REPORT;
+    if (flags & 0x80)
+        radio = (radio & ~EMITTER_REPORT_MODES) | EMITTER_RADIO_SILENCE;
+    if (flags & 0x40)
+        radio = (radio & ~EMITTER_REPORT_MODES) | EMITTER_TIGHT_REPORT;
+}
+
+void AIUnit::GetEmitterStatus(AIEmitterStatus* status) const
+{
+    *status = AIEmitterStatus { 0, 0, 0, 0, EMISSION_PASSIVE };
+    auto mode = [](const AIEmitterControl* c) {
+        if (c->m_nPeriod != 0)
+            return EMISSION_INTERMITTENT;
+        return c->IsOn() ? EMISSION_ACTIVE : EMISSION_PASSIVE;
+    };
+    bool anyOn = false, anyCycling = false;
+    const AIEmitterControl* controls[4] = { m_pAirRadar, m_pSurfaceRadar, m_pSonar, m_pJammer };
+    int32_t* words[4] = { &status->nAirRadar, &status->nSurfaceRadar, &status->nSonar, &status->nJammer };
+    for (int i = 0; i < 4; ++i) {
+        if (!controls[i])
+            continue;
+        *words[i] = mode(controls[i]);
+        anyOn = anyOn || controls[i]->IsOn();
+        anyCycling = anyCycling || controls[i]->m_nPeriod != 0;
+    }
+    // A jammer on the air gives the unit away whatever else it does.
+    if (m_pJammer && m_pJammer->IsOn())
+        status->nOverall = EMISSION_ACTIVE;
+    else if (anyOn)
+        status->nOverall = EMISSION_ACTIVE;
+    else if (anyCycling)
+        status->nOverall = EMISSION_INTERMITTENT;
+}
+
+bool AIUnit::Broadcast(int32_t kind, int32_t unitId, uint32_t id, intptr_t param)
+{
+    if (kind == 1 || kind == 2) {
+        SUnitGroup* own = m_pUnit ? m_pUnit->GetGroup() : nullptr;
+        AIObject* groupCmdr = own ? own->GetCommander() : nullptr;
+        if (!groupCmdr)
+            return false;
+        AIObject* addressee = groupCmdr->m_pCmdr ? groupCmdr->m_pCmdr : groupCmdr;
+        AICommander* cmdr = dynamic_cast<AICommander*>(addressee);
+        SUnitGroup* group = cmdr ? cmdr->GetGroup() : nullptr;
+        if (!group)
+            return false;
+        for (SUnitGroup* sub = group->GetFirstChild(); sub; sub = sub->GetNextSibling())
+            sub->HandleEvent(this, id, param);
+        for (SUnit* u = group->GetFirstMember(); u; u = u->GetGroupSibling())
+            u->SendToCommander(this, id, param);
+        return true;
+    }
+    if (kind == 3) {
+        SContact* contact = GetContactForId(unitId);
+        if (!contact || !contact->GetUnit())
+            return false;
+        contact->GetUnit()->SendToCommander(this, id, param);
+        return true;
+    }
+    return false;
+}
+
+bool AIUnit::Query16(intptr_t, intptr_t, intptr_t* c, intptr_t* d)
+{
+    if (c)
+        *c = 0;
+    if (d)
+        *d = 0;
+    return false;
+}
+
+intptr_t AIUnit::Query17(intptr_t)
+{
+    return 0;
+}
+
+intptr_t AIUnit::Query18(intptr_t)
+{
+    return 0;
+}
+
+float AIUnit::Query19(intptr_t* a, intptr_t* b, intptr_t, intptr_t)
+{
+    if (a)
+        *a = 0;
+    if (b)
+        *b = 0;
+    return 0.0f;
+}
+
+bool AIUnit::Query20(intptr_t)
+{
+    return false;
+}
+
+bool AIUnit::Query21(intptr_t)
+{
+    return false;
+}
+
+void AIUnit::RebindPlot(SPlot* plot)
+{
+    if (!plot)
+        return;
+    if (m_pNavigator)
+        m_pNavigator->RebindContacts(plot);
+    if (m_pAttackListOfficer)
+        m_pAttackListOfficer->RebindTarget(plot);
+}
+
+void AIUnit::OnUnitHook() { }
+
+bool AIUnit::AssignAllocations(AIListNode* allocations)
+{
+    return m_pAttackListOfficer ? m_pAttackListOfficer->AssignAllocations(allocations) : false;
+}
+
+AIListNode* AIUnit::GetReservedRounds()
+{
+    return m_pAttackListOfficer ? m_pAttackListOfficer->GetReservedRounds() : nullptr;
+}
+
+SContact* AIUnit::GetContactForId(int32_t unitId) const
+{
+    SPlot* plot = m_pUnit ? m_pUnit->GetPlot() : nullptr;
+    return plot ? plot->FindContactByUnitId(unitId, 0) : nullptr;
+}
+
+AIOrderROE* AIUnit::GetROEOrder()
+{
+    AICommander* cmdr = dynamic_cast<AICommander*>(m_pCmdr);
+    return cmdr ? cmdr->GetROEOrder() : nullptr;
+}
+
+bool AIUnit::GetPosition(RVector3* out) const
+{
+    if (!m_pUnit || !m_pUnit->GetPhysicsObject())
+        return false;
+    m_pUnit->UpdateBody();
+    *out = m_pUnit->GetPhysicsObject()->GetWorldPosition();
+    return true;
+}
+
+float AIUnit::BearingToPoint(const SGeoPosition& point) const
+{
+    if (!m_pUnit || !m_pUnit->GetPhysicsObject())
+        return 0.0f;
+    return BearingTo(m_pUnit->GetPhysicsObject()->GetGeoPosition(false), point);
+}
 
 float AIUnit::LandAheadFactor(float bearing, float rangeScale)
 {

@@ -1,18 +1,172 @@
 #pragma once
 
 #include "ai/AIObject.h"
+#include "ai/AIOrder.h"
+#include "ai/AITimer.h"
 
+class AIListNode;
+class AIOfficer;
+class AIOrderROE;
+class AIWeaponOfficer;
+class SContact;
+class SGeoPosition;
+class SPlot;
 class SUnit;
+class SWeapon;
 
-// The AI a unit owns: the crew as the AI sees it. Only what the commanders
-// and their tactical situations ask of every unit AI is here so far; the
-// crew (navigator, officers, emitter controls) comes with the unit AIs of
-// the vessel, aircraft and emplacement families.
+// Flags of an emitter control. The radio's control also carries the
+// reporting mode.
+enum : uint32_t {
+    EMITTER_ON = 0x1,
+    EMITTER_CYCLING = 0x2,
+    EMITTER_FULL_REPORT = 0x1000,
+    EMITTER_TIGHT_REPORT = 0x2000,
+    EMITTER_RADIO_SILENCE = 0x4000,
+    EMITTER_REPORT_MODES = EMITTER_FULL_REPORT | EMITTER_TIGHT_REPORT | EMITTER_RADIO_SILENCE,
+};
+
+// Sensor families an emission-control order addresses.
+enum : int32_t {
+    EMITTER_AIR_RADAR = 64,
+    EMITTER_SURFACE_RADAR = 65,
+    EMITTER_SONAR = 66,
+    EMITTER_JAMMER = 68,
+    EMITTER_ALL = 70,
+};
+
+// Switches one emitting system of the unit (a radar, the sonar, the radio,
+// a jammer), on its own or in timed cycles for emission control: off for a
+// period with some random spread, then on for a while, and again.
+class AIEmitterControl
+{
+public:
+    void SetOn(bool on);
+    bool IsOn() const;
+    void StartCycle();
+    void Update();
+    int Save(PFile* file);
+    int Load(PFile* file);
+
+    bool IsCycling() const { return (m_uFlags & EMITTER_CYCLING) != 0; }
+
+    uint32_t m_uSystemId = 0;
+    SUnit* m_pUnit = nullptr;
+    int32_t m_nPeriod = 0;
+    int32_t m_nJitter = 0;
+    int32_t m_nDuration = 0;
+    uint32_t m_uFlags = 0;
+    AITimer m_Timer;
+};
+
+// An emission-control order: the flag byte, the family addressed (or
+// EMITTER_ALL), and the cycle's times in seconds.
+struct AIEmconRecord
+{
+    int32_t nFlags;
+    int32_t nFamily;
+    int32_t nPeriod;
+    int32_t nJitter;
+    int32_t nDuration;
+};
+
+// Emission modes of the emitter status (as the keyword tables spell them).
+enum : int32_t {
+    EMISSION_ACTIVE = 4,
+    EMISSION_PASSIVE = 5,
+    EMISSION_INTERMITTENT = 6,
+};
+
+struct AIEmitterStatus
+{
+    int32_t nAirRadar;
+    int32_t nSurfaceRadar;
+    int32_t nSonar;
+    int32_t nJammer;
+    int32_t nOverall;
+};
+
+// One entry of a unit's weapon list: a weapon, or the rounds of one kind of
+// ammunition in the unit's stores, with what attack plans reserved and
+// committed of them.
+class AIWeaponListNode : public AIListNode
+{
+public:
+    void* m_pItem = nullptr;
+    // Ammunition class number x 65536 + its type number; 0 for a weapon.
+    uint32_t m_uKindKey = 0;
+    int32_t m_nRounds = 0;
+    int32_t m_nReserved = 0;
+    float m_fScore = 0.0f;
+    int32_t m_nCommitted = 0;
+    int32_t m_nReach = -1;
+};
+
+// A unit's weapon list under construction: entries in the order added.
+class AIWeaponList
+{
+public:
+    void Append(AIWeaponListNode* node);
+    // The ammunition entry of that kind, null when there is none yet.
+    AIWeaponListNode* FindKind(uint32_t kindKey) const;
+    // Hands the chain over to the caller.
+    AIWeaponListNode* Release();
+    ~AIWeaponList();
+
+    AIWeaponListNode* m_pFirst = nullptr;
+    AIWeaponListNode* m_pLast = nullptr;
+};
+
+// A reservation of rounds held by the attack-list officer.
+class AIReservedRounds : public AIListNode
+{
+public:
+    uint32_t m_uKindKey = 0;
+    int32_t m_nCount = 0;
+};
+
+// The AI a unit owns: the crew as the AI sees it. It holds the unit, the
+// emitter controls, the navigator, the attack-list officer and, through
+// m_pCmdr, the unit's own captain; it passes each step and each message on
+// to the part of the crew that deals with it. The vessel, aircraft and
+// emplacement unit AIs derive from it and make the crew their unit has.
 class AIUnit : public AIObject
 {
 public:
     AIUnit() = default;
-    AIUnit(const AIUnit& other) = default;
+    AIUnit(const AIUnit& other);
+    ~AIUnit() override;
+
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override;
+    void Update(float dt) override;
+    bool LoadOrders(UProfile* profile, const char* section, bool flag) override;
+    int Save(PFile* file) override;
+    int Load(PFile* file) override;
+    virtual bool Broadcast(int32_t kind, int32_t unitId, uint32_t id, intptr_t param);
+    virtual float RateWeapons(int32_t kind, int32_t minRounds, int32_t minTotal);
+    virtual bool Query16(intptr_t a, intptr_t b, intptr_t* c, intptr_t* d);
+    virtual intptr_t Query17(intptr_t a);
+    virtual intptr_t Query18(intptr_t a);
+    virtual float Query19(intptr_t* a, intptr_t* b, intptr_t c, intptr_t d);
+    virtual bool Query20(intptr_t a);
+    virtual bool Query21(intptr_t a);
+    virtual void RebindPlot(SPlot* plot);
+    // The stores' rounds and the unit's weapons that may be used against
+    // the target, less the rounds already reserved; with reach, each
+    // ammunition entry carries how far it reaches. The caller owns the list.
+    virtual AIWeaponListNode* MakeTargetWeaponList(SUnit* target, bool withReach);
+    virtual void OnUnitHook();
+    virtual bool AssignAllocations(AIListNode* allocations);
+    virtual AIListNode* GetReservedRounds();
+
+    // The unit's weapons and, unless weaponsOnly, the rounds in its stores
+    // merged by ammunition kind; the caller owns the list.
+    AIWeaponListNode* MakeWeaponList(bool subtractReserved, bool weaponsOnly);
+    SContact* GetContactForId(int32_t unitId) const;
+    AIOrderROE* GetROEOrder();
+    void GetEmitterStatus(AIEmitterStatus* status) const;
+    void ApplyEmcon(const AIEmconRecord& record);
+    bool GetPosition(RVector3* out) const;
+    float BearingToPoint(const SGeoPosition& point) const;
 
     // Terrain ahead: 1 - r / (rangeScale x 2000) for the distance r along
     // the bearing at which the terrain first rises above the sea, 0 when it
@@ -28,4 +182,24 @@ public:
     SUnit* GetUnit() const { return m_pUnit; }
 
     SUnit* m_pUnit = nullptr;
+    AIEmitterControl* m_pAirRadar = nullptr;
+    AIEmitterControl* m_pSurfaceRadar = nullptr;
+    AIEmitterControl* m_pSonar = nullptr;
+    AIEmitterControl* m_pCommunications = nullptr;
+    AIEmitterControl* m_pJammer = nullptr;
+    AIOfficer* m_pNavigator = nullptr;
+    AIWeaponOfficer* m_pAttackListOfficer = nullptr;
+
+protected:
+    // How many rounds a weapon mount has to fire, and the fire mode that
+    // RateWeapons reads; overridden where a weapon class keeps them its own way.
+    virtual int MountRounds(SWeapon* mount) const;
+    virtual uint32_t MountFireMode(SWeapon* mount) const;
+    // The unit's own weapons for the weapon list (against the target when
+    // one is given); the units of the war's own layer know theirs.
+    virtual void AddUnitWeapons(AIWeaponList& list, SUnit* target);
+
+private:
+    void AddStores(AIWeaponList& list, bool withReach) const;
+    void TakeOffReserved(AIWeaponListNode* list, const char* who);
 };
