@@ -1,5 +1,7 @@
 #include "render/BEngine.h"
 
+#include "scene/RTexProc.h"
+
 #include <cmath>
 
 #include "engine/PLog.h"
@@ -46,6 +48,9 @@ BEngine::BEngine(int32_t width, int32_t height, int32_t depth, bool fullScreen)
     m_fViewBottom = static_cast<float>(height);
     // The fonts live in the "Fonts" folder under the home folder.
     m_Fonts.ToSubFolder("Fonts");
+    // One texture generator serves the whole run.
+    if (!g_pTexProc)
+        g_pTexProc = new RTexProc();
 }
 
 BEngine::~BEngine() = default;

@@ -11,6 +11,7 @@
 #include "render/BEngine.h"
 #include "render/BImage.h"
 #include "scene/RMaterial.h"
+#include "scene/RTexProc.h"
 
 namespace {
 
@@ -97,6 +98,85 @@ bool ReadTextureMatrix(UFileProfile& file, const char* section, RMatrix4* out)
         }
     }
     return any;
+}
+
+// A wave's three items (phase, frequency, amplitude); a missing key gives
+// 0, 1, 0.25.
+RWaveParam ReadWave(UFileProfile& file, const char* section, const char* key, bool* present)
+{
+    RWaveParam w;
+    w.nPhase = 0;
+    w.nFrequency = 1;
+    w.fAmplitude = 0.25f;
+    char value[PROFILE_VALUE_LENGTH];
+    *present = file.GetString(section, key, value, "", static_cast<int>(sizeof value));
+    if (*present) {
+        int i = 0;
+        if (file.GetListInt(value, 0, &i))
+            w.nPhase = i;
+        if (file.GetListInt(value, 1, &i))
+            w.nFrequency = i;
+        file.GetListFloat(value, 2, &w.fAmplitude);
+    }
+    return w;
+}
+
+// A generated texture: waves, noise (one image or a flip book) or a fractal,
+// as the stage's "Procedure" asks; null when none could be made.
+BImage* ReadProceduralImage(UFileProfile& file, const char* section, int32_t w, int32_t h, int32_t use,
+    uint32_t flags, int32_t stage, const char* material)
+{
+    if (!g_pTexProc)
+        return nullptr;
+    char procedure[PROFILE_VALUE_LENGTH] = "WAVE";
+    file.GetString(section, "Procedure", procedure, "WAVE", static_cast<int>(sizeof procedure));
+    if (strcasecmp(procedure, "WAVE") == 0) {
+        bool present = false;
+        const RWaveParam x0 = ReadWave(file, section, "WaveX0", &present);
+        const RWaveParam y0 = ReadWave(file, section, "WaveY0", &present);
+        bool hasX1 = false, hasY1 = false;
+        const RWaveParam x1 = ReadWave(file, section, "WaveX1", &hasX1);
+        const RWaveParam y1 = ReadWave(file, section, "WaveY1", &hasY1);
+        return g_pTexProc->Wave(
+            w, h, use, x0, y0, hasX1 ? &x1 : nullptr, hasY1 ? &y1 : nullptr, flags, stage);
+    }
+    const bool noise = strcasecmp(procedure, "NOISE") == 0;
+    if (!noise && strcasecmp(procedure, "FBM") != 0) {
+        LogPrintf("Material %s: unknown procedure %s of stage %d\n", material, procedure, stage);
+        return nullptr;
+    }
+    float x = 0.0f, y = 0.0f, z = 0.0f, scaleX = 0.0f, scaleY = 0.0f, amp = 1.0f, offset = 0.0f;
+    file.GetFloat(section, "NoiseX", &x, 0.0f);
+    file.GetFloat(section, "NoiseY", &y, 0.0f);
+    file.GetFloat(section, "NoiseZ", &z, 0.0f);
+    file.GetFloat(section, "NoiseScaleX", &scaleX, 0.0f);
+    file.GetFloat(section, "NoiseScaleY", &scaleY, 0.0f);
+    file.GetFloat(section, "NoiseAmp", &amp, 1.0f);
+    file.GetFloat(section, "NoiseOffset", &offset, 0.0f);
+    UColor ramp;
+    if (file.GetColor(section, "NoiseColor", &ramp))
+        BImage::c_uRampColor = ramp.m_nColor;
+    BImage* image = nullptr;
+    if (noise && (flags & MAT_IMAGE_FLIPBOOK)) {
+        int frames = 16;
+        file.GetInt(section, "FrameCnt", &frames, 16);
+        float dz = frames != 0 ? 256.0f / (float)frames : 0.0f;
+        file.GetFloat(section, "NoiseDZ", &dz, dz);
+        image = g_pTexProc->NoiseFrames(
+            w, h, frames, use, x, y, z, scaleX, scaleY, amp, dz, offset, flags, stage);
+    } else if (noise) {
+        image = g_pTexProc->Noise(w, h, use, x, y, z, scaleX, scaleY, amp, offset, flags, stage);
+    } else {
+        float H = 3.0f, lacunarity = 2.0f, octaves = 2.0f;
+        file.GetFloat(section, "FractalInc", &H, 3.0f);
+        file.GetFloat(section, "Lacunarity", &lacunarity, 2.0f);
+        file.GetFloat(section, "Octaves", &octaves, 2.0f);
+        image = g_pTexProc->Fractal(
+            w, h, use, x, y, z, scaleX, scaleY, amp, offset, flags, stage, H, lacunarity, octaves);
+    }
+    // The ramp colour serves this texture only.
+    BImage::c_uRampColor = 0xFFFFFFFFu;
+    return image;
 }
 
 } // namespace
@@ -236,12 +316,14 @@ bool RMaterial::LoadFile(const PPath& folder, const char* name)
             if (g_pEngine) {
                 if (!sized)
                     image = g_pEngine->LoadImage(nullptr, texture, use, 0, imageFlags, n);
-                else if (strcasecmp(texture, "PROCEDURAL") != 0 && w > 0 && h > 0)
+                else if (strcasecmp(texture, "PROCEDURAL") == 0)
+                    image = ReadProceduralImage(file, stageSection, w, h, use, imageFlags, n, m_sName);
+                else if (w > 0 && h > 0)
                     image = g_pEngine->CreateImage(w, h, use, 0, imageFlags | MAT_IMAGE_CREATED, n, 1);
             }
             if (!image) {
-                // Procedural textures belong to the texture generator; an
-                // image that cannot be had leaves the stage empty.
+                // A material file is data: an image that cannot be had
+                // leaves the stage empty.
                 LogPrintf("Material %s: texture %s of stage %d not available\n", m_sName, texture, n);
                 SetTexture(nullptr, n);
             } else {
