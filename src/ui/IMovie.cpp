@@ -158,7 +158,8 @@ IControl* IMovie::Create(IDialog* dialog, UNumberedProfile& profile, const char*
     profile.GetBool(section, "Loop", &loop, false);
     BImage* background = nullptr;
     char name[PROFILE_VALUE_LENGTH];
-    if (profile.GetString(section, "ImageBG", name, "", sizeof(name)) && g_pEngine != nullptr)
+    // Only the full-screen backdrop shows a picture.
+    if (fullScreen && profile.GetString(section, "ImageBG", name, "", sizeof(name)) && g_pEngine != nullptr)
         background = g_pEngine->LoadImage(nullptr, name, IMAGE_USE_OFFSCREEN, 0, 0, 0);
     IMovie* control = new IMovie(
         id, location, movie, fullScreen ? MOVIE_FULL_SCREEN : MOVIE_WINDOWED, background, loop, show);
