@@ -99,6 +99,8 @@ public:
     float m_fScore = 0.0f;
     int32_t m_nCommitted = 0;
     int32_t m_nReach = -1;
+    // Set on an entry that attack plans may not draw on.
+    bool m_bUnusable = false;
 };
 
 // A unit's weapon list under construction: entries in the order added.

@@ -8,6 +8,8 @@
 #include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "systems/SAmmoStore.h"
+#include "systems/SProjectile.h"
 #include "systems/SWeapon.h"
 #include "world/SUnit.h"
 
@@ -440,4 +442,106 @@ TEST_F(UnitAITest, BlockNamingACrewMemberTheUnitLacksIsRefused)
     shortOne.m_pNavigator = new LoggingNavigator(&m_log);
     shortOne.m_pAttackListOfficer = new LoggingOfficer(&m_log);
     EXPECT_FALSE(Load(shortOne, Bytes(saved.begin(), saved.end() - 6)));
+}
+
+namespace {
+
+// An attack-list officer holding reservations of the test's choosing.
+class ReservingOfficer : public AIWeaponOfficer
+{
+public:
+    ~ReservingOfficer() override
+    {
+        if (m_reserved) {
+            m_reserved->DeleteChain();
+            delete m_reserved;
+        }
+    }
+    void Reserve(uint32_t key, int32_t count)
+    {
+        AIReservedRounds* r = new AIReservedRounds();
+        r->m_uKindKey = key;
+        r->m_nCount = count;
+        r->m_pNext = m_reserved;
+        m_reserved = r;
+    }
+    AIListNode* GetReservedRounds() override { return m_reserved; }
+    AIListNode* m_reserved = nullptr;
+};
+
+struct ListEntry
+{
+    uint32_t key;
+    int32_t rounds;
+    int32_t reach;
+};
+
+std::vector<ListEntry> Entries(AIWeaponListNode* first)
+{
+    std::vector<ListEntry> out;
+    for (AIListNode* n = first; n; n = n->m_pNext) {
+        const AIWeaponListNode* w = static_cast<const AIWeaponListNode*>(n);
+        out.push_back({ w->m_uKindKey, w->m_nRounds, w->m_nReach });
+    }
+    if (first) {
+        first->DeleteChain();
+        delete first;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(UnitAITest, WeaponListMergesStoreCellsByKindLessWhatIsReserved)
+{
+    SProjectile shell, charge;
+    shell.m_uType = 1;
+    shell.m_nSubtype = 3;
+    shell.m_aRange[0] = 9000.5f;
+    shell.m_aRange[1] = 4500.0f;
+    charge.m_uType = 9;
+    charge.m_nSubtype = 1;
+    // Two magazines, the shells in both.
+    for (int i = 0; i < 2; ++i) {
+        SAmmoStore* store = new SAmmoStore(44, m_unit.get());
+        store->AddCell(&shell, 10, 3 + i);
+        if (i == 1)
+            store->AddCell(&charge, 1, 12);
+        store->SetNext(m_unit->m_pAmmoStores);
+        m_unit->m_pAmmoStores = store;
+    }
+    ReservingOfficer* officer = new ReservingOfficer();
+    m_ai.m_pAttackListOfficer = officer;
+    const uint32_t shellKey = (1u << 16) + 3, chargeKey = (9u << 16) + 1;
+
+    auto find = [](const std::vector<ListEntry>& list, uint32_t key) {
+        for (const ListEntry& e : list)
+            if (e.key == key)
+                return e;
+        return ListEntry { 0, -99, -99 };
+    };
+    std::vector<ListEntry> list = Entries(m_ai.MakeWeaponList(true, false));
+    ASSERT_EQ(2u, list.size());
+    EXPECT_EQ(12, find(list, chargeKey).rounds);
+    EXPECT_EQ(70, find(list, shellKey).rounds);
+    EXPECT_EQ(-1, find(list, shellKey).reach);
+    EXPECT_TRUE(Entries(m_ai.MakeWeaponList(true, true)).empty());
+
+    // Reservations come off the rounds, never below none.
+    officer->Reserve(shellKey, 20);
+    officer->Reserve(chargeKey, 15);
+    list = Entries(m_ai.MakeWeaponList(true, false));
+    EXPECT_EQ(0, find(list, chargeKey).rounds);
+    EXPECT_EQ(50, find(list, shellKey).rounds);
+    list = Entries(m_ai.MakeWeaponList(false, false));
+    EXPECT_EQ(12, find(list, chargeKey).rounds);
+
+    // Against a target each entry tells how far it reaches.
+    SUnit target(0x800000, 9, "boat", "boat");
+    list = Entries(m_ai.MakeTargetWeaponList(&target, true));
+    EXPECT_EQ(9000, find(list, shellKey).reach);
+    EXPECT_EQ(0, find(list, chargeKey).reach);
+    EXPECT_EQ(50, find(list, shellKey).rounds);
+    list = Entries(m_ai.MakeTargetWeaponList(nullptr, true));
+    EXPECT_EQ(-1, find(list, shellKey).reach);
 }

@@ -1,0 +1,89 @@
+// Unit AI blocks from saved games and from a host's state transfer: the
+// emitter controls, the navigator and the attack-list officer behind their
+// markers. A block that names a crew member the unit AI lacks, or that is
+// cut short, is refused through the reading scope; an accepted one saves
+// and reads back to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ai/AIOfficer.h"
+#include "ai/AIUnit.h"
+#include "engine/PLog.h"
+#include "engine/UStateStream.h"
+#include "support/FuzzWorld.h"
+
+namespace {
+
+// A unit AI with the crew the first input byte chooses (one bit a member).
+void Crew(AIUnit& ai, SUnit* unit, uint8_t members)
+{
+    ai.m_pUnit = unit;
+    AIEmitterControl** controls[5]
+        = { &ai.m_pAirRadar, &ai.m_pSurfaceRadar, &ai.m_pSonar, &ai.m_pCommunications, &ai.m_pJammer };
+    for (int i = 0; i < 5; ++i)
+        if (members & (1u << i)) {
+            *controls[i] = new AIEmitterControl();
+            (*controls[i])->m_pUnit = unit;
+        }
+    if (members & 0x20)
+        ai.m_pNavigator = new AIOfficer();
+    if (members & 0x40) {
+        ai.m_pAttackListOfficer = new AIWeaponOfficer();
+        ai.m_pAttackListOfficer->SetUnit(unit);
+    }
+}
+
+std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIUnit& ai, const char* name)
+{
+    {
+        PFile out(setup.files.path, name);
+        if (out.Exists())
+            out.Delete();
+        out.Create();
+        if (!out.Open(FILE_PERM_READWRITE))
+            return {};
+        ai.Save(&out);
+    }
+    return setup.Read(name);
+}
+
+// 1 accepted, 0 refused, -1 not opened.
+int Load(const FuzzWorldSetup& setup, AIUnit& ai, const char* name)
+{
+    PFile file(setup.files.path, name);
+    if (!file.Open(FILE_PERM_READ, 512))
+        return -1;
+    UStateReadScope scope(&file);
+    ai.Load(&file);
+    return scope.Failed() ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzWorldSetup setup("unitai");
+    g_bLogEnabled = false;
+    if (size < 1)
+        return 0;
+    SUnit* unit = g_pWorld->FindUnit(2);
+    const uint8_t members = data[0];
+    setup.Write("in.bin", data + 1, size - 1);
+    AIUnit ai;
+    Crew(ai, unit, members);
+    if (Load(setup, ai, "in.bin") != 1)
+        return 0;
+    // What was accepted works: a few steps of the crew and a status.
+    AIEmitterStatus status;
+    ai.GetEmitterStatus(&status);
+    ai.Update(1.0f);
+    // Saved, it reads back into a unit AI of the same crew and saves to the
+    // same bytes.
+    const std::vector<uint8_t> first = Save(setup, ai, "first.bin");
+    AIUnit other;
+    Crew(other, unit, members);
+    FuzzCheck(Load(setup, other, "first.bin") == 1);
+    FuzzCheck(Save(setup, other, "second.bin") == first);
+    return 0;
+}

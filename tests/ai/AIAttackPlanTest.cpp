@@ -1,0 +1,184 @@
+#include "support/TestWorld.h"
+#include "support/WorldFixture.h"
+
+#include "ai/AIAttackPlan.h"
+#include "systems/SProjectile.h"
+#include "world/SContact.h"
+#include "world/SUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class AttackPlanTest : public kvtest::WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        m_a.reset(MakeTestUnit(0x405000, 1, "first"));
+        m_b.reset(MakeTestUnit(0x405000, 2, "second"));
+        m_target.reset(new SContact(nullptr, nullptr));
+        m_other.reset(new SContact(nullptr, nullptr));
+    }
+    void TearDown() override
+    {
+        m_a.reset();
+        m_b.reset();
+        WorldFixture::TearDown();
+    }
+    static AIWeaponListNode* Entry(SProjectile* ammo, int32_t rounds, int32_t reserved)
+    {
+        AIWeaponListNode* e = new AIWeaponListNode();
+        e->m_pItem = ammo;
+        e->m_nRounds = rounds;
+        e->m_nReserved = reserved;
+        return e;
+    }
+    // The attacker carries the ammunition in one weapon and in its master
+    // list.
+    static void Arm(AIPlanAttacker* a, SProjectile* ammo, int32_t rounds, int32_t reserved)
+    {
+        AIWeaponListNode* master = Entry(ammo, rounds, reserved);
+        master->m_pNext = a->m_pMasterAmmo;
+        a->m_pMasterAmmo = master;
+        AIPlanTarget* weapon = new AIPlanTarget();
+        weapon->m_pObject = ammo;
+        weapon->m_pSubList = Entry(ammo, rounds, reserved);
+        weapon->m_pNext = a->m_pWeapons;
+        a->m_pWeapons = weapon;
+    }
+
+    std::unique_ptr<SUnit> m_a, m_b;
+    std::unique_ptr<SContact> m_target, m_other;
+    SProjectile m_shell, m_charge;
+};
+
+} // namespace
+
+TEST_F(AttackPlanTest, AttackersAndTargetsAreHeldOnce)
+{
+    AIAttackPlan plan;
+    EXPECT_TRUE(plan.AddAttacker(m_a.get()));
+    EXPECT_FALSE(plan.AddAttacker(m_a.get()));
+    EXPECT_FALSE(plan.AddAttacker(nullptr));
+    EXPECT_TRUE(plan.AddAttacker(m_b.get()));
+    EXPECT_EQ(2, plan.GetAttackerCount());
+
+    AIPlanTarget* t = plan.AddTarget(m_target.get());
+    EXPECT_FLOAT_EQ(1.0f, t->m_fWeight);
+    EXPECT_TRUE(plan.HasTarget(m_target.get()));
+    EXPECT_FALSE(plan.HasTarget(m_other.get()));
+    EXPECT_EQ(1, plan.GetTargetCount());
+    EXPECT_EQ(0x7FFFFFFF, plan.m_nLowest);
+    EXPECT_EQ((int32_t)0x80000000u, plan.m_nHighest);
+}
+
+TEST_F(AttackPlanTest, AssignCommitsReservedRoundsAndTakesThemBack)
+{
+    AIAttackPlan plan;
+    plan.AddAttacker(m_a.get());
+    plan.AddTarget(m_target.get());
+    Arm(plan.GetAttackers(), &m_shell, 10, 4);
+    AIWeaponListNode* master = plan.GetAttackers()->FindMasterAmmo(&m_shell);
+    AIWeaponListNode* weaponEntry = plan.GetAttackers()->m_pWeapons->m_pSubList;
+
+    struct Step
+    {
+        SProjectile* ammo;
+        SContact* target;
+        SUnit* attacker;
+        int32_t rounds;
+        bool ok;
+        int32_t assigned;
+        int32_t committed;
+    };
+    const Step steps[] = {
+        // Only the reserved rounds are free for a plan.
+        { &m_shell, m_target.get(), m_a.get(), 5, false, 0, 0 },
+        { &m_shell, m_target.get(), m_a.get(), 3, true, 3, 3 },
+        { &m_shell, m_target.get(), m_a.get(), 2, false, 3, 3 },
+        { &m_shell, m_target.get(), m_a.get(), 1, true, 4, 4 },
+        // Taking back fewer than assigned keeps the assignment.
+        { &m_shell, m_target.get(), m_a.get(), -1, true, 3, 3 },
+        // Nothing to take back from, or no one to assign.
+        { &m_shell, m_other.get(), m_a.get(), -1, false, 3, 3 },
+        { &m_shell, m_target.get(), m_b.get(), 1, false, 3, 3 },
+        { nullptr, m_target.get(), m_a.get(), 1, false, 3, 3 },
+        { &m_shell, nullptr, m_a.get(), 1, false, 3, 3 },
+        // Taking back all of it removes the assignment.
+        { &m_shell, m_target.get(), m_a.get(), -3, true, 0, 0 },
+    };
+    int i = 0;
+    for (const Step& s : steps) {
+        EXPECT_EQ(s.ok, plan.Assign(s.ammo, s.target, s.attacker, s.rounds)) << "step " << i;
+        AIPlanAssignment* a = plan.FindAssignment(&m_shell, m_target.get(), m_a.get());
+        EXPECT_EQ(s.assigned, a ? a->m_nRounds : 0) << "step " << i;
+        EXPECT_EQ(s.assigned != 0, a != nullptr) << "step " << i;
+        EXPECT_EQ(s.committed, master->m_nCommitted) << "step " << i;
+        EXPECT_EQ(s.committed, weaponEntry->m_nCommitted) << "step " << i;
+        ++i;
+    }
+    EXPECT_EQ(nullptr, plan.GetAssignments());
+}
+
+TEST_F(AttackPlanTest, NextAttackerForSkipsAttackersWithoutFreeRounds)
+{
+    std::unique_ptr<SUnit> c(MakeTestUnit(0x405000, 3, "third"));
+    AIAttackPlan plan;
+    plan.AddAttacker(m_a.get());
+    plan.AddAttacker(m_b.get());
+    plan.AddAttacker(c.get());
+    AIPlanAttacker* first = plan.GetAttackers();
+    AIPlanAttacker* second = static_cast<AIPlanAttacker*>(first->m_pNext);
+    AIPlanAttacker* third = static_cast<AIPlanAttacker*>(second->m_pNext);
+    Arm(first, &m_charge, 6, 0);
+    Arm(second, &m_shell, 0, 0);
+    Arm(third, &m_shell, 2, 0);
+    // The first one's shells are all committed, and the ones it has are
+    // barred from plans.
+    Arm(first, &m_shell, 2, 0);
+    first->m_pWeapons->m_pSubList->m_nCommitted = 2;
+    Arm(first, &m_shell, 5, 0);
+    first->m_pWeapons->m_pSubList->m_bUnusable = true;
+
+    AIPlanAttacker* attacker = nullptr;
+    AIPlanTarget* weapon = nullptr;
+    int32_t index = 0;
+    ASSERT_TRUE(plan.FirstAttackerFor(&m_shell, &attacker, &weapon, &index));
+    EXPECT_EQ(third, attacker);
+    EXPECT_EQ(2, index);
+    EXPECT_EQ(&m_shell, weapon->m_pObject);
+    EXPECT_FALSE(plan.NextAttackerFor(&m_shell, &attacker, &weapon, &index));
+
+    ASSERT_TRUE(plan.FirstAttackerFor(&m_charge, &attacker, &weapon, &index));
+    EXPECT_EQ(first, attacker);
+    EXPECT_EQ(0, index);
+}
+
+TEST_F(AttackPlanTest, AssignmentsAreDetachedPerAttackerInOrder)
+{
+    AIAttackPlan plan;
+    plan.AddAttacker(m_a.get());
+    plan.AddAttacker(m_b.get());
+    Arm(plan.GetAttackers(), &m_shell, 0, 10);
+    Arm(static_cast<AIPlanAttacker*>(plan.GetAttackers()->m_pNext), &m_shell, 0, 10);
+    ASSERT_TRUE(plan.Assign(&m_shell, m_target.get(), m_a.get(), 2));
+    ASSERT_TRUE(plan.Assign(&m_shell, m_target.get(), m_b.get(), 3));
+    ASSERT_TRUE(plan.Assign(&m_shell, m_other.get(), m_a.get(), 4));
+
+    std::unique_ptr<AIPlanAssignment> first(plan.DetachAssignmentFor(m_a.get()));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(2, first->m_nRounds);
+    EXPECT_EQ(nullptr, first->m_pNext);
+    std::unique_ptr<AIPlanAssignment> second(plan.DetachAssignmentFor(m_a.get()));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(4, second->m_nRounds);
+    EXPECT_EQ(nullptr, plan.DetachAssignmentFor(m_a.get()));
+
+    EXPECT_TRUE(plan.RemoveAssignment(plan.GetAssignments()));
+    EXPECT_EQ(nullptr, plan.GetAssignments());
+    EXPECT_FALSE(plan.RemoveAssignment(first.get()));
+}
