@@ -1,0 +1,135 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/RMatrix4.h"
+#include "engine/RVector3.h"
+#include "engine/UColor.h"
+#include "scene/RObject.h"
+#include "world/SGeoPosition.h"
+
+class BImage;
+class REnviroMgr;
+class RIndexMesh;
+struct RLightSet;
+
+// Half side of the square around the sea's centre whose triangles write
+// depth and follow the waves, metres.
+constexpr float SEA_NEAR_HALF = 400.0f;
+// Indices one patch may draw.
+constexpr int32_t SEA_PATCH_INDICES = 2000;
+// The smallest mesh width the quadtree accepts, metres.
+constexpr float SEA_MIN_EXTENT = 2048.0f;
+
+// One triangle of the ocean mesh in the list of a quadtree node.
+struct RSeaTriangle
+{
+    uint16_t index[3];
+    RSeaTriangle* next;
+    RSeaTriangle* prev;
+};
+
+// A square of the sea keeping the triangles that cross its children's
+// borders; only the node holding the sea's centre is divided further.
+class RSeaQuadNode
+{
+public:
+    RSeaQuadNode(int32_t quadrant, float size, float minSize, float cx, float cz, RSeaTriangle** source,
+        class BVertexList* vertices);
+    virtual ~RSeaQuadNode();
+
+    RSeaQuadNode(const RSeaQuadNode&) = delete;
+    RSeaQuadNode& operator=(const RSeaQuadNode&) = delete;
+
+    void Move(float dx, float dz);
+    // Appends the indices of the triangles under the bounds, whole triangles
+    // only and never past capacity; returns the new count.
+    int32_t Query(
+        float x0, float z0, float x1, float z1, uint16_t* out, int32_t count, int32_t capacity) const;
+
+    int32_t m_nQuadrant;
+    float m_fCentreX, m_fCentreZ;
+    float m_fMinX, m_fMinZ, m_fMaxX, m_fMaxZ;
+    RSeaTriangle* m_pFirst = nullptr;
+    RSeaTriangle* m_pLast = nullptr;
+    RSeaQuadNode* m_apChildren[4] = {};
+
+private:
+    int32_t AppendOwn(uint16_t* out, int32_t count, int32_t capacity) const;
+};
+
+// A texture laid onto the sea (wake trails, effects) over the triangles
+// under its bounds.
+struct RSeaPatch
+{
+    // The width x length rectangle centred on the point and turned by the
+    // angle about the vertical maps onto the texture.
+    void SetPlacement(const RVector3& centre, float angle, float width, float length);
+
+    bool active = true;
+    RMaterial* material = nullptr; // none: not drawn
+    RMatrix4 matrix;
+    float bounds[4] = { 0.0f, 0.0f, 1.0f, 1.0f }; // x0, z0, x1, z1
+    RSeaPatch* next = nullptr;
+    float alpha = 1.0f;
+};
+
+// The sea surface of a 3D view: the ocean mesh kept centred on the focus
+// point, its near part on the waves and shaded by them, with the sun's
+// glitter, reflection coordinates and the patches laid over it.
+class RSeaTerrain : public RObject
+{
+public:
+    RSeaTerrain(
+        REnviroMgr* manager, RIndexMesh* mesh, RMaterialLibrary* library, int32_t water, int32_t underwater);
+    ~RSeaTerrain() override;
+
+    void Draw(RCamera* camera, RDeferredList* list) override;
+    void Update(float dt) override;
+    bool IsObject() override;
+    void SelectLights() override;
+
+    void SetReflectionImage(BImage* image) { m_pReflectionImage = image; }
+    void Update(const RVector3& centre);
+    void UpdateOrigin();
+    // Whether an object's bounding sphere reaches below the water over the
+    // far part (which writes no depth), so it needs the water clip plane.
+    bool NeedsClip(float x, float y, float z, float radius) const;
+    RSeaPatch* AddPatch();
+    void RemovePatch(RSeaPatch* patch);
+
+    // The sun's glint on the water for the camera; false when the sun is
+    // down or the camera under the sea.
+    bool Glitter(const RVector3& camera, const RLightSet& lights);
+    void ReflectionCoordinates(const RVector3& camera);
+    // The indices under the bounds (at most capacity, whole triangles).
+    int32_t QueryTriangles(const float bounds[4], uint16_t* out, int32_t capacity) const;
+
+    RIndexMesh* m_pMesh;
+    REnviroMgr* m_pManager;
+    RSeaTriangle* m_aTriangles = nullptr;
+    int32_t m_nTriangleCnt = 0;
+    RSeaTriangle* m_pLoose = nullptr;
+    RSeaQuadNode* m_pQuadTree = nullptr;
+    uint16_t* m_aIndices = nullptr;
+    int32_t m_nIndexCnt = 0;
+    int32_t m_nFarCnt = 0;
+    RSeaPatch* m_pPatches = nullptr;
+    int32_t m_nWater;
+    int32_t m_nUnderwater;
+    UColor m_cWater;
+    RVector3 m_vCentre;
+    SGeoPosition m_GeoCentre;
+    float m_afWaterOffset[2] = { 0.0f, 0.0f };
+    float m_afFirstPassOffset[2] = { 0.0f, 0.0f };
+    float m_afSecondPassOffset[2] = { 0.0f, 0.0f };
+    float m_afBaseOffset[2] = { 0.0f, 0.0f };
+    float m_fExtent = 0.0f;
+    float m_fCell = 1.0f;
+    float m_fLastFrameTime = 0.0f;
+    BImage* m_pReflectionImage = nullptr;
+
+private:
+    RVector3 CameraPosition() const;
+    void DrawPatches();
+};
