@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UColor.h"
@@ -19,6 +20,7 @@
 #include "scene/RCamera.h"
 #include "scene/RMaterial.h"
 #include "scene/RMaterialLibrary.h"
+#include "scene/SObjectParticle.h"
 
 namespace {
 
@@ -557,6 +559,8 @@ void RParticleEffect::UpdateDecay(float dt)
 
 void RParticle::LoadDefinitions(const PPath& folder, const char* name)
 {
+    // Effects made from here on reach the world, the units and the scenes.
+    SObjectParticle::RegisterHooks();
     UNumberedProfile profile(folder, name);
     if (!profile.Open())
         return;
@@ -679,4 +683,9 @@ RParticleEffect* RParticle::SelectLevel(RParticleEffect* effect, const RVector3&
 void RParticle::SetLODCamera(RCamera* camera)
 {
     g_pLODCamera = camera;
+}
+
+float RParticle::RandomRange(float lo, float hi)
+{
+    return lo + (hi - lo) * static_cast<float>(GetRandom()) / 32767.0f;
 }

@@ -229,4 +229,7 @@ public:
     // the LOD camera is farther than a level's range; null past the chain.
     static RParticleEffect* SelectLevel(RParticleEffect* effect, const RVector3& position);
     static void SetLODCamera(RCamera* camera);
+
+    // lo + (hi - lo) x r / 32767 with r from the engine generator.
+    static float RandomRange(float lo, float hi);
 };
