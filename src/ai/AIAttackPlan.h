@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class AIPlanAttacker;
 class SContact;
 class SProjectile;
 class SUnit;
@@ -22,6 +23,15 @@ public:
     void* m_pObject = nullptr;
     // Owned chain of AIWeaponListNode.
     AIWeaponListNode* m_pSubList = nullptr;
+};
+
+// A weapon of an attacker that may serve against a target, with the score
+// it gave itself and the rounds it was given.
+class AIPlanCandidate : public AIWeaponListNode
+{
+public:
+    AIPlanAttacker* m_pAttacker = nullptr;
+    AIWeaponListNode* m_pWeapon = nullptr;
 };
 
 // One unit of a plan with the ammunition it carries (one master entry a

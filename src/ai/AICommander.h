@@ -15,6 +15,7 @@ class PFile;
 class SContact;
 class SPlot;
 class SUnit;
+class AIAttackPlan;
 class SUnitGroup;
 class UProfile;
 struct AIContactSnapshot;
@@ -184,6 +185,13 @@ public:
     // Expands a Patrol order into four waypoints round its centre and a loop
     // back to the first; the first waypoint step is returned.
     AIOrder* ExpandPatrol(AIOrder* order);
+
+    // Fire allocation of an attack plan: every attacker gets a fresh weapon
+    // list, every weapon that rates a target becomes its candidate, and each
+    // target's need is covered with rounds of its candidates in turn.
+    AIAttackPlan* AssignFires(AIAttackPlan* plan, bool subtractReserved);
+    // Adds the targets the attackers keep rounds for, then allocates fire.
+    AIAttackPlan* CompletePlan(AIAttackPlan* plan, bool subtractReserved, intptr_t c);
 
     SUnit* GetUnit() const;
     SUnitGroup* GetGroup() const { return m_pGroup; }

@@ -101,6 +101,19 @@ public:
     int32_t m_nReach = -1;
     // Set on an entry that attack plans may not draw on.
     bool m_bUnusable = false;
+
+    // How well a weapon entry serves against the target (0: not at all);
+    // the weapons of the war's own layer rate themselves, rounds in the
+    // stores do not.
+    virtual float RateTarget(SContact* target)
+    {
+        (void)target;
+        return 0.0f;
+    }
+    // Rounds that make one attack on a target (0: one).
+    virtual int32_t RoundsPerTarget() const { return 0; }
+    // Rounds not yet committed to a plan.
+    int32_t GetAvailableRounds() const { return m_nRounds + m_nReserved - m_nCommitted; }
 };
 
 // A unit's weapon list under construction: entries in the order added.
@@ -124,6 +137,8 @@ class AIReservedRounds : public AIListNode
 public:
     uint32_t m_uKindKey = 0;
     int32_t m_nCount = 0;
+    // The target the rounds are kept for.
+    SContact* m_pTarget = nullptr;
 };
 
 // The AI a unit owns: the crew as the AI sees it. It holds the unit, the
@@ -158,6 +173,9 @@ public:
     virtual AIWeaponListNode* MakeTargetWeaponList(SUnit* target, bool withReach);
     virtual void OnUnitHook();
     virtual bool AssignAllocations(AIListNode* allocations);
+    // The unit's own weapons for the weapon list (against the target when
+    // one is given); the units of the war's own layer know theirs.
+    virtual void AddUnitWeapons(AIWeaponList& list, SUnit* target);
     virtual AIListNode* GetReservedRounds();
 
     // The unit's weapons and, unless weaponsOnly, the rounds in its stores
@@ -197,9 +215,6 @@ protected:
     // RateWeapons reads; overridden where a weapon class keeps them its own way.
     virtual int MountRounds(SWeapon* mount) const;
     virtual uint32_t MountFireMode(SWeapon* mount) const;
-    // The unit's own weapons for the weapon list (against the target when
-    // one is given); the units of the war's own layer know theirs.
-    virtual void AddUnitWeapons(AIWeaponList& list, SUnit* target);
 
 private:
     void AddStores(AIWeaponList& list, bool withReach) const;

@@ -2,6 +2,8 @@
 #include "support/WorldFixture.h"
 
 #include "ai/AIAttackPlan.h"
+#include "ai/AICommander.h"
+#include "ai/AIOfficer.h"
 #include "systems/SProjectile.h"
 #include "world/SContact.h"
 #include "world/SUnit.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -181,4 +184,148 @@ TEST_F(AttackPlanTest, AssignmentsAreDetachedPerAttackerInOrder)
     EXPECT_TRUE(plan.RemoveAssignment(plan.GetAssignments()));
     EXPECT_EQ(nullptr, plan.GetAssignments());
     EXPECT_FALSE(plan.RemoveAssignment(first.get()));
+}
+
+namespace {
+
+// A weapon of the war's own layer as the tests need it: it rates every
+// target alike and spends a number of rounds on one attack.
+class RatedWeapon : public AIWeaponListNode
+{
+public:
+    RatedWeapon(float rating, int32_t perTarget, int32_t rounds)
+        : m_fRating(rating)
+        , m_nPerTarget(perTarget)
+    {
+        m_nRounds = rounds;
+    }
+    float RateTarget(SContact*) override { return m_fRating; }
+    int32_t RoundsPerTarget() const override { return m_nPerTarget; }
+    float m_fRating;
+    int32_t m_nPerTarget;
+};
+
+// A unit AI whose unit carries the weapons given.
+class ArmedUnitAI : public AIUnit
+{
+public:
+    void AddUnitWeapons(AIWeaponList& list, SUnit*) override
+    {
+        for (const Spec& w : m_weapons)
+            list.Append(new RatedWeapon(w.rating, w.perTarget, w.rounds));
+    }
+    struct Spec
+    {
+        float rating;
+        int32_t perTarget;
+        int32_t rounds;
+    };
+    std::vector<Spec> m_weapons;
+};
+
+std::vector<int32_t> CandidateRounds(const AIPlanTarget* target)
+{
+    std::vector<int32_t> out;
+    for (AIListNode* c = target->m_pSubList; c; c = c->m_pNext)
+        out.push_back(static_cast<AIWeaponListNode*>(c)->m_nRounds);
+    return out;
+}
+
+} // namespace
+
+TEST_F(AttackPlanTest, FiresCoverEachTargetsNeedWithItsCandidatesInTurn)
+{
+    struct Weapon
+    {
+        float rating;
+        int32_t perTarget;
+        int32_t rounds;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Weapon> first;
+        std::vector<Weapon> second;
+        float need;
+        std::vector<int32_t> expected;
+    };
+    const Case cases[] = {
+        // One round an attack: one round covers the whole need.
+        { "single", { { 1.0f, 0, 5 } }, {}, 1.0f, { 1 } },
+        // Four rounds an attack, a need of 1.5: six rounds.
+        { "pattern", { { 1.0f, 4, 10 } }, {}, 1.5f, { 6 } },
+        // Short of rounds: the next candidate makes up the rest.
+        { "short", { { 1.0f, 4, 3 } }, { { 0.5f, 2, 10 } }, 1.0f, { 3, 1 } },
+        // Weapons that do not rate the target, or have no rounds, are no
+        // candidates.
+        { "unrated", { { 0.0f, 1, 5 }, { 1.0f, 1, 0 } }, { { 0.2f, 1, 5 } }, 2.0f, { 2 } },
+        // A small need still gets a round.
+        { "least", { { 1.0f, 1, 5 } }, { { 1.0f, 1, 5 } }, 0.1f, { 1, 0 } },
+    };
+    for (const Case& c : cases) {
+        ArmedUnitAI firstAI, secondAI;
+        for (const Weapon& w : c.first)
+            firstAI.m_weapons.push_back({ w.rating, w.perTarget, w.rounds });
+        for (const Weapon& w : c.second)
+            secondAI.m_weapons.push_back({ w.rating, w.perTarget, w.rounds });
+        firstAI.m_pUnit = m_a.get();
+        secondAI.m_pUnit = m_b.get();
+        m_a->SetAIObject(&firstAI);
+        m_b->SetAIObject(&secondAI);
+
+        AIAttackPlan plan;
+        plan.AddAttacker(m_a.get());
+        plan.AddAttacker(m_b.get());
+        plan.AddTarget(m_target.get())->m_fWeight = c.need;
+        AICommander cmdr;
+        EXPECT_EQ(&plan, cmdr.AssignFires(&plan, true));
+        EXPECT_EQ(c.expected, CandidateRounds(plan.GetTargets())) << c.name;
+
+        m_a->SetAIObject(nullptr);
+        m_b->SetAIObject(nullptr);
+    }
+}
+
+TEST_F(AttackPlanTest, CompletePlanAddsTheTargetsAttackersKeepRoundsFor)
+{
+    // Reservations for the plan's own target and for another one.
+    class Keeper : public AIWeaponOfficer
+    {
+    public:
+        ~Keeper() override
+        {
+            m_list->DeleteChain();
+            delete m_list;
+        }
+        AIListNode* GetReservedRounds() override { return m_list; }
+        AIReservedRounds* m_list = nullptr;
+    };
+    ArmedUnitAI ai;
+    ai.m_weapons.push_back({ 1.0f, 1, 4 });
+    ai.m_pUnit = m_a.get();
+    Keeper* keeper = new Keeper();
+    keeper->m_list = new AIReservedRounds();
+    keeper->m_list->m_pTarget = m_target.get();
+    keeper->m_list->m_pNext = new AIReservedRounds();
+    static_cast<AIReservedRounds*>(keeper->m_list->m_pNext)->m_pTarget = m_other.get();
+    ai.m_pAttackListOfficer = keeper;
+    m_a->SetAIObject(&ai);
+
+    AICommander cmdr;
+    EXPECT_EQ(nullptr, cmdr.CompletePlan(nullptr, true, 0));
+    AIAttackPlan empty;
+    EXPECT_EQ(&empty, cmdr.CompletePlan(&empty, true, 0));
+    EXPECT_EQ(0, empty.GetTargetCount());
+
+    AIAttackPlan plan;
+    plan.AddAttacker(m_a.get());
+    plan.AddTarget(m_target.get());
+    EXPECT_EQ(&plan, cmdr.CompletePlan(&plan, false, 0));
+    EXPECT_EQ(2, plan.GetTargetCount());
+    EXPECT_TRUE(plan.HasTarget(m_other.get()));
+    // Both were given fire: one round each from the one weapon.
+    EXPECT_EQ((std::vector<int32_t> { 1 }), CandidateRounds(plan.GetTargets()));
+    EXPECT_EQ((std::vector<int32_t> { 1 }),
+        CandidateRounds(static_cast<AIPlanTarget*>(plan.GetTargets()->m_pNext)));
+    m_a->SetAIObject(nullptr);
 }
