@@ -12,14 +12,10 @@ class AIFactory
 {
 public:
     virtual ~AIFactory() = default;
-    // The commander of a side; null when the scenario gives it none.
-    virtual AIObject* CreateSideCommander(UProfile* profile, const char* section, int32_t alignment)
-    {
-        (void)profile;
-        (void)section;
-        (void)alignment;
-        return nullptr;
-    }
+    // The commander of a side, with its doctrine and bases read from the
+    // side's section; null when they cannot be read. Without a profile it is
+    // an empty one for a saved game to fill.
+    virtual AIObject* CreateSideCommander(UProfile* profile, const char* section, int32_t alignment);
     // The AI of a unit, by its type; null when the factory makes none.
     virtual AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags)
     {
