@@ -223,9 +223,14 @@ void SObjectShip::UpdateBuoyancy()
         } else {
             ForEachCompartment(m_pUnit, [n](SCompartment* c) { c->SetHullShare(1.0f / (float)n); });
         }
+        // A section's weight and buoyancy act along the vertical through it:
+        // its lever is its place along and across the hull. Taken at its own
+        // height, the net heave force would turn a tilted hull about the
+        // centre of mass (the section's height is not the centre of buoyancy).
         ForEachCompartment(m_pUnit, [this](SCompartment* c) {
-            AddForceAtPoint(
-                RVector3(0.0f, c->GetVerticalForce(), 0.0f), c->GetSubObject()->GetLocalPosition());
+            RVector3 at = c->GetSubObject()->GetLocalPosition();
+            at.y = 0.0f;
+            AddForceAtPoint(RVector3(0.0f, c->GetVerticalForce(), 0.0f), at);
         });
         m_vMeanWaveNormal *= 1.0f / (float)n;
         m_fMeanWaveHeight /= (float)n;

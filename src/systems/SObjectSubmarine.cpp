@@ -6,6 +6,7 @@
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
 #include "world/SEnviroMgr.h"
+#include "world/SObjectOps.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
@@ -370,6 +371,97 @@ void SObjectSubmarine::ClearDepthHold()
     }
     m_uFlags &= ~(OBJ_FLAG_HOLD_DEPTH | OBJ_FLAG_FULL_RATE);
     ClearPitchHold();
+}
+
+void SObjectSubmarine::SteerPitch()
+{
+    SteerControlAngle(1, OBJ_FLAG_HOLD_PITCH, m_fHeldPitch, GetPitch(false));
+}
+
+void SObjectSubmarine::SteerRoll()
+{
+    SteerControlAngle(2, OBJ_FLAG_HOLD_ROLL, m_fHeldRoll, GetRoll(false));
+}
+
+void SObjectSubmarine::SteerControlAngle(int axis, uint32_t holdBit, float held, float current)
+{
+    if (!(m_uFlags & holdBit))
+        return;
+    const bool pitch = axis == 1;
+    // A boat resting on the bottom at a standstill keeps its trim.
+    if (pitch && (m_uFlags & OBJ_FLAG_GROUND_CONTACT) && IsZeroVector(m_vVelocity))
+        return;
+    const float e = sobject::FoldPi(held - current);
+    SManeuver* man = m_pUnit ? static_cast<SManeuver*>(m_pUnit->GetManeuver()) : nullptr;
+    const bool dynamic = m_pUnit && m_pUnit->IsBothControlFlags();
+    float& rate = axis == 1 ? m_vAngularVelocity.x : m_vAngularVelocity.z;
+    const float R = man ? man->GetControlRate(axis) : (m_pUnit ? m_pUnit->m_fMaxYawRate : 0.0f);
+    const float full = (m_uFlags & OBJ_FLAG_FULL_RATE) ? 1.0f : 0.7f;
+    float c = 0.0f;
+    if ((m_fSurfaceFactor != 0.0f && dynamic) || std::fabs(e) >= 0.002f * GetLastStep()) {
+        if (!(R > 0.0f)) {
+            c = e >= 0.0f ? 0.5f : -0.5f;
+        } else {
+            const float now = man ? std::fabs(man->GetControlOrder(axis)) : 0.0f;
+            float T = 20.0f * now + 2.0f * std::max(0.2f, GetUpdateInterval());
+            if (pitch)
+                T = std::max(5.0f, T);
+            c = (e - T * rate) / (T * R);
+            if (!std::isfinite(c) || c * e < 0.0f)
+                c = 0.0f;
+            c = std::clamp(c, -full, full);
+        }
+    } else {
+        RVector3 turn;
+        (axis == 1 ? turn.x : turn.z) = e;
+        Rotate(turn);
+        if (!pitch || !dynamic) {
+            RVector3 w = m_vAngularVelocity;
+            (axis == 1 ? w.x : w.z) = 0.0f;
+            SetAngularVelocity(w);
+        }
+    }
+    if (!pitch && c == 0.0f) {
+        RVector3 w = m_vAngularVelocity;
+        w.z = 0.0f;
+        SetAngularVelocity(w);
+    }
+    if (!man) {
+        RVector3 w = m_vAngularVelocity;
+        (axis == 1 ? w.x : w.z) = (m_pUnit ? m_pUnit->m_fMaxYawRate : 0.0f) * c;
+        SetAngularVelocity(w);
+        return;
+    }
+    // The surfaces bite only with way on the boat: the planes above an eighth
+    // of top speed and for a firm order, the roll control above a crawl.
+    RVector3 f;
+    GetForwardVector(f, false);
+    const float u = f.Dot(m_vVelocity);
+    float order = 0.0f;
+    bool acts;
+    if (pitch) {
+        acts = std::fabs(u) > 0.125f * (m_pUnit ? m_pUnit->m_fMaxSpeed : 0.0f) && std::fabs(c) > 0.25f;
+        if (acts)
+            order = u < 0.0f ? -c : c;
+    } else {
+        acts = std::fabs(u) > 0.25f;
+        if (acts)
+            order = u < 0.0f ? -c : c;
+    }
+    if (std::fabs(order) <= 0.05f)
+        order = 0.0f;
+    const float step = 0.05f * GetLastStep();
+    const float present = man->GetControlOrder(axis);
+    man->SetControlOrder(axis, std::clamp(order, present - step, present + step));
+    if (!acts && m_fSurfaceFactor == 0.0f && c != 0.0f) {
+        // Without the surfaces a submerged boat still trims at a slow rate.
+        const float push = (pitch ? 0.25f : 0.05f) * R;
+        RVector3 w = m_vAngularVelocity;
+        float& r = axis == 1 ? w.x : w.z;
+        if (std::fabs(r) < push)
+            r = c > 0.0f ? push : -push;
+        SetAngularVelocity(w);
+    }
 }
 
 void SObjectSubmarine::ApplyForces(float dt)

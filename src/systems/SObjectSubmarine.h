@@ -39,6 +39,8 @@ public:
     SObject* Clone() override;
     float UpdateKinematic(bool bForce) override;
     void SteerDepth() override;
+    void SteerPitch() override;
+    void SteerRoll() override;
     void SetDepthHold(float depth, bool bFullRate) override;
     void ClearDepthHold() override;
     void SetBallastMode(uint32_t mode) override;
@@ -77,6 +79,8 @@ private:
     // The depth k whose ballast fraction trims a boat just under the surface.
     float TrimDepth() const;
     float PlanesRate() const;
+    // The planes' (axis 1) or roll control's (axis 2) keeper of a held angle.
+    void SteerControlAngle(int axis, uint32_t holdBit, float held, float current);
     // The unit learns of a change of its depth state (periscope depth, the
     // surface): its plot sharing follows.
     void TellUnit();

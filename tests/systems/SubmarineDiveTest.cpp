@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // A boat on its own submarine body, stepped headless in the world's base
@@ -97,4 +100,41 @@ TEST_F(SubmarineDiveTest, ABoatDivesHoldsItsDepthAndSurfaces)
     Run(900.0, 1500.0);
     EXPECT_TRUE(hull->GetFlags() & OBJ_FLAG_SURFACED);
     EXPECT_NEAR(hull->GetLocalPosition().y, 0.0f, 1.0f);
+}
+
+// A boat lying on the surface, stopped or under way, with its pitch and roll
+// held level, stays near level: its ballast and sea water weigh on each section
+// along the vertical through it and turn no level hull over.
+TEST_F(SubmarineDiveTest, ASurfacedBoatKeepsItsTrimAtRestAndUnderWay)
+{
+    const struct
+    {
+        float speed, throttle;
+    } cases[] = { { 0.0f, 0.0f }, { 4.0f, 0.5f }, { 8.0f, 1.0f } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        TearDown();
+        SetUp();
+        SUnit* u = Boat();
+        SObjectSubmarine* hull = static_cast<SObjectSubmarine*>(u->GetPhysicsObject());
+        RVector3 fwd;
+        hull->GetForwardVector(fwd, false);
+        hull->SetVelocity(fwd * c.speed);
+        static_cast<SPropulsionSea*>(u->GetPropulsion())->SetThrottle(c.throttle);
+        // A sea has left the hull a little out of level and pressed down.
+        hull->Rotate(RVector3(0.02f, 0.0f, 0.02f));
+        hull->SetLocalPosition(RVector3(0.0f, -1.5f, 0.0f));
+        hull->SetPitchHold(0.0f, false);
+        hull->SetRollHold(0.0f, false);
+        float worstPitch = 0.0f, worstRoll = 0.0f;
+        for (int t = 0; t < 900; t += 5) {
+            Run(t, t + 5);
+            worstPitch = std::max(worstPitch, std::fabs(hull->GetPitch(false)));
+            worstRoll = std::max(worstRoll, std::fabs(hull->GetRoll(false)));
+        }
+        EXPECT_LT(worstPitch, 0.05f);
+        EXPECT_LT(worstRoll, 0.05f);
+        EXPECT_TRUE(hull->GetFlags() & OBJ_FLAG_SURFACED);
+        EXPECT_NEAR(hull->GetLocalPosition().y, 0.0f, 1.0f);
+    }
 }
