@@ -452,3 +452,37 @@ TEST_F(SideCommanderTest, StateBlockRoundTrip)
         EXPECT_EQ(0, refused.GetBaseCount());
     }
 }
+
+// A group commander's message goes on to the commanders of the units of its
+// group, except those of submerged units and the sender itself.
+TEST_F(SideCommanderTest, AGroupMessageIsRelayedToTheCommandersOfItsSurfacedUnits)
+{
+    AISideCommander side;
+    SUnitGroup* group = AddPlainGroup(5, 1, 0.0f);
+    ReportTaker sender(26, 4);
+    sender.m_pGroup = group;
+    ReportTaker surfaced(0, 0), submerged(0, 0);
+    AICommander* commanders[] = { &surfaced, &submerged, &sender };
+    const float heights[] = { 0.0f, -40.0f, 0.0f };
+    std::vector<std::unique_ptr<AIObject>> ais;
+    for (int i = 0; i < 3; ++i) {
+        SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 60 + i);
+        u->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, heights[i], 0.0f));
+        ais.push_back(std::make_unique<AIObject>());
+        u->SetAIObject(ais.back().get());
+        m_world->AddUnit(u);
+        group->AddUnit(u, false);
+        ais.back()->m_pCmdr = commanders[i];
+    }
+    side.OnMessage(reinterpret_cast<intptr_t>(&sender), AIMSG_GROUP_RELAY, 99);
+    EXPECT_EQ(std::vector<uint32_t> { AIMSG_GROUP_RELAY }, surfaced.m_messages);
+    EXPECT_EQ(99, surfaced.m_lastParam);
+    EXPECT_TRUE(submerged.m_messages.empty());
+    EXPECT_TRUE(sender.m_messages.empty());
+    // Without a parameter nothing is relayed.
+    surfaced.m_messages.clear();
+    side.OnMessage(reinterpret_cast<intptr_t>(&sender), AIMSG_GROUP_RELAY, 0);
+    EXPECT_TRUE(surfaced.m_messages.empty());
+    for (int i = 0; i < 3; ++i)
+        m_world->FindUnit(60 + i)->SetAIObject(nullptr);
+}
