@@ -313,6 +313,57 @@ void SObjectShip::OnCollision(SCollisionData* data)
     }
 }
 
+void SObjectShip::StepKinematic(float dt)
+{
+    const RVector3 old = m_vVelocity;
+    RVector3 fwd;
+    GetForwardVector(fwd, false);
+    const bool remote = IsUnitRemote();
+    float s = 0.0f;
+    if (remote) {
+        s = (fwd.Dot(m_vVelocity) < 0.0f ? -1.0f : 1.0f) * m_fGroundSpeed;
+    } else if (!(m_uFlags & OBJ_FLAG_SUNK)) {
+        const bool accel = !IsZeroVector(m_vAcceleration);
+        s = fwd.Dot(m_vVelocity + m_vAcceleration * dt);
+        if ((accel && IsZeroVector(m_vAngularVelocity)) || (std::fabs(s) < 1.0f && m_fThrust == 0.0f))
+            s = GetEquilibriumSpeed(s, dt);
+    }
+    RVector3 v = fwd * s;
+    v.y = 0.0f;
+    if (!(m_uFlags & OBJ_FLAG_GROUNDED)) {
+        // Settles towards its floating height, sinking no faster than 1 m/s.
+        const RVector3 at = GetLocalPosition();
+        const float target = GetEquilibriumHeight();
+        v.y = std::max(-1.0f, (target - at.y) / 20.0f);
+        if (std::fabs(v.y) < 0.001f) {
+            SetLocalPosition(RVector3(at.x, target, at.z));
+            v.y = 0.0f;
+        }
+    }
+    SetVelocity(v);
+    m_vMeanVelocity = (old + m_vVelocity) * 0.5f;
+    SeparateVessels(dt);
+    if (remote || !m_pUnit)
+        return;
+    const SManeuver* man = Controls();
+    const bool realSailing = g_pWorld && g_pWorld->IsFeatureEnabled(m_pUnit, 0x8000);
+    if ((realSailing && std::fabs(s) <= 0.25f) || !man || (m_uFlags & OBJ_FLAG_STEERING_OFF)) {
+        SetAngularVelocity(RVector3());
+    } else {
+        RVector3 w(man->GetControlRate(1) * man->GetControlOrder(1),
+            man->GetControlRate(0) * man->GetControlOrder(0),
+            man->GetControlRate(2) * man->GetControlOrder(2));
+        // Slow ships answer the helm less.
+        const float slow = 0.7f * m_pUnit->m_fMaxSpeed;
+        if (realSailing && std::fabs(s) < slow)
+            w.y *= std::fabs(s) / slow;
+        if (s < 0.0f)
+            w = -w;
+        SetAngularVelocity(w);
+    }
+    ResolveGroundContact(dt);
+}
+
 void SObjectShip::SeparateVessels(float dt)
 {
     if (!(m_uFlags & OBJ_FLAG_VESSEL_CONTACT) || !m_pContact || !m_pContact->GetUnit())

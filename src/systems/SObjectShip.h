@@ -35,6 +35,10 @@ public:
     // The kinematic step, then pitch and roll easing towards the list and
     // trim the water aboard gives.
     float UpdateKinematic(bool bForce) override;
+    // A kinematic hull: along its axis at the speed where thrust meets drag,
+    // settling towards its floating height, turning at the rates its
+    // control orders ask.
+    void StepKinematic(float dt) override;
     // The settling height of a body moved kinematically.
     float GetFloatingHeight() override { return GetEquilibriumHeight(); }
     // The kinematic list and trim as pitch and roll angles.

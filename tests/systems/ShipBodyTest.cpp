@@ -365,3 +365,67 @@ TEST_F(ShipBodyTest, AKinematicHullListsSlowly)
     m_body->UpdateKinematic(true);
     EXPECT_NEAR(m_body->GetRoll(false), -0.8901f, 1e-3f);
 }
+
+// A kinematic hull sinks towards its floating height at a twentieth of the
+// distance per second, never faster than 1 m/s, and is put on it once the
+// rate is negligible.
+TEST_F(ShipBodyTest, AKinematicHullSettlesTowardsItsFloatingHeight)
+{
+    Ship({ 100, 100 });
+    m_world->SetNow(10.0);
+    const struct
+    {
+        float water, height, vy, after;
+    } cases[] = {
+        { 400.0f, 0.0f, -0.1f, 0.0f },
+        // Bound for the bottom: at most 1 m/s.
+        { 600.0f, 0.0f, -1.0f, 0.0f },
+        { 400.0f, -1.99999f, 0.0f, -2.0f },
+        { 0.0f, -1.0f, 0.05f, -1.0f },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.water);
+        m_rooms[0]->m_fWater = k.water;
+        m_body->SetLocalPosition(RVector3(0.0f, k.height, 0.0f));
+        m_body->StepKinematic(0.5f);
+        EXPECT_NEAR(m_body->m_vVelocity.y, k.vy, 1e-4f);
+        if (k.vy == 0.0f)
+            EXPECT_FLOAT_EQ(m_body->GetLocalPosition().y, k.after);
+    }
+}
+
+// The hull runs along its axis and turns at the rates its orders ask, the
+// other way astern; a sunk hull makes no way.
+TEST_F(ShipBodyTest, AKinematicHullTurnsAtItsOrderedRate)
+{
+    SUnit* u = Ship();
+    m_world->SetNow(10.0);
+    SManSeaRudder* rudder = new SManSeaRudder(u);
+    u->AddSystem(rudder);
+    ASSERT_TRUE(rudder->SetControlOrder(0, 0.5f));
+    const float R = rudder->GetControlRate(0);
+    RVector3 fwd;
+    m_body->GetForwardVector(fwd, false);
+    const struct
+    {
+        float speed;
+        bool sunk;
+        float along, yaw;
+    } cases[] = {
+        // Under 0.7 of top speed (7 m/s) the helm answers in proportion.
+        { 4.0f, false, 4.0f, 0.5f * 4.0f / 7.0f },
+        { 8.0f, false, 8.0f, 0.5f },
+        { -4.0f, false, -4.0f, -0.5f * 4.0f / 7.0f },
+        // Sunk: no way on, and so no turn.
+        { 4.0f, true, 0.0f, 0.0f },
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.speed);
+        if (k.sunk)
+            m_body->SetFlags(OBJ_FLAG_SUNK);
+        m_body->SetVelocity(fwd * k.speed);
+        m_body->StepKinematic(0.5f);
+        EXPECT_NEAR(fwd.Dot(m_body->m_vVelocity), k.along, 1e-4f);
+        EXPECT_NEAR(m_body->m_vAngularVelocity.y, k.yaw * R, 1e-6f);
+    }
+}
