@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr uint32_t REGISTRY_TYPE_IMAGE = 0x494D4147; // 'IMAG'
-
 // Records live behind their own allocation, so growing a table never moves a
 // record that another one points to.
 struct Tables
@@ -327,7 +325,7 @@ bool ReadLightEffect(Section& s, RLightEffect& l, const char** why)
 void LoadEffectImage(RParticleEffect& e, const char* image, bool alpha)
 {
     BImage* found = g_pObjectRegistry
-        ? static_cast<BImage*>(g_pObjectRegistry->GetObject(image, REGISTRY_TYPE_IMAGE))
+        ? static_cast<BImage*>(g_pObjectRegistry->GetObject(image, BImageSignature))
         : nullptr;
     if (!found && g_pEngine)
         found = g_pEngine->LoadImage(
