@@ -50,6 +50,10 @@ RParticleEmitter::~RParticleEmitter()
     delete m_pLight;
     m_pLight = nullptr;
     Notify(ROBJ_EVENT_DESTROYED, 0);
+    // Out of the particle object's chain while this is still an emitter; the
+    // RObject destructor then tells the object, which may end with it.
+    if (SObjectParticle* object = GetParticleObject())
+        object->RemoveEmitter(this);
     delete[] m_aParticles;
     delete[] m_aBillboards;
 }

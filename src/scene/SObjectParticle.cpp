@@ -221,7 +221,13 @@ void SObjectParticle::HandleEvent(void* sender, uint32_t id, intptr_t)
 {
     if (id != static_cast<uint32_t>(ROBJ_EVENT_DESTROYED))
         return;
-    RemoveEmitter(static_cast<RParticleEmitter*>(static_cast<RObject*>(sender)));
+    // The sender is part way through its destruction: found by its address
+    // (emitters derive from RObject alone), never cast.
+    for (RParticleEmitter** link = &m_pFirstEmitter; *link; link = &(*link)->m_pNextEmitter)
+        if (static_cast<void*>(*link) == sender) {
+            *link = (*link)->m_pNextEmitter;
+            break;
+        }
     if (m_pFirstEmitter)
         return;
     if (m_pUnit && m_pParent)
