@@ -1,3 +1,4 @@
+// ctest-resource-lock: game-data
 // Emitters, particles and effect lights on the null device, and the
 // simulation's particle objects that carry them through world time.
 #include <cmath>
@@ -10,11 +11,13 @@
 #include "engine/PClock.h"
 #include "engine/PPath.h"
 #include "render/BNullImage.h"
+#include "scene/RCamera.h"
 #include "scene/RLightObject.h"
 #include "scene/RParticle.h"
 #include "scene/RParticleEmitter.h"
 #include "scene/RParticleLight.h"
 #include "scene/RScene.h"
+#include "scene/RViewport.h"
 #include "scene/SObjectParticle.h"
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
@@ -390,6 +393,52 @@ TEST_F(ParticleObjects, AnAttachedEffectRidesOnItsUnitUntilItsLastEmitterGoes)
     EXPECT_FALSE(SUnit::GetScene()->IsEmitterHeld(object));
     delete e;
     EXPECT_EQ(body->GetFirstParticle(), nullptr);
+}
+
+TEST_F(ParticleObjects, ABurningShipsFireAndSmokeReachTheDevice)
+{
+    PPath folder;
+    folder.Set(KV_SOURCE_DIR "/data/Sim/Art/Pyro", nullptr);
+    RParticle::Unload();
+    RParticle::LoadDefinitions(folder, "Pyro.psf");
+    SUnit* unit = MakeTestUnit(UNIT_CAT_SHIP, 1);
+    m_world->AddUnit(unit);
+    RScene scene;
+    const RVector3 funnel(0.0f, 15.0f, 10.0f), deck(0.0f, 5.0f, -20.0f);
+    for (const auto& [name, at] :
+        { std::pair { "ShipSmoke", funnel }, std::pair { "smfirestorm00", deck } }) {
+        RParticleEmitter* e = SObjectParticle::CreateAttachedEffect(name, &at, nullptr, unit, nullptr);
+        ASSERT_NE(e, nullptr) << name;
+        e->m_uFlags |= ROBJ_FLAG_VISIBLE;
+        ASSERT_TRUE(scene.AddSortedObject(e));
+    }
+    for (int i = 1; i <= 40; ++i) {
+        m_world->SetNow(0.1 * i);
+        for (SObjectBase* c = unit->GetPhysicsObject()->GetFirstParticle(); c; c = c->GetSibling())
+            c->Update(false);
+    }
+    RViewport viewport(URect { 0, 0, 640, 480 });
+    RCamera camera;
+    camera.SetFieldOfView(1.0f, &viewport);
+    camera.SetRange(1.0f, 5000.0f);
+    camera.SetPosition(RVector3(0, 20, -300));
+    camera.LookAt(RVector3(0, 20, 0));
+    Device().ClearCalls();
+    scene.Render(&viewport, &camera, SCENE_PASS_SORTED);
+    // Without effect images both effects draw as points, one list each.
+    int lists = 0;
+    int64_t points = 0;
+    for (const auto& c : Device().GetCalls())
+        if (c.op == "DrawPointList") {
+            ++lists;
+            points += c.i[1];
+        }
+    EXPECT_EQ(lists, 2);
+    EXPECT_GT(points, 10);
+    while (RRenderable* r = scene.m_pSortedList) {
+        scene.RemoveSortedObject(r);
+        delete r;
+    }
 }
 
 } // namespace
