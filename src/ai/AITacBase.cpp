@@ -126,6 +126,40 @@ bool AITacBase::Load(UProfile* profile, const char* section, AICommander* comman
     return true;
 }
 
+int32_t AITacBase::ClassifySighting(int32_t sightingClass, uint32_t typeCode)
+{
+    if ((typeCode & UNIT_CAT_MASK) == UNIT_CAT_SUBMARINE)
+        return 6;
+    switch (typeCode) {
+    case 0x401000: // PC
+    case 0x402000: // CORVETTE
+    case 0x403000: // FRIGATE
+    case 0x404000: // ESCORT
+    case 0x405000: // DESTROYER
+    case 0x406000: // MINESWEEPER
+    case 0x407000: // LT_CRUISER
+    case 0x408000: // CRUISER
+    case 0x40A000: // BATTLECRUISER
+    case 0x40B000: // BATTLESHIP
+        if (sightingClass == 0 || sightingClass == 1 || sightingClass == 4)
+            return 4;
+        if (sightingClass == 2 || sightingClass == 3 || sightingClass == 5 || sightingClass == 6)
+            return sightingClass;
+        return 3;
+    case UNIT_TYPE_CARRIER:
+        return 3;
+    case UNIT_TYPE_REPLENISHMENT:
+    case UNIT_TYPE_MERCHANT:
+    case UNIT_TYPE_TANKER:
+    case 0x410000: // MINELAYER
+        return 2;
+    case UNIT_TYPE_LANDING:
+        return sightingClass == 0 ? 5 : 6;
+    default:
+        return sightingClass;
+    }
+}
+
 void AITacBase::SetOwnUnit(SUnit* unit)
 {
     m_pOwnUnit = unit;

@@ -59,6 +59,11 @@ public:
     int Save(PFile* file) override;
     int Load(PFile* file) override;
 
+    // A sighting's class after one more unit of the type code is seen:
+    // 2 merchants and auxiliaries, 3 carriers or mixed warships, 4
+    // warships, 5 landing craft, 6 landings with escort or submarines.
+    static int32_t ClassifySighting(int32_t sightingClass, uint32_t typeCode);
+
     void ForgetUnit(int32_t id);
     void TakeUnit(SUnit* unit);
     void SetOwnUnit(SUnit* unit);

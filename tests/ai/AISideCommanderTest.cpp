@@ -486,3 +486,27 @@ TEST_F(SideCommanderTest, AGroupMessageIsRelayedToTheCommandersOfItsSurfacedUnit
     for (int i = 0; i < 3; ++i)
         m_world->FindUnit(60 + i)->SetAIObject(nullptr);
 }
+
+TEST(TacBaseSighting, EachUnitSeenReclassifiesItsGroup)
+{
+    struct Case
+    {
+        int32_t before;
+        uint32_t type;
+        int32_t after;
+    };
+    const Case cases[] = {
+        { 0, 0x405000, 4 }, // a destroyer alone: warships
+        { 1, 0x40B000, 4 }, { 4, 0x401000, 4 }, { 2, 0x405000, 2 }, // escorts among merchants stay merchants
+        { 3, 0x408000, 3 }, { 5, 0x403000, 5 }, { 6, 0x406000, 6 }, { 7, 0x40A000, 3 },
+        { 4, 0x409000, 3 }, // a carrier
+        { 4, 0x40E000, 2 }, // merchants, tankers, auxiliaries, minelayers
+        { 0, 0x40F000, 2 }, { 6, 0x40C000, 2 }, { 3, 0x410000, 2 },
+        { 0, 0x40D000, 5 }, // landing craft alone, then with others
+        { 2, 0x40D000, 6 }, { 0, 0x801000, 6 }, // any submarine
+        { 3, 0x400000, 3 }, // the plain ship code changes nothing
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.after, AITacBase::ClassifySighting(c.before, c.type))
+            << c.before << " " << std::hex << c.type;
+}
