@@ -307,6 +307,7 @@ int AISideCommander::Load(PFile* file)
         if (read < 0) {
             for (AITacBase& b : m_aBases)
                 b.ClearSightings();
+            m_nBaseCount = 0;
             return -1;
         }
         base.m_pCmdr = this;

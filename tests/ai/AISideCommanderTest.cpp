@@ -431,6 +431,7 @@ TEST_F(SideCommanderTest, StateBlockRoundTrip)
         { "a negative base count", baseCountAt, 0xFFFFFFFFu },
         { "more bases than bytes", baseCountAt, 40 },
         { "more sightings than bytes", sightingCount, 1000 },
+        { "a damaged second base", sightingCount + AITacBase::SIGHTING_BYTES + AITacBase::BLOCK_BYTES, 1000 },
         { "a timer that is not a number", baseCountAt - 4, nanBits },
         { "a base period that is not a number", firstBase + 32, nanBits },
     };
