@@ -11,6 +11,7 @@
 #include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
+#include "scene/RObjectLandBase.h"
 #include "scene/RTriMesh.h"
 
 namespace {
@@ -21,7 +22,7 @@ struct FactoryEntry
     RNode::RootFactory factory;
 };
 FactoryEntry s_aFactories[4] = { { MODEL_CATEGORY_SHIP, nullptr }, { MODEL_CATEGORY_SUBMARINE, nullptr },
-    { MODEL_CATEGORY_AIRCRAFT, nullptr }, { MODEL_CATEGORY_LAND_BASE, nullptr } };
+    { MODEL_CATEGORY_AIRCRAFT, nullptr }, { MODEL_CATEGORY_LAND_BASE, RObjectLandBase::CreateRoot } };
 
 RObject* MakeRoot(int32_t kind, RGeometry* geometry, const TPtr<RMaterialLibrary>& library)
 {
