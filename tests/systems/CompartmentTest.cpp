@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/SystemBlockFixture.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -15,7 +16,7 @@
 
 namespace {
 
-class CompartmentTest : public kvtest::WorldFixture
+class CompartmentTest : public kvtest::SystemBlockFixture
 {
 protected:
     // A vessel of six compartments that hold the given capacities, its
@@ -38,30 +39,6 @@ protected:
         m_dc->ShareEffort();
         return u;
     }
-    int StoreSize(SSystem* s)
-    {
-        PFile f(m_folder.Path(), "size.bin");
-        if (f.Exists())
-            f.Delete();
-        f.Create();
-        f.Open(FILE_PERM_READWRITE);
-        return s->Store(&f);
-    }
-    std::vector<uint8_t> StoreBytes(SSystem* s)
-    {
-        StoreSize(s);
-        return m_folder.ReadBytes("size.bin");
-    }
-    bool LoadBytes(SSystem* s, const std::vector<uint8_t>& bytes)
-    {
-        m_folder.Write("load.bin", bytes);
-        PFile f(m_folder.Path(), "load.bin");
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        s->Load(&f);
-        return !scope.Failed();
-    }
-    kvtest::ScratchFolder m_folder;
     SDamageControl* m_dc = nullptr;
     std::vector<SCompartment*> m_rooms;
     int32_t m_next = 0;

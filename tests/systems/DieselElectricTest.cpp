@@ -1,6 +1,7 @@
 #include "support/ExpectFatal.h"
 #include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
+#include "support/SystemBlockFixture.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -25,7 +26,7 @@ constexpr float c_fSurface = 0.0f;
 constexpr float c_fSnorkelDepth = -6.0f;
 constexpr float c_fDeep = -40.0f;
 
-class DieselElectricTest : public kvtest::WorldFixture
+class DieselElectricTest : public kvtest::SystemBlockFixture
 {
 protected:
     // A boat of the player's tree, so that it burns fuel and charge.
@@ -65,30 +66,6 @@ protected:
     {
         u->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, height, 0.0f));
     }
-    int StoreSize(SSystem* s)
-    {
-        PFile f(m_folder.Path(), "size.bin");
-        if (f.Exists())
-            f.Delete();
-        f.Create();
-        f.Open(FILE_PERM_READWRITE);
-        return s->Store(&f);
-    }
-    std::vector<uint8_t> StoreBytes(SSystem* s)
-    {
-        StoreSize(s);
-        return m_folder.ReadBytes("size.bin");
-    }
-    bool LoadBytes(SSystem* s, const std::vector<uint8_t>& bytes)
-    {
-        m_folder.Write("load.bin", bytes);
-        PFile f(m_folder.Path(), "load.bin");
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        s->Load(&f);
-        return !scope.Failed();
-    }
-    kvtest::ScratchFolder m_folder;
     int32_t m_nextGroup = 0;
     int32_t m_nextUnit = 0;
 };

@@ -1,5 +1,6 @@
 #include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
+#include "support/SystemBlockFixture.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -16,7 +17,7 @@
 
 namespace {
 
-class HullSystemsTest : public kvtest::WorldFixture
+class HullSystemsTest : public kvtest::SystemBlockFixture
 {
 protected:
     SUnit* Unit(uint32_t type)
@@ -29,30 +30,6 @@ protected:
         u->AddSystem(new SDamageControl(u));
         return u;
     }
-    int StoreSize(SSystem* s)
-    {
-        PFile f(m_folder.Path(), "size.bin");
-        if (f.Exists())
-            f.Delete();
-        f.Create();
-        f.Open(FILE_PERM_READWRITE);
-        return s->Store(&f);
-    }
-    std::vector<uint8_t> StoreBytes(SSystem* s)
-    {
-        StoreSize(s);
-        return m_folder.ReadBytes("size.bin");
-    }
-    bool LoadBytes(SSystem* s, const std::vector<uint8_t>& bytes)
-    {
-        m_folder.Write("load.bin", bytes);
-        PFile f(m_folder.Path(), "load.bin");
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        s->Load(&f);
-        return !scope.Failed();
-    }
-    kvtest::ScratchFolder m_folder;
     int32_t m_next = 0;
 };
 

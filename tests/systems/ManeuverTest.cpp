@@ -1,5 +1,6 @@
 #include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
+#include "support/SystemBlockFixture.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -27,7 +28,7 @@ constexpr float c_fDeg = 3.141593f / 180.0f;
 
 using kvtest::MapProfile;
 
-class ManeuverTest : public kvtest::WorldFixture
+class ManeuverTest : public kvtest::SystemBlockFixture
 {
 protected:
     SUnit* Unit(uint32_t category)
@@ -46,30 +47,6 @@ protected:
         b->GetForwardVector(f, false);
         b->SetVelocity(f * speed);
     }
-    int StoreSize(SSystem* s)
-    {
-        PFile f(m_folder.Path(), "size.bin");
-        if (f.Exists())
-            f.Delete();
-        f.Create();
-        f.Open(FILE_PERM_READWRITE);
-        return s->Store(&f);
-    }
-    std::vector<uint8_t> StoreBytes(SSystem* s)
-    {
-        StoreSize(s);
-        return m_folder.ReadBytes("size.bin");
-    }
-    bool LoadBytes(SSystem* s, const std::vector<uint8_t>& bytes)
-    {
-        m_folder.Write("load.bin", bytes);
-        PFile f(m_folder.Path(), "load.bin");
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        s->Load(&f);
-        return !scope.Failed();
-    }
-    kvtest::ScratchFolder m_folder;
     int32_t m_next = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
+#include "support/SystemBlockFixture.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using kvtest::MapProfile;
 
-class PropulsionTest : public kvtest::WorldFixture
+class PropulsionTest : public kvtest::SystemBlockFixture
 {
 protected:
     // A ship in a group of the player's tree, or in a group of its own.
@@ -45,30 +46,6 @@ protected:
         u->AddSystem(p);
         return p;
     }
-    int StoreSize(SSystem* s)
-    {
-        PFile f(m_folder.Path(), "size.bin");
-        if (f.Exists())
-            f.Delete();
-        f.Create();
-        f.Open(FILE_PERM_READWRITE);
-        return s->Store(&f);
-    }
-    std::vector<uint8_t> StoreBytes(SSystem* s)
-    {
-        StoreSize(s);
-        return m_folder.ReadBytes("size.bin");
-    }
-    bool LoadBytes(SSystem* s, const std::vector<uint8_t>& bytes)
-    {
-        m_folder.Write("load.bin", bytes);
-        PFile f(m_folder.Path(), "load.bin");
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        s->Load(&f);
-        return !scope.Failed();
-    }
-    kvtest::ScratchFolder m_folder;
     int32_t m_nextGroup = 0;
     int32_t m_nextUnit = 0;
 };

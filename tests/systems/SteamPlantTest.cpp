@@ -1,6 +1,7 @@
 #include "support/ExpectFatal.h"
 #include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
+#include "support/SystemBlockFixture.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -21,7 +22,7 @@ using kvtest::MapProfile;
 
 constexpr float c_fThreshold = 0.995f * 850.0f;
 
-class SteamPlantTest : public kvtest::WorldFixture
+class SteamPlantTest : public kvtest::SystemBlockFixture
 {
 protected:
     void SetUp() override
@@ -63,30 +64,6 @@ protected:
                 lit.push_back(i);
         return lit;
     }
-    int StoreSize(SSystem* s)
-    {
-        PFile f(m_folder.Path(), "size.bin");
-        if (f.Exists())
-            f.Delete();
-        f.Create();
-        f.Open(FILE_PERM_READWRITE);
-        return s->Store(&f);
-    }
-    std::vector<uint8_t> StoreBytes(SSystem* s)
-    {
-        StoreSize(s);
-        return m_folder.ReadBytes("size.bin");
-    }
-    bool LoadBytes(SSystem* s, const std::vector<uint8_t>& bytes)
-    {
-        m_folder.Write("load.bin", bytes);
-        PFile f(m_folder.Path(), "load.bin");
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        s->Load(&f);
-        return !scope.Failed();
-    }
-    kvtest::ScratchFolder m_folder;
     int32_t m_nextGroup = 0;
     int32_t m_nextUnit = 0;
 };
