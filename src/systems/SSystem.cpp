@@ -480,10 +480,13 @@ int SSystem::Load(PFile* file)
     n += ReadStateByte(file, &b);
     const uint32_t type = b;
     // A block of another kind of system cannot be read into this one.
-    if ((m_uCategory && category != m_uCategory) || (m_uType && type != m_uType))
+    // A refused block leaves the system the kind it is.
+    if ((m_uCategory && category != m_uCategory) || (m_uType && type != m_uType)) {
         STATE_READ_FAULT(file, "system block of another kind");
-    m_uCategory = category;
-    m_uType = type;
+    } else {
+        m_uCategory = category;
+        m_uType = type;
+    }
     n += ReadBigEndian16(file, &m_uNumber);
     n += ReadStateByte(file, &b);
     // The alignment travels as its low byte; sides run 0..127 and "none" is -1.

@@ -314,6 +314,9 @@ TEST_F(SystemBaseTest, ADamagedBlockIsRefused)
         bad.resize(bad.size() - k.cut);
         SSystem* back = SSystem::CreateByType(53);
         EXPECT_FALSE(LoadBytes(back, bad)) << k.what;
+        // Still damage control, whatever the block said it was.
+        EXPECT_EQ(SYSTEM_CAT_DAMAGECTRL, back->GetCategory()) << k.what;
+        EXPECT_EQ(53u, back->GetType()) << k.what;
         delete back;
     }
 }
