@@ -256,9 +256,6 @@ int SDirectorTorpedo::Load(PFile* file)
 {
     int n = 0;
     bool failed = false;
-    // A refused block does not turn this system into another kind.
-    const uint32_t category = m_uCategory;
-    const uint32_t type = m_uType;
     {
         UStateReadScope scope(file);
         n = LoadTorpedoState(file);
@@ -269,17 +266,7 @@ int SDirectorTorpedo::Load(PFile* file)
     }
     if (!failed)
         return n;
-    m_uCategory = category;
-    m_uType = type;
-    for (SWeapon* w : std::vector<SWeapon*>(m_aWeapons))
-        RemoveWeapon(w);
-    m_nSalvoCursor = -1;
-    m_nSalvoRemaining = 0;
-    m_pTgtContact = nullptr;
-    m_aQueuedContacts.clear();
-    if (UStateReadScope::Find(file))
-        STATE_READ_FAULT(file, "damaged torpedo director block");
-    return -1;
+    return RefuseLoaded(file, "damaged torpedo director block");
 }
 
 int SDirectorTorpedo::LoadTorpedoState(PFile* file)

@@ -73,6 +73,9 @@ protected:
     void StepTracking(float dt);
     int StoreState(PFile* file);
     int LoadState(PFile* file);
+    // After a refused block: no weapons, no target, the fault passed to an
+    // outer reading scope; -1.
+    int RefuseLoaded(PFile* file, const char* reason);
 
 public:
     int32_t m_nDirectorNumber = 0;

@@ -56,9 +56,6 @@ int SWeaponDirector::Load(PFile* file)
 {
     int n = 0;
     bool failed = false;
-    // A refused block does not turn this system into another kind.
-    const uint32_t category = m_uCategory;
-    const uint32_t type = m_uType;
     {
         UStateReadScope scope(file);
         n = LoadState(file);
@@ -69,8 +66,11 @@ int SWeaponDirector::Load(PFile* file)
     }
     if (!failed)
         return n;
-    m_uCategory = category;
-    m_uType = type;
+    return RefuseLoaded(file, "damaged director block");
+}
+
+int SWeaponDirector::RefuseLoaded(PFile* file, const char* reason)
+{
     // A refused block leaves a director with no weapons and no target.
     for (SWeapon* w : std::vector<SWeapon*>(m_aWeapons))
         RemoveWeapon(w);
@@ -79,7 +79,7 @@ int SWeaponDirector::Load(PFile* file)
     m_pTgtContact = nullptr;
     m_aQueuedContacts.clear();
     if (UStateReadScope::Find(file))
-        STATE_READ_FAULT(file, "damaged director block");
+        STATE_READ_FAULT(file, reason);
     return -1;
 }
 

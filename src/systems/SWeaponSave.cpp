@@ -149,9 +149,6 @@ int SWeapon::Load(PFile* file)
 {
     int n = 0;
     bool failed = false;
-    // A refused block does not turn this system into another kind.
-    const uint32_t category = m_uCategory;
-    const uint32_t type = m_uType;
     {
         UStateReadScope scope(file);
         n = LoadState(file);
@@ -162,8 +159,6 @@ int SWeapon::Load(PFile* file)
     }
     if (!failed)
         return n;
-    m_uCategory = category;
-    m_uType = type;
     // Nothing half-read stays: no guns, nothing in flight, no store.
     for (SProjectile* p : m_aInFlight)
         if (!p->IsExternallyOwned())
