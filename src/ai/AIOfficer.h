@@ -58,6 +58,15 @@ enum : uint32_t {
     OFFICER_MAIN_BATTERY = 0x200000,
 };
 
+// What a weapon officer sends its unit's AI with AIMSG_BATTERY_DONE when a
+// target is out of action: the contact, and the battery (2 main, 3
+// secondary or anti-aircraft, 4 torpedoes) that has finished with it.
+struct AIBatteryDoneRecord
+{
+    SContact* pContact = nullptr;
+    int32_t nBattery = 0;
+};
+
 // What every weapon crew shares: a target, the ranges of its weapon, the
 // standing fire order and the assessment of the target that batteries and
 // the unit AI use to choose who attacks and from how far.

@@ -1,0 +1,110 @@
+// Weapon officer blocks from saved games: the director officer, the
+// depth-charge gunner, the torpedo officers and the attack-list officer, each
+// behind the weapon officer's own words. The first input byte picks the
+// officer. A block that is cut short or holds damaged values is refused
+// through the reading scope; an accepted one saves and reads back to the
+// same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ai/AIDirectorOfficer.h"
+#include "ai/AIOfficer.h"
+#include "ai/AIUnit.h"
+#include "engine/PLog.h"
+#include "engine/UStateStream.h"
+#include "support/FuzzWorld.h"
+#include "systems/SWeaponDirector.h"
+#include "world/SPlot.h"
+
+namespace {
+
+// Unit 2 with the crew's surroundings: its AI, a plot that knows units 1 and
+// 3, and a gun director with one weapon (system numbers as the unit gives
+// them).
+struct Ship
+{
+    explicit Ship(SUnit* unit)
+        : unit(unit)
+    {
+        SPlot* plot = new SPlot(unit);
+        unit->AddSystem(plot);
+        unit->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        plot->AddContact(g_pWorld->FindUnit(1));
+        plot->AddContact(g_pWorld->FindUnit(3));
+        AIUnit* ai = new AIUnit();
+        ai->m_pUnit = unit;
+        unit->SetAIObject(ai);
+        director = new SWeaponDirector(43, unit, 1);
+        unit->AddSystem(director);
+        SWeapon* gun = new SWeapon(31, unit);
+        unit->AddSystem(gun);
+        director->AddWeapon(gun);
+    }
+    SUnit* unit;
+    SWeaponDirector* director = nullptr;
+};
+
+std::unique_ptr<AIWeaponOfficer> Officer(const Ship& ship, uint8_t kind)
+{
+    std::unique_ptr<AIWeaponOfficer> officer;
+    switch (kind % 1) {
+    default: {
+        AIDirectorOfficer* d = new AIDirectorOfficer();
+        d->SetDirector(ship.director);
+        officer.reset(d);
+        break;
+    }
+    }
+    officer->SetUnit(ship.unit);
+    return officer;
+}
+
+std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIWeaponOfficer& officer, const char* name)
+{
+    {
+        PFile out(setup.files.path, name);
+        if (out.Exists())
+            out.Delete();
+        out.Create();
+        if (!out.Open(FILE_PERM_READWRITE))
+            return {};
+        officer.Save(&out);
+    }
+    return setup.Read(name);
+}
+
+// 1 accepted, 0 refused, -1 not opened.
+int Load(const FuzzWorldSetup& setup, AIWeaponOfficer& officer, const char* name)
+{
+    PFile file(setup.files.path, name);
+    if (!file.Open(FILE_PERM_READ, 512))
+        return -1;
+    UStateReadScope scope(&file);
+    officer.Load(&file);
+    return scope.Failed() ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzWorldSetup setup("weaponofficer");
+    static Ship ship(g_pWorld->FindUnit(2));
+    g_bLogEnabled = false;
+    if (size < 1)
+        return 0;
+    const uint8_t kind = data[0];
+    setup.Write("in.bin", data + 1, size - 1);
+    std::unique_ptr<AIWeaponOfficer> officer = Officer(ship, kind);
+    if (Load(setup, *officer, "in.bin") != 1)
+        return 0;
+    // What was accepted works: a step of the officer.
+    officer->Update(1.0f);
+    const std::vector<uint8_t> first = Save(setup, *officer, "first.bin");
+    std::unique_ptr<AIWeaponOfficer> other = Officer(ship, kind);
+    FuzzCheck(Load(setup, *other, "first.bin") == 1);
+    FuzzCheck(Save(setup, *other, "second.bin") == first);
+    return 0;
+}

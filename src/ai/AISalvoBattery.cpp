@@ -1,0 +1,243 @@
+// The batteries that hand targets, fire orders and range settings to their
+// officers: salvo batteries, director batteries and torpedo batteries.
+#include "ai/AIMessages.h"
+#include "ai/AIOfficer.h"
+#include "ai/AIOfficerBattery.h"
+#include "ai/AIOrder.h"
+#include "ai/AIUnit.h"
+#include "systems/SAmmoStore.h"
+#include "systems/SProjectile.h"
+#include "systems/SWeapon.h"
+#include "world/SUnit.h"
+#include "world/SWorld.h"
+
+#include <algorithm>
+
+namespace {
+
+// Range settings and holds that reach every officer of a salvo or director
+// battery; false for a message the battery leaves to its base.
+template <class Each> bool PassRangeOrHold(Each each, intptr_t sender, uint32_t id, intptr_t param)
+{
+    switch (id) {
+    case AIMSG_BATTERY_ORDER2: {
+        // A battery order: command 1 sets the close range by the mode in
+        // the value word.
+        const AIOrder* order = reinterpret_cast<const AIOrder*>(param);
+        if (order && order->m_nValue2 == 1) {
+            const int32_t mode = (int32_t)order->m_nValue3;
+            each([mode](AIWeaponOfficer* o) { o->SetCloseRangeByMode(mode); });
+        }
+        return true;
+    }
+    case AIMSG_ENGAGE_RANGE_RELAY: {
+        const float metres = (float)(int32_t)param;
+        each([metres](AIWeaponOfficer* o) { o->SetCloseRange(metres); });
+        return true;
+    }
+    case AIMSG_ENGAGE_CODE: {
+        const int32_t mode = (int32_t)param;
+        each([mode](AIWeaponOfficer* o) { o->SetCloseRangeByMode(mode); });
+        return true;
+    }
+    case AIEVT_OFFICER_HOLD_OFF:
+    case AIEVT_OFFICER_HOLD_ON:
+        each([=](AIWeaponOfficer* o) { o->OnMessage(sender, id, param); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EngageOne(AIWeaponOfficer* o, SContact* contact, uint32_t flags, float closeRange)
+{
+    o->SetTarget(contact, flags);
+    if (closeRange > 0.0f)
+        o->SetCloseRange(closeRange);
+}
+
+} // namespace
+
+// ---- Salvo batteries ----------------------------------------------------------------
+
+void AISalvoBattery::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
+{
+    if (m_uFlags & 1u)
+        return;
+    auto each = [this](auto f) { ForEachOfficer(f); };
+    if (!PassRangeOrHold(each, sender, id, param))
+        AIWeaponBattery::OnMessage(sender, id, param);
+}
+
+void AISalvoBattery::ForgetContact(SContact* contact)
+{
+    ForEachOfficer([contact](AIWeaponOfficer* o) { o->DropTarget(contact); });
+}
+
+bool AISalvoBattery::Engage(SContact* contact, int32_t scope, uint32_t flags, float closeRange)
+{
+    switch (scope) {
+    case BATTERY_SCOPE_ALL:
+        ForEachOfficer([=](AIWeaponOfficer* o) { EngageOne(o, contact, flags, closeRange); });
+        return true;
+    case BATTERY_SCOPE_NONE:
+        return true;
+    case BATTERY_SCOPE_FIRST:
+        if (AIWeaponOfficer* o = FirstOfficer())
+            EngageOne(o, contact, flags, closeRange);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AISalvoBattery::OrderFire(SContact* contact, int32_t scope, int32_t mode, int32_t count)
+{
+    switch (scope) {
+    case BATTERY_SCOPE_ALL:
+        ForEachOfficer([=](AIWeaponOfficer* o) { o->OrderFire(contact, mode, count); });
+        return true;
+    case BATTERY_SCOPE_NONE:
+        return true;
+    case BATTERY_SCOPE_FIRST:
+        if (AIWeaponOfficer* o = FirstOfficer())
+            o->OrderFire(contact, mode, count);
+        return true;
+    default:
+        return false;
+    }
+}
+
+int32_t AISalvoBattery::CountRounds()
+{
+    int32_t rounds = 0;
+    ForEachOfficer([&rounds](AIWeaponOfficer* o) {
+        SWeapon* w = o->m_pWeapon;
+        SAmmoStore* store = w ? w->GetAmmoStore() : nullptr;
+        if (!store)
+            return;
+        // The rounds of the selected ammunition (the store cell the weapon
+        // loads from), in the guns and in the store.
+        const int32_t cell = w->m_nPreloadCell;
+        const int32_t cells = std::min(store->m_nNumAmmoStoreCells, (int32_t)MAX_AMMO_STORE_CELLS);
+        const SProjectile* proto
+            = (cell >= 0 && cell < cells) ? store->m_aAmmoStoreCells[cell].m_pAmmoProto : nullptr;
+        if (!proto)
+            return;
+        rounds += w->CountLoadedRounds(proto->GetType()) + w->CountStoredRounds(proto->GetType());
+    });
+    return rounds;
+}
+
+// ---- Director batteries -------------------------------------------------------------
+
+void AIDirectorBattery::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
+{
+    if (m_uFlags & 1u)
+        return;
+    auto each = [this](auto f) { ForEachOfficer(f); };
+    if (!PassRangeOrHold(each, sender, id, param))
+        AIWeaponBattery::OnMessage(sender, id, param);
+}
+
+void AIDirectorBattery::ForgetContact(SContact* contact)
+{
+    ForEachOfficer([contact](AIWeaponOfficer* o) { o->DropTarget(contact); });
+}
+
+bool AIDirectorBattery::Engage(SContact* contact, int32_t scope, uint32_t flags, float closeRange)
+{
+    switch (scope) {
+    case BATTERY_SCOPE_ALL:
+        ForEachOfficer([=](AIWeaponOfficer* o) { EngageOne(o, contact, flags, closeRange); });
+        return true;
+    case BATTERY_SCOPE_NONE:
+        return true;
+    case BATTERY_SCOPE_FIRST:
+        if (AIWeaponOfficer* o = FirstOfficer())
+            EngageOne(o, contact, flags, closeRange);
+        return true;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        // The first officer present, wherever it stands in the list.
+        for (int32_t i = 0; i < m_nCount; ++i)
+            if (AIWeaponOfficer* o = m_ppOfficers[i]) {
+                EngageOne(o, contact, flags, closeRange);
+                return true;
+            }
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AIDirectorBattery::OrderFire(SContact* contact, int32_t scope, int32_t mode, int32_t count)
+{
+    switch (scope) {
+    case BATTERY_SCOPE_ALL:
+        ForEachOfficer([=](AIWeaponOfficer* o) { o->OrderFire(contact, mode, count); });
+        return true;
+    case BATTERY_SCOPE_NONE:
+        return true;
+    case BATTERY_SCOPE_FIRST:
+        if (AIWeaponOfficer* o = FirstOfficer())
+            o->OrderFire(contact, mode, count);
+        return true;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+        for (int32_t i = 0; i < m_nCount; ++i)
+            if (AIWeaponOfficer* o = m_ppOfficers[i]) {
+                o->OrderFire(contact, mode, count);
+                return true;
+            }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- Torpedo batteries --------------------------------------------------------------
+
+void AITorpedoBattery::Update(float dt)
+{
+    m_nShots = 0;
+    AIOfficerBattery::Update(dt);
+    if (m_nShots > 0 && m_pUnit)
+        SWorld::SendToTopHandler(m_pUnit, AIMSG_BATTERY_REPORT, (intptr_t)m_nShots);
+}
+
+AIWeaponOfficer* AITorpedoBattery::PickedOfficer(bool* haveAI) const
+{
+    AIUnit* ai = m_pUnit ? dynamic_cast<AIUnit*>(m_pUnit->GetAIObject()) : nullptr;
+    *haveAI = ai != nullptr;
+    // The unit AI's choice of mount by side; side 0 takes any arc.
+    return ai ? reinterpret_cast<AIWeaponOfficer*>(ai->Query17(0)) : nullptr;
+}
+
+bool AITorpedoBattery::Engage(SContact* contact, int32_t scope, uint32_t flags, float closeRange)
+{
+    if (scope != BATTERY_SCOPE_FIRST)
+        return AISalvoBattery::Engage(contact, scope, flags, closeRange);
+    bool haveAI = false;
+    AIWeaponOfficer* o = PickedOfficer(&haveAI);
+    if (!o)
+        return false;
+    EngageOne(o, contact, flags, closeRange);
+    return true;
+}
+
+bool AITorpedoBattery::OrderFire(SContact* contact, int32_t scope, int32_t mode, int32_t count)
+{
+    if (scope != BATTERY_SCOPE_FIRST)
+        return AISalvoBattery::OrderFire(contact, scope, mode, count);
+    bool haveAI = false;
+    AIWeaponOfficer* o = PickedOfficer(&haveAI);
+    if (!o)
+        return haveAI;
+    o->OrderFire(contact, mode, count);
+    return true;
+}
