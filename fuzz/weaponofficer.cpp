@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/AIDepthChargeGunner.h"
 #include "ai/AIDirectorOfficer.h"
 #include "ai/AIOfficer.h"
 #include "ai/AIUnit.h"
@@ -49,7 +50,13 @@ struct Ship
 std::unique_ptr<AIWeaponOfficer> Officer(const Ship& ship, uint8_t kind)
 {
     std::unique_ptr<AIWeaponOfficer> officer;
-    switch (kind % 1) {
+    switch (kind % 2) {
+    case 1: {
+        AIDepthChargeGunner* g = new AIDepthChargeGunner();
+        g->SetDirector(ship.director);
+        officer.reset(g);
+        break;
+    }
     default: {
         AIDirectorOfficer* d = new AIDirectorOfficer();
         d->SetDirector(ship.director);

@@ -14,6 +14,14 @@
 #include <algorithm>
 #include <cmath>
 
+void RestoreTimer(AITimer& timer, float remaining)
+{
+    if (remaining == 0.0f)
+        timer.Stop();
+    else
+        timer.Set(remaining);
+}
+
 AIOfficer::AIOfficer()
 {
     // An officer's commander is the captain, who saves himself.
@@ -86,7 +94,8 @@ AIWeaponOfficer::AIWeaponOfficer()
 {
     m_uOfficerFlags = OFFICER_IDLE;
     m_ReadyTimer.Set(1.0f);
-    m_ReportTimer.Set(0.0f);
+    // No report is due until an action sets the time for one.
+    m_ReportTimer.Stop();
 }
 
 AIWeaponOfficer::AIWeaponOfficer(const AIWeaponOfficer& other)
@@ -316,8 +325,8 @@ int AIWeaponOfficer::Load(PFile* file)
         ready = report = 0.0f;
         m_fCloseRange = m_fMaxRange = 10000.0f;
     }
-    m_ReadyTimer.Set(ready);
-    m_ReportTimer.Set(report);
+    RestoreTimer(m_ReadyTimer, ready);
+    RestoreTimer(m_ReportTimer, report);
     m_pTarget = target != 0 ? FindContact(target) : nullptr;
     return n;
 }

@@ -58,6 +58,12 @@ enum : uint32_t {
     OFFICER_MAIN_BATTERY = 0x200000,
 };
 
+// Sets a timer from the seconds a saved block gives as left on it. A timer
+// that was not running was saved as 0 and stays stopped, so that a loaded
+// officer does not act on a report or drop nobody ordered; a timer already
+// run out is due at once.
+void RestoreTimer(AITimer& timer, float remaining);
+
 // What a weapon officer sends its unit's AI with AIMSG_BATTERY_DONE when a
 // target is out of action: the contact, and the battery (2 main, 3
 // secondary or anti-aircraft, 4 torpedoes) that has finished with it.

@@ -198,6 +198,9 @@ public:
     // whether it is engaged; the answer is the fraction of its rounds left.
     // A unit AI without batteries has neither.
     virtual float QueryBattery(int32_t* targetId, int32_t* engaged, int32_t batteryKind, int32_t mode);
+    // Which depth charges the unit attacks with (5 racks, 6 throwers), as a
+    // gunner taking a target tells it; only ships carry depth charges.
+    virtual void SetDepthChargeChoice(int32_t choice) { (void)choice; }
 
     SUnit* GetUnit() const { return m_pUnit; }
 
