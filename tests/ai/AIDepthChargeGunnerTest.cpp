@@ -241,8 +241,9 @@ TEST_F(DepthChargeGunnerTest, ThePatternIsCutToTheChargesReady)
         ASSERT_TRUE(m_gunner->PlanDrop(2.0f, 10, 4.0f, 30.0f));
         StepAt(now + 2.0);
         EXPECT_EQ(c.dropped ? 1u : 0u, m_racks->m_drops.size()) << c.what;
-        if (c.dropped)
+        if (c.dropped) {
             EXPECT_EQ(c.dropped, m_racks->m_drops[0].count) << c.what;
+        }
         EXPECT_TRUE(m_ai->m_reports.empty()) << c.what;
         if (c.reportAfter >= 0.0) {
             if (c.reportAfter > 0.1) {

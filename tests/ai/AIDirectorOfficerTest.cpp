@@ -266,10 +266,11 @@ TEST_F(DirectorOfficerTest, AFriendAheadOfTheFirstHostileBlocksTheShot)
         m_officer->Update(1.0f);
         EXPECT_EQ(c.fires ? 2 : 0, m_director->GetSalvoRemaining()) << c.what;
         // A blocked shot waits five seconds before the next look.
-        if (!c.fires)
+        if (!c.fires) {
             EXPECT_NEAR(5.0f, m_officer->m_ReadyTimer.Remaining(), 1e-3f) << c.what;
-        else
+        } else {
             EXPECT_LE(m_officer->m_ReadyTimer.Remaining(), 0.0f) << c.what;
+        }
     }
 }
 
