@@ -173,3 +173,14 @@ inline float AIUnscaled(intptr_t param)
 {
     return (float)(int32_t)param / AI_MSG_SCALE;
 }
+
+// 4025: an engagement range setting relayed to a battery (2 main, 3
+// secondary, 4 torpedoes); code 7 gives the value as the close range in
+// metres, any other code is the range mode.
+struct AIEngageRangeRecord
+{
+    int32_t nBattery;
+    int32_t nUnused;
+    int32_t nValue;
+    int32_t nCode;
+};

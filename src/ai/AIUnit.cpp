@@ -236,40 +236,31 @@ bool AIUnit::Broadcast(int32_t kind, int32_t unitId, uint32_t id, intptr_t param
     return false;
 }
 
-bool AIUnit::Query16(intptr_t, intptr_t, intptr_t* c, intptr_t* d)
+bool AIUnit::ChooseManeuverCourse(int32_t, SContact*, float* course, float* second)
 {
-    if (c)
-        *c = 0;
-    if (d)
-        *d = 0;
+    if (course)
+        *course = 0.0f;
+    if (second)
+        *second = 0.0f;
     return false;
 }
 
-intptr_t AIUnit::Query17(intptr_t)
+AIWeaponOfficer* AIUnit::FindTorpedoOfficerBySide(int32_t)
 {
-    return 0;
+    return nullptr;
 }
 
-intptr_t AIUnit::Query18(intptr_t)
+AIWeaponOfficer* AIUnit::FindTorpedoOfficerFor(SContact*)
 {
-    return 0;
+    return nullptr;
 }
 
-float AIUnit::Query19(intptr_t* a, intptr_t* b, intptr_t, intptr_t)
-{
-    if (a)
-        *a = 0;
-    if (b)
-        *b = 0;
-    return 0.0f;
-}
-
-bool AIUnit::Query20(intptr_t)
+bool AIUnit::FollowMoveOrder(AIOrder*)
 {
     return false;
 }
 
-bool AIUnit::Query21(intptr_t)
+bool AIUnit::ExecuteMoveOrder(AIOrder*)
 {
     return false;
 }

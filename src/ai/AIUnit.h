@@ -160,12 +160,18 @@ public:
     int Load(PFile* file) override;
     virtual bool Broadcast(int32_t kind, int32_t unitId, uint32_t id, intptr_t param);
     virtual float RateWeapons(int32_t kind, int32_t minRounds, int32_t minTotal);
-    virtual bool Query16(intptr_t a, intptr_t b, intptr_t* c, intptr_t* d);
-    virtual intptr_t Query17(intptr_t a);
-    virtual intptr_t Query18(intptr_t a);
-    virtual float Query19(intptr_t* a, intptr_t* b, intptr_t c, intptr_t d);
-    virtual bool Query20(intptr_t a);
-    virtual bool Query21(intptr_t a);
+    // The tactical questions and orders a unit AI with batteries and a helm
+    // answers (the vessel AI); the base answers none of them.
+    // A course for a manoeuvre of that kind against the contact; false when
+    // there is none (course and second are 0).
+    virtual bool ChooseManeuverCourse(int32_t kind, SContact* contact, float* course, float* second);
+    // The torpedo officer whose mount suits a side (1 port, 2 starboard,
+    // other: any) or a contact; null when none.
+    virtual AIWeaponOfficer* FindTorpedoOfficerBySide(int32_t side);
+    virtual AIWeaponOfficer* FindTorpedoOfficerFor(SContact* contact);
+    // A move order (kind 1 way point) for the navigator; false when refused.
+    virtual bool FollowMoveOrder(AIOrder* order);
+    virtual bool ExecuteMoveOrder(AIOrder* order);
     virtual void RebindPlot(SPlot* plot);
     // The stores' rounds and the unit's weapons that may be used against
     // the target, less the rounds already reserved; with reach, each
