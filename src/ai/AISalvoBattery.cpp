@@ -215,7 +215,7 @@ AIWeaponOfficer* AITorpedoBattery::PickedOfficer(bool* haveAI) const
     AIUnit* ai = m_pUnit ? dynamic_cast<AIUnit*>(m_pUnit->GetAIObject()) : nullptr;
     *haveAI = ai != nullptr;
     // The unit AI's choice of mount by side; side 0 takes any arc.
-    return ai ? reinterpret_cast<AIWeaponOfficer*>(ai->Query17(0)) : nullptr;
+    return ai ? ai->FindTorpedoOfficerBySide(0) : nullptr;
 }
 
 bool AITorpedoBattery::Engage(SContact* contact, int32_t scope, uint32_t flags, float closeRange)

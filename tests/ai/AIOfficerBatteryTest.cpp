@@ -61,10 +61,10 @@ class TestSalvoBattery : public AISalvoBattery
 class PickingUnitAI : public AIUnit
 {
 public:
-    intptr_t Query17(intptr_t side) override
+    AIWeaponOfficer* FindTorpedoOfficerBySide(int32_t side) override
     {
         m_nAskedSide = (int)side;
-        return (intptr_t)m_pPicked;
+        return m_pPicked;
     }
     AIWeaponOfficer* m_pPicked = nullptr;
     int m_nAskedSide = -1;
