@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/AINavigator.h"
 #include "ai/AIOfficer.h"
 #include "ai/AIUnit.h"
 #include "engine/PLog.h"
@@ -27,7 +28,7 @@ void Crew(AIUnit& ai, SUnit* unit, uint8_t members)
             (*controls[i])->m_pUnit = unit;
         }
     if (members & 0x20)
-        ai.m_pNavigator = new AIOfficer();
+        ai.m_pNavigator = new AINavigator();
     if (members & 0x40) {
         ai.m_pAttackListOfficer = new AIWeaponOfficer();
         ai.m_pAttackListOfficer->SetUnit(unit);

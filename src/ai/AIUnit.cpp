@@ -2,6 +2,7 @@
 
 #include "ai/AICommander.h"
 #include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
 #include "ai/AIOfficer.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"
@@ -19,6 +20,7 @@
 #include "world/SUnitGroup.h"
 
 #include <cmath>
+#include <cstring>
 
 // The unit's AI is copied for a new unit without its crew: the unit AI of
 // each family makes the crew for the unit it is bound to.
@@ -263,6 +265,39 @@ bool AIUnit::FollowMoveOrder(AIOrder*)
 bool AIUnit::ExecuteMoveOrder(AIOrder*)
 {
     return false;
+}
+
+bool AIUnit::GetNavigatorState(int32_t* words) const
+{
+    if (!m_pNavigator || !words)
+        return false;
+    words[4] = m_pNavigator->GetTelegraph();
+    const float speed = m_pNavigator->GetOrderedSpeed();
+    std::memcpy(&words[5], &speed, sizeof(speed));
+    return true;
+}
+
+void AIUnit::GetNavigatorStatus(AINavigatorStatus* status) const
+{
+    if (m_pNavigator)
+        m_pNavigator->GetStatus(status);
+}
+
+bool AIUnit::GetNavigatorTarget(int32_t* id) const
+{
+    int32_t guide = 0;
+    if (!m_pNavigator || !m_pNavigator->GetStationGuideId(&guide) || guide == 0)
+        return false;
+    if (id)
+        *id = guide;
+    return true;
+}
+
+bool AIUnit::TakeOverNavigation(AIUnit* from)
+{
+    if (!from || !from->m_pNavigator || !m_pNavigator)
+        return false;
+    return from->m_pNavigator->HandOverTo(m_pNavigator);
 }
 
 void AIUnit::RebindPlot(SPlot* plot)

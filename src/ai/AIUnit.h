@@ -5,6 +5,7 @@
 #include "ai/AITimer.h"
 
 class AIListNode;
+class AINavigator;
 class AIOfficer;
 class AIOrderROE;
 class AIWeaponOfficer;
@@ -13,6 +14,7 @@ class SGeoPosition;
 class SPlot;
 class SUnit;
 class SWeapon;
+struct AINavigatorStatus;
 
 // Flags of an emitter control. The radio's control also carries the
 // reporting mode.
@@ -190,6 +192,18 @@ public:
     SContact* GetContactForId(int32_t unitId) const;
     AIOrderROE* GetROEOrder();
     void GetEmitterStatus(AIEmitterStatus* status) const;
+    // The navigator's engine-telegraph code into word 4 of the block and its
+    // ordered speed (m/s, the float's bit pattern) into word 5; false
+    // without a navigator.
+    bool GetNavigatorState(int32_t* words) const;
+    // The navigator's status record; untouched without a navigator.
+    void GetNavigatorStatus(AINavigatorStatus* status) const;
+    // The id of the unit the navigator keeps station on; false without a
+    // navigator or such a guide.
+    bool GetNavigatorTarget(int32_t* id) const;
+    // The navigator of the unit AI from hands its way point, attack, throttle
+    // and heading over to this one's (when a group's guide changes).
+    bool TakeOverNavigation(AIUnit* from);
     void ApplyEmcon(const AIEmconRecord& record);
     bool GetPosition(RVector3* out) const;
     float BearingToPoint(const SGeoPosition& point) const;
@@ -216,7 +230,7 @@ public:
     AIEmitterControl* m_pSonar = nullptr;
     AIEmitterControl* m_pCommunications = nullptr;
     AIEmitterControl* m_pJammer = nullptr;
-    AIOfficer* m_pNavigator = nullptr;
+    AINavigator* m_pNavigator = nullptr;
     AIWeaponOfficer* m_pAttackListOfficer = nullptr;
 
 protected:

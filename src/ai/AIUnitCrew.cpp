@@ -1,6 +1,7 @@
 // The unit AI's emitter controls, its weapon lists and its state block.
 #include "ai/AIUnit.h"
 
+#include "ai/AINavigator.h"
 #include "ai/AIOfficer.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"

@@ -3,6 +3,7 @@
 #include "support/WorldFixture.h"
 
 #include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
 #include "ai/AIOfficer.h"
 #include "ai/AIUnit.h"
 #include "engine/PFile.h"
@@ -24,7 +25,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Crew members that write down what they are asked to do, in one shared log.
-class LoggingNavigator : public AIOfficer
+class LoggingNavigator : public AINavigator
 {
 public:
     explicit LoggingNavigator(std::vector<std::string>* log)
