@@ -373,12 +373,11 @@ bool AINavigator::ExecuteAttackOrder(int32_t unitId, int32_t value, uint32_t kin
     case AIMSG_ATTACK_8000:
         return StartAttack(contact, NAV_ATTACK_PURSUIT, true);
     case AIMSG_ATTACK_ORDER: {
-        // The unit AI picks a manoeuvre course against the contact and
-        // answers it scaled like every angle in an order word.
-        intptr_t course = 0, second = 0;
-        if (!m_pOwner->Query16(201, (intptr_t)contact, &course, &second))
+        // The unit AI picks a manoeuvre course against the contact.
+        float course = 0.0f, second = 0.0f;
+        if (!m_pOwner->ChooseManeuverCourse(201, contact, &course, &second))
             return false;
-        return OrderHeading(AIUnscaled(course));
+        return OrderHeading(course);
     }
     default: {
         SGeoPosition own;
