@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "engine/PLog.h"
 #include "engine/PPath.h"
@@ -12,11 +14,17 @@
 #include "render/BImage.h"
 #include "render/BTextureStage.h"
 #include "scene/RCamera.h"
+#include "scene/RCloudLayer.h"
+#include "scene/RCylinderLayer.h"
 #include "scene/RGeometry.h"
+#include "scene/RIndexMesh.h"
+#include "scene/RLandTerrain.h"
 #include "scene/RLightObject.h"
 #include "scene/RMaterialLibrary.h"
+#include "scene/RNode.h"
 #include "scene/RObject.h"
 #include "scene/RScene.h"
+#include "scene/RSeaTerrain.h"
 #include "scene/RSkyDome.h"
 #include "scene/RStarMesh.h"
 #include "scene/RViewport.h"
@@ -90,8 +98,17 @@ RLightObject* MakeLight(int32_t type, const RVector3& a, const RVector3& d, cons
 
 } // namespace
 
-REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* environment)
+float REnviroMgr::SimTime()
+{
+    if (g_pWorld)
+        return g_pWorld->GetTime();
+    return g_pEnviroMgr ? g_pEnviroMgr->m_fTimeOfDay : 0.0f;
+}
+
+REnviroMgr::REnviroMgr(
+    RScene* scene, RCamera* camera, const PPath& textureFolder, UProfile* environment, bool noLand)
     : m_pScene(scene)
+    , m_pViewCamera(camera)
 {
     // Every image below is read from the texture folder; the folder other
     // loads expect comes back at the end.
@@ -218,6 +235,28 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
     if (m_pScene)
         m_pScene->AddFarObject(m_pStarObject);
 
+    // The cloud ceiling, and a bank of cloud over every cloudy front.
+    m_pCloudLayer = new RCloudLayer(2000.0f);
+    if (m_pScene)
+        m_pScene->AddFarObject(m_pCloudLayer);
+    if (g_pEnviroMgr)
+        for (int i = 0; i < std::clamp(g_pEnviroMgr->m_nFrontCount, 0, ENVIRO_FRONT_MAX); ++i) {
+            SWeatherFront& front = g_pEnviroMgr->m_aFronts[i];
+            if (front.nCloudType == CLOUD_CLEAR)
+                continue;
+            char name[sizeof front.szCloudId + 1] = {};
+            std::memcpy(name, front.szCloudId, sizeof front.szCloudId);
+            RCloudField* bank
+                = m_pCloudLayer->AddField(textureFolder, name, front.bTransparent, front.bContinuous,
+                    static_cast<float>(front.nSizeX) * 2000.0f, static_cast<float>(front.nSizeY) * 2000.0f);
+            if (!bank)
+                continue;
+            front.location.UpdateLocal();
+            bank->SetCentre(RVector3(
+                static_cast<float>(front.location.GetX()), 0.0f, static_cast<float>(front.location.GetZ())));
+            front.pCloudLayer = bank;
+        }
+
     // The sea's materials. The water's environment stage (or its next
     // pass's) is the texture the reflection is rendered into.
     RMaterial* water = m_spMatLib->GetMaterial(m_spMatLib->LoadMaterial(textureFolder, "Water"));
@@ -229,17 +268,37 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
             m_spReflectionImage = m->GetTexture(stage);
         }
     }
+    const uint32_t savedFormat = RVertexMesh::c_uDefaultFormat;
+    const int32_t savedTexSets = RVertexMesh::c_nTexSetCount;
     if (BImage* image = m_spReflectionImage.Get()) {
         if (image->m_eUse == CUBIC_MAP) {
             m_pReflectionCamera->m_fFieldOfView = 1.5707963f;
             m_pReflectionCamera->m_fAspect = 1.0f;
+            RVertexMesh::c_uDefaultFormat = 0x11;
         }
         m_pReflectionViewport = new RViewport(URect { 0, 0, image->m_nWidth, image->m_nHeight });
     }
     m_pUnderWaterMaterial = m_spMatLib->GetMaterial(m_spMatLib->LoadMaterial(textureFolder, "Underwater"));
     m_pUnderWaterImage = m_pUnderWaterMaterial->GetTexture(1);
     m_fAnimationPeriod = 0.0625f;
-    m_fNextAnimation = (g_pEnviroMgr ? g_pEnviroMgr->m_fTimeOfDay : 0.0f) + m_fAnimationPeriod;
+    m_fNextAnimation = SimTime() + m_fAnimationPeriod;
+
+    // The sea: the ocean grid model, its near part on the waves.
+    RVertexMesh::c_nTexSetCount = 2;
+    m_spOceanModel = RNode::LoadModel(textureFolder, "OCEANGRID_TRI", m_spOceanMaterials, nullptr);
+    RVertexMesh::c_uDefaultFormat = savedFormat;
+    RVertexMesh::c_nTexSetCount = savedTexSets;
+    RNode* geoNode = m_spOceanModel ? m_spOceanModel->FindNode("g1") : nullptr;
+    if (!geoNode)
+        FatalError(-1, "pGeoNode == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    RIndexMesh* seaMesh = dynamic_cast<RIndexMesh*>(geoNode->GetGeometry());
+    if (!seaMesh)
+        FatalError(-1, "pSeaMesh == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    m_pSea = new RSeaTerrain(
+        this, seaMesh, m_spMatLib.Get(), m_spMatLib->FindIndex("Water"), m_spMatLib->FindIndex("Underwater"));
+    m_pSea->SetReflectionImage(m_spReflectionImage.Get());
+    if (m_pScene)
+        m_pScene->AddFarObject(m_pSea);
 
     // Land and sea floor, then the four rain strengths, in consecutive entries.
     const UColor grey(0xC0, 0xC0, 0xC0, 0xFF);
@@ -247,12 +306,24 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
         RMaterial* land = m_spMatLib->GetMaterial(m_spMatLib->AddMaterial(name, name, 3, &grey, 0x424F));
         land->m_cAmbient = white;
     }
-    m_spMatLib->AddMaterial("SeaFloor", "SeaFloor", 3, nullptr, 0x24F);
+    const int32_t seaFloor = m_spMatLib->AddMaterial("SeaFloor", "SeaFloor", 3, nullptr, 0x24F);
+    if (!noLand) {
+        m_pLand = new RLandTerrain(m_spMatLib.Get(), m_spMatLib->FindIndex("Land"), seaFloor, RVector3());
+        SEnviroMgr::s_pLandHeight = m_pLand;
+        if (m_pScene)
+            m_pScene->AddFarObject(m_pLand);
+    }
+    int32_t rain1 = -1;
     for (const char* name : { "Rain1", "Rain2", "Rain3", "Rain4" }) {
-        RMaterial* rain = m_spMatLib->GetMaterial(m_spMatLib->AddMaterial(name, name, 5, nullptr, 0x614));
-        if (BTextureStage* stage = rain->GetStage(0))
+        const int32_t index = m_spMatLib->AddMaterial(name, name, 5, nullptr, 0x614);
+        if (rain1 < 0)
+            rain1 = index;
+        if (BTextureStage* stage = m_spMatLib->GetMaterial(index)->GetStage(0))
             stage->m_uFlags &= ~(STAGE_MIN_LINEAR | STAGE_MAG_LINEAR);
     }
+    m_pRain = new RCylinderLayer(m_spMatLib.Get(), rain1, 12.0f, 4.0f, 100.0f, 80.0f, 16, 3);
+    if (m_pScene)
+        m_pScene->AddFarObject(m_pRain);
 
     // One glare quad shared by every flare.
     const int32_t flare = m_spMatLib->AddMaterial("Flare", "Flare", 16, nullptr, 0x10);
@@ -267,7 +338,11 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
         static_cast<float>(glow.GetGreen()) / 255.0f, static_cast<float>(glow.GetBlue()) / 255.0f);
     m_vNightWake = RVector3(0, 0, 0);
     g_pathCurrent = savedFolder;
+
+    if (camera)
+        Update(camera);
     g_pREnviroMgr = this;
+    REnviroHooks::Install(this);
 
     // Ships, boats and aircraft bind the parts of their models to this view.
     if (g_pWorld)
@@ -286,6 +361,28 @@ REnviroMgr::REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* envi
 
 REnviroMgr::~REnviroMgr()
 {
+    if (REnviroHooks::Get() == this)
+        REnviroHooks::Install(nullptr);
+    if (m_pScene)
+        for (RObject* base : m_aLandBases)
+            m_pScene->RemoveObject(base);
+    // The fronts forget their cloud banks before the layer that owns them goes.
+    if (g_pEnviroMgr)
+        for (SWeatherFront& front : g_pEnviroMgr->m_aFronts)
+            front.pCloudLayer = nullptr;
+    if (SEnviroMgr::s_pLandHeight == m_pLand)
+        SEnviroMgr::s_pLandHeight = nullptr;
+    for (RRenderable* r : std::initializer_list<RRenderable*> { m_pSea, m_pLand, m_pCloudLayer, m_pRain })
+        if (r && m_pScene)
+            m_pScene->RemoveFarObject(r);
+    delete m_pSea;
+    delete m_pLand;
+    delete m_pCloudLayer;
+    delete m_pRain;
+    m_pSea = nullptr;
+    m_pLand = nullptr;
+    m_pCloudLayer = nullptr;
+    m_pRain = nullptr;
     while (!m_aFlares.empty())
         RemoveFlare(m_aFlares.front().owner);
     for (RLightObject* light : { m_pSunLight, m_pMoonLight, m_pDefaultLight, m_pBumpLight }) {
@@ -317,6 +414,8 @@ REnviroMgr::~REnviroMgr()
     delete m_pReflectionViewport;
     m_spReflectionImage.Release();
     m_spSpotImg.Release();
+    m_spOceanModel.Release();
+    m_spOceanMaterials.Release();
     delete m_pMoonQuad;
     delete m_pFlareQuad;
     m_spMatLib.Release();

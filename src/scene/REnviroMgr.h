@@ -6,9 +6,17 @@
 #include "engine/RVector3.h"
 #include "engine/TPtrMgr.h"
 #include "engine/UColor.h"
+#include "scene/REnviroHooks.h"
 
 class RCamera;
+class RCloudLayer;
+class RCylinderLayer;
+class RLandTerrain;
 class RLightObject;
+class RNode;
+class RParticleEmitter;
+class RSeaTerrain;
+class SUnit;
 class RMaterial;
 class RMaterialLibrary;
 class RSkyDome;
@@ -68,20 +76,42 @@ extern const UColor g_cSkyTintClear, g_cSkyTintOvercast;
 // on a 6,440 km earth (about 80 km).
 float SkyDomeRadius();
 
-// The render side of the environment of one 3D view: the sun, moon,
-// default and bump lights, the two light sets the objects switch between,
-// the fog of the weather's visibility, star-shell flares and the light level
-// the lookouts and effects ask for.
-class REnviroMgr
+// The render side of the environment of one 3D view: the sky dome, sun,
+// moon and stars, the clouds, sea, land and rain, the sun, moon, default and
+// bump lights, the two light sets the objects switch between, the fog of the
+// weather's visibility, the water clip plane, the sea's reflection texture,
+// star-shell flares and the light level the lookouts and effects ask for.
+class REnviroMgr : public REnviroHooks
 {
 public:
-    // Images and materials come from the texture folder. The environment
-    // profile is the mission's scenario; without one the visibility is 1.
-    REnviroMgr(RScene* scene, const PPath& textureFolder, UProfile* environment);
-    ~REnviroMgr();
+    // Images, materials and the ocean model come from the texture folder.
+    // The environment profile is the mission's scenario; without one the
+    // visibility is 1. With noLand the view has no land terrain.
+    REnviroMgr(RScene* scene, RCamera* camera, const PPath& textureFolder, UProfile* environment,
+        bool noLand = false);
+    ~REnviroMgr() override;
 
     REnviroMgr(const REnviroMgr&) = delete;
     REnviroMgr& operator=(const REnviroMgr&) = delete;
+
+    // Every frame after the world step: sky, lights, fog, sea and rain for
+    // the camera.
+    void Update(RCamera* camera);
+    // Renders the sea's reflection texture, at most once a simulated minute.
+    void RenderReflection(RCamera* camera);
+    // The world origin moved: the reflection camera, the scene's camera, the
+    // sea and the land follow.
+    void UpdateOrigin();
+
+    // What the scene and the world ask of the view.
+    void SelectLights(RObject* object) override;
+    void SetWaterClip(RObject* object) override;
+    // Particles are cut at the water when they reach below it over the far sea.
+    void SetWaterClip(RParticleEmitter* emitter);
+    void UpdateWaterPlane(RCamera* camera) override;
+    void AddLandBase(RObject* object) override;
+    RCamera* GetViewCamera() override { return m_pViewCamera; }
+    float GetZoom() override { return m_fZoom; }
 
     void ApplyLightSet(const RLightSet& set);
     // 0 chooses by the camera: under water 2, else 1. Applies only a change.
@@ -103,6 +133,12 @@ public:
     RScene* m_pScene;
     TPtr<RMaterialLibrary> m_spMatLib;
     RSkyDome* m_pSkyDome = nullptr;
+    TPtr<RNode> m_spOceanModel;
+    TPtr<RMaterialLibrary> m_spOceanMaterials;
+    RSeaTerrain* m_pSea = nullptr;
+    RCloudLayer* m_pCloudLayer = nullptr;
+    RLandTerrain* m_pLand = nullptr;
+    RCylinderLayer* m_pRain = nullptr;
     RLightObject* m_pSunLight = nullptr;
     RQuad* m_pSunQuad = nullptr;
     RObject* m_pSunObject = nullptr;
@@ -118,6 +154,11 @@ public:
     bool m_bForcedUnderWater = false;
     RLightObject* m_pBumpLight = nullptr;
     RQuad* m_pFlareQuad = nullptr;
+    SUnit* m_pFocusUnit = nullptr; // the sea follows it; may be null
+    RVector3 m_vFocusPosition;
+    double m_dFocusLongitude = 0.0;
+    double m_dFocusLatitude = 0.0;
+    float m_afWaterPlane[4] = { 0.0f, 1.0f, 0.0f, 0.0f }; // in the camera's frame
     float m_fDayFactor = 1.0f;
     float m_fLightLevelShaped = 1.0f;
     float m_fLightLevel = 1.0f;
@@ -132,6 +173,8 @@ public:
     float m_fNextReflection = -1.0f;
     TPtr<BImage> m_spSpotImg; // the sun's glint laid over a flat reflection
     RMaterial* m_pReflectionMaterial = nullptr;
+    // Points the bump light along the sun or moon each frame; off unless set.
+    int32_t m_nBumpLightFlag = 0;
     UColor m_cSkyTint;
     int32_t m_nVisibility = 1;
     float m_fFogDensity = 0.0f;
@@ -147,9 +190,18 @@ public:
     float m_fAnimationPeriod = 0.0625f;
     std::vector<RFlare> m_aFlares;
     int32_t m_nFlareLightLimit = 2;
+    // The view camera of the last update and its zoom (below 1 zoomed in).
+    RCamera* m_pViewCamera = nullptr;
+    float m_fZoom = 1.0f;
+    // Land-base models of the world, drawn with the scene's objects.
+    std::vector<RObject*> m_aLandBases;
 
 private:
     RFlare* FindFlare(SObjectBase* owner);
+    // The clock of the under-water animation: the world's time, else the time of day.
+    static float SimTime();
+    void UpdateSky(RCamera* camera);
+    void RenderReflectionPass(RCamera* camera, bool cube);
 };
 
 extern REnviroMgr* g_pREnviroMgr;

@@ -447,14 +447,12 @@ void RParticleEmitter::Draw(RCamera*, RDeferredList*)
         engine->SetAlphaBlendEnable(true);
         engine->SetZWriteDisable(true);
     }
-    // Particles that reach below the sea are cut at the water while the
+    // Particles that reach below the far sea are cut at the water while the
     // camera is above it.
-    const bool clip = g_pREnviroMgr && !g_pREnviroMgr->m_bCameraUnderWater && m_fLowestPoint < 0.0f;
-    if (clip) {
-        const float plane[4] = { 0.0f, 1.0f, 0.0f, 0.0f };
-        engine->SetClipPlane(0, plane);
-    }
-    engine->EnableClipPlane(0, clip);
+    if (g_pREnviroMgr)
+        g_pREnviroMgr->SetWaterClip(this);
+    else
+        engine->EnableClipPlane(0, false);
 
     if (points) {
         engine->SetTexture(nullptr, 0);

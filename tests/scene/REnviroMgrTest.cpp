@@ -22,6 +22,7 @@
 #include "scene/RSkyDome.h"
 #include "scene/RSphere.h"
 #include "scene/RStarMesh.h"
+#include "support/EnvironmentScene.h"
 #include "support/ExpectFatal.h"
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
@@ -41,6 +42,7 @@ protected:
         m_engine.m_bLODFog = true;
         for (const char* name : { "Sun", "Moon", "Flare", "Spot" })
             AddImage(name);
+        kvtest::WriteOceanGrid(Textures());
     }
 
     // A small image of that name in the texture folder.
@@ -102,7 +104,7 @@ TEST_F(Environment, TheFogFollowsTheScenariosVisibilityClampedToTheTable)
         std::unique_ptr<UFileProfile> scenario;
         if (c.lines)
             scenario = Scenario(c.lines);
-        REnviroMgr env(&m_scene, Textures(), scenario.get());
+        REnviroMgr env(&m_scene, nullptr, Textures(), scenario.get());
         EXPECT_EQ(env.m_nVisibility, c.visibility) << (c.lines ? c.lines : "none");
         EXPECT_FLOAT_EQ(env.m_fFogStart, c.start);
         EXPECT_FLOAT_EQ(env.m_fFogEnd, c.end);
@@ -118,7 +120,7 @@ TEST_F(Environment, TheFogFollowsTheScenariosVisibilityClampedToTheTable)
 TEST_F(Environment, OnlyTheSunJoinsTheSceneAndTheGlobalsFollowTheManagersLife)
 {
     {
-        REnviroMgr env(&m_scene, Textures(), nullptr);
+        REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
         EXPECT_EQ(g_pREnviroMgr, &env);
         EXPECT_EQ(g_pSunLight, env.m_pSunLight);
         EXPECT_EQ(g_pMoonLight, env.m_pMoonLight);
@@ -163,7 +165,7 @@ TEST_F(Environment, LightLevelsWeighAmbientAQuarterAndDiffuseThreeQuarters)
         { "no moon", g_vDefaultAmbient, g_vDefaultDiffuse, 0.25f * 0.05f + 0.75f * 0.0325f },
         { "dark", RVector3(), RVector3(), 0.0f },
     };
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     for (const Case& c : cases) {
         env.SetLightLevel(c.ambient, c.diffuse);
         EXPECT_NEAR(env.m_fLightLevel, c.level, 1e-5f) << c.name;
@@ -184,13 +186,13 @@ TEST_F(Environment, AFlareInsideFifteenHundredMetresAddsItsWholeWeight)
     };
     const Case cases[] = { { 0, weight }, { 100, weight }, { 1499, weight }, { 1500, 0 }, { 4000, 0 } };
     for (const Case& c : cases) {
-        REnviroMgr env(&m_scene, Textures(), nullptr);
+        REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
         env.SetLightLevel(RVector3(), RVector3());
         env.AddFlare(Shell(RVector3(c.distance, 300, 0)));
         EXPECT_NEAR(env.GetLightLevel(RVector3(0, 300, 0), true), c.added, 1e-5f) << c.distance;
     }
     // The sum never passes full light.
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     env.SetLightLevel(g_vSunAmbient[0], g_vSunDiffuse[0]);
     env.AddFlare(Shell(RVector3(10, 0, 0)));
     EXPECT_FLOAT_EQ(env.GetLightLevel(RVector3(), true), 1.0f);
@@ -198,7 +200,7 @@ TEST_F(Environment, AFlareInsideFifteenHundredMetresAddsItsWholeWeight)
 
 TEST_F(Environment, OneFlarePerShellLateDrawnAndGoneWithItsShell)
 {
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     SObjectBase* a = Shell(RVector3(100, 400, 0));
     SObjectBase* b = Shell(RVector3(-300, 350, 50));
     SObjectBase* c = Shell(RVector3(0, 380, 900));
@@ -232,7 +234,7 @@ TEST_F(Environment, OneFlarePerShellLateDrawnAndGoneWithItsShell)
 
 TEST_F(Environment, AnObjectIsLitByItsTwoNearestFlaresAndTheSun)
 {
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     SObjectBase* far1 = Shell(RVector3(400, 0, 0));
     SObjectBase* far2 = Shell(RVector3(0, 0, -400));
     SObjectBase* close = Shell(RVector3(0, 100, 0));
@@ -269,7 +271,7 @@ TEST_F(Environment, AnObjectIsLitByItsTwoNearestFlaresAndTheSun)
 
 TEST_F(Environment, ALightSetIsAppliedOnlyWhenTheChoiceChanges)
 {
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     m_engine.AddLight(env.m_pSunLight);
     auto fogAndLights = [&] { return Calls({ "SetLight", "Fog" }); };
     struct Step
@@ -326,7 +328,7 @@ TEST_F(Environment, TheMoonShowsThePhaseCellOfItsTexture)
         { 0.9375f, 0, 0, 0 },
         { 0.99f, 0, 0, 0 },
     };
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     EXPECT_EQ(env.m_nMoonCell, -1);
     for (const Case& c : cases) {
         env.SetMoonPhase(c.phase);
@@ -345,7 +347,7 @@ namespace {
 
 TEST_F(Environment, TheSkyDomeStandsInTheFarListInDaylightColours)
 {
-    std::unique_ptr<REnviroMgr> owned(new REnviroMgr(&m_scene, Textures(), nullptr));
+    std::unique_ptr<REnviroMgr> owned(new REnviroMgr(&m_scene, nullptr, Textures(), nullptr));
     REnviroMgr& env = *owned;
     ASSERT_NE(env.m_pSkyDome, nullptr);
     EXPECT_NEAR(SkyDomeRadius(), 80242.0f, 5.0f);
@@ -417,7 +419,7 @@ namespace {
 
 TEST_F(Environment, TheSunAndMoonStandOutInTheFarListWithTheirTextures)
 {
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     struct Body
     {
         RObject* object;
@@ -455,15 +457,15 @@ TEST_F(Environment, WithoutASunTextureOrTheGlintTheViewCannotBeBuilt)
     sunless.Write("Spot.tga", std::string(tga.begin(), tga.end()));
     PPath folder;
     folder.Set(sunless.Path().c_str(), nullptr);
-    EXPECT_FATAL(REnviroMgr(&m_scene, folder, nullptr), "Sun texture not found.");
+    EXPECT_FATAL(REnviroMgr(&m_scene, nullptr, folder, nullptr), "Sun texture not found.");
     TempFolder empty;
     folder.Set(empty.Path().c_str(), nullptr);
-    EXPECT_FATAL(REnviroMgr(&m_scene, folder, nullptr), "m_spSpotImg == 0");
+    EXPECT_FATAL(REnviroMgr(&m_scene, nullptr, folder, nullptr), "m_spSpotImg == 0");
     // A 16-bit display asks for its own sun.
     m_engine.m_nDepth = 16;
-    EXPECT_FATAL(REnviroMgr(&m_scene, Textures(), nullptr), "Sun texture not found.");
+    EXPECT_FATAL(REnviroMgr(&m_scene, nullptr, Textures(), nullptr), "Sun texture not found.");
     AddImage("16Sun");
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     EXPECT_NE(env.m_spMatLib->GetMaterial("Sun")->GetTexture(0), nullptr);
 }
 
@@ -473,7 +475,7 @@ namespace {
 
 TEST_F(Environment, MaterialsComeInTheOrderTheRainAndLandCountOn)
 {
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     struct Case
     {
         const char* name;
@@ -496,7 +498,7 @@ TEST_F(Environment, MaterialsComeInTheOrderTheRainAndLandCountOn)
 
 TEST_F(Environment, WithoutTheSeasMaterialFilesThereIsNoReflectionNorAnimation)
 {
-    REnviroMgr env(&m_scene, Textures(), nullptr);
+    REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
     EXPECT_EQ(env.m_spReflectionImage.Get(), nullptr);
     EXPECT_EQ(env.m_pReflectionMaterial, nullptr);
     EXPECT_EQ(env.m_pReflectionViewport, nullptr);
@@ -555,12 +557,12 @@ TEST_F(EnvironmentInWorld, ShipsBoatsAndAircraftBindTheirModelsOnceTheViewIsBuil
     AddUnit(UNIT_CAT_VEHICLE, 4, true);
     AddUnit(UNIT_CAT_VEHICLE, 5, false);
     {
-        REnviroMgr env(&m_scene, Textures(), nullptr);
+        REnviroMgr env(&m_scene, nullptr, Textures(), nullptr);
         EXPECT_EQ(g_bound, 3);
     }
     // A boat without its model cannot be shown.
     AddUnit(UNIT_CAT_SUBMARINE, 6, false);
-    EXPECT_FATAL(REnviroMgr(&m_scene, Textures(), nullptr), "pObj == 0");
+    EXPECT_FATAL(REnviroMgr(&m_scene, nullptr, Textures(), nullptr), "pObj == 0");
 }
 
 } // namespace

@@ -1,0 +1,238 @@
+// The environment's frame on the null device: light, sky colours and fog by
+// the sun's height, the moon's light by its phase, the view under water, the
+// water clip plane, rain under a front and the reflection texture's pace.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/UFileProfile.h"
+#include "render/BVertexList.h"
+#include "scene/RCloudLayer.h"
+#include "scene/RCylinderLayer.h"
+#include "scene/REnviroMgr.h"
+#include "scene/RLightObject.h"
+#include "scene/RSeaTerrain.h"
+#include "scene/RSkyDome.h"
+#include "scene/RSphere.h"
+#include "support/EnvironmentScene.h"
+#include "support/SceneFixture.h"
+
+namespace {
+
+uint32_t VertexColour(RSphere* s, int i)
+{
+    RVector3 p;
+    uint32_t c = 0;
+    s->m_pVertexList->Lock();
+    s->m_pVertexList->GetVertex(i, &p, &c);
+    s->m_pVertexList->Unlock();
+    return c;
+}
+
+class EnvironmentFrame : public kvtest::SceneFixture
+{
+protected:
+    EnvironmentFrame() { m_engine.m_bLODFog = true; }
+
+    std::unique_ptr<kvtest::EnvironmentScene> View(const kvtest::SkyState& sky, bool reflection = true)
+    {
+        std::unique_ptr<kvtest::EnvironmentScene> view(new kvtest::EnvironmentScene(640, 480, reflection));
+        view->SetSky(sky);
+        view->Build();
+        return view;
+    }
+};
+
+TEST_F(EnvironmentFrame, LightSkyAndDayFactorFollowTheSunsHeight)
+{
+    struct Case
+    {
+        float sun, moon, phase;
+        float level, dayFactor;
+        uint32_t zenith, horizon;
+        bool sunLit, moonLit, defaultLit, stars;
+    };
+    // Levels: 0.25 L(ambient) + 0.75 L(diffuse), L = 0.3 (r + b) + 0.4 g.
+    const Case cases[] = {
+        // Full day; exactly 30 degrees is still day.
+        { 60, -30, 0.5f, 0.7125f, 1.0f, 0xFF80C0F0u, 0xFFD0E0F0u, true, false, false, false },
+        { 30, -30, 0.5f, 0.7125f, 1.0f, 0xFF80C0F0u, 0xFFD0E0F0u, true, false, false, false },
+        // Half-way up the morning: sunrise and day colours mixed evenly.
+        { 15, -30, 0.5f, 0.572875f, 2.0f / 3.0f, 0xFF90B8E8u, 0xFFD0B898u, true, false, false, true },
+        // At -15 degrees the twilight sits at its night end with the sun lit.
+        { -15, -30, 0.5f, 0.036875f, 0.0f, 0xFF000818u, 0xFF051018u, true, false, false, true },
+        // Night without the moon: the faint default light.
+        { -30, -30, 0.5f, 0.036875f, 0.0f, 0xFF000818u, 0xFF051018u, false, false, true, true },
+        // A full moon high up lights the night; a new one gives no light.
+        { -30, 40, 0.5f, 0.14f, 0.0f, 0xFF000818u, 0xFF051018u, false, true, false, true },
+        { -30, 40, 0.0f, 0.0f, 0.0f, 0xFF000818u, 0xFF051018u, false, true, false, true },
+    };
+    for (const Case& c : cases) {
+        kvtest::SkyState sky;
+        sky.sunElevation = c.sun;
+        sky.moonElevation = c.moon;
+        sky.moonPhase = c.phase;
+        auto view = View(sky);
+        REnviroMgr& env = view->Env();
+        const std::string at = "sun " + std::to_string(c.sun) + " moon " + std::to_string(c.moon);
+        EXPECT_NEAR(env.m_fLightLevel, c.level, 1e-4f) << at;
+        EXPECT_NEAR(env.m_fLightLevelShaped, std::pow(c.level, 0.66f), 1e-4f) << at;
+        EXPECT_NEAR(env.m_fDayFactor, c.dayFactor, 1e-5f) << at;
+        EXPECT_EQ(VertexColour(env.m_pSkyDome->m_pUpper, 0), c.zenith) << at;
+        EXPECT_EQ(VertexColour(env.m_pSkyDome->m_pUpper, env.m_pSkyDome->m_nRingStart), c.horizon) << at;
+        EXPECT_EQ(env.m_LightSet1.fogColor.GetValue(), c.horizon) << at;
+        EXPECT_EQ(view->Scene().HasLight(env.m_pSunLight), c.sunLit) << at;
+        EXPECT_EQ(view->Scene().HasLight(env.m_pMoonLight), c.moonLit) << at;
+        EXPECT_EQ(view->Scene().HasLight(env.m_pDefaultLight), c.defaultLit) << at;
+        EXPECT_EQ((env.m_pStarObject->m_uFlags & ROBJ_FLAG_VISIBLE) != 0, c.stars) << at;
+        // The camera above the waves draws with the above-water set.
+        EXPECT_EQ(env.m_nLightSet, 1) << at;
+        EXPECT_FALSE(env.m_bCameraUnderWater);
+        // The sun billboard stands 5100 m out towards the sun.
+        const RVector3 d = env.m_pSunObject->GetPosition() - view->Camera().GetWorldPosition();
+        EXPECT_NEAR(d.y, 5100.0f * std::sin(c.sun / 57.29577f), 0.5f) << at;
+    }
+}
+
+TEST_F(EnvironmentFrame, TheCamerasFarDistanceIsTheFogEndOfTheVisibility)
+{
+    struct Case
+    {
+        const char* weather;
+        float start, end;
+    };
+    const Case cases[] = { { "Visibility=3\r\n", 1500, 9000 }, { "Visibility=9\r\n", 10, 500 } };
+    for (const Case& c : cases) {
+        TempFolder temp;
+        temp.Write("scenario.ini", std::string("[WEATHER]\r\n") + c.weather);
+        PPath folder;
+        folder.Set(temp.Path().c_str(), nullptr);
+        UFileProfile scenario(folder, "scenario.ini");
+        ASSERT_TRUE(scenario.Open());
+        kvtest::EnvironmentScene view(640, 480);
+        view.SetSky(kvtest::SkyState());
+        REnviroMgr& env = view.Build(&scenario);
+        env.Update(&view.Camera());
+        EXPECT_FLOAT_EQ(env.m_LightSet1.fogStart, c.start) << c.weather;
+        EXPECT_FLOAT_EQ(env.m_LightSet1.fogEnd, c.end) << c.weather;
+        EXPECT_FLOAT_EQ(view.Camera().m_fFar, c.end) << c.weather;
+        // Without fronts there is no rain.
+        EXPECT_EQ(env.m_pRain->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+    }
+}
+
+TEST_F(EnvironmentFrame, UnderAWaveCrestTheViewTakesTheUnderWaterSet)
+{
+    auto view = View(kvtest::SkyState());
+    REnviroMgr& env = *&view->Env();
+    // A swell: the camera stands above sea level but under a crest.
+    view->Sim().m_nSeaState = 6;
+    view->Sim().UpdateWaves();
+    float x = 30.0f, crest = -1e9f;
+    for (float probe = 30.0f; probe < 330.0f; probe += 0.5f) {
+        const float h = view->Sim().GetWaveHeightAt(probe, -40.0f, nullptr, false);
+        if (h > crest) {
+            crest = h;
+            x = probe;
+        }
+    }
+    ASSERT_GT(crest, 1.0f);
+    view->Camera().SetPosition(RVector3(x, crest - 0.5f, -40.0f));
+    env.Update(&view->Camera());
+    EXPECT_TRUE(env.m_bCameraUnderWater);
+    EXPECT_EQ(env.m_nLightSet, 2);
+    EXPECT_EQ(env.m_pSunObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+    EXPECT_EQ(env.m_pMoonObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+    // The lower half is the water's colour; the upper half stays the sky's
+    // (the camera is not 15 m down); the clouds still show.
+    const float k = env.m_fLightLevelShaped;
+    const UColor water(0x00, static_cast<int>(std::lround(0x14 + (0x60 - 0x14) * k)),
+        static_cast<int>(std::lround(0x1E + (0x84 - 0x1E) * k)), 0xFF);
+    EXPECT_EQ(VertexColour(env.m_pSkyDome->m_pLower, 0), water.GetValue());
+    EXPECT_EQ(VertexColour(env.m_pSkyDome->m_pUpper, 0), 0xFF80C0F0u);
+    EXPECT_NE(env.m_pCloudLayer->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+    EXPECT_EQ(env.m_LightSet2.fogColor, water);
+    EXPECT_FLOAT_EQ(env.m_LightSet2.fogEnd, 100.0f + 50.0f * env.m_fLightLevelShaped);
+
+    // Deeper than 15 m the whole dome is water and the clouds are gone.
+    view->Camera().SetPosition(RVector3(x, -20.0f, -40.0f));
+    env.Update(&view->Camera());
+    EXPECT_EQ(VertexColour(env.m_pSkyDome->m_pUpper, 0), water.GetValue());
+    EXPECT_EQ(env.m_pCloudLayer->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+}
+
+TEST_F(EnvironmentFrame, OnlyObjectsReachingUnderTheFarSeaAreClippedAtTheWater)
+{
+    auto view = View(kvtest::SkyState());
+    REnviroMgr& env = view->Env();
+    struct Case
+    {
+        RVector3 at;
+        float radius;
+        bool underWaterCamera;
+        bool clipped;
+    };
+    const Case cases[] = {
+        { RVector3(0, 0, 0), 50, false, false }, // inside the near square
+        { RVector3(2000, 100, 0), 50, false, false }, // wholly above the water
+        { RVector3(2000, 0, 0), 50, false, true }, // a hull far out
+        { RVector3(2000, 0, 0), 50, true, false }, // the camera under water: never
+    };
+    for (const Case& c : cases) {
+        RObject object(ROBJ_TRANSFORM);
+        object.SetPosition(c.at);
+        object.UpdateTransform(true);
+        object.m_fRadius = c.radius;
+        env.m_bCameraUnderWater = c.underWaterCamera;
+        Device().ClearCalls();
+        env.SetWaterClip(&object);
+        ASSERT_NE(Device().FindLast("ClipPlaneEnable"), nullptr);
+        EXPECT_EQ((m_engine.m_uClipPlaneMask & 1u) != 0, c.clipped) << c.at.x << " " << c.at.y;
+        // A hull is cut at the world's sea level.
+        if (c.clipped) {
+            const port::NullRenderCall* plane = Device().FindLast("ClipPlane");
+            ASSERT_NE(plane, nullptr);
+            EXPECT_FLOAT_EQ(plane->f[1], 1.0f);
+            EXPECT_FLOAT_EQ(plane->f[3], 0.0f);
+        }
+    }
+}
+
+TEST_F(EnvironmentFrame, TheReflectionIsRenderedOnceASimulatedMinute)
+{
+    auto view = View(kvtest::SkyState());
+    REnviroMgr& env = view->Env();
+    ASSERT_NE(env.m_spReflectionImage.Get(), nullptr);
+    ASSERT_EQ(env.m_spReflectionImage->m_eUse, ENVIRO_MAP);
+    EXPECT_EQ(env.m_pSea->m_pReflectionImage, env.m_spReflectionImage.Get());
+    auto renders = [&]() {
+        int n = 0;
+        for (const auto& c : Device().GetCalls())
+            n += c.op == "SetRenderTarget" && c.i[0] == 256 && c.i[1] == 256;
+        return n;
+    };
+    struct Step
+    {
+        float timeOfDay;
+        bool renders;
+    };
+    // The first call renders; within the minute nothing; a minute on, again;
+    // after the day wraps at once.
+    const Step steps[] = { { 43200, true }, { 43230, false }, { 43259, false }, { 43261, true },
+        { 43300, false }, { 100, true } };
+    for (const Step& s : steps) {
+        view->Sim().m_fTimeOfDay = s.timeOfDay;
+        Device().ClearCalls();
+        env.RenderReflection(&view->Camera());
+        EXPECT_EQ(renders(), s.renders ? 1 : 0) << s.timeOfDay;
+    }
+    EXPECT_FLOAT_EQ(env.m_fNextReflection, 160.0f);
+    // The reflection camera stands 5 m above the sea under the view's camera.
+    EXPECT_FLOAT_EQ(env.m_pReflectionCamera->GetPosition().y, 5.0f);
+    EXPECT_FLOAT_EQ(env.m_pReflectionCamera->GetPosition().x, view->Camera().GetPosition().x);
+}
+
+} // namespace
