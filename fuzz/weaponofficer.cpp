@@ -12,10 +12,13 @@
 #include "ai/AIDepthChargeGunner.h"
 #include "ai/AIDirectorOfficer.h"
 #include "ai/AIOfficer.h"
+#include "ai/AITorpedoDirectorOfficer.h"
+#include "ai/AITorpedoOfficer.h"
 #include "ai/AIUnit.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "support/FuzzWorld.h"
+#include "systems/SDirectorTorpedo.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SPlot.h"
 
@@ -42,15 +45,34 @@ struct Ship
         SWeapon* gun = new SWeapon(31, unit);
         unit->AddSystem(gun);
         director->AddWeapon(gun);
+        torpedoDirector = new SDirectorTorpedo(42, unit, 6);
+        unit->AddSystem(torpedoDirector);
+        tubes = new SWeapon(32, unit);
+        unit->AddSystem(tubes);
+        torpedoDirector->AddWeapon(tubes);
     }
     SUnit* unit;
     SWeaponDirector* director = nullptr;
+    SDirectorTorpedo* torpedoDirector = nullptr;
+    SWeapon* tubes = nullptr;
 };
 
 std::unique_ptr<AIWeaponOfficer> Officer(const Ship& ship, uint8_t kind)
 {
     std::unique_ptr<AIWeaponOfficer> officer;
-    switch (kind % 2) {
+    switch (kind % 4) {
+    case 2: {
+        AITorpedoOfficer* t = new AITorpedoOfficer();
+        t->m_pWeapon = ship.tubes;
+        officer.reset(t);
+        break;
+    }
+    case 3: {
+        AITorpedoDirectorOfficer* t = new AITorpedoDirectorOfficer();
+        t->SetDirector(ship.torpedoDirector);
+        officer.reset(t);
+        break;
+    }
     case 1: {
         AIDepthChargeGunner* g = new AIDepthChargeGunner();
         g->SetDirector(ship.director);
