@@ -1,5 +1,6 @@
 #include "ai/AIOrder.h"
 
+#include "ai/AIAttackPlan.h"
 #include "ai/AIOrderFactory.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
@@ -71,6 +72,9 @@ void AIOrder::DeleteTree()
     FreeChain(next, &AIOrder::m_pNext);
     if (m_uFlags & ORDER_OWNS_VALUE1)
         std::free((void*)m_nValue1);
+    else if (m_eOrder == ORDER_KIND_STRIKE)
+        // A strike order holds its plan until a commander takes it over.
+        delete (AIAttackPlan*)m_nValue1;
     m_nValue1 = 0;
     DeleteChildren();
     Reset();

@@ -487,12 +487,12 @@ AIOrderUnitInfo* NewUnitInfoOrder(int32_t w1, int32_t w2, int32_t w3, int32_t w4
     return o;
 }
 
-AIOrder* NewStrikeOrder(AIStrike* strike)
+AIOrder* NewStrikeOrder(AIAttackPlan* plan)
 {
-    if (!strike)
+    if (!plan)
         return nullptr;
     AIOrder* o = Plain(AI_ORDER_STRIKE);
-    o->m_nValue1 = (intptr_t)strike;
+    o->m_nValue1 = (intptr_t)plan;
     return o;
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class AIStrike;
+class AIAttackPlan;
 class PFile;
 class UProfile;
 
@@ -100,8 +100,9 @@ AIOrder* NewOrder1005(float a, float b);
 AIOrder* NewForm2PosOrder(float a, float b);
 // The six words go to the extra words 3, 4, 1, 2, 5, 6.
 AIOrderUnitInfo* NewUnitInfoOrder(int32_t w1, int32_t w2, int32_t w3, int32_t w4, int32_t w5, int32_t w6);
-// Null for a null strike.
-AIOrder* NewStrikeOrder(AIStrike* strike);
+// Carries a plan of one attacker, one target and one assignment, which the
+// order owns until a commander takes it over; null for a null plan.
+AIOrder* NewStrikeOrder(AIAttackPlan* plan);
 AIOrderPicketLine* NewPicketLineOrder();
 // Times out c seconds from now while b is above 0.
 AIOrder* NewOrder1006(int32_t a, float c, int32_t b);

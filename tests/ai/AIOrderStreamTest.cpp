@@ -2,6 +2,7 @@
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
+#include "ai/AIAttackPlan.h"
 #include "ai/AIOrder.h"
 #include "ai/AIOrderFactory.h"
 #include "engine/PFile.h"
@@ -343,7 +344,7 @@ TEST_F(OrderStreamTest, EveryKindRoundTripsAndCopiesByteExact)
 TEST_F(OrderStreamTest, KindsWithoutAStoredFormKeepTheStreamAligned)
 {
     kvprofile::LogCapture log;
-    AIOrder* strike = Plain(236, 1234);
+    AIOrder* strike = NewStrikeOrder(new AIAttackPlan());
     AIOrder* other = Plain(1004);
     AIOrder* after = NewCourseOrder(0.5f);
     const Bytes b
@@ -446,8 +447,8 @@ TEST_F(OrderStreamTest, CopiedListLeavesStrikeOrdersOut)
 {
     kvprofile::LogCapture log;
     AIOrderList list;
-    list.AppendStep(Plain(236, 1));
-    AIOrder* mixed = Plain(236, 2);
+    list.AppendStep(NewStrikeOrder(new AIAttackPlan()));
+    AIOrder* mixed = NewStrikeOrder(new AIAttackPlan());
     mixed->AppendSibling(Plain(205, 4));
     list.AppendStep(mixed);
     list.AppendStep(Plain(8, 1));
