@@ -12,6 +12,9 @@
 #include "scene/RNode.h"
 #include "scene/RObject.h"
 #include "scene/RObjectLandBase.h"
+#include "scene/RPropellerNode.h"
+#include "scene/RShipObject.h"
+#include "scene/RSubmarineObject.h"
 #include "scene/RTriMesh.h"
 
 namespace {
@@ -21,8 +24,10 @@ struct FactoryEntry
     int32_t category;
     RNode::RootFactory factory;
 };
-FactoryEntry s_aFactories[4] = { { MODEL_CATEGORY_SHIP, nullptr }, { MODEL_CATEGORY_SUBMARINE, nullptr },
-    { MODEL_CATEGORY_AIRCRAFT, nullptr }, { MODEL_CATEGORY_LAND_BASE, RObjectLandBase::CreateRoot } };
+FactoryEntry s_aFactories[4] = { { MODEL_CATEGORY_SHIP, RShipObject::CreateRoot },
+    { MODEL_CATEGORY_SUBMARINE, RSubmarineObject::CreateRoot },
+    { MODEL_CATEGORY_AIRCRAFT, RPropellerNode::CreateRoot },
+    { MODEL_CATEGORY_LAND_BASE, RObjectLandBase::CreateRoot } };
 
 RObject* MakeRoot(int32_t kind, RGeometry* geometry, const TPtr<RMaterialLibrary>& library)
 {
