@@ -26,7 +26,6 @@ class BImage;
 class PPath;
 class RObject;
 class RQuad;
-class RSeaTerrain;
 class RScene;
 class SObjectBase;
 class UProfile;
@@ -182,7 +181,6 @@ public:
     float m_fFogStart = 0.0f;
     float m_fFogEnd = 0.0f;
     float m_fFlareRadiusSquared = 2250000.0f;
-    RSeaTerrain* m_pSea = nullptr;
     RMaterial* m_pWakeMaterial = nullptr;
     RVector3 m_vDayWake; // the wake's own glow by day (0..1)
     RVector3 m_vNightWake;

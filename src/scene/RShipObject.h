@@ -147,12 +147,17 @@ protected:
     // Clears every slot that holds the emitter; true when one did.
     bool ForgetEffect(const RParticleEmitter* emitter);
     void MakeWakePatches();
+    // Whether the patches still lie on the environment's sea; a view that
+    // went with its sea took them along, and they are forgotten.
+    bool WakePatchesValid();
     void RemoveWakePatches();
     void HideWake();
     void PlaceSegment(RWakeSegment& s);
 
     // While the split draw sets the water clip plane itself.
     bool m_bSplitDraw = false;
+    // The sea the patches were taken from.
+    RSeaTerrain* m_pWakeSea = nullptr;
 };
 
 // The sea the wake patches are laid on: the environment's, when there is one.

@@ -70,11 +70,23 @@ RWakeMeasures RShipObject::GetWakeMeasures() const
     return RWakeMeasures::FromBox(box);
 }
 
+bool RShipObject::WakePatchesValid()
+{
+    if (m_pWakeSea && m_pWakeSea == WakeSea())
+        return true;
+    for (RWakeSegment& s : m_aWake)
+        s.patch = nullptr;
+    m_pWakeSea = nullptr;
+    return false;
+}
+
 void RShipObject::MakeWakePatches()
 {
+    WakePatchesValid();
     RSeaTerrain* sea = WakeSea();
     if (!sea)
         return;
+    m_pWakeSea = sea;
     for (RWakeSegment& s : m_aWake) {
         if (s.patch)
             continue;
@@ -86,16 +98,17 @@ void RShipObject::MakeWakePatches()
 
 void RShipObject::RemoveWakePatches()
 {
-    RSeaTerrain* sea = WakeSea();
-    for (RWakeSegment& s : m_aWake) {
-        if (s.patch && sea)
-            sea->RemovePatch(s.patch);
-        s.patch = nullptr;
-    }
+    if (WakePatchesValid())
+        for (RWakeSegment& s : m_aWake) {
+            m_pWakeSea->RemovePatch(s.patch);
+            s.patch = nullptr;
+        }
+    m_pWakeSea = nullptr;
 }
 
 void RShipObject::HideWake()
 {
+    WakePatchesValid();
     for (RWakeSegment& s : m_aWake) {
         s.alpha = 0.0f;
         s.active = false;
@@ -119,6 +132,7 @@ void RShipObject::UpdateWake()
     SObject* body = GetBody();
     if (!body)
         return;
+    WakePatchesValid();
     const float speed = body->GetSpeed();
     const float now = ShipWorldTime();
     const RWakeMeasures m = GetWakeMeasures();
@@ -186,6 +200,7 @@ void RShipObject::UpdateWakeVisibility(RCamera* camera)
 {
     if (!g_pREnviroMgr)
         return;
+    WakePatchesValid();
     bool near = false;
     if (camera && RequestedCompression() <= SHIP_WAKE_COMPRESSION) {
         const RVector3 d = GetWorldPosition() - camera->GetWorldPosition();
@@ -201,6 +216,7 @@ void RShipObject::UpdateWakeVisibility(RCamera* camera)
 
 void RShipObject::RelocateWake()
 {
+    WakePatchesValid();
     for (RWakeSegment& s : m_aWake) {
         if (!s.active)
             continue;

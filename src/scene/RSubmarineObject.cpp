@@ -146,6 +146,7 @@ void RSubmarineObject::UpdateWakeVisibility(RCamera* camera)
 {
     if (!g_pREnviroMgr)
         return;
+    WakePatchesValid();
     float f = 0.0f;
     if (camera) {
         const RVector3 d = GetWorldPosition() - camera->GetWorldPosition();
