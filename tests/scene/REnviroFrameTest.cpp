@@ -1,6 +1,7 @@
 // The environment's frame on the null device: light, sky colours and fog by
 // the sun's height, the moon's light by its phase, the view under water, the
 // water clip plane, rain under a front and the reflection texture's pace.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -233,6 +234,93 @@ TEST_F(EnvironmentFrame, TheReflectionIsRenderedOnceASimulatedMinute)
     // The reflection camera stands 5 m above the sea under the view's camera.
     EXPECT_FLOAT_EQ(env.m_pReflectionCamera->GetPosition().y, 5.0f);
     EXPECT_FLOAT_EQ(env.m_pReflectionCamera->GetPosition().x, view->Camera().GetPosition().x);
+}
+
+TEST_F(EnvironmentFrame, RainUnderTheLocalFrontIsHeavierTheThickerItsCloud)
+{
+    struct Case
+    {
+        int32_t precipitation;
+        int32_t top; // the strongest rain material for it, 1..4
+        float steps; // its strengths below the top
+        float fogStart;
+    };
+    const Case cases[] = {
+        { PRECIP_NONE, 0, 0, 0 },
+        { PRECIP_LIGHT, 2, 2, 50 },
+        { PRECIP_SNOW, 2, 2, 50 },
+        { PRECIP_MEDIUM, 3, 3, 30 },
+        { PRECIP_HEAVY, 4, 4, 10 },
+    };
+    for (const Case& c : cases) {
+        kvtest::EnvironmentScene view(640, 480);
+        view.SetSky(kvtest::SkyState());
+        // A front of visibility 2 centred on the camera.
+        view.AddFront(30.0f, -40.0f, 4, CLOUD_OVERCAST, c.precipitation, 2);
+        REnviroMgr& env = view.Build();
+        const RCloudField* bank = dynamic_cast<RCloudField*>(view.Sim().m_aFronts[0].pCloudLayer);
+        ASSERT_NE(bank, nullptr);
+        const float cover = bank->TransparencyAt(view.Camera().GetWorldPosition(), nullptr);
+        ASSERT_LT(cover, 1.0f);
+        SCOPED_TRACE(c.precipitation);
+        if (!c.top) {
+            EXPECT_EQ(env.m_pRain->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+            EXPECT_NEAR(env.m_LightSet1.fogStart, 3000.0f + (6000.0f - 3000.0f) * cover, 0.01f);
+        } else {
+            EXPECT_NE(env.m_pRain->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+            const int32_t rain1 = env.m_spMatLib->FindIndex("Rain1");
+            const int32_t expected
+                = std::max(rain1, rain1 + c.top - 1 - static_cast<int32_t>(c.steps * cover));
+            EXPECT_EQ(env.m_pRain->m_nMaterial, expected);
+            EXPECT_NEAR(env.m_LightSet1.fogStart, c.fogStart + (6000.0f - c.fogStart) * cover, 0.01f);
+        }
+        // Fog ends between the front's row (visibility 2) and the view's (1).
+        EXPECT_NEAR(env.m_LightSet1.fogEnd, 20000.0f + (50000.0f - 20000.0f) * cover, 0.5f);
+        // An overcast front hides the sun and moon and tints the reflection grey.
+        EXPECT_EQ(env.m_pSunObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u);
+        EXPECT_EQ(env.m_cSkyTint, g_cSkyTintOvercast);
+    }
+}
+
+TEST_F(EnvironmentFrame, AFrameRendersTheReflectionThenTheSkySeaAndClouds)
+{
+    auto frameCalls = [&](bool clouds) {
+        kvtest::EnvironmentScene view(640, 480);
+        view.SetSky(kvtest::SkyState());
+        if (clouds)
+            view.AddFront(30.0f, 2000.0f, 4, CLOUD_PARTIAL);
+        REnviroMgr& env = view.Build();
+        Device().ClearCalls();
+        view.Frame();
+        // Split the frame at the end of the reflection pass.
+        const auto& calls = Device().GetCalls();
+        std::vector<std::vector<std::string>> passes(1);
+        int32_t seaFar = 0, seaFarInReflection = 0;
+        for (const auto& c : calls) {
+            if (c.op == "EndFrame" && c.i[0] == 1)
+                passes.emplace_back();
+            else if (c.op.compare(0, 4, "Draw") == 0 || c.op == "SetRenderTarget" || c.op == "BeginFrame")
+                passes.back().push_back(c.op + (c.op == "SetRenderTarget" ? std::to_string(c.i[0]) : ""));
+            if (c.op == "DrawIndexedTriangles" && c.i[1] == env.m_pSea->m_nFarCnt)
+                (passes.size() == 1 ? seaFarInReflection : seaFar)++;
+        }
+        EXPECT_EQ(passes.size(), 2u) << "one reflection pass, then the view";
+        EXPECT_EQ(passes[0].front(), "SetRenderTarget256") << "the reflection draws into its 256 x 256 image";
+        EXPECT_EQ(seaFarInReflection, 0) << "the sea does not reflect itself";
+        EXPECT_EQ(seaFar, 1) << "the view draws the far sea once";
+        EXPECT_NE(env.m_pSea->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u) << "the sea shows again";
+        return passes;
+    };
+    const auto clear = frameCalls(false);
+    const auto cloudy = frameCalls(true);
+    ASSERT_EQ(clear.size(), 2u);
+    ASSERT_EQ(cloudy.size(), 2u);
+    // The reflection's 2D overlay: the sun's glint and the sky's tint; none in the view.
+    EXPECT_EQ(std::count(clear[0].begin(), clear[0].end(), "DrawTexturedRect"), 2);
+    EXPECT_EQ(std::count(clear[1].begin(), clear[1].end(), "DrawTexturedRect"), 0);
+    // A cloud bank in view adds its passes to both the reflection and the view.
+    EXPECT_GT(cloudy[1].size(), clear[1].size());
+    EXPECT_GT(cloudy[0].size(), clear[0].size());
 }
 
 } // namespace

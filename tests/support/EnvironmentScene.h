@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +143,14 @@ inline void WriteEnvironmentFolder(const TempFolder& folder, bool reflection = t
         tga(name, 8, 8, 24, [](int, int, int byte) { return byte == 1 ? 120 : 90; });
     for (const char* name : { "Rain1", "Rain2", "Rain3", "Rain4" })
         tga(name, 8, 8, 32, [](int x, int, int byte) { return byte == 3 ? (x == 3 ? 160 : 0) : 200; });
+    // Cloud: soft white blobs, thick in the middle of the texture.
+    tga("Clouds", 64, 64, 32, [](int x, int y, int byte) {
+        const float dx = x - 31.5f, dy = y - 31.5f;
+        const float d = std::sqrt(dx * dx + dy * dy) / 32.0f;
+        const int alpha
+            = std::max(0, static_cast<int>(255.0f * (1.0f - d))) * (((x / 8 + y / 8) & 1) ? 1 : 3) / 3;
+        return byte == 3 ? alpha : 245;
+    });
     std::string water = "[LEVEL1]\r\nDiffuse=60,110,140,255\r\nSpecular=255,255,255\r\n"
                         "[STAGE10]\r\nTexture=Sea\r\n";
     if (reflection)
@@ -214,6 +223,21 @@ public:
         m_sim.m_vMoonDirection = SkyDirection(sky.moonElevation, sky.moonBearing);
         m_sim.m_fMoonPhase = sky.moonPhase;
         m_sim.m_fTimeOfDay = sky.timeOfDay;
+    }
+    // A front of cloud over the local point (x, z), size in units of 2000 m,
+    // with its texture "Clouds"; added before Build.
+    SWeatherFront& AddFront(float x, float z, int32_t size, int32_t cloudType,
+        int32_t precipitation = PRECIP_NONE, int32_t visibility = 1)
+    {
+        SWeatherFront& f = m_sim.m_aFronts[m_sim.m_nFrontCount++];
+        f = SWeatherFront();
+        f.nCloudType = cloudType;
+        f.nPrecipitation = precipitation;
+        f.nVisibility = visibility;
+        f.nSizeX = f.nSizeY = size;
+        f.location.SetLocal(x, 0.0f, z);
+        std::snprintf(f.szCloudId, sizeof f.szCloudId, "%s", "Clouds");
+        return f;
     }
     // The camera looks along the bearing (degrees) and a little up.
     void Look(float bearing, float upAngle)

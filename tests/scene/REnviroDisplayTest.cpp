@@ -1,0 +1,142 @@
+// ctest-labels: display
+// The view over the sea drawn by the OpenGL device at noon, at dusk and on a
+// moonlit night, with the sky, the sea and its reflection and the clouds:
+// each frame is checked loosely and kept as a picture in the build folder.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/UObjectStore.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
+#include "render/BDeviceLinks.h"
+#include "scene/RMaterialLibrary.h"
+#include "support/EnvironmentScene.h"
+#include "support/PngFile.h"
+#include "support/RenderTestSupport.h"
+
+namespace {
+
+constexpr int32_t W = 1024;
+constexpr int32_t H = 768;
+
+class EnvironmentPictures : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
+        m_engine = new BD3DEngine(W, H, 32, true, false);
+        g_pEngine = m_engine;
+        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
+        m_engine->m_bLODFog = true;
+        g_pObjectStore = &m_store;
+        RegisterSceneRecords();
+    }
+    void TearDown() override
+    {
+        RMaterialLibrary::ReleaseDefaultMaterial();
+        g_pObjectStore = nullptr;
+        delete m_engine;
+        g_pEngine = nullptr;
+        port::DestroyMainWindow();
+    }
+
+    kvtest::RenderScope m_render;
+    UObjectStore m_store;
+    BD3DEngine* m_engine = nullptr;
+};
+
+struct Pixel
+{
+    int r, g, b;
+    int Sum() const { return r + g + b; }
+};
+
+// The mean colour of a band of rows.
+Pixel Mean(const std::vector<uint8_t>& bgra, int y0, int y1)
+{
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < W; x += 4) {
+            const uint8_t* p = bgra.data() + (static_cast<size_t>(y) * W + x) * 4;
+            b += p[0];
+            g += p[1];
+            r += p[2];
+            ++n;
+        }
+    return Pixel { static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n) };
+}
+
+void Save(const std::vector<uint8_t>& bgra, const char* name)
+{
+    const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
+    std::filesystem::create_directories(dir);
+    kvtest::WritePng(
+        (dir / (std::string("Environment_") + name + ".png")).string(), W, H, bgra.data(), W * 4);
+}
+
+TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
+{
+    struct Case
+    {
+        const char* name;
+        kvtest::SkyState sky;
+    };
+    kvtest::SkyState noon, dusk, night;
+    noon.sunElevation = 60.0f;
+    noon.sunBearing = 200.0f;
+    dusk.sunElevation = -5.0f;
+    dusk.sunBearing = 300.0f;
+    dusk.timeOfDay = 72000.0f;
+    night.sunElevation = -40.0f;
+    night.moonElevation = 12.0f;
+    night.moonBearing = 5.0f;
+    night.moonPhase = 0.5f;
+    night.timeOfDay = 3600.0f;
+    const Case cases[] = { { "noon", noon }, { "dusk", dusk }, { "night", night } };
+    std::vector<Pixel> skies, seas, horizons;
+    for (const Case& c : cases) {
+        kvtest::EnvironmentScene view(W, H);
+        view.SetSky(c.sky);
+        view.Build();
+        std::vector<uint8_t> frame;
+        for (int i = 0; i < 3; ++i)
+            view.Frame(&frame);
+        Save(frame, c.name);
+        // Looking north a little up: sky in the upper part, sea in the lower.
+        const Pixel sky = Mean(frame, 0, H / 4), sea = Mean(frame, H - H / 5, H);
+        skies.push_back(sky);
+        horizons.push_back(Mean(frame, H * 55 / 100, H * 60 / 100));
+        seas.push_back(sea);
+        SCOPED_TRACE(c.name);
+        if (c.sky.sunElevation >= 30.0f) {
+            EXPECT_GT(sky.Sum(), sea.Sum() + 60) << "the sky is brighter than the sea at noon";
+            EXPECT_GT(sky.b, sky.r) << "a blue noon sky";
+        }
+        if (c.sky.sunElevation < -15.0f) {
+            EXPECT_LT(sky.Sum(), 90) << "a dark night sky";
+            EXPECT_LT(sea.Sum(), 90) << "a dark night sea";
+            // The moon's disc stands out bright in the sky.
+            int brightest = 0;
+            for (int y = 0; y < H / 2; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const uint8_t* p = frame.data() + (static_cast<size_t>(y) * W + x) * 4;
+                    brightest = std::max(brightest, p[0] + p[1] + p[2]);
+                }
+            EXPECT_GT(brightest, 450) << "a lit moon disc";
+        }
+    }
+    // Dusk lies between the noon and the night, its horizon reddened.
+    EXPECT_GT(horizons[1].r, horizons[1].b + 40);
+    EXPECT_LT(skies[1].Sum(), skies[0].Sum());
+    EXPECT_GT(skies[1].Sum(), skies[2].Sum());
+}
+
+} // namespace
