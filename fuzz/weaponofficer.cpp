@@ -12,6 +12,7 @@
 #include "ai/AIDepthChargeGunner.h"
 #include "ai/AIDirectorOfficer.h"
 #include "ai/AIOfficer.h"
+#include "ai/AISimAttackListOfficer.h"
 #include "ai/AITorpedoDirectorOfficer.h"
 #include "ai/AITorpedoOfficer.h"
 #include "ai/AIUnit.h"
@@ -60,7 +61,10 @@ struct Ship
 std::unique_ptr<AIWeaponOfficer> Officer(const Ship& ship, uint8_t kind)
 {
     std::unique_ptr<AIWeaponOfficer> officer;
-    switch (kind % 4) {
+    switch (kind % 5) {
+    case 4:
+        officer.reset(new AISimAttackListOfficer());
+        break;
     case 2: {
         AITorpedoOfficer* t = new AITorpedoOfficer();
         t->m_pWeapon = ship.tubes;
