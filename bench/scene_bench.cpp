@@ -1,8 +1,9 @@
-// The scene graph's two costs that grow with a mission: loading a model file
-// (50 meshes, timed against merely reading the same bytes) and drawing a
-// convoy (30 ship instances of 5,000 triangles, culled and drawn every frame)
-// on the null device and, where a display exists, on the OpenGL device at
-// 1024 x 768.
+// The scene graph's costs that grow with a mission: loading a model file
+// (50 meshes, timed against merely reading the same bytes), drawing a convoy
+// (30 ship instances of 5,000 triangles, culled and drawn every frame) on the
+// null device and, where a display exists, on the OpenGL device at
+// 1024 x 768, and the full environment of a view over the sea there (sky,
+// sea with its reflection, clouds).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,8 +29,10 @@
 #include "scene/RModelFile.h"
 #include "scene/RNode.h"
 #include "scene/RScene.h"
+#include "scene/RSeaTerrain.h"
 #include "scene/RTriMesh.h"
 #include "scene/RViewport.h"
+#include "support/EnvironmentScene.h"
 
 namespace {
 
@@ -263,5 +266,58 @@ void ConvoyOpenGL(benchmark::State& state)
     port::DestroyMainWindow();
 }
 BENCHMARK(ConvoyOpenGL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The view over the sea at noon: the sky dome, sun, the sea following the
+// camera with its reflection texture, and a cloud front overhead. Further
+// objects of a mission (ships with wakes, smoke and fire) join the scene here.
+void PopulateEnvironmentView(kvtest::EnvironmentScene& view)
+{
+    kvtest::SkyState noon;
+    noon.sunElevation = 50.0f;
+    noon.sunBearing = 160.0f;
+    view.SetSky(noon);
+    view.AddFront(0.0f, 3000.0f, 6, CLOUD_PARTIAL);
+    view.Build();
+}
+
+// Arg 0: the reflection at its own pace (once a simulated minute); arg 1:
+// re-rendered every frame, its worst case.
+void EnvironmentOpenGL(benchmark::State& state)
+{
+    Shared();
+    if (!port::CreateMainWindow("scene_bench", W, H, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    BD3DEngine* engine = new BD3DEngine(W, H, 32, true, false);
+    if (!engine->m_bReady) {
+        delete engine;
+        port::DestroyMainWindow();
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    engine->SetBatchFlag(false);
+    engine->m_bLODFog = true;
+    g_pEngine = engine;
+    RegisterSceneRecords();
+    {
+        kvtest::EnvironmentScene view(W, H);
+        PopulateEnvironmentView(view);
+        const bool everyFrame = state.range(0) != 0;
+        for (auto _ : state) {
+            if (everyFrame)
+                view.Sim().m_fTimeOfDay += 61.0f;
+            view.Frame();
+        }
+        state.counters["fps"]
+            = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["sea_triangles"] = static_cast<double>(view.Env().m_pSea->m_nIndexCnt / 3);
+    }
+    RMaterialLibrary::ReleaseDefaultMaterial();
+    g_pEngine = nullptr;
+    delete engine;
+    port::DestroyMainWindow();
+}
+BENCHMARK(EnvironmentOpenGL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace

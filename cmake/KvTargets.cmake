@@ -141,6 +141,8 @@ function(kv_benchmarks root)
     target_link_libraries(${name} PRIVATE kv_shellgame kv_simgame kv_engine kv_port
       benchmark::benchmark benchmark::benchmark_main)
     target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # Header-only scene set-ups shared with the tests (tests/support).
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     if(TARGET PkgConfig::INIH)
       target_link_libraries(${name} PRIVATE PkgConfig::INIH)
       target_compile_definitions(${name} PRIVATE KV_HAVE_INIH=1)

@@ -20,6 +20,7 @@
 #include "scene/RSphere.h"
 #include "support/EnvironmentScene.h"
 #include "support/SceneFixture.h"
+#include "support/TestWorld.h"
 
 namespace {
 
@@ -321,6 +322,70 @@ TEST_F(EnvironmentFrame, AFrameRendersTheReflectionThenTheSkySeaAndClouds)
     // A cloud bank in view adds its passes to both the reflection and the view.
     EXPECT_GT(cloudy[1].size(), clear[1].size());
     EXPECT_GT(cloudy[0].size(), clear[0].size());
+}
+
+// A world whose time compression a test sets.
+struct CompressedWorld : TestWorld
+{
+    void SetCompression(int c) { m_nCurCompression = c; }
+};
+
+TEST_F(EnvironmentFrame, SeaVerticesNearTheCameraRideTheWavesOnlyAtRealTime)
+{
+    auto view = View(kvtest::SkyState());
+    REnviroMgr& env = view->Env();
+    CompressedWorld world;
+    world.SetNow(100.0);
+    SEnviroMgr& sim = view->Sim();
+    sim.m_nSeaState = 5;
+    sim.m_fWindDirection = 0.7f;
+    const float h = std::max(sim.UpdateWaveHeight(), 0.25f);
+    ASSERT_GT(h, 0.5f);
+    // The sea measures from the scene's camera, set by the view's frames.
+    // Its centre is off the origin: a height asked at exactly (0, 0) re-bases
+    // the wave trains.
+    view->Scene().m_pCamera = &view->Camera();
+    env.m_vFocusPosition = RVector3(8.0f, 0.0f, 8.0f);
+    const RVector3 eye = view->Camera().GetWorldPosition();
+    BVertexList* list = env.m_pSea->m_pMesh->m_pVertexList;
+    float water[4];
+    env.m_pSea->m_cWater.GetFloat(&water[0], &water[1], &water[2], &water[3]);
+
+    struct Case
+    {
+        int compression;
+        bool waves;
+    };
+    for (const Case& c : { Case { 1, true }, Case { 2, false } }) {
+        world.SetCompression(c.compression);
+        env.Update(&view->Camera());
+        int riding = 0, flat = 0;
+        list->Lock();
+        for (int32_t i = 0; i < list->m_nCount; ++i) {
+            RVector3 p, n;
+            uint32_t colour = 0;
+            float u, v;
+            list->GetVertex(i, &p, &n, &colour, &u, &v);
+            const float ex = p.x - eye.x, ez = p.z - eye.z;
+            const bool near = ex * ex + ez * ez < 160000.0f;
+            RVector3 normal;
+            const float wave = sim.GetWaveHeightAt(p.x, p.z, &normal, false);
+            const float y = c.waves && near ? wave : 0.0f;
+            ASSERT_FLOAT_EQ(p.y, y) << "compression " << c.compression << " vertex " << i;
+            if (c.waves && near) {
+                EXPECT_NEAR(n.y, normal.y, 1e-6f);
+                ++riding;
+            } else {
+                ++flat;
+            }
+            // A crest keeps the water's colour, a trough 0.35 of it, flat water 0.675.
+            const float f = 1.0f - 0.65f * (h - y) / (2.0f * h);
+            EXPECT_NEAR(static_cast<float>((colour >> 8) & 0xFF), water[1] * f * 255.0f, 1.01f) << i;
+        }
+        list->Unlock();
+        EXPECT_EQ(riding > 0, c.waves);
+        EXPECT_GT(flat, 0);
+    }
 }
 
 } // namespace

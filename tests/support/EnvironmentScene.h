@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +29,6 @@
 #include "scene/RScene.h"
 #include "scene/RViewport.h"
 #include "support/RenderTestSupport.h"
-#include "support/TempFolder.h"
 #include "world/SEnviroMgr.h"
 
 namespace kvtest {
@@ -100,11 +102,14 @@ inline bool WriteOceanGrid(const PPath& folder)
 // the sea, land and rain images, the "Water", "Underwater" and "WakeTrail"
 // material files (the water with a 256 x 256 reflection stage unless
 // reflection is off) and the ocean grid.
-inline void WriteEnvironmentFolder(const TempFolder& folder, bool reflection = true)
+inline void WriteEnvironmentFolder(const std::string& folder, bool reflection = true)
 {
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
+    };
     auto tga = [&](const std::string& name, int w, int h, int bits, auto pixel) {
         const std::vector<uint8_t> t = Targa(w, h, bits, true, pixel);
-        folder.Write(name + ".tga", std::string(t.begin(), t.end()));
+        write(name + ".tga", std::string(t.begin(), t.end()));
     };
     // A bright disc on a clear ground.
     auto disc = [](int size, int r, int g, int b) {
@@ -155,11 +160,11 @@ inline void WriteEnvironmentFolder(const TempFolder& folder, bool reflection = t
                         "[STAGE10]\r\nTexture=Sea\r\n";
     if (reflection)
         water += "[STAGE11]\r\nTexture=Reflection\r\nSize=256,256\r\nUse=ENVIRO_MAP\r\n";
-    folder.Write("Water.mdf", water);
-    folder.Write("Underwater.mdf", "[LEVEL1]\r\nDiffuse=0,60,90,255\r\n");
-    folder.Write("WakeTrail.mdf", "[LEVEL1]\r\nDiffuse=255,255,255,200\r\nEmissive=40,48,56\r\n");
+    write("Water.mdf", water);
+    write("Underwater.mdf", "[LEVEL1]\r\nDiffuse=0,60,90,255\r\n");
+    write("WakeTrail.mdf", "[LEVEL1]\r\nDiffuse=255,255,255,200\r\nEmissive=40,48,56\r\n");
     PPath path;
-    path.Set(folder.Path().c_str(), nullptr);
+    path.Set(folder.c_str(), nullptr);
     WriteOceanGrid(path);
 }
 
@@ -189,8 +194,12 @@ public:
     EnvironmentScene(int32_t width, int32_t height, bool reflection = true)
         : m_viewport(URect { 0, 0, width, height })
     {
-        WriteEnvironmentFolder(m_folder, reflection);
-        m_textures.Set(m_folder.Path().c_str(), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "kv-environment-XXXXXX").string();
+        if (mkdtemp(&pattern[0])) {
+            m_folder = pattern;
+            WriteEnvironmentFolder(m_folder, reflection);
+        }
+        m_textures.Set(m_folder.c_str(), nullptr);
         m_pSaved = g_pEnviroMgr;
         g_pEnviroMgr = &m_sim;
         m_camera.SetFieldOfView(1.0f, &m_viewport);
@@ -202,6 +211,9 @@ public:
     {
         m_env.reset();
         g_pEnviroMgr = m_pSaved;
+        std::error_code ignored;
+        if (!m_folder.empty())
+            std::filesystem::remove_all(m_folder, ignored);
     }
     EnvironmentScene(const EnvironmentScene&) = delete;
     EnvironmentScene& operator=(const EnvironmentScene&) = delete;
@@ -265,7 +277,7 @@ public:
     const PPath& Textures() const { return m_textures; }
 
 private:
-    TempFolder m_folder;
+    std::string m_folder;
     PPath m_textures;
     SEnviroMgr m_sim;
     SEnviroMgr* m_pSaved;
