@@ -237,6 +237,14 @@ void AISideCommander::AssignReport(const AIContactReport* report)
             reinterpret_cast<intptr_t>(this), AIMSG_INVESTIGATE_REPORT, reinterpret_cast<intptr_t>(report));
 }
 
+bool AISideCommander::RequestBaseSupport(SUnit* requester, int32_t kind, intptr_t arg)
+{
+    for (int32_t i = 0; i < m_nBaseCount; ++i)
+        if (m_aBases[i].HandleSupportRequest(requester, kind, arg))
+            return true;
+    return false;
+}
+
 void AISideCommander::Update(float dt)
 {
     if (!m_updateTimer.CheckRunning())

@@ -71,6 +71,9 @@ public:
     virtual bool LoadDoctrine(UProfile* profile, const char* section, int32_t side, bool flag);
 
     void SetBaseUnit(int32_t number, SUnit* unit);
+    // Asks each base in turn for support of the kind (4116 any group, 4117
+    // air support, 4118 resupply); true at the first that sends a group.
+    bool RequestBaseSupport(SUnit* requester, int32_t kind, intptr_t arg);
     AIContactReport* FindReport(uint32_t kind, int32_t groupId);
     bool AddReport(const AIContactReport* report);
 

@@ -37,6 +37,26 @@ struct AIBaseSighting
     int32_t m_nUnitId = -1;
 };
 
+// What a base of the player's side tells the player of a sighting.
+struct AIBaseSightingReport
+{
+    float fLongitude = 0.0f;
+    float fLatitude = 0.0f;
+    int32_t nClass = 0;
+    int32_t nSeen = 0;
+    SUnitGroup* pGroup = nullptr;
+};
+
+// Missions of a launched group.
+enum : int32_t {
+    BASE_MISSION_AIR_SUPPORT = 1,
+    BASE_MISSION_AIR_STRIKE = 2,
+    BASE_MISSION_SURFACE = 4,
+    BASE_MISSION_SUPPORT = 5,
+    BASE_MISSION_SUBMARINE = 7,
+    BASE_MISSION_RESUPPLY = 8,
+};
+
 // An airfield, port or submarine base of a side: it watches the sea round
 // it, sends out the side's waiting groups against what it sees and answers
 // requests for air support and resupply.
@@ -64,6 +84,21 @@ public:
     // warships, 5 landing craft, 6 landings with escort or submarines.
     static int32_t ClassifySighting(int32_t sightingClass, uint32_t typeCode);
 
+    // The periodic watch: counts the enemy groups within the air radius and
+    // may send a waiting group against one of them.
+    void Update(float dt) override;
+    void RespondTo(AIBaseSighting* sighting, float light);
+    // A waiting group the base may send, and bringing it into the world.
+    SUnitGroup* GroupAvailable(int32_t id, float light);
+    SUnitGroup* EnterGroup(int32_t id);
+    // Places the group near the target and gives it its first orders; false
+    // without target, group or commander, or without deep water for
+    // submarines.
+    bool LaunchGroup(SUnit* target, SUnitGroup* group, int32_t mission);
+    // Air support (4117), resupply (4118) or any group (4116) for a unit
+    // that asks; the group sent, or null.
+    SUnitGroup* HandleSupportRequest(SUnit* requester, int32_t kind, intptr_t arg);
+
     void ForgetUnit(int32_t id);
     void TakeUnit(SUnit* unit);
     void SetOwnUnit(SUnit* unit);
@@ -86,7 +121,12 @@ public:
     int32_t m_aAirSupportIds[GROUP_SLOTS] = { -1, -1, -1 };
     int32_t m_aResupplyIds[GROUP_SLOTS] = { -1, -1, -1 };
     int32_t m_aSpare[2] = { 0, 0 };
+    // The last sighting told to the player; lives with the base so that the
+    // posted message may read it later.
+    AIBaseSightingReport m_report;
 
 private:
+    void Watch();
+    void Sight(SUnit* unit);
     AIBaseSighting* AppendSighting();
 };

@@ -4,6 +4,7 @@
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOfficer.h"
+#include "ai/AISideCommander.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "engine/RVector3.h"
@@ -375,4 +376,12 @@ float AIUnit::QueryBattery(int32_t* targetId, int32_t* engaged, int32_t, int32_t
     if (engaged)
         *engaged = 0;
     return 0.0f;
+}
+
+bool AIUnit::RequestBaseSupport(SUnit* requester, int32_t kind, intptr_t arg)
+{
+    AICommander* commander = dynamic_cast<AICommander*>(m_pCmdr);
+    AICommander* side = commander ? commander->GetSideCommander() : nullptr;
+    AISideCommander* admiral = dynamic_cast<AISideCommander*>(side);
+    return admiral && admiral->RequestBaseSupport(requester, kind, arg);
 }

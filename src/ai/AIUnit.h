@@ -192,6 +192,10 @@ public:
     SContact* GetContactForId(int32_t unitId) const;
     AIOrderROE* GetROEOrder();
     void GetEmitterStatus(AIEmitterStatus* status) const;
+    // Support from the side's bases (4116 any group, 4117 air support, 4118
+    // resupply) through the commander's side commander; false when no base
+    // sends a group.
+    bool RequestBaseSupport(SUnit* requester, int32_t kind, intptr_t arg);
     // The navigator's engine-telegraph code into word 4 of the block and its
     // ordered speed (m/s, the float's bit pattern) into word 5; false
     // without a navigator.

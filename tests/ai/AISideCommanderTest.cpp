@@ -3,10 +3,12 @@
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
+#include "ai/AICommander.h"
 #include "ai/AIFactory.h"
 #include "ai/AIMessages.h"
 #include "ai/AISideCommander.h"
 #include "ai/AITacBase.h"
+#include "ai/AIUnit.h"
 #include "engine/PFile.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
@@ -510,4 +512,29 @@ TEST(TacBaseSighting, EachUnitSeenReclassifiesItsGroup)
     for (const Case& c : cases)
         EXPECT_EQ(c.after, AITacBase::ClassifySighting(c.before, c.type))
             << c.before << " " << std::hex << c.type;
+}
+
+// A unit asks for support through its commander's admiral, whose first base
+// sends the first of its groups that waits.
+TEST_F(SideCommanderTest, SupportIsAskedOfTheBasesThroughTheAdmiral)
+{
+    AISideCommander side;
+    LoadBases(side);
+    SUnitGroup* waiting = new SUnitGroup(0, "relief", 12, 1, false);
+    SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 120);
+    waiting->AddUnit(u, true);
+    m_world->InsertDelayedUnit(u);
+    m_world->InsertDelayedGroup(waiting);
+
+    AICommander captain;
+    AIUnit ai;
+    ai.m_pCmdr = &captain;
+    EXPECT_FALSE(ai.RequestBaseSupport(nullptr, AIMSG_SUPPORT_4116, 0));
+    captain.m_pSideCommander = &side;
+    EXPECT_TRUE(ai.RequestBaseSupport(nullptr, AIMSG_SUPPORT_4116, 0));
+    EXPECT_NE(nullptr, m_world->FindGroup(12));
+    EXPECT_EQ(nullptr, m_world->FindDelayedGroup(12));
+    // Nothing more waits.
+    EXPECT_FALSE(ai.RequestBaseSupport(nullptr, AIMSG_SUPPORT_4116, 0));
+    ai.m_pCmdr = nullptr;
 }
