@@ -524,36 +524,15 @@ void AIBasicCmdr::DistributePlan(AIAttackPlan* plan)
 {
     if (!plan)
         return;
-    for (AIListNode* n = plan->m_pAttackers; n; n = n->m_pNext) {
-        SUnit* unit = static_cast<AIPlanAttacker*>(n)->m_pUnit;
-        AIPlanAssignment* chain = nullptr;
-        AIPlanAssignment** tail = &chain;
-        while (AIPlanAssignment* a = plan->DetachAssignmentFor(unit)) {
-            *tail = a;
-            tail = &a->m_pNext;
-        }
-        if (chain && !GiveAllocations(unit, chain))
-            while (chain) {
-                AIPlanAssignment* next = chain->m_pNext;
-                delete chain;
-                chain = next;
-            }
-    }
+    for (AIListNode* n = plan->m_pAttackers; n; n = n->m_pNext)
+        HandAllocations(plan, static_cast<AIPlanAttacker*>(n)->m_pUnit);
     delete plan;
 }
 
-bool AIBasicCmdr::GiveAllocations(SUnit*, AIPlanAssignment*)
+bool AIBasicCmdr::GetMemberGuideId(SUnit* member, int32_t* id)
 {
-    // The unit AIs take fire allocations as list records; plan assignments
-    // reach them once their attack-list officers read assignments.
-    return false;
-}
-
-bool AIBasicCmdr::GetMemberGuideId(SUnit*, int32_t*)
-{
-    // The navigators report whom they follow through their unit AI; a unit
-    // AI without a navigator follows nobody.
-    return false;
+    const AIUnit* ai = member ? dynamic_cast<const AIUnit*>(member->GetAIObject()) : nullptr;
+    return ai && ai->GetNavigatorTarget(id);
 }
 
 // ---------------------------------------------------------------- group tree
@@ -812,7 +791,7 @@ bool AIBasicCmdr::ArrangeEscorts(SUnitGroup* group, bool quiet)
     const float ahead = farthestAhead + SCREEN_AHEAD;
     for (int i = 0; i < escortCount; ++i) {
         const float side = (-(float)escortCount / 2.0f + (float)i) * SCREEN_SPACING;
-        AIStationRecord record;
+        AIFormationStation record;
         record.fDistance = std::sqrt(ahead * ahead + side * side);
         record.fBearing = WrapTwoPi(std::atan2(side, ahead));
         record.nFormationId = m_stations.m_nFormationId;

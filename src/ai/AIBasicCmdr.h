@@ -14,7 +14,7 @@ class SUnitGroup;
 
 // One station of a formation, as the layouts fill it and as a member's unit
 // AI receives it with engine event 1005001.
-struct AIStationRecord
+struct AIFormationStation
 {
     // Metres from the guide.
     float fDistance = 0.0f;
@@ -60,7 +60,7 @@ public:
     bool SetTargetById2(int32_t id, intptr_t a, intptr_t b) override;
     intptr_t PlanAttack(intptr_t target, intptr_t arg, intptr_t c) override;
     // Completes the plan and hands each attacker its allocations.
-    virtual intptr_t ExecutePlan(AIAttackPlan* plan);
+    intptr_t ExecutePlan(AIAttackPlan* plan) override;
     bool AskDecision(AIDecisionRequest* request, AIDecisionResult* result) override;
     bool ExecuteOrder(AIOrder* order) override;
     bool DispatchOrder(AIOrder* order) override;
@@ -124,12 +124,8 @@ public:
     int32_t m_nGuideUnitId = 0;
     SGeoPosition m_refPos;
 
-protected:
+private:
     // The id of the unit a member's navigator follows; false when it follows
-    // none. The navigator reports it through its unit AI.
-    virtual bool GetMemberGuideId(SUnit* member, int32_t* id);
-    // Gives a unit AI the allocations of a plan that are its own (a chain
-    // through m_pNext); false when it did not take them, and the chain is
-    // then the caller's to free.
-    virtual bool GiveAllocations(SUnit* unit, AIPlanAssignment* chain);
+    // none.
+    static bool GetMemberGuideId(SUnit* member, int32_t* id);
 };

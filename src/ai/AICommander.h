@@ -110,6 +110,12 @@ public:
     virtual void ForgetTarget(SContact* contact);
     virtual void RebindTarget(SPlot* plot);
     virtual intptr_t PlanAttack(intptr_t a, intptr_t b, intptr_t c);
+    // What becomes of an attack plan: a group commander completes it and
+    // hands it out, a unit commander orders it as strikes or takes its own
+    // allocations. None here (0).
+    virtual intptr_t ExecutePlan(AIAttackPlan* plan);
+    virtual intptr_t OrderAttack(SContact* target);
+    virtual intptr_t TakeAllocations(AIAttackPlan* plan);
     // Asks the side's doctrine with this commander's rules of engagement;
     // false for a request without a trigger or without a side commander.
     virtual bool AskDecision(AIDecisionRequest* request, AIDecisionResult* result);
@@ -145,6 +151,9 @@ public:
     virtual bool OnPicketLine(AIOrder* order);
     virtual bool OnLoiter(AIOrder* order);
     virtual bool OnKind236(AIOrder* order);
+    // A contact report from another ship of the group (engine message
+    // 1005016, or 4115 to a unit commander); nothing here.
+    virtual void OnContactReport(intptr_t report);
     virtual void HandleStepEvent(uint32_t id, intptr_t param);
     virtual bool HandleShadowEvent(uint32_t id);
     virtual bool ConditionFails(AIOrder* order);
@@ -221,6 +230,14 @@ public:
     int32_t m_nActionState = 0;
     int32_t m_nSubActionState = 0;
     SUnitGroup* m_pGroup = nullptr;
+    // The group commander that last gave this unit's commander a station.
+    AICommander* m_pStationSender = nullptr;
+
+protected:
+    // Every allocation of the plan for the unit, chained into an attack
+    // list and handed to its AI; what the AI does not take is freed. The
+    // plan keeps the rest.
+    void HandAllocations(AIAttackPlan* plan, SUnit* unit);
 
 private:
     AIOrder* CopyForStep(const AIOrder* order);

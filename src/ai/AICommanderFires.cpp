@@ -1,6 +1,7 @@
 // The commander's fire allocation over attack plans.
 #include "ai/AIAttackPlan.h"
 #include "ai/AICommander.h"
+#include "ai/AISimAttackListOfficer.h"
 #include "ai/AIUnit.h"
 #include "world/SUnit.h"
 
@@ -92,4 +93,52 @@ AIAttackPlan* AICommander::CompletePlan(AIAttackPlan* plan, bool subtractReserve
     if (!plan->m_pTargets)
         return plan;
     return AssignFires(plan, subtractReserved);
+}
+
+intptr_t AICommander::ExecutePlan(AIAttackPlan*)
+{
+    return 0;
+}
+
+intptr_t AICommander::OrderAttack(SContact*)
+{
+    return 0;
+}
+
+intptr_t AICommander::TakeAllocations(AIAttackPlan*)
+{
+    return 0;
+}
+
+void AICommander::OnContactReport(intptr_t) { }
+
+void AICommander::HandAllocations(AIAttackPlan* plan, SUnit* unit)
+{
+    if (!plan || !unit)
+        return;
+    AIListNode* list = nullptr;
+    while (AIPlanAssignment* a = plan->DetachAssignmentFor(unit)) {
+        AIAttackListEntry* entry = new AIAttackListEntry();
+        entry->SetAmmo(a->m_pAmmo);
+        entry->m_nCount = a->m_nRounds;
+        entry->m_pTarget = a->m_pTarget;
+        delete a;
+        if (list)
+            list->Append(entry);
+        else
+            list = entry;
+    }
+    if (!list)
+        return;
+    // The attack-list officer takes a list when it holds none, and then owns
+    // it whether or not anything could be fired at once.
+    AIUnit* ai = dynamic_cast<AIUnit*>(unit->GetAIObject());
+    const AISimAttackListOfficer* officer
+        = ai ? dynamic_cast<const AISimAttackListOfficer*>(ai->m_pAttackListOfficer) : nullptr;
+    if (officer && !officer->GetAttackList()) {
+        ai->AssignAllocations(list);
+        return;
+    }
+    list->DeleteChain();
+    delete list;
 }

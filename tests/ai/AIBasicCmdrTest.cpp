@@ -33,11 +33,11 @@ public:
     {
         m_ids.push_back(id);
         if (id == AIEVT_STATION_RECORD)
-            m_stations.push_back(*reinterpret_cast<const AIStationRecord*>(param));
+            m_stations.push_back(*reinterpret_cast<const AIFormationStation*>(param));
         AIUnit::OnMessage(sender, id, param);
     }
     std::vector<uint32_t> m_ids;
-    std::vector<AIStationRecord> m_stations;
+    std::vector<AIFormationStation> m_stations;
 };
 
 // A group commander that notes the orders dispatched to it.
@@ -183,9 +183,9 @@ TEST_F(BasicCmdrTest, EscortsScreenAheadOfTheFarthestStationAhead)
     ASSERT_TRUE(convoy->ArrangeEscorts(screen->GetGroup(), false));
     const float lateral[] = { -1500.0f, -500.0f, 500.0f };
     for (size_t i = 0; i < escorts.size(); ++i) {
-        const std::vector<AIStationRecord>& got = AI(escorts[i])->m_stations;
+        const std::vector<AIFormationStation>& got = AI(escorts[i])->m_stations;
         ASSERT_EQ(1u, got.size()) << i;
-        const AIStationRecord& r = got[0];
+        const AIFormationStation& r = got[0];
         EXPECT_EQ(escorts[i]->GetID(), r.nUnitId);
         EXPECT_EQ(11, r.nFormationId);
         EXPECT_EQ(convoy, r.pCommander);

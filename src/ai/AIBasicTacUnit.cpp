@@ -1,0 +1,63 @@
+#include "ai/AIBasicTacUnit.h"
+
+#include "ai/AIMessages.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AIUnit.h"
+#include "world/SPlot.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+
+#include <cstring>
+
+void AIBasicTacUnit::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
+{
+    if (id != AIMSG_ASK_STATION) {
+        AITacUnit::OnMessage(sender, id, param);
+        return;
+    }
+    // Where is my station? The group's commander knows.
+    SUnitGroup* group = m_pUnit ? m_pUnit->GetGroup() : nullptr;
+    if (AIObject* c = group ? group->GetCommander() : nullptr)
+        c->OnMessage((intptr_t)this, AIMSG_ASK_STATION, (intptr_t)m_pUnit->GetID());
+}
+
+void AIBasicTacUnit::Update(float dt)
+{
+    AICommander::Update(dt);
+    m_tacSit.Appraise();
+}
+
+int AIBasicTacUnit::Save(PFile* file)
+{
+    return AITacUnit::Save(file);
+}
+
+int AIBasicTacUnit::Load(PFile* file)
+{
+    const int n = AITacUnit::Load(file);
+    if (n < 0)
+        return n;
+    if (m_nSavedTargetId != 0) {
+        SPlot* plot = m_pUnit ? m_pUnit->GetPlot() : nullptr;
+        m_pTarget = plot ? plot->FindContactByUnitId(m_nSavedTargetId, 0) : nullptr;
+        if (m_pTarget)
+            m_nSavedTargetId = 0;
+    }
+    return n;
+}
+
+void AIBasicTacUnit::GetROEInfo(int32_t* words)
+{
+    AICommander::GetROEInfo(words);
+    AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
+    if (!waypoint)
+        if (AICommander* above = dynamic_cast<AICommander*>(m_pCmdr))
+            waypoint = above->m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
+    if (waypoint && !(waypoint->m_uFlags & ORDER_HELD)) {
+        words[0] |= 0x4;
+        words[1] = (int32_t)waypoint->m_nValue1;
+        words[2] = (int32_t)waypoint->m_nValue2;
+    }
+    if (m_pUnitAI)
+        m_pUnitAI->GetNavigatorState(words);
+}
