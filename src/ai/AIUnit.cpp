@@ -301,6 +301,18 @@ bool AIUnit::TakeOverNavigation(AIUnit* from)
     return from->m_pNavigator->HandOverTo(m_pNavigator);
 }
 
+float AIUnit::PlanDepthChargePattern(int32_t, float, int32_t* count)
+{
+    if (count)
+        *count = 0;
+    return 0.0f;
+}
+
+bool AIUnit::StartDepthChargeDrop(int32_t, float, float)
+{
+    return false;
+}
+
 void AIUnit::RebindPlot(SPlot* plot)
 {
     if (!plot)

@@ -208,6 +208,12 @@ public:
     // The navigator of the unit AI from hands its way point, attack, throttle
     // and heading over to this one's (when a group's guide changes).
     bool TakeOverNavigation(AIUnit* from);
+    // Depth charges for the navigator's attack runs: how long half a
+    // pattern of up to maxCount charges spacing seconds apart lasts (count
+    // gets the charges it will hold), and the drop itself. A unit AI without
+    // depth charges plans none and drops none.
+    virtual float PlanDepthChargePattern(int32_t maxCount, float spacing, int32_t* count);
+    virtual bool StartDepthChargeDrop(int32_t count, float interval, float depth);
     void ApplyEmcon(const AIEmconRecord& record);
     bool GetPosition(RVector3* out) const;
     float BearingToPoint(const SGeoPosition& point) const;

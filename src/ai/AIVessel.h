@@ -88,8 +88,8 @@ public:
     // Depth charges, for the navigator's attack runs and the group above.
     AIDepthChargeGunner* FindDepthChargeOfficer();
     int32_t GetDepthChargeTargetId();
-    float PlanDepthChargePattern(int32_t maxCount, float spacing, int32_t* count);
-    bool StartDepthChargeDrop(int32_t count, float interval, float depth);
+    float PlanDepthChargePattern(int32_t maxCount, float spacing, int32_t* count) override;
+    bool StartDepthChargeDrop(int32_t count, float interval, float depth) override;
     void SetDepthChargeChoice(int32_t choice) { m_nDepthChargeChoice = choice; }
     int32_t GetDepthChargeChoice() const { return m_nDepthChargeChoice; }
     int32_t GetDepthChargeIndex() const { return m_nDepthChargeIndex; }
