@@ -461,7 +461,9 @@ bool AINavigator::HandOverTo(AINavigator* other)
         other->MoveTo(m_Destination, 3, m_fArrivalRadiusSq, true);
     } else if (m_uOfficerFlags & NAV_ATTACK_KIND) {
         int32_t targetId = 0;
-        if (!m_pTarget || !m_pTarget->GetUnitId(&targetId) || targetId == 0)
+        if (m_pTarget)
+            m_pTarget->GetUnitId(&targetId);
+        if (targetId < 1)
             return false;
         SContact* contact = other->FindContact(targetId);
         if (!contact)

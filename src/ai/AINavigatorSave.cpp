@@ -7,6 +7,7 @@
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The navigator's block after the officer's: destination, orders, the three
@@ -23,8 +24,9 @@ int AINavigator::Save(PFile* file)
     n += WriteBigEndian32(file, &m_fOrderedThrottle);
     n += WriteBigEndian32(file, m_uReserved);
     n += WriteBigEndian32(file, &m_fArrivalRadiusSq);
+    // A timer that has run out has no time left: it reads back as due at once.
     for (const AITimer* timer : { &m_AttackTimer, &m_StationTimer, &m_ZigzagTimer }) {
-        const float left = timer->Remaining();
+        const float left = std::max(0.0f, timer->Remaining());
         n += WriteBigEndian32(file, &left);
     }
     n += WriteBigEndian32(file, m_nZigzagPeriod);
@@ -43,10 +45,11 @@ int AINavigator::Save(PFile* file)
     n += WriteBigEndian32(file, s.m_pGroup ? s.m_pGroup->GetID() : 0);
     n += WriteBigEndian32(file, &m_fInterceptTime);
     n += WriteBigEndian32(file, &m_fReleaseLead);
+    // A contact that tracks no unit cannot be found again: saved as none.
     int32_t targetId = 0;
     if (m_pTarget)
         m_pTarget->GetUnitId(&targetId);
-    n += WriteBigEndian32(file, targetId);
+    n += WriteBigEndian32(file, targetId < 1 ? 0 : targetId);
     n += WriteBigEndian32(file, &m_fAvoidCountdown);
     return n;
 }

@@ -64,7 +64,8 @@ void AISubmarineNavigator::Update(float dt)
         return;
     if (m_pUnit && m_pUnit->GetPhysicsObject())
         m_fCurrentHeight = m_pUnit->GetPhysicsObject()->GetLocalPosition().y;
-    if ((m_uOfficerFlags & NAV_DEPTH_CHANGE) && std::fabs(m_fCurrentHeight - m_fOrderedHeight) < DEPTH_REACHED) {
+    if ((m_uOfficerFlags & NAV_DEPTH_CHANGE)
+        && std::fabs(m_fCurrentHeight - m_fOrderedHeight) < DEPTH_REACHED) {
         m_uOfficerFlags &= ~NAV_DEPTH_CHANGE;
         m_pOwner->OnMessage((intptr_t)this, AIMSG_NAV_REPORT, (intptr_t)(int32_t)m_fOrderedHeight);
     }

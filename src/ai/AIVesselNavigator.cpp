@@ -65,7 +65,8 @@ bool AIVesselNavigator::StartAttack(SContact* contact, uint32_t kind, bool notif
     if (!m_pCmdr || !contact || !m_pUnit)
         return false;
     m_pTarget = contact;
-    m_uOfficerFlags = (m_uOfficerFlags & ~(NAV_MOVING | NAV_STATION | NAV_ATTACK_KIND | NAV_ZIGZAG_BITS)) | kind;
+    m_uOfficerFlags
+        = (m_uOfficerFlags & ~(NAV_MOVING | NAV_STATION | NAV_ATTACK_KIND | NAV_ZIGZAG_BITS)) | kind;
     const float speed = std::max(GetOrderedSpeed(), 5.0f);
     float course = m_fOrderedHeading, time = 0.0f;
     m_pUnit->SolveInterceptAtSpeed(contact, 0.0f, speed, &course, &time);
@@ -109,12 +110,14 @@ void AIVesselNavigator::Update(float dt)
         if ((m_uOfficerFlags & NAV_STATION) && m_StationTimer.IsDue()) {
             m_StationTimer.Set(1.0f);
             LogPrintf("Group mode station keeping\n");
-            LogPrintf("  (formation target r %.3f b %.3f)\n", m_StationOrder.m_fRange, m_StationOrder.m_fBearing);
+            LogPrintf(
+                "  (formation target r %.3f b %.3f)\n", m_StationOrder.m_fRange, m_StationOrder.m_fBearing);
         }
         return;
     }
 
-    if ((m_uOfficerFlags & NAV_STATION) && !(m_uOfficerFlags & NAV_STATION_PAUSED) && m_StationTimer.IsDue()) {
+    if ((m_uOfficerFlags & NAV_STATION) && !(m_uOfficerFlags & NAV_STATION_PAUSED)
+        && m_StationTimer.IsDue()) {
         m_StationTimer.Set(1.0f);
         KeepStation(step, own, ownLocal);
     }
@@ -207,8 +210,7 @@ bool AIVesselNavigator::StationPoint(const SGeoPosition& own, const RVector3& ow
     RVector3 point;
     if (s.m_nKind & 1) {
         float range = 0.0f, bearing = 0.0f, course = 0.0f, speed = 0.0f, height = 0.0f;
-        if (!s.m_pGuide->GetRangeAndBearing(&range, nullptr, &bearing, nullptr, own))
-            return false;
+        s.m_pGuide->GetRangeAndBearing(&range, nullptr, &bearing, nullptr, own);
         s.m_pGuide->GetCourse(&course, nullptr);
         s.m_pGuide->GetSpeed(&speed, nullptr);
         s.m_pGuide->GetHeight(&height, nullptr);
@@ -264,7 +266,8 @@ void AIVesselNavigator::KeepStation(Step& step, const SGeoPosition& own, const R
     LogPrintf("  (speeds guide %.2f mine %.2f)\n", s.m_fGuideSpeed, m_pUnit->GetPhysicsObject()->GetSpeed());
     LogPrintf("  (formation target r %.3f b %.3f)\n", s.m_fRange, s.m_fBearing);
     float throttle = 1.0f, course = s.m_fGuideCourse, height = 0.0f;
-    if (!m_pUnit->SolveIntercept3D(point, HeadingVector(s.m_fGuideCourse, s.m_fGuideSpeed), &throttle, &course, &height)) {
+    if (!m_pUnit->SolveIntercept3D(
+            point, HeadingVector(s.m_fGuideCourse, s.m_fGuideSpeed), &throttle, &course, &height)) {
         LogPrintf("  * compute intercept failed *\n");
         course = s.m_fGuideCourse;
         throttle = 1.0f;
@@ -275,7 +278,8 @@ void AIVesselNavigator::KeepStation(Step& step, const SGeoPosition& own, const R
     step.uAction |= NAV_ACT_HEADING | NAV_ACT_THROTTLE;
     step.fNewHeading = step.bLegOver ? ZigzagHeading(course) : course;
     step.fNewThrottle = throttle;
-    if (offSq < c_fOnStationDistSq && (m_uOfficerFlags & NAV_REPORT_ARRIVAL) && (m_uOfficerFlags & NAV_NOT_ARRIVED)) {
+    if (offSq < c_fOnStationDistSq && (m_uOfficerFlags & NAV_REPORT_ARRIVAL)
+        && (m_uOfficerFlags & NAV_NOT_ARRIVED)) {
         m_uOfficerFlags &= ~NAV_NOT_ARRIVED;
         ReportToCaptain(AIMSG_STEP_206, 0);
     }
@@ -309,8 +313,8 @@ void AIVesselNavigator::TrackContact(Step& step, const SGeoPosition& own)
     if (trigger > 0 && range != 0.0f && m_pTarget && m_pUnit) {
         int32_t targetId = 0;
         m_pTarget->GetUnitId(&targetId);
-        LogPrintf("RangeLess: me: %02d / him: %02d / rng: %.0f / wait for: %5d\n", m_pUnit->GetID(), targetId, range,
-            trigger);
+        LogPrintf("RangeLess: me: %02d / him: %02d / rng: %.0f / wait for: %5d\n", m_pUnit->GetID(), targetId,
+            range, trigger);
         if (range < (float)trigger) {
             m_uOfficerWord = 0;
             AIRangeReport report = { m_pUnit->GetID(), targetId, range };
@@ -403,8 +407,8 @@ bool AIVesselNavigator::IsContactAhead(SContact* contact, const SGeoPosition& ow
     return forward.Dot(HeadingVector(bearing, range)) >= 0.0f;
 }
 
-void AIVesselNavigator::AvoidCollisions(Step& step, float dt, const SGeoPosition& own, const RVector3& ownLocal,
-    const RVector3& velocity, float speed)
+void AIVesselNavigator::AvoidCollisions(Step& step, float dt, const SGeoPosition& own,
+    const RVector3& ownLocal, const RVector3& velocity, float speed)
 {
     SObject* body = m_pUnit->GetPhysicsObject();
     for (int i = 0; i < m_Proximity.m_nCount; ++i) {
@@ -416,13 +420,15 @@ void AIVesselNavigator::AvoidCollisions(Step& step, float dt, const SGeoPosition
         if (!e.pContact || (step.uAction & NAV_ACT_AVOIDANCE_STARTED) || !IsContactAhead(e.pContact, own))
             continue;
         SUnit* other = e.pContact->GetUnit();
-        LogPrintf("... %s has prox contact in front (%s)!!!\n", m_pUnit->GetName(), other ? other->GetName() : "?");
+        LogPrintf(
+            "... %s has prox contact in front (%s)!!!\n", m_pUnit->GetName(), other ? other->GetName() : "?");
         SObject* otherBody = other ? other->GetPhysicsObject() : nullptr;
         if (!otherBody)
             continue;
         const RVector3 otherVelocity = otherBody->GetVelocity(true);
         const float radius = 1.1f * (body->GetRadius() + otherBody->GetRadius());
-        if (!WillPassWithin(ownLocal, otherBody->GetLocalPosition(), velocity, otherVelocity, radius, nullptr))
+        if (!WillPassWithin(
+                ownLocal, otherBody->GetLocalPosition(), velocity, otherVelocity, radius, nullptr))
             continue;
         LogPrintf("  and apparently will intersect!!!\n");
         if (m_uOfficerFlags & NAV_AVOIDING)
@@ -436,8 +442,8 @@ void AIVesselNavigator::AvoidCollisions(Step& step, float dt, const SGeoPosition
         e.pContact->GetBearing(&bearing, nullptr, own);
         const float relBearing = WrapPi(bearing - step.fReference);
         const float cross = std::fabs(relHeading);
-        const bool crossing
-            = cross >= c_fCrossingLow && cross <= c_fCrossingHigh && otherBody->GetSpeed() >= c_fCrossingMinSpeed;
+        const bool crossing = cross >= c_fCrossingLow && cross <= c_fCrossingHigh
+            && otherBody->GetSpeed() >= c_fCrossingMinSpeed;
         // A ship crossing from port gives way to us.
         if (crossing && relBearing <= 0.0f)
             continue;
@@ -469,8 +475,10 @@ void AIVesselNavigator::AvoidLand(Step& step, float speed)
     const float ahead = m_pUnit->GetTerrainMaskRange(reference, lookAhead, 0.1f, depthLimit);
     if (!(ahead < lookAhead))
         return;
-    const float left = m_pUnit->GetTerrainMaskRange(reference - AVOID_TURN, 2.0f * lookAhead, 0.1f, depthLimit);
-    const float right = m_pUnit->GetTerrainMaskRange(reference + AVOID_TURN, 2.0f * lookAhead, 0.1f, depthLimit);
+    const float left
+        = m_pUnit->GetTerrainMaskRange(reference - AVOID_TURN, 2.0f * lookAhead, 0.1f, depthLimit);
+    const float right
+        = m_pUnit->GetTerrainMaskRange(reference + AVOID_TURN, 2.0f * lookAhead, 0.1f, depthLimit);
     if (left > ahead && left >= right) {
         step.fNewHeading = reference - AVOID_TURN;
         step.uAction |= NAV_ACT_HEADING;

@@ -40,7 +40,8 @@ protected:
         float fDestinationDistSq = 0.0f;
     };
 
-    void FollowWayPoint(Step& step, const SGeoPosition& own, float speed, SUnitGroup* group, bool groupMoving);
+    void FollowWayPoint(
+        Step& step, const SGeoPosition& own, float speed, SUnitGroup* group, bool groupMoving);
     void KeepStation(Step& step, const SGeoPosition& own, const RVector3& ownLocal);
     bool StationPoint(const SGeoPosition& own, const RVector3& ownLocal);
     void TrackContact(Step& step, const SGeoPosition& own);
