@@ -352,12 +352,18 @@ void LoadBlendMaterials(Section& s, RParticleEffect& e)
         }
         RMaterial m;
         m.Set(material, material, IMAGE_USE_PARTICLE, nullptr, PARTICLE_BLEND_MATERIAL_FLAGS);
-        m.SetTexCoordIndex(0, 2);
-        m.SetTexGen(0, 1);
-        m.SetClampU(0, true);
-        m.SetClampV(0, true);
-        m.SetMinFilter(0, true);
-        m.SetMagFilter(0, true);
+        if (m.GetStage(0)) {
+            m.SetTexCoordIndex(0, 2);
+            m.SetTexGen(0, 1);
+            m.SetClampU(0, true);
+            m.SetClampV(0, true);
+            m.SetMinFilter(0, true);
+            m.SetMagFilter(0, true);
+        } else {
+            // A missing image leaves the patch untextured, not the game ended.
+            LogPrintf("%s: blend material %s of effect %s has no image\n", s.profile.GetFileName(), material,
+                e.m_sName);
+        }
         e.m_pBlendLibrary->AddCopy(m);
     }
 }

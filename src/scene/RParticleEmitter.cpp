@@ -50,6 +50,8 @@ RParticleEmitter::~RParticleEmitter()
     delete m_pLight;
     m_pLight = nullptr;
     Notify(ROBJ_EVENT_DESTROYED, 0);
+    for (int32_t i = 0; i < m_nCapacity; ++i)
+        m_aParticles[i].RemovePatch();
     // Out of the particle object's chain while this is still an emitter; the
     // RObject destructor then tells the object, which may end with it.
     if (SObjectParticle* object = GetParticleObject())
@@ -64,6 +66,8 @@ void RParticleEmitter::Allocate(int32_t capacity)
     // an effect with more room makes them again.
     if (capacity <= m_nCapacity)
         return;
+    for (int32_t i = 0; i < m_nCapacity; ++i)
+        m_aParticles[i].RemovePatch();
     delete[] m_aParticles;
     delete[] m_aBillboards;
     m_aParticles = new RParticleInstance[static_cast<size_t>(capacity)];
@@ -113,6 +117,9 @@ void RParticleEmitter::Notify(int32_t id, intptr_t data)
 void RParticleEmitter::Start(RObject* attachTarget, RParticleEmitter* source, const RVector3* velocity)
 {
     Allocate(m_pEffect ? m_pEffect->m_nCount : 0);
+    // Slots keep their sea patches for the next sea-blend particles, hidden.
+    for (int32_t i = 0; i < m_nParticleCnt; ++i)
+        m_aParticles[i].HidePatch();
     m_nParticleCnt = 0;
     m_nBillboardCnt = 0;
     m_vVelocity = RVector3();
@@ -241,7 +248,10 @@ void RParticleEmitter::Emit(RParticleType* type, RParticleInstance* source)
     RParticleInstance* slot = nullptr;
     if (m_nParticleCnt < count) {
         slot = &m_aParticles[m_nParticleCnt++];
-        *slot = RParticleInstance {};
+        RParticleInstance fresh;
+        fresh.m_pPatch = slot->m_pPatch;
+        fresh.m_pPatchSea = slot->m_pPatchSea;
+        *slot = fresh;
     } else if (m_bLooping || (m_pEffect->m_uFlags & PEFFECT_RECYCLE)) {
         for (int32_t i = 0; i < m_nParticleCnt && !slot; ++i)
             if (!m_aParticles[i].IsLive())
@@ -427,7 +437,7 @@ void RParticleEmitter::Draw(RCamera*, RDeferredList*)
     const RVector3& origin = GetWorldPosition();
     for (int32_t i = 0; i < m_nParticleCnt; ++i) {
         const RParticleInstance& p = m_aParticles[i];
-        if (!p.IsLive())
+        if (!p.IsLive() || p.IsOnSea()) // the sea draws its patches
             continue;
         BBillboard& b = m_aBillboards[p.m_nBillboard];
         b.position = p.m_vPosition;

@@ -4,8 +4,11 @@
 
 #include "engine/PClock.h"
 #include "engine/PLog.h"
+#include "scene/REnviroMgr.h"
+#include "scene/RMaterialLibrary.h"
 #include "scene/RParticle.h"
 #include "scene/RParticleEmitter.h"
+#include "scene/RSeaTerrain.h"
 
 namespace {
 
@@ -52,11 +55,27 @@ bool RParticleInstance::Init(RParticleEmitter* emitter, RParticleEffect* effect,
     m_vVelocity = RVector3();
     m_uFrame = 0;
     m_fNextFrame = (type->m_uFlags & PTYPE_ANIMATE) ? type->m_fFramePeriod : 0.0f;
+    m_bOnSea = false;
     if (type->m_uFlags & PTYPE_SEA_BLEND) {
         // Sea-blend particles lie on the sea surface as patches; without a
         // sea surface to take one from, the slot stays free.
+        RSeaPatch* patch = CurrentPatch();
+        if (!patch) {
+            RSeaTerrain* sea = g_pREnviroMgr ? g_pREnviroMgr->m_pSea : nullptr;
+            if (!sea)
+                return true;
+            patch = m_pPatch = sea->AddPatch();
+            m_pPatchSea = sea;
+        }
         m_vPosition = position;
         m_vVelocity = velocity;
+        m_nBillboard = -1;
+        m_bOnSea = true;
+        patch->active = true;
+        RMaterialLibrary* blends = effect->m_pBlendLibrary;
+        patch->material
+            = blends ? blends->GetMaterial(type->m_uBlend) : RMaterialLibrary::GetDefaultMaterial();
+        patch->alpha = type->m_aColor[3].start;
         return true;
     }
     const int32_t index = emitter->TakeBillboard();
@@ -94,6 +113,35 @@ void RParticleInstance::Release()
     if (m_nBillboard >= 0 && m_pEmitter)
         m_pEmitter->GetBillboard(m_nBillboard).flags |= BILLBOARD_HIDDEN;
     m_nBillboard = -1;
+    if (m_bOnSea)
+        RemovePatch();
+    m_bOnSea = false;
+}
+
+RSeaPatch* RParticleInstance::CurrentPatch()
+{
+    RSeaTerrain* sea = g_pREnviroMgr ? g_pREnviroMgr->m_pSea : nullptr;
+    if (m_pPatch && m_pPatchSea != sea) {
+        m_pPatch = nullptr;
+        m_pPatchSea = nullptr;
+    }
+    return m_pPatch;
+}
+
+void RParticleInstance::HidePatch()
+{
+    if (RSeaPatch* patch = CurrentPatch())
+        patch->active = false;
+    m_bOnSea = false;
+}
+
+void RParticleInstance::RemovePatch()
+{
+    if (RSeaPatch* patch = CurrentPatch())
+        m_pPatchSea->RemovePatch(patch);
+    m_pPatch = nullptr;
+    m_pPatchSea = nullptr;
+    m_bOnSea = false;
 }
 
 void RParticleInstance::Update(float dt, float lightLevel, const RParticleEffect* effect)
@@ -124,7 +172,6 @@ void RParticleInstance::Update(float dt, float lightLevel, const RParticleEffect
         m_fNextSpawn += type->m_fSpawnInterval;
     }
     // 4. Motion: the mean of the old and new velocity over the step.
-    BBillboard& b = m_pEmitter->GetBillboard(m_nBillboard);
     const RVector3 old = m_vVelocity;
     if (flags & PTYPE_ACCEL)
         m_vVelocity += type->m_vAccel * dt;
@@ -139,6 +186,26 @@ void RParticleInstance::Update(float dt, float lightLevel, const RParticleEffect
     const RVector3 mean = (old + m_vVelocity) * (0.5f * steps);
     m_vPosition.x += mean.x;
     m_vPosition.z += mean.z;
+    if (m_bOnSea) {
+        // 5. On the sea: the patch fades and grows with the ramps and lies
+        // under the particle.
+        m_vPosition.y += mean.y;
+        RSeaPatch* patch = CurrentPatch();
+        if (!patch) { // the sea went with its view
+            m_bOnSea = false;
+            return;
+        }
+        patch->alpha = Ramped(type->m_aColor[3], flags, PTYPE_STAGED_COLOR, PTYPE_LINEAR_COLOR, stage, t);
+        const float width = Ramped(type->m_Width, flags, PTYPE_STAGED_WIDTH, PTYPE_LINEAR_WIDTH, stage, t);
+        const float length
+            = Ramped(type->m_Height, flags, PTYPE_STAGED_HEIGHT, PTYPE_LINEAR_HEIGHT, stage, t);
+        patch->active = true;
+        RVector3 at;
+        GetWorldPosition(at);
+        patch->SetPlacement(at, 0.0f, width, length);
+        return;
+    }
+    BBillboard& b = m_pEmitter->GetBillboard(m_nBillboard);
     if (flags & PTYPE_GRAVITY_HEIGHT) {
         b.height += mean.y;
     } else {
@@ -181,6 +248,9 @@ void RParticleInstance::GetWorldPosition(RVector3& out) const
 
 float RParticleInstance::GetLowestPoint() const
 {
+    // A particle on the sea lies on the water: nothing of it reaches below.
+    if (m_bOnSea)
+        return 0.0f;
     if (!IsLive())
         return m_vPosition.y;
     const float h = m_pEmitter->GetBillboard(m_nBillboard).height;

@@ -15,11 +15,14 @@
 #include "scene/RCylinderLayer.h"
 #include "scene/REnviroMgr.h"
 #include "scene/RLightObject.h"
+#include "scene/RParticle.h"
+#include "scene/RParticleEmitter.h"
 #include "scene/RSeaTerrain.h"
 #include "scene/RSkyDome.h"
 #include "scene/RSphere.h"
 #include "support/EnvironmentScene.h"
 #include "support/SceneFixture.h"
+#include "support/TempFolder.h"
 #include "support/TestWorld.h"
 
 namespace {
@@ -386,6 +389,67 @@ TEST_F(EnvironmentFrame, SeaVerticesNearTheCameraRideTheWavesOnlyAtRealTime)
         EXPECT_EQ(riding > 0, c.waves);
         EXPECT_GT(flat, 0);
     }
+}
+
+int CountPatches(const RSeaTerrain* sea)
+{
+    int n = 0;
+    for (const RSeaPatch* p = sea->m_pPatches; p; p = p->next)
+        ++n;
+    return n;
+}
+
+TEST_F(EnvironmentFrame, SeaBlendParticlesLieOnTheSeaAsPatchesWhileTheyLive)
+{
+    TempFolder files;
+    files.Write("Sea.psf",
+        "[PARTICLE]\nName = Foam\nDuration = 2\nSeaBlend = TRUE\nBlend = 1\nWidth = 4\nHeight = 6\n"
+        "Color = 255, 255, 255, 128\n"
+        "[EFFECT]\nName = Slick\nBlend1 = Foam\nDuration = 0.5\nCount = 3\nStartCount = 2\nType1 = Foam\n");
+    PPath folder;
+    folder.Set(files.Path().c_str(), nullptr);
+    RParticle::LoadDefinitions(folder, "Sea.psf");
+    RParticleEffect* effect = RParticle::FindEffect("Slick", nullptr);
+    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect->m_pBlendLibrary, nullptr);
+    // Its blend image is missing: the patch material is left untextured.
+    EXPECT_EQ(effect->m_pBlendLibrary->GetMaterial(1)->GetStage(0), nullptr);
+    auto view = View(kvtest::SkyState());
+    RSeaTerrain* sea = view->Env().m_pSea;
+    const int wakes = CountPatches(sea);
+
+    std::unique_ptr<RParticleEmitter> emitter(new RParticleEmitter(effect));
+    emitter->SetPosition(RVector3(100.0f, 0.0f, 200.0f));
+    emitter->UpdateTransform(true);
+    emitter->Start(nullptr, nullptr, nullptr);
+    emitter->Update(0.1f);
+    ASSERT_EQ(CountPatches(sea), wakes + 2);
+    for (const RSeaPatch* p = sea->m_pPatches; p; p = p->next) {
+        EXPECT_TRUE(p->active);
+        EXPECT_EQ(p->material, effect->m_pBlendLibrary->GetMaterial(1));
+        EXPECT_NEAR(p->alpha, 128.0f / 255.0f, 0.01f);
+        // Laid round the particle, 4 m wide and 6 m long.
+        EXPECT_LT(p->bounds[0], 100.0f + 3.0f);
+        EXPECT_GT(p->bounds[2], 100.0f - 3.0f);
+        EXPECT_LT(p->bounds[1], 200.0f + 4.0f);
+        EXPECT_GT(p->bounds[3], 200.0f - 4.0f);
+    }
+    // The emitter draws no billboards for them and never clips them.
+    EXPECT_GE(emitter->m_fLowestPoint, 0.0f);
+
+    // At the end of their life the patches leave the sea.
+    for (int i = 0; i < 25; ++i)
+        emitter->Update(0.1f);
+    EXPECT_EQ(CountPatches(sea), wakes);
+
+    // A live one outlasting its view is forgotten with the view's sea.
+    emitter->Start(nullptr, nullptr, nullptr);
+    emitter->Update(0.1f);
+    EXPECT_EQ(CountPatches(sea), wakes + 2);
+    view.reset();
+    emitter->Update(0.1f);
+    emitter.reset();
+    RParticle::Unload();
 }
 
 } // namespace
