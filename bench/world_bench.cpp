@@ -4,7 +4,14 @@
 // queue. Figures are passes (or steps) per second of wall time.
 #include <benchmark/benchmark.h>
 
+#include "ai/AICommander.h"
+#include "ai/AIDepthChargeGunner.h"
 #include "ai/AIFactory.h"
+#include "ai/AIMessages.h"
+#include "ai/AIOfficerBattery.h"
+#include "ai/AITorpedoOfficer.h"
+#include "ai/AIVessel.h"
+#include "ai/AIVesselNavigator.h"
 #include "engine/PClock.h"
 #include "systems/SCommunication.h"
 #include "systems/SCompartment.h"
@@ -12,6 +19,7 @@
 #include "systems/SManeuver.h"
 #include "systems/SObjectShip.h"
 #include "systems/SObjectSubmarine.h"
+#include "systems/SProjectile.h"
 #include "systems/SPropSeaDieselElec.h"
 #include "systems/SPropSeaSteam.h"
 #include "systems/SPropulsion.h"
@@ -19,6 +27,8 @@
 #include "systems/SSensorLookout.h"
 #include "systems/SSensorRadar.h"
 #include "systems/SSensorSonar.h"
+#include "systems/SWeapon2.h"
+#include "systems/SWeaponDirector.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
 #include "world/SEnviroMgr.h"
@@ -28,6 +38,7 @@
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -766,3 +777,244 @@ void BM_SensorSweeps(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_SensorSweeps)->Arg(1)->Arg(2048)->Unit(benchmark::kMillisecond);
+
+// ---- Vessel crews in a gun and torpedo battle -------------------------------
+
+namespace {
+
+// A rack or thrower director that always has charges.
+class BenchChargeDirector : public SWeaponDirector, public AIDepthChargeDirector
+{
+public:
+    BenchChargeDirector(SUnit* unit, int32_t number)
+        : SWeaponDirector(41, unit, number)
+    {
+    }
+    int32_t CountChargesReady() override { return 20; }
+    bool CanDrop(int32_t) override { return true; }
+    void SetDepthSetting(float, float) override { }
+    void DropCharges(int32_t, float) override { }
+};
+
+// A set of torpedo tubes on one beam, as the war's own layer makes them.
+class BenchTubes : public SWeapon, public AITorpedoMount
+{
+public:
+    BenchTubes(SUnit* unit, float centre)
+        : SWeapon(32, unit)
+    {
+        m_nNumFireArcs = 1;
+        m_afFireArcCentre[0] = centre;
+        m_afFireArcHalfWidth[0] = 0.6f;
+    }
+    void SetSpeedSetting(int32_t setting) override { m_nSetting = setting; }
+    float GetTorpedoSpeed() override { return 15.0f + 5.0f * (float)m_nSetting; }
+    float GetRunRange(float speed) override { return 250000.0f / speed; }
+    void SetSolution(float, float, float) override { }
+    bool IsReadyFor(int32_t) override { return false; }
+    void SetSpreadAngle(float) override { }
+    float GetGyroAngle(float relativeCourse, float) override { return relativeCourse; }
+    int32_t CountLoadedTubes() override { return 4; }
+    int32_t m_nSetting = 2;
+};
+
+// Stands in for the captain: every AI pass the nearest enemy becomes the
+// target of the guns and tubes, the helm pursues it and the racks stand by.
+class BenchCaptain : public AICommander
+{
+public:
+    void Update(float) override
+    {
+        AIVessel* ai = static_cast<AIVessel*>(GetUnitAI());
+        SUnit* unit = ai ? ai->GetUnit() : nullptr;
+        SPlot* plot = unit ? unit->GetPlot() : nullptr;
+        if (!plot || !unit->GetPhysicsObject())
+            return;
+        const SGeoPosition& own = unit->GetPhysicsObject()->GetGeoPosition(true);
+        SContact* nearest = nullptr;
+        float best = 1e30f;
+        for (SContact* c = plot->GetFirstContact(); c; c = c->GetNext()) {
+            float range = 0.0f;
+            c->GetRange(&range, nullptr, own);
+            if (range < best) {
+                best = range;
+                nearest = c;
+            }
+        }
+        if (!nearest)
+            return;
+        for (AIWeaponBattery* b : { static_cast<AIWeaponBattery*>(ai->m_pMainDirectors),
+                 static_cast<AIWeaponBattery*>(ai->m_pSecondaryDirectors),
+                 static_cast<AIWeaponBattery*>(ai->m_pAADirectors) })
+            if (b)
+                b->Engage(nearest, BATTERY_SCOPE_ALL, OFFICER_WEAPONS_FREE, -1.0f);
+        if (ai->m_pTorpedoBattery)
+            ai->m_pTorpedoBattery->Engage(nearest, BATTERY_SCOPE_FIRST, OFFICER_WEAPONS_FREE, -1.0f);
+        if (!(ai->m_pNavigator->GetMode() & NAV_ATTACK_KIND))
+            ai->OnMessage((intptr_t)this, AIMSG_ATTACK_8000, (intptr_t)nearest);
+        int32_t count = 0;
+        ai->PlanDepthChargePattern(4, 4.0f, &count);
+    }
+};
+
+// 64 destroyers, two lines of 32 facing each other 6 km apart, every ship
+// with the full crew its systems give: navigator, radar, sonar and radio
+// operators, main, secondary and anti-aircraft gun directors, depth-charge
+// racks and throwers, two torpedo mounts on the beams and the attack-list
+// officer. Each plot holds the enemy line. One iteration is one world step
+// at the given compression; the time measured is the AI's alone (captains,
+// navigators, officers and batteries), and the figure is AI milliseconds per
+// simulated second.
+struct VesselBattle
+{
+    static constexpr int SHIPS = 64;
+
+    explicit VesselBattle(int compression)
+    {
+        ResetSideInfo();
+        SeedRandom(777);
+        world = std::make_unique<BenchWorld>();
+        world->m_nFlags |= 0x10;
+        enviro = std::make_unique<SEnviroMgr>();
+        g_pEnviroMgr = enviro.get();
+        ap.m_aRange[0] = 12000.0f;
+        ap.m_fSpeed = 800.0f;
+        for (int i = 0; i < SHIPS; ++i) {
+            const int32_t side = 1 + (i & 1);
+            SUnit* u = Ship(i + 1, side, (float)(i / 2) * 400.0f, side == 1 ? 0.0f : 6000.0f);
+            world->AddUnit(u);
+            ships.push_back(u);
+        }
+        for (SUnit* u : ships)
+            for (SUnit* other : ships)
+                if (other->GetSide() != u->GetSide()) {
+                    SContact* c = u->GetPlot()->AddContact(other);
+                    c->m_estimate = other->GetPhysicsObject()->GetGeoPosition(true);
+                }
+        for (SUnit* u : ships) {
+            AIVessel* ai = new AIVessel();
+            BenchCaptain* captain = new BenchCaptain();
+            captains.push_back(captain);
+            ai->m_pCmdr = captain;
+            ai->Initialize(u, 1);
+            u->SetAIObject(ai);
+        }
+        now = lastAI = 100.0;
+        world->SetNow(now);
+        world->SetTimeCompression(compression);
+    }
+    ~VesselBattle()
+    {
+        for (SUnit* u : ships)
+            if (u->GetAIObject())
+                u->GetAIObject()->m_pCmdr = nullptr;
+        for (BenchCaptain* c : captains)
+            delete c;
+        world.reset();
+        g_pEnviroMgr = nullptr;
+        ResetSideInfo();
+    }
+
+    SUnit* Ship(int32_t id, int32_t side, float x, float z)
+    {
+        SUnit* u = new SUnit(UNIT_CAT_SHIP, id, "destroyer", "dd");
+        BenchHull* hull = new BenchHull(u);
+        u->SetPhysicsObject(hull);
+        u->m_nCrewComplement = u->m_nCrew = 200;
+        u->m_fMaxSpeed = 15.0f;
+        u->m_fMaxYawRate = 0.05f;
+        hull->SetMass(1.5e6f);
+        hull->SetBoundingBox(-5, -3, -55, 5, 10, 55);
+        hull->SetLocalPosition(RVector3(x, 0.0f, z));
+        hull->SetOrientation(RVector3(0.0f, side == 1 ? 0.0f : 3.1415926f, 0.0f));
+        hull->SetGroundElevation(-3000.0f);
+        hull->ComputeInertia();
+        u->SetSide(side);
+        u->SetKinematicPhysics();
+        u->AddSystem(new SPlot(u));
+        u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        u->AddSystem(new SPropulsion(1, u, 2));
+        u->AddSystem(new SManeuver(1, u));
+        for (uint32_t type : { 22u, 23u, 26u })
+            u->AddSystem(new SSensor(type, u));
+        u->AddSystem(new SCommunication(u));
+        for (int32_t n = 1; n <= 5; ++n) {
+            SWeaponDirector* d = n >= 4 ? static_cast<SWeaponDirector*>(new BenchChargeDirector(u, n))
+                                        : new SWeaponDirector(43, u, n);
+            u->AddSystem(d);
+            if (n > 3)
+                continue;
+            SWeapon2* gun = new SWeapon2(31, u);
+            gun->m_nNumGuns = 2;
+            gun->AttachToNode(nullptr);
+            gun->AddAmmoInfo(&ap, 100);
+            for (SGunStateCell& g : gun->m_aGunStateCells) {
+                g.m_nRounds = 1;
+                g.m_fLoad = 1.0f;
+                g.m_pLoaded = &ap;
+                g.m_uAmmoId = ap.GetKey();
+            }
+            gun->m_nReadyGuns = gun->GetNumGuns();
+            u->AddSystem(gun);
+            d->AddWeapon(gun);
+        }
+        u->AddSystem(new BenchTubes(u, 1.5707964f));
+        u->AddSystem(new BenchTubes(u, -1.5707964f));
+        return u;
+    }
+
+    // One world step: the ships' bodies and systems, then, when the AI
+    // period has come round (every step at high compression), the AI pass,
+    // which alone is timed.
+    double Step()
+    {
+        now += world->GetTimeStep();
+        world->SetNow(now);
+        const float dt = world->GetTimeStep();
+        for (SUnit* u : ships) {
+            u->Step();
+            u->UpdateSystems(dt);
+        }
+        const float aiDt = (float)(now - lastAI);
+        if (aiDt < world->GetAIUpdateInterval())
+            return 0.0;
+        lastAI = now;
+        const auto start = std::chrono::steady_clock::now();
+        for (SUnit* u : ships)
+            u->UpdateAI(aiDt);
+        const auto end = std::chrono::steady_clock::now();
+        ++passes;
+        return std::chrono::duration<double>(end - start).count();
+    }
+
+    std::unique_ptr<BenchWorld> world;
+    std::unique_ptr<SEnviroMgr> enviro;
+    std::vector<SUnit*> ships;
+    std::vector<BenchCaptain*> captains;
+    SProjectile ap { 4, 1 };
+    double now = 0.0;
+    double lastAI = 0.0;
+    long passes = 0;
+};
+
+void BM_VesselCrews(benchmark::State& state)
+{
+    VesselBattle battle((int)state.range(0));
+    const double start = battle.now;
+    double aiSeconds = 0.0;
+    for (auto _ : state) {
+        const double t = battle.Step();
+        aiSeconds += t;
+        state.SetIterationTime(t);
+    }
+    const double simulated = battle.now - start;
+    state.counters["AI ms/sim s"]
+        = benchmark::Counter(simulated > 0.0 ? aiSeconds * 1000.0 / simulated : 0.0);
+    state.counters["sim s/AI s"] = benchmark::Counter(aiSeconds > 0.0 ? simulated / aiSeconds : 0.0);
+    state.counters["AI us/pass"]
+        = benchmark::Counter(battle.passes > 0 ? aiSeconds * 1.0e6 / (double)battle.passes : 0.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_VesselCrews)->Arg(2048)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);

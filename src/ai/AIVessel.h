@@ -2,6 +2,7 @@
 
 #include "ai/AIUnit.h"
 
+#include <array>
 #include <cstdint>
 
 class AIDepthChargeGunner;
@@ -10,7 +11,7 @@ class AIDirectorOfficer;
 class AINavigator;
 class AITorpedoBattery;
 class AIWeaponBattery;
-struct AIStationRecord;
+struct AIFormationStation;
 
 // Crew bits the vessel AI keeps in its options word.
 enum : uint32_t {
@@ -112,7 +113,9 @@ protected:
     bool CreateCrew(SUnit* unit, bool bAttackList);
 
 private:
+    // The seven batteries in field order (null where the ship has none).
+    std::array<AIWeaponBattery*, 7> Batteries() const;
     void HandleEngagementRange(const AIOrder* order);
-    void HandleStation(const AIStationRecord* record);
+    void HandleStation(const AIFormationStation* record);
     AIWeaponBattery* BatteryByCode(int32_t battery);
 };

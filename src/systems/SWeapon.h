@@ -12,6 +12,7 @@ class SAmmoStore;
 class SContact;
 class SProjectile;
 class SWeaponDirector;
+class AIWeaponOfficer;
 struct SAmmoStoreCell;
 
 // Gun flag bits: loading, unloading, and the three kinds of fire order (no
@@ -258,6 +259,9 @@ public:
     // unless another owner keeps them.
     std::vector<SProjectile*> m_aInFlight;
     SWeaponDirector* m_pDirector = nullptr;
+    // The AI officer that serves this mount (set by the unit AI that crews
+    // it; a copy for another unit starts without one).
+    AIWeaponOfficer* m_pAIOfficer = nullptr;
     uint16_t m_uShotsFired = 0;
     uint16_t m_uSpare = 0;
     int32_t m_nDirectorNumber = 0;

@@ -1,0 +1,93 @@
+// Vessel AI blocks from saved games and from a host's state transfer: the
+// unit AI's block, the depth-charge choice and the seven batteries behind
+// their markers. A block that names a battery the ship lacks, or that is cut
+// short, is refused through the reading scope; an accepted one saves and
+// reads back to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ai/AIOfficerBattery.h"
+#include "ai/AIVessel.h"
+#include "ai/AIVesselNavigator.h"
+#include "engine/PLog.h"
+#include "engine/UStateStream.h"
+#include "support/FuzzWorld.h"
+
+namespace {
+
+// A vessel AI with the batteries the first input byte chooses (one bit a
+// battery, in field order) and, with the top bit, a navigator.
+void Crew(AIVessel& ai, SUnit* unit, uint8_t members)
+{
+    ai.m_pUnit = unit;
+    AIDirectorBattery** directors[6] = { &ai.m_pMainDirectors, &ai.m_pSecondaryDirectors, &ai.m_pAADirectors,
+        &ai.m_pDepthChargeRacks, &ai.m_pDepthChargeThrowers, &ai.m_pTorpedoDirector };
+    const uint8_t bits[6] = { 0x1, 0x2, 0x4, 0x8, 0x10, 0x40 };
+    for (int i = 0; i < 6; ++i)
+        if (members & bits[i])
+            *directors[i] = new AIDirectorBattery();
+    if (members & 0x20) {
+        ai.m_pTorpedoBattery = new AITorpedoBattery();
+        ai.m_pTorpedoBattery->SetUnit(unit);
+    }
+    if (members & 0x80) {
+        AIVesselNavigator* nav = new AIVesselNavigator();
+        nav->SetOwner(&ai);
+        nav->SetUnit(unit);
+        ai.m_pNavigator = nav;
+    }
+}
+
+std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIVessel& ai, const char* name)
+{
+    {
+        PFile out(setup.files.path, name);
+        if (out.Exists())
+            out.Delete();
+        out.Create();
+        if (!out.Open(FILE_PERM_READWRITE))
+            return {};
+        ai.Save(&out);
+    }
+    return setup.Read(name);
+}
+
+// 1 accepted, 0 refused, -1 not opened.
+int Load(const FuzzWorldSetup& setup, AIVessel& ai, const char* name)
+{
+    PFile file(setup.files.path, name);
+    if (!file.Open(FILE_PERM_READ, 512))
+        return -1;
+    UStateReadScope scope(&file);
+    ai.Load(&file);
+    return scope.Failed() ? 0 : 1;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzWorldSetup setup("vesselai");
+    g_bLogEnabled = false;
+    if (size < 1)
+        return 0;
+    SUnit* unit = g_pWorld->FindUnit(2);
+    const uint8_t members = data[0];
+    setup.Write("in.bin", data + 1, size - 1);
+    AIVessel ai;
+    Crew(ai, unit, members);
+    if (Load(setup, ai, "in.bin") != 1)
+        return 0;
+    // What was accepted works: the depth-charge questions and a step.
+    ai.GetDepthChargeTargetId();
+    ai.Update(1.0f);
+    // Saved, it reads back into a vessel AI of the same crew and saves to
+    // the same bytes.
+    const std::vector<uint8_t> first = Save(setup, ai, "first.bin");
+    AIVessel other;
+    Crew(other, unit, members);
+    FuzzCheck(Load(setup, other, "first.bin") == 1);
+    FuzzCheck(Save(setup, other, "second.bin") == first);
+    return 0;
+}

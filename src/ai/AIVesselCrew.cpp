@@ -1,0 +1,246 @@
+// The vessel AI's crew, built from the systems its unit carries: the helm,
+// the operators of the radars, sonar and radio, and the weapon officers in
+// their batteries.
+#include "ai/AIVessel.h"
+
+#include "ai/AIDepthChargeGunner.h"
+#include "ai/AIDirectorOfficer.h"
+#include "ai/AIOfficerBattery.h"
+#include "ai/AISimAttackListOfficer.h"
+#include "ai/AITorpedoDirectorOfficer.h"
+#include "ai/AITorpedoOfficer.h"
+#include "ai/AIVesselNavigator.h"
+#include "engine/PLog.h"
+#include "systems/SPropulsion.h"
+#include "systems/SSensor.h"
+#include "systems/SWeaponDirector.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
+
+#include <new>
+
+namespace {
+
+// Emitter control option bits of a sensor operator: the sonar transmits
+// (active) or only listens (passive).
+constexpr uint32_t OPERATOR_ACTIVE = 0x4;
+constexpr uint32_t OPERATOR_PASSIVE = 0x8;
+// Reporting bits of the radio operator cleared at start; 0x8000 has no
+// meaning of its own here.
+constexpr uint32_t RADIO_CLEARED = EMITTER_FULL_REPORT | EMITTER_RADIO_SILENCE | 0x8000u;
+
+constexpr uint32_t SENSOR_TYPE_SURFACE_RADAR = 22;
+constexpr uint32_t SENSOR_TYPE_AIR_RADAR = 23;
+constexpr uint32_t SENSOR_TYPE_SONAR_SET = 26;
+constexpr uint32_t SENSOR_ACTIVE_CAPABLE = 0x400000;
+constexpr uint32_t WEAPON_TYPE_TORPEDO_MOUNT = 32;
+// Ammunition kind the crew bits look for in a battery's store: rounds that
+// burst in the air.
+constexpr uint32_t AMMO_KIND_AIRBURST = 2;
+
+#define VESSEL_FATAL(text) FatalError(-1, text, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__)
+
+// An emitter control for a system of the unit; the control switches that
+// system by its number.
+AIEmitterControl* MakeOperator(SUnit* unit, const SSystem* system, uint32_t options, const char* failure)
+{
+    AIEmitterControl* c = new (std::nothrow) AIEmitterControl();
+    if (!c)
+        VESSEL_FATAL(failure);
+    c->m_pUnit = unit;
+    c->m_uSystemId = system ? system->GetNumber() : 0;
+    c->m_uFlags |= options;
+    return c;
+}
+
+// Where each director number's officer serves.
+struct DirectorPost
+{
+    int32_t nNumber;
+    AIDirectorBattery* AIVessel::*pBattery;
+    const char* szMissing;
+};
+
+const DirectorPost kDirectorPosts[] = {
+    { 1, &AIVessel::m_pMainDirectors, "!m_pMainDirectors" },
+    { 2, &AIVessel::m_pSecondaryDirectors, "!m_pSecondaryDirectors" },
+    { 3, &AIVessel::m_pAADirectors, "!m_pAADirectors" },
+    { 4, &AIVessel::m_pDepthChargeRacks, "!m_pDepthChargeRacks" },
+    { 5, &AIVessel::m_pDepthChargeThrowers, "!m_pDepthChargeThrowers" },
+    { 6, &AIVessel::m_pTorpedoDirector, "!m_pTorpedoDirector" },
+};
+
+// The officer a director number gets, with its officer bits set.
+AIDirectorOfficer* MakeDirectorOfficer(int32_t number)
+{
+    AIDirectorOfficer* officer = nullptr;
+    switch (number) {
+    case 1:
+    case 2:
+    case 3:
+        officer = new (std::nothrow) AIDirectorOfficer();
+        break;
+    case 4:
+    case 5:
+        if (AIDepthChargeGunner* gunner = new (std::nothrow) AIDepthChargeGunner()) {
+            gunner->SetThrower(number == 5);
+            officer = gunner;
+        }
+        break;
+    default:
+        officer = new (std::nothrow) AITorpedoDirectorOfficer();
+        break;
+    }
+    if (!officer)
+        VESSEL_FATAL("!pOfficer");
+    if (number == 1)
+        officer->m_uOfficerFlags |= OFFICER_SURFACE_BATTERY | OFFICER_MAIN_BATTERY;
+    else if (number == 2)
+        officer->m_uOfficerFlags
+            = (officer->m_uOfficerFlags | OFFICER_SURFACE_BATTERY) & ~OFFICER_MAIN_BATTERY;
+    else if (number == 3)
+        officer->m_uOfficerFlags &= ~OFFICER_SURFACE_BATTERY;
+    return officer;
+}
+
+} // namespace
+
+bool AIVessel::CreateNavigator(SUnit* unit)
+{
+    SPropulsion* propulsion = unit ? dynamic_cast<SPropulsion*>(unit->GetPropulsion()) : nullptr;
+    if (!propulsion)
+        return false;
+    // A submarine's class has made its submarine navigator already.
+    AINavigator* nav = GetNavigator();
+    if (!nav) {
+        delete m_pNavigator;
+        nav = new AIVesselNavigator();
+        m_pNavigator = nav;
+    }
+    if (SObject* body = unit->GetPhysicsObject())
+        nav->m_fOrderedHeading = body->GetHeading(false);
+    nav->SetPropulsion(propulsion);
+    propulsion->m_pNavigator = nav;
+    SSystem* maneuver = unit->GetManeuver();
+    if (!maneuver)
+        return false;
+    maneuver->m_pNavigator = nav;
+    nav->SetOwner(this);
+    nav->SetUnit(unit);
+    nav->m_pCmdr = m_pCmdr;
+    return true;
+}
+
+bool AIVessel::CreateSensorOfficers(SUnit* unit)
+{
+    for (SSystem* s = unit ? unit->m_pSensors : nullptr; s; s = s->GetNext()) {
+        switch (s->GetType()) {
+        case SENSOR_TYPE_SURFACE_RADAR:
+            if (!m_pSurfaceRadar)
+                m_pSurfaceRadar = MakeOperator(unit, s, OPERATOR_ACTIVE, "(m_pSurfaceRadar==NULL)");
+            break;
+        case SENSOR_TYPE_AIR_RADAR:
+            if (!m_pAirRadar)
+                m_pAirRadar = MakeOperator(unit, s, OPERATOR_ACTIVE, "(m_pAirRadar==NULL)");
+            break;
+        case SENSOR_TYPE_SONAR_SET: {
+            // Every further sonar adds what it can do to the one operator.
+            const uint32_t bit = (s->GetFlags() & SENSOR_ACTIVE_CAPABLE) ? OPERATOR_ACTIVE : OPERATOR_PASSIVE;
+            if (!m_pSonar)
+                m_pSonar = MakeOperator(unit, s, bit, "(m_pSonar==NULL)");
+            else
+                m_pSonar->m_uFlags |= bit;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!m_pCommunications)
+        m_pCommunications
+            = MakeOperator(unit, unit ? unit->m_pRadios : nullptr, 0, "(m_pCommunications==NULL)");
+    m_pCommunications->m_uFlags = (m_pCommunications->m_uFlags & ~RADIO_CLEARED) | EMITTER_TIGHT_REPORT;
+    return true;
+}
+
+bool AIVessel::CreateCrew(SUnit* unit, bool bAttackList)
+{
+    if (!unit)
+        return false;
+    for (const DirectorPost& post : kDirectorPosts) {
+        SWeaponDirector* director = unit->FindDirector(post.nNumber);
+        if (!director)
+            continue;
+        AIDirectorOfficer* officer = MakeDirectorOfficer(post.nNumber);
+        AIDirectorBattery*& battery = this->*post.pBattery;
+        if (!battery) {
+            battery = new (std::nothrow) AIDirectorBattery();
+            if (!battery)
+                VESSEL_FATAL(post.szMissing);
+        }
+        if (!battery->Add(officer)) {
+            delete officer;
+            return false;
+        }
+        officer->m_pBattery = battery;
+        officer->SetDirector(director);
+        officer->SetUnit(unit);
+        officer->UpdateRanges();
+        officer->SetCloseRange(-1.0f);
+        officer->m_pCmdr = m_pCmdr;
+        officer->SetOwner(this);
+        if (post.nNumber == 1 || post.nNumber == 2) {
+            bool armed = false, airburst = false;
+            for (SWeapon* w : director->m_aWeapons) {
+                if (!w)
+                    continue;
+                armed = true;
+                airburst = airburst || w->CountStoredRounds(AMMO_KIND_AIRBURST) > 1;
+            }
+            const uint32_t armedBit = post.nNumber == 1 ? VESSEL_MAIN_ARMED : VESSEL_SECONDARY_ARMED;
+            const uint32_t airburstBit
+                = post.nNumber == 1 ? VESSEL_MAIN_AA_ROUNDS : VESSEL_SECONDARY_AA_ROUNDS;
+            m_uOptions = armed ? (m_uOptions | armedBit) : (m_uOptions & ~armedBit);
+            m_uOptions = airburst ? (m_uOptions | airburstBit) : (m_uOptions & ~airburstBit);
+        }
+    }
+    for (SSystem* s = unit->m_pWeapons; s; s = s->GetNext()) {
+        SWeapon* mount = dynamic_cast<SWeapon*>(s);
+        if (!mount || mount->GetType() != WEAPON_TYPE_TORPEDO_MOUNT)
+            continue;
+        if (!m_pTorpedoBattery) {
+            m_pTorpedoBattery = new (std::nothrow) AITorpedoBattery();
+            if (!m_pTorpedoBattery)
+                return false;
+            m_pTorpedoBattery->SetUnit(unit);
+        }
+        AITorpedoOfficer* officer = new (std::nothrow) AITorpedoOfficer();
+        if (!officer)
+            return false;
+        if (!m_pTorpedoBattery->Add(officer)) {
+            delete officer;
+            return false;
+        }
+        officer->m_pBattery = m_pTorpedoBattery;
+        officer->m_pWeapon = mount;
+        officer->m_pSubclassRef = mount->GetDirector();
+        officer->UpdateRanges();
+        officer->SetCloseRangeByMode(5);
+        officer->m_pCmdr = m_pCmdr;
+        officer->SetUnit(unit);
+        officer->SetOwner(this);
+        mount->m_pAIOfficer = officer;
+    }
+    if (bAttackList && !m_pAttackListOfficer) {
+        AISimAttackListOfficer* officer = new (std::nothrow) AISimAttackListOfficer();
+        if (!officer)
+            VESSEL_FATAL("!m_pAttackListOfficer");
+        m_pAttackListOfficer = officer;
+        officer->SetUnit(unit);
+        officer->UpdateRanges();
+        officer->SetCloseRange(-1.0f);
+        officer->m_pCmdr = m_pCmdr;
+        officer->SetOwner(this);
+    }
+    return true;
+}
