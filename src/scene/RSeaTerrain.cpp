@@ -289,6 +289,11 @@ RSeaTerrain::RSeaTerrain(
 
 RSeaTerrain::~RSeaTerrain()
 {
+    // Patches still laid on the sea go with it.
+    while (RSeaPatch* p = m_pPatches) {
+        m_pPatches = p->next;
+        delete p;
+    }
     delete m_pQuadTree;
     delete[] m_aTriangles;
     delete[] m_aIndices;

@@ -39,7 +39,8 @@ int32_t RSubmarineObject::FindSmokePoints()
 void RSubmarineObject::BindParts()
 {
     RShipObject::BindParts();
-    if (!g_pREnviroMgr || !g_pEngine || !g_pEngine->m_bHardware || !g_pEngine->m_bMultiTexture)
+    if (!g_pREnviroMgr || !g_pEngine || !g_pEngine->m_bHardware || !g_pEngine->m_bMultiTexture
+        || !g_pREnviroMgr->m_pUnderWaterImage)
         return;
     RMaterialLibrary* lib = GetMaterialLibrary();
     if (!lib)
