@@ -173,6 +173,7 @@ TEST_F(SubmarineObject, CausticsLieOverTheHullOnlyUnderWater)
     TPtr<BImage> waves;
     waves = m_engine.CreateImage(8, 8, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
     ASSERT_TRUE(waves);
+    waves->m_nStage = 1; // as the "Underwater" material's second stage holds it
     env.m_pUnderWaterImage = waves.Get();
     TPtr<RMaterialLibrary> lib;
     lib = new RMaterialLibrary(2);
