@@ -52,8 +52,9 @@ void RSubmarineObject::BindParts()
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 3; ++j)
             m.m[i][j] *= scale[j];
-    for (int32_t i = -1; i < lib->GetCount(); ++i) {
-        RMaterial* mat = i < 0 ? RMaterialLibrary::GetDefaultMaterial() : lib->GetMaterial(i);
+    // Entry 0, the library's own default, too.
+    for (int32_t i = 0; i < lib->GetCount(); ++i) {
+        RMaterial* mat = lib->GetMaterial(i);
         mat->SetTexture(g_pREnviroMgr->m_pUnderWaterImage, CAUSTICS_STAGE);
         mat->SetMinFilter(CAUSTICS_STAGE, true);
         mat->SetMagFilter(CAUSTICS_STAGE, true);

@@ -187,7 +187,9 @@ TEST_F(SubmarineObject, CausticsLieOverTheHullOnlyUnderWater)
     boat->m_pOwner = u->GetPhysicsObject();
     boat->m_uFlags |= ROBJ_FLAG_VISIBLE;
     boat->BindParts();
-    RMaterial* m = lib->GetMaterial(0);
+    ASSERT_EQ(lib->GetCount(), 2);
+    EXPECT_EQ(lib->GetMaterial(0)->GetTexture(1), env.m_pUnderWaterImage) << "the library's default entry";
+    RMaterial* m = lib->GetMaterial(1);
     ASSERT_NE(m->GetStage(1), nullptr);
     EXPECT_EQ(m->GetTexture(1), env.m_pUnderWaterImage);
     EXPECT_EQ(m->GetStage(1)->m_eColorOp, 7);
@@ -198,21 +200,24 @@ TEST_F(SubmarineObject, CausticsLieOverTheHullOnlyUnderWater)
     EXPECT_NEAR(t.m[0][0], 1.0f / 32.0f, 1e-6f);
     EXPECT_NEAR(std::fabs(t.m[2][1]), 1.0f / 32.0f, 1e-6f);
     EXPECT_NEAR(t.m[1][2], 0.0f, 1e-6f);
-    const int32_t above = m->GetStageCount();
+    const int32_t above = m->m_nStageCnt;
     EXPECT_LE(above, 1) << "laid, not drawn";
     for (bool under : { true, false }) {
         env.m_bCameraUnderWater = under;
         boat->Draw(&m_view->Camera(), nullptr);
-        EXPECT_EQ(m->GetStageCount(), under ? 2 : above) << under;
+        EXPECT_EQ(m->m_nStageCnt, under ? 2 : above) << under;
     }
     // Without multi-texturing there is no caustics stage.
     m_engine.m_bMultiTexture = false;
     TPtr<RMaterialLibrary> plain;
     plain = new RMaterialLibrary(1);
-    plain->AddCopy(hull);
+    RMaterial deck;
+    deck.Set("Deck", nullptr, 0, nullptr, MAT_LIGHTING);
+    plain->AddCopy(deck);
     std::unique_ptr<RObject> other(ShipTree()->CreateObject(plain, MODEL_CATEGORY_SUBMARINE));
     other->BindParts();
-    EXPECT_NE(plain->GetMaterial(0)->GetTexture(1), env.m_pUnderWaterImage);
+    for (int32_t i = 0; i < plain->GetCount(); ++i)
+        EXPECT_EQ(plain->GetMaterial(i)->GetTexture(1), nullptr) << i;
     env.m_pUnderWaterImage = nullptr;
 }
 
