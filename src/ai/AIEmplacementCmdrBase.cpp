@@ -1,0 +1,6 @@
+#include "ai/AIEmplacementCmdrBase.h"
+
+void AIEmplacementCmdrBase::Update(float dt)
+{
+    AIBasicCmdr::Update(dt);
+}

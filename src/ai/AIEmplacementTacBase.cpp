@@ -1,0 +1,7 @@
+#include "ai/AIEmplacementTacBase.h"
+
+void AIEmplacementTacBase::Update(float dt)
+{
+    AICommander::Update(dt);
+    m_tacSit.Appraise();
+}
