@@ -124,6 +124,8 @@ protected:
         m_world->AddUnit(u);
         return u;
     }
+
+public:
     static void Place(SUnit* u, float x, float y, float z, float headingDeg, float speed)
     {
         SObject* b = u->GetPhysicsObject();
@@ -141,6 +143,8 @@ protected:
         p.UpdateGeo();
         return p;
     }
+
+protected:
     // A contact that tracks no unit, estimated at x, z and a height.
     SContact* Estimate(float x, float z, float height, float courseDeg = 0.0f, float speed = 0.0f)
     {
