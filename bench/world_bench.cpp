@@ -818,6 +818,23 @@ public:
     int32_t m_nSetting = 2;
 };
 
+// A shell that its gun keeps in flight until it is done.
+class BenchShell : public SProjectile
+{
+public:
+    BenchShell()
+        : SProjectile(4, 1)
+    {
+    }
+    SProjectile* Clone() override { return new BenchShell(*this); }
+    void OnLaunch() override
+    {
+        if (m_pWeapon)
+            m_pWeapon->Launch(this);
+        Finish();
+    }
+};
+
 // Stands in for the captain: every AI pass the nearest enemy becomes the
 // target of the guns and tubes, the helm pursues it and the racks stand by.
 class BenchCaptain : public AICommander
@@ -991,7 +1008,7 @@ struct VesselBattle
     std::unique_ptr<SEnviroMgr> enviro;
     std::vector<SUnit*> ships;
     std::vector<BenchCaptain*> captains;
-    SProjectile ap { 4, 1 };
+    BenchShell ap;
     double now = 0.0;
     double lastAI = 0.0;
     long passes = 0;

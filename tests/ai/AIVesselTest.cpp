@@ -91,6 +91,24 @@ public:
     int32_t m_nLoaded = 0;
 };
 
+// A shell that its gun keeps in flight until it is done, as the war's own
+// shells are kept.
+class TestShell : public SProjectile
+{
+public:
+    TestShell(uint32_t type)
+        : SProjectile(type, 1)
+    {
+    }
+    SProjectile* Clone() override { return new TestShell(*this); }
+    void OnLaunch() override
+    {
+        if (m_pWeapon)
+            m_pWeapon->Launch(this);
+        Finish();
+    }
+};
+
 // The captain, as far as the vessel AI reports to it.
 class TestCaptain : public AICommander
 {
@@ -301,9 +319,9 @@ protected:
 
     std::vector<SUnit*> m_ships;
     std::vector<TestCaptain*> m_captains;
-    SProjectile m_star { 5, 1 };
-    SProjectile m_ap { 4, 1 };
-    SProjectile m_airburst { 2, 1 };
+    TestShell m_star { 5 };
+    TestShell m_ap { 4 };
+    TestShell m_airburst { 2 };
     kvtest::ScratchFolder m_folder;
     int m_files = 0;
 };
