@@ -391,6 +391,36 @@ TEST_F(EnvironmentFrame, SeaVerticesNearTheCameraRideTheWavesOnlyAtRealTime)
     }
 }
 
+TEST_F(EnvironmentFrame, ACubeMapReflectionRendersItsSixFacesTintedByTheWater)
+{
+    kvtest::EnvironmentScene view(640, 480, true, true);
+    view.SetSky(kvtest::SkyState());
+    REnviroMgr& env = view.Build();
+    BImage* cube = env.m_spReflectionImage.Get();
+    ASSERT_NE(cube, nullptr);
+    ASSERT_EQ(cube->m_eUse, CUBIC_MAP);
+    EXPECT_FLOAT_EQ(env.m_pReflectionCamera->m_fFieldOfView, 1.5707963f);
+    Device().ClearCalls();
+    env.RenderReflection(&view.Camera());
+    int targets = 0, rects = 0;
+    for (const auto& c : Device().GetCalls()) {
+        targets += c.op == "SetRenderTarget" && c.i[0] == 128;
+        // Each face is tinted over its whole viewport by the water's diffuse colour.
+        if (c.op == "DrawTexturedRect") {
+            ++rects;
+            EXPECT_FLOAT_EQ(c.f[2] - c.f[0], 128.0f);
+            EXPECT_EQ(static_cast<uint32_t>(c.i[0]), env.m_pReflectionMaterial->m_cDiffuse.GetValue());
+        }
+    }
+    EXPECT_EQ(targets, 6);
+    EXPECT_EQ(rects, 6);
+    EXPECT_EQ(cube->m_nLevel, 0) << "back on the first face";
+    // The last face looks along -z with +y up.
+    const RVector3& look = env.m_pReflectionCamera->m_vViewDirection;
+    EXPECT_NEAR(look.z, -1.0f, 1e-5f);
+    EXPECT_NEAR(look.x, 0.0f, 1e-5f);
+}
+
 int CountPatches(const RSeaTerrain* sea)
 {
     int n = 0;

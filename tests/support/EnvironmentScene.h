@@ -101,8 +101,8 @@ inline bool WriteOceanGrid(const PPath& folder)
 // Writes the environment's texture folder: the sky bodies and their glare,
 // the sea, land and rain images, the "Water", "Underwater" and "WakeTrail"
 // material files (the water with a 256 x 256 reflection stage unless
-// reflection is off) and the ocean grid.
-inline void WriteEnvironmentFolder(const std::string& folder, bool reflection = true)
+// reflection is off, a 128 x 128 cube map with cube) and the ocean grid.
+inline void WriteEnvironmentFolder(const std::string& folder, bool reflection = true, bool cube = false)
 {
     auto write = [&](const std::string& name, const std::string& bytes) {
         std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
@@ -158,7 +158,11 @@ inline void WriteEnvironmentFolder(const std::string& folder, bool reflection = 
     });
     std::string water = "[LEVEL1]\r\nDiffuse=60,110,140,255\r\nSpecular=255,255,255\r\n"
                         "[STAGE10]\r\nTexture=Sea\r\n";
-    if (reflection)
+    if (reflection && cube)
+        water += "[STAGE11]\r\nTexture=Reflection\r\nSize=128,128\r\nUse=CUBIC_MAP\r\n"
+                 "CubePosX=TRUE\r\nCubeNegX=TRUE\r\nCubePosY=TRUE\r\nCubeNegY=TRUE\r\n"
+                 "CubePosZ=TRUE\r\nCubeNegZ=TRUE\r\n";
+    else if (reflection)
         water += "[STAGE11]\r\nTexture=Reflection\r\nSize=256,256\r\nUse=ENVIRO_MAP\r\n";
     write("Water.mdf", water);
     write("Underwater.mdf", "[LEVEL1]\r\nDiffuse=0,60,90,255\r\n");
@@ -191,13 +195,13 @@ inline RVector3 SkyDirection(float elevation, float bearing)
 class EnvironmentScene
 {
 public:
-    EnvironmentScene(int32_t width, int32_t height, bool reflection = true)
+    EnvironmentScene(int32_t width, int32_t height, bool reflection = true, bool cube = false)
         : m_viewport(URect { 0, 0, width, height })
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "kv-environment-XXXXXX").string();
         if (mkdtemp(&pattern[0])) {
             m_folder = pattern;
-            WriteEnvironmentFolder(m_folder, reflection);
+            WriteEnvironmentFolder(m_folder, reflection, cube);
         }
         m_textures.Set(m_folder.c_str(), nullptr);
         m_pSaved = g_pEnviroMgr;
