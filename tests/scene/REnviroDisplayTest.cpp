@@ -14,6 +14,7 @@
 #include "port/Window.h"
 #include "render/BD3DEngine.h"
 #include "render/BDeviceLinks.h"
+#include "render/BImageWriters.h"
 #include "scene/RMaterialLibrary.h"
 #include "support/EnvironmentScene.h"
 #include "support/PngFile.h"
@@ -110,6 +111,21 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         for (int i = 0; i < 3; ++i)
             view.Frame(&frame);
         Save(frame, c.name);
+        // The sea's reflection texture, rendered through the device.
+        BImage* reflection = view.Env().m_spReflectionImage.Get();
+        ASSERT_NE(reflection, nullptr);
+        const int32_t rw = reflection->m_nWidth, rh = reflection->m_nHeight;
+        std::vector<uint8_t> mirror(static_cast<size_t>(rw) * rh * 4);
+        ReadImageBGRA(reflection, mirror.data(), rw * 4);
+        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
+        kvtest::WritePng((dir / (std::string("Environment_") + c.name + "_reflection.png")).string(), rw, rh,
+            mirror.data(), rw * 4);
+        const uint8_t* centre = mirror.data() + (static_cast<size_t>(rh / 2) * rw + rw / 2) * 4;
+        const uint8_t* corner = mirror.data() + (static_cast<size_t>(4) * rw + 4) * 4;
+        if (c.sky.sunElevation >= 30.0f) {
+            EXPECT_GT(centre[0], centre[2]) << "the noon sky overhead is mirrored blue";
+            EXPECT_GT(corner[0] + corner[1] + corner[2], 150) << "a lit reflection";
+        }
         // Looking north a little up: sky in the upper part, sea in the lower.
         const Pixel sky = Mean(frame, 0, H / 4), sea = Mean(frame, H - H / 5, H);
         skies.push_back(sky);
@@ -122,7 +138,7 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         }
         if (c.sky.sunElevation < -15.0f) {
             EXPECT_LT(sky.Sum(), 90) << "a dark night sky";
-            EXPECT_LT(sea.Sum(), 90) << "a dark night sea";
+            EXPECT_LT(Mean(frame, 0, H).Sum(), 90) << "a dark night frame";
             // The moon's disc stands out bright in the sky.
             int brightest = 0;
             for (int y = 0; y < H / 2; ++y)

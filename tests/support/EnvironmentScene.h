@@ -122,9 +122,11 @@ inline void WriteEnvironmentFolder(const std::string& folder, bool reflection = 
     };
     tga("Sun", 32, 32, 32, disc(32, 255, 250, 220));
     tga("Flare", 16, 16, 32, disc(16, 255, 255, 230));
-    tga("Spot", 32, 32, 24, [](int x, int y, int) {
+    // The sun's glint on a flat reflection: white, fading out from the middle.
+    tga("Spot", 32, 32, 32, [](int x, int y, int byte) {
         const float dx = x - 15.5f, dy = y - 15.5f;
-        return std::max(0, 255 - static_cast<int>(16.0f * std::sqrt(dx * dx + dy * dy)));
+        const int alpha = std::max(0, 255 - static_cast<int>(16.0f * std::sqrt(dx * dx + dy * dy)));
+        return byte == 3 ? alpha : 255;
     });
     // Eight 66 x 66 phase cells in rows of three, each lit across a share
     // of its disc growing to the full moon in cell 4.
