@@ -85,13 +85,12 @@ void AIDepthChargeGunner::Update(float)
     if (!m_DropTimer.CheckRunning())
         return;
     AIDepthChargeDirector* charges = dynamic_cast<AIDepthChargeDirector*>(m_pDirector);
-    int32_t n = charges ? charges->CountChargesReady() : 0;
+    const int32_t n = std::min(charges ? charges->CountChargesReady() : 0, m_nCount);
     if (n < 1) {
         // Nothing to drop: the pattern is over at the next step.
         m_ReportTimer.Set(0.0f);
         return;
     }
-    n = std::min(n, m_nCount);
     const bool trace = IsTracing();
     if (trace)
         LogPrintf("DC Gunner beginning drop\n");
@@ -130,8 +129,8 @@ int AIDepthChargeGunner::Load(PFile* file)
     n += ReadBigEndian(file, &drop);
     n += ReadBigEndian(file, &interval);
     n += ReadBigEndian(file, &count);
-    if (!std::isfinite(depth) || !std::isfinite(drop) || !std::isfinite(interval)) {
-        STATE_READ_FAULT(file, "depth-charge gunner: a depth or time is not a number");
+    if (!std::isfinite(depth) || !std::isfinite(drop) || !std::isfinite(interval) || count < 0) {
+        STATE_READ_FAULT(file, "depth-charge gunner: a depth, time or count is damaged");
         return n;
     }
     m_fDepth = depth;

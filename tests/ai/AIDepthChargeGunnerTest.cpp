@@ -343,5 +343,9 @@ TEST_F(DepthChargeGunnerTest, StateBlockRoundTripsWithoutDroppingAgain)
     bad[depth] = 0xFF;
     bad[depth + 1] = 0x80;
     EXPECT_FALSE(Load(*reloaded, bad));
+    // A pattern of less than no charges cannot be.
+    Bytes negative = pending;
+    negative[pending.size() - 4] = 0xFF;
+    EXPECT_FALSE(Load(*reloaded, negative));
     EXPECT_FALSE(Load(*reloaded, Bytes(pending.begin(), pending.end() - 3)));
 }
