@@ -394,3 +394,34 @@ TEST_F(DirectorOfficerTest, StateBlockRoundTripsAndRefusesDamage)
     EXPECT_EQ(nullptr, other->m_pSpecialWeapon);
     EXPECT_FALSE(Load(*other, Bytes(saved.begin(), saved.end() - 6)));
 }
+
+TEST_F(DirectorOfficerTest, TheBatterySetsDirectorTargetsAndANewPlotRebindsThem)
+{
+    SContact* target = Target(60, UNIT_CAT_SHIP, 2, 3000.0);
+    EXPECT_TRUE(m_battery.SetDirectorTargets(target, BATTERY_SCOPE_ALL, true));
+    EXPECT_EQ(target, m_director->GetTargetContact());
+    EXPECT_EQ(nullptr, m_officer->GetTarget());
+    EXPECT_TRUE(m_battery.SetDirectorTargets(target, BATTERY_SCOPE_FIRST, false));
+    EXPECT_EQ(nullptr, m_director->GetTargetContact());
+    EXPECT_TRUE(m_battery.SetDirectorTargets(target, BATTERY_SCOPE_FIRST, true));
+    EXPECT_TRUE(m_battery.SetDirectorTargets(nullptr, BATTERY_SCOPE_ALL, true));
+    EXPECT_EQ(nullptr, m_director->GetTargetContact());
+    EXPECT_FALSE(m_battery.SetDirectorTargets(target, 3, true));
+    // Without a director the officer cannot set one.
+    m_officer->SetDirector(nullptr);
+    EXPECT_FALSE(m_battery.SetDirectorTargets(target, BATTERY_SCOPE_FIRST, true));
+    EXPECT_FALSE(m_officer->SetTarget(target, OFFICER_WEAPONS_FREE));
+    m_officer->SetDirector(m_director);
+
+    // The unit changes plots: the target and the special target are found
+    // again there by their units.
+    SContact* flare = Target(61, UNIT_CAT_SHIP, 2, 4000.0);
+    ASSERT_TRUE(m_officer->SetTarget(target, OFFICER_WEAPONS_FREE));
+    m_officer->m_pSpecialTarget = flare;
+    SPlot other(m_ship);
+    SContact* newFlare = other.AddContact(flare->GetUnit());
+    SContact* newTarget = other.AddContact(target->GetUnit());
+    m_battery.RebindTargets(&other);
+    EXPECT_EQ(newTarget, m_officer->GetTarget());
+    EXPECT_EQ(newFlare, m_officer->m_pSpecialTarget);
+}
