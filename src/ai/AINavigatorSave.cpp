@@ -145,8 +145,11 @@ int AINavigator::Load(PFile* file)
     m_ZigzagTimer.Set(b.aTimers[2]);
     m_nZigzagPeriod = b.nZigzagPeriod;
     m_fZigzagAmplitude = b.fZigzagAmplitude;
-    // The station point is worked out afresh at each pass.
+    // The station point is worked out afresh at each pass before it is used;
+    // it is kept as read so that the block saves back as it came.
     AIStationOrder& s = m_StationOrder;
+    s.m_fPointX = b.fPointX;
+    s.m_fPointZ = b.fPointZ;
     s.m_nGuideId = b.nGuideId;
     s.m_fRange = b.fRange;
     s.m_fOuterRange = b.fOuterRange;

@@ -294,6 +294,8 @@ TEST_F(NavigatorTest, StateBlockRoundTripsWithLinksAsIds)
     m_nav.m_StationOrder.m_pGuide = guideContact;
     m_nav.m_StationOrder.m_fGuideCourse = 2.0f;
     m_nav.m_StationOrder.m_fGuideSpeed = 6.0f;
+    m_nav.m_StationOrder.m_fPointX = 1234.5f;
+    m_nav.m_StationOrder.m_fPointZ = -678.0f;
     m_nav.m_pTarget = targetContact;
     m_nav.m_fInterceptTime = 95.5f;
     m_nav.m_fReleaseLead = 8.0f;
