@@ -110,7 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> first = Save(setup, *nav, "first.bin");
     AINavigator* other = submarine ? static_cast<AINavigator*>(new AISubmarineNavigator())
                                    : static_cast<AINavigator*>(new AIVesselNavigator());
+    // Crewed alike: a block whose options let the navigator save its captain
+    // carries the captain's block along.
     other->SetUnit(ship.unit);
+    other->SetOwner(&ship.ai);
+    other->m_pCmdr = &ship.captain;
     FuzzCheck(Load(setup, *other, "first.bin") == 1);
     FuzzCheck(Save(setup, *other, "second.bin") == first);
     delete other;
