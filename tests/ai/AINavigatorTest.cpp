@@ -4,6 +4,7 @@
 
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
+#include "ai/AIOrder.h"
 #include "ai/AIUnit.h"
 #include "engine/PFile.h"
 #include "engine/UStateStream.h"
@@ -360,4 +361,96 @@ TEST_F(NavigatorTest, DamagedStateBlocksAreRefused)
         EXPECT_FALSE(Load(nav, c.bytes)) << c.what;
         EXPECT_EQ(nullptr, nav.GetTarget()) << c.what;
     }
+}
+
+// The messages that set and clear the mode bits.
+TEST_F(NavigatorTest, MessagesSetAndClearTheModes)
+{
+    struct Case
+    {
+        uint32_t before;
+        uint32_t id;
+        intptr_t param;
+        uint32_t after;
+    } cases[] = {
+        { NAV_MOVING | NAV_TURNING | NAV_STATION, AIMSG_HELM, 1, NAV_STATION },
+        { 0, AIMSG_NAV_HOLD_MODE, 1, NAV_HELD },
+        { NAV_HELD, AIMSG_NAV_HOLD_MODE, 0, 0 },
+        { NAV_MOVING | NAV_STATION | NAV_ATTACK_PURSUIT | NAV_PANIC, AIMSG_NAV_CLEAR_ALL, 0, NAV_PANIC },
+        { NAV_MOVING | NAV_STATION | NAV_ATTACK_DEPTH_CHARGE, AIMSG_NAV_CLEAR_STATION, 0, NAV_MOVING },
+        { 0, AIMSG_PANIC, 1, NAV_PANIC },
+        { NAV_PANIC, AIMSG_PANIC, 0, 0 },
+        { 0, AIMSG_PAUSE_STATION, 1, NAV_STATION_PAUSED },
+        { NAV_STATION_PAUSED, AIMSG_RESUME_STATION, 0, 0 },
+        { 0, AIMSG_ARM_STOP, 0, NAV_STOP_ARMED },
+        { NAV_MOVING | NAV_STATION, AIMSG_STOP, 0, NAV_MOVING | NAV_STATION },
+        { NAV_STOP_ARMED | NAV_MOVING | NAV_STATION, AIMSG_STOP, 0, NAV_STOP_ARMED },
+        { NAV_STOP_ARMED, AIEVT_AGROUND, 0, 0 },
+        { 0, AIMSG_NAV_MODE_BIT, 1, NAV_MARKED },
+        { NAV_MARKED, AIMSG_NAV_MODE_BIT, 0, 0 },
+        { NAV_MOVING, 4999, 1, NAV_MOVING },
+    };
+    for (const Case& c : cases) {
+        m_nav.m_uOfficerFlags = c.before;
+        m_nav.OnMessage(0, c.id, c.param);
+        EXPECT_EQ(c.after, m_nav.GetMode()) << c.id << " " << c.param;
+    }
+    // The helm to the player and back.
+    EXPECT_TRUE(m_nav.IsOverridden());
+    m_nav.OnMessage(0, AIMSG_HELM, 0);
+    EXPECT_FALSE(m_nav.IsOverridden());
+
+    m_nav.OnMessage(0, AIMSG_ENGAGE_RANGE, 2500);
+    EXPECT_EQ(2500, m_nav.GetRangeTrigger());
+    // The telegraph rung on the bridge is noted, not applied again.
+    m_plant->SetThrottle(0.0f);
+    m_nav.OnMessage(0, AIEVT_NAV_1003017, 4);
+    EXPECT_FLOAT_EQ(0.9f, m_nav.GetOrderedThrottle());
+    EXPECT_FLOAT_EQ(0.0f, m_plant->GetThrottle());
+
+    // A formation station from the group commander: the order's six words.
+    SUnitGroup group;
+    AIOrderUnitInfo order;
+    const AIStationRecord record = { 1.0f, 0.5f, 800.0f, 1200.0f, 3, 0 };
+    std::memcpy(order.m_aExtra, &record, sizeof(record));
+    m_nav.m_uOfficerFlags = NAV_MOVING;
+    m_nav.OnMessage((intptr_t)&group, AIMSG_KEEP_FORMATION_STATION, (intptr_t)&order);
+    EXPECT_EQ(NAV_STATION, m_nav.GetMode());
+    EXPECT_EQ(&group, m_nav.m_StationOrder.m_pGroup);
+    EXPECT_EQ(STATION_IN_GROUP, m_nav.m_StationOrder.m_nKind);
+    EXPECT_FLOAT_EQ(0.75f, m_nav.m_StationOrder.m_fBearing);
+    EXPECT_FLOAT_EQ(800.0f, m_nav.m_StationOrder.m_fRange);
+    EXPECT_FLOAT_EQ(0.5f, m_nav.m_StationOrder.m_fWidth);
+    int32_t id = -1;
+    EXPECT_FALSE(m_nav.GetStationGuideId(&id));
+    EXPECT_EQ(0, id);
+    // Another kind of order is not a station.
+    AIOrderROE roe;
+    m_nav.m_uOfficerFlags = 0;
+    m_nav.OnMessage((intptr_t)&group, AIMSG_KEEP_FORMATION_STATION, (intptr_t)&roe);
+    EXPECT_EQ(0u, m_nav.GetMode());
+}
+
+// Station orders on a unit: none for id 0, the own unit without a contact,
+// refused without contact and id.
+TEST_F(NavigatorTest, StationOrdersOnAUnit)
+{
+    EXPECT_TRUE(m_nav.KeepStationOnUnit(nullptr, 0, 500.0f, 0.0f, false));
+    EXPECT_EQ(0, m_nav.m_StationOrder.m_nGuideId);
+    EXPECT_FALSE(m_nav.m_StationOrder.HasGuide());
+    EXPECT_TRUE(m_nav.KeepStationOnUnit(nullptr, 3, 500.0f, 0.2f, true));
+    EXPECT_EQ(3, m_nav.m_StationOrder.m_nGuideId);
+    EXPECT_TRUE(m_nav.GetMode() & NAV_STATION);
+    m_nav.m_uOfficerFlags = 0;
+    EXPECT_FALSE(m_nav.KeepStationOnUnit(nullptr, -4, 500.0f, 0.2f, true));
+    EXPECT_EQ(0u, m_nav.GetMode());
+    // While moving the guide asked for is the own unit.
+    m_nav.m_uOfficerFlags = NAV_MOVING;
+    int32_t id = 0;
+    EXPECT_TRUE(m_nav.GetStationGuideId(&id));
+    EXPECT_EQ(3, id);
+    // A station on an unknown unit by message is refused.
+    AIUnitStationRecord unknown = { 42, 1000, 0.0f };
+    m_nav.OnMessage(0, AIMSG_KEEP_STATION, (intptr_t)&unknown);
+    EXPECT_EQ(NAV_MOVING, m_nav.GetMode());
 }

@@ -299,6 +299,30 @@ TEST_F(VesselNavigatorTest, StationOnAGuideIsReportedOnce)
     EXPECT_NE(nullptr, m_vessel->m_StationOrder.m_pGuide);
 }
 
+// A station in a group lies in the middle of the range band, in the middle
+// of the bearing sector off the group's course from its reference point.
+TEST_F(VesselNavigatorTest, StationInAGroupIsTheMiddleOfItsBand)
+{
+    SUnitGroup screen;
+    screen.SetPosition(At(2000.0f, 1000.0f), true);
+    const AIStationRecord record = { 90.0f * c_fDegree, 0.5f, 800.0f, 1200.0f, 3, 0 };
+    ASSERT_TRUE(m_vessel->KeepStationInGroup(&screen, &record, true));
+    m_vessel->m_StationTimer.Set(0.0f);
+    m_vessel->Update(0.1f);
+    EXPECT_NEAR(3000.0f, m_vessel->m_StationOrder.m_fPointX, 1.0f);
+    EXPECT_NEAR(1000.0f, m_vessel->m_StationOrder.m_fPointZ, 1.0f);
+    // The ship runs for it: east of north, with way on.
+    EXPECT_GT(m_vessel->GetOrderedHeading(), 0.5f);
+    EXPECT_LT(m_vessel->GetOrderedHeading(), 1.6f);
+    EXPECT_GT(m_vessel->GetOrderedThrottle(), 0.0f);
+    // Paused, the station is not worked.
+    m_vessel->OnMessage(0, AIMSG_PAUSE_STATION, 1);
+    m_vessel->m_StationOrder.m_fPointX = 0.0f;
+    m_vessel->m_StationTimer.Set(0.0f);
+    m_vessel->Update(0.1f);
+    EXPECT_FLOAT_EQ(0.0f, m_vessel->m_StationOrder.m_fPointX);
+}
+
 // Without owner, propulsion or captain nothing is steered.
 TEST_F(VesselNavigatorTest, NothingIsSteeredWithoutItsCrew)
 {
