@@ -3,7 +3,9 @@
 #include "support/WorldFixture.h"
 
 #include "ai/AIBasicCmdr.h"
+#include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AIUnit.h"
 #include "engine/PFile.h"
@@ -388,4 +390,65 @@ TEST_F(BasicCmdrTest, StateBlockRoundTrip)
     EXPECT_EQ(-1, LoadBytes(notFinite, nan, &failed));
     EXPECT_TRUE(failed);
     EXPECT_EQ(nullptr, notFinite.m_pAttachedCmdr);
+}
+
+TEST_F(BasicCmdrTest, AGuideOutsideTheGroupIsToldFromOneInside)
+{
+    NotingCmdr* c = AddGroup(1);
+    SUnit* a = AddMember(c, 11);
+    SUnit* b = AddMember(c, 12);
+    SUnit* outside = MakeTestUnit(0x400000, 40, "outside", 1);
+    m_world->AddUnit(outside);
+    AIObject* found = AI(b);
+    // Nobody follows anybody: nothing inside to keep to.
+    EXPECT_TRUE(c->GetOutsideGuide(&found));
+    EXPECT_EQ(nullptr, found);
+    AINavigator* nav = new AINavigator();
+    AI(a)->m_pNavigator = nav;
+    struct Case
+    {
+        int32_t guide;
+        bool outsideAnswer;
+        AIObject* ai;
+    };
+    const Case cases[] = { { 12, false, AI(b) }, { 40, true, nullptr } };
+    for (const Case& k : cases) {
+        nav->m_StationOrder.m_nGuideId = k.guide;
+        EXPECT_EQ(k.outsideAnswer, c->GetOutsideGuide(&found)) << k.guide;
+        EXPECT_EQ(k.ai, found) << k.guide;
+        EXPECT_TRUE(c->IsGuideOf(k.guide));
+        EXPECT_FALSE(c->IsGuideOf(k.guide + 1));
+    }
+}
+
+TEST_F(BasicCmdrTest, TheSituationIsWeighedEveryMinute)
+{
+    struct PostureCmdr : public AIBasicCmdr
+    {
+        void OnNewContacts(AIDecisionRequest* r) override { m_calls.push_back({ 'n', r->byLight }); }
+        void OnDanger(AIDecisionRequest* r) override { m_calls.push_back({ 'd', r->byLight }); }
+        std::vector<std::pair<char, int>> m_calls;
+    };
+    PostureCmdr* c = AddGroup<PostureCmdr>(1);
+    AITacSit& sit = c->GetTacSit();
+    // A new friend: new contacts only. An old enemy report goes after 1200 s.
+    sit.AddContact(21, true, 3, TAC_FOF_FRIENDLY, false, 4000.0f);
+    AITacContact* old = sit.AddContact(22, true, 3, TAC_FOF_FRIENDLY, false, 9000.0f);
+    old->m_fTime = -300.0f;
+    c->Update(0.1f);
+    EXPECT_TRUE(c->m_calls.empty());
+    m_world->SetNow(1061.0);
+    c->Update(0.1f);
+    ASSERT_EQ(1u, c->m_calls.size());
+    EXPECT_EQ('n', c->m_calls[0].first);
+    EXPECT_EQ(0, c->m_calls[0].second);
+    EXPECT_EQ(nullptr, sit.FindContact(22, false));
+    EXPECT_FLOAT_EQ(1121.0f, c->m_situationTimer.GetDeadline());
+    // A new enemy is danger.
+    sit.AddContact(23, true, 3, TAC_FOF_ENEMY, false, 4000.0f);
+    m_world->SetNow(1122.0);
+    c->Update(0.1f);
+    ASSERT_EQ(2u, c->m_calls.size());
+    EXPECT_EQ('d', c->m_calls[1].first);
+    EXPECT_EQ(1, c->m_calls[1].second);
 }

@@ -301,8 +301,9 @@ TEST_F(CaptainTest, TheRulesOfEngagementPickTheBattery)
             EXPECT_TRUE(captain->GetFlags() & 8u) << c.name;
         captain->m_pUnitAI->m_pCmdr = nullptr;
         captain->m_pUnitAI = nullptr;
+        SUnit* seen = target->GetUnit();
         m_world->DestroyUnit(ship);
-        m_world->DestroyUnit(target->GetUnit());
+        m_world->DestroyUnit(seen);
     }
 }
 

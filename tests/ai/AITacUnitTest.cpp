@@ -2,10 +2,12 @@
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
+#include "ai/AIAttackPlan.h"
 #include "ai/AIBasicTacUnit.h"
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
+#include "ai/AISimAttackListOfficer.h"
 #include "ai/AIUnit.h"
 #include "engine/PFile.h"
 #include "engine/UStateStream.h"
@@ -436,4 +438,32 @@ TEST_F(TacUnitTest, ASavedCaptainFindsItsTargetAgainAndReportsItsRoute)
     int32_t held[16] = {};
     back.GetROEInfo(held);
     EXPECT_EQ(0, held[0] & 0x4);
+}
+
+TEST_F(TacUnitTest, APlansAllocationsReachTheAttackListOfficer)
+{
+    SContact* target = Sight(AddUnit(0x400000, 0x40E000, 9, 2, 0.0f, 5000.0f));
+    AISimAttackListOfficer* officer = new AISimAttackListOfficer();
+    officer->SetUnit(m_unit);
+    m_ai->m_pAttackListOfficer = officer;
+    auto plan = [&](int32_t rounds) {
+        AIAttackPlan* p = new AIAttackPlan();
+        p->AddAttacker(m_unit);
+        AIPlanAssignment* a = new AIPlanAssignment();
+        a->m_nRounds = rounds;
+        a->m_pTarget = target;
+        a->m_pAttacker = m_unit;
+        p->m_pAssignments = a;
+        return p;
+    };
+    EXPECT_EQ(0, m_cmdr->TakeAllocations(plan(3)));
+    // Without ammunition named the officer keeps the list for the first
+    // target and fires what suits it.
+    ASSERT_NE(nullptr, officer->GetAttackList());
+    EXPECT_EQ(3, officer->GetAttackList()->m_nCount);
+    EXPECT_EQ(target, officer->GetAttackList()->m_pTarget);
+    // An officer that holds a list takes no other; the new one is dropped.
+    m_cmdr->TakeAllocations(plan(5));
+    EXPECT_EQ(3, officer->GetAttackList()->m_nCount);
+    EXPECT_EQ(nullptr, officer->GetAttackList()->m_pNext);
 }
