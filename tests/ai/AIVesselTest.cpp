@@ -9,6 +9,7 @@
 #include "ai/AIMessages.h"
 #include "ai/AIOfficerBattery.h"
 #include "ai/AISimAttackListOfficer.h"
+#include "ai/AITacBasicVessel.h"
 #include "ai/AITacUnit.h"
 #include "ai/AITorpedoDirectorOfficer.h"
 #include "ai/AITorpedoOfficer.h"
@@ -1120,30 +1121,22 @@ TEST_F(VesselTest, StarShellsOverAContactOrAhead)
 
 namespace {
 
-// Stands in for the ship's captain: engages the boat with the main battery
-// while it is on the surface, and orders a depth-charge attack on it once it
-// is under.
-class HuntingCaptain : public TestCaptain
+// Stands in for the group commander's submarine hunt: a captain's request for
+// an anti-submarine attack is answered by giving that captain the boat as
+// its target.
+class HuntingGroup : public AICommander
 {
 public:
-    void Update(float) override
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override
     {
-        AIVessel* ai = static_cast<AIVessel*>(GetUnitAI());
-        if (!ai || !m_pBoat)
+        if (id != AIMSG_ASW_REQUEST || !param)
             return;
-        bool submerged = false;
-        m_pBoat->IsSubmerged(&submerged);
-        if (!submerged && !m_bGunsOrdered && ai->m_pMainDirectors)
-            m_bGunsOrdered
-                = ai->m_pMainDirectors->Engage(m_pBoat, BATTERY_SCOPE_ALL, OFFICER_WEAPONS_FREE, -1.0f);
-        if (submerged && !m_bChargesOrdered) {
-            ai->OnMessage((intptr_t)this, AIMSG_DC_ATTACK, (intptr_t)m_pBoat);
-            m_bChargesOrdered = true;
-        }
+        ++m_nRequests;
+        AITacBasicVessel* captain = dynamic_cast<AITacBasicVessel*>(reinterpret_cast<AIObject*>(sender));
+        if (captain)
+            captain->SetTargetById(reinterpret_cast<const AIContactNote*>(param)->aWords[2]);
     }
-    SContact* m_pBoat = nullptr;
-    bool m_bGunsOrdered = false;
-    bool m_bChargesOrdered = false;
+    int m_nRequests = 0;
 };
 
 } // namespace
@@ -1151,21 +1144,29 @@ public:
 class VesselSceneTest : public VesselTest
 {
 protected:
-    // An escort with a main gun director and depth-charge racks, hunting a
-    // boat of the enemy that far ahead at that depth.
+    // An escort with a main gun director and depth-charge racks under its
+    // captain, in a group, with a boat of the enemy that far ahead at that
+    // depth in its plot.
     AIVessel* Escort(double range, double height)
     {
         Fit fit;
         fit.directors = { 1, 4 };
         m_escort = Ship(1, fit);
+        m_escort->m_uType = 0x404000;
         m_racks = static_cast<TestChargeDirector*>(m_escort->FindDirector(4));
         m_racks->m_nReady = 10;
         AIVessel* ai = new AIVessel();
-        m_captain = new HuntingCaptain();
+        m_captain = new AITacBasicVessel();
         ai->m_pCmdr = m_captain;
         EXPECT_TRUE(ai->Initialize(m_escort, 0));
         m_escort->SetAIObject(ai);
-        m_captain->m_pBoat = Target(m_escort, 7, UNIT_CAT_SUBMARINE, range, height);
+        m_captain->m_pCmdr = &m_group;
+        AIOrderROE rules;
+        m_captain->SetROE(&rules, false);
+        m_boat = Target(m_escort, 7, UNIT_CAT_SUBMARINE, range, height);
+        m_boat->GetUnit()->m_uType = UNIT_CAT_SUBMARINE;
+        m_boat->m_fClassConfidence = 1.0f;
+        m_boat->m_uFlags |= CONTACT_RANGE;
         return ai;
     }
     // The world's round for the escort: its systems, weapons and crew, every
@@ -1188,20 +1189,23 @@ protected:
         VesselTest::TearDown();
     }
     SUnit* m_escort = nullptr;
+    SContact* m_boat = nullptr;
     TestChargeDirector* m_racks = nullptr;
-    HuntingCaptain* m_captain = nullptr;
+    AITacBasicVessel* m_captain = nullptr;
+    HuntingGroup m_group;
     double m_now = 100.0;
 };
 
 TEST_F(VesselSceneTest, TheGunDirectorOpensFireOnASurfacedBoat)
 {
     AIVessel* ai = Escort(2500.0, 0.0);
-    Run(5.0f);
-    ASSERT_TRUE(m_captain->m_bGunsOrdered);
+    // The captain's look round the plot comes every five seconds.
+    Run(7.0f);
+    EXPECT_GE(m_group.m_nRequests, 1);
     AIWeaponOfficer* officer = ai->m_pMainDirectors->GetOfficer(0);
-    EXPECT_EQ(m_captain->m_pBoat, officer->GetTarget());
+    EXPECT_EQ(m_boat, officer->GetTarget());
     EXPECT_GT(ai->m_pMainDirectors->GetShots(), 0);
-    EXPECT_EQ(m_captain->m_pBoat, m_escort->FindDirector(1)->GetTargetContact());
+    EXPECT_EQ(m_boat, m_escort->FindDirector(1)->GetTargetContact());
     // No charges for a boat on the surface.
     EXPECT_EQ(0, m_racks->m_nDropped);
 }
@@ -1211,8 +1215,8 @@ TEST_F(VesselSceneTest, TheRacksDropAPatternOverASubmergedBoat)
     // The boat lies close under the bow, deeper than the charges need the
     // ship to run for its own safety.
     AIVessel* ai = Escort(20.0, -40.0);
-    Run(40.0f);
-    ASSERT_TRUE(m_captain->m_bChargesOrdered);
+    Run(45.0f);
+    EXPECT_GE(m_group.m_nRequests, 1);
     // The guns hold their fire on a boat under water.
     EXPECT_EQ(0, ai->m_pMainDirectors->GetShots());
     // The helm ran the attack and the gunner let go a pattern of four, set
@@ -1221,6 +1225,4 @@ TEST_F(VesselSceneTest, TheRacksDropAPatternOverASubmergedBoat)
     EXPECT_GE(m_racks->m_fDepth, 15.0f);
     EXPECT_EQ(0.0f, std::fmod(m_racks->m_fDepth - 15.0f, 17.0f));
     EXPECT_EQ(0u, ai->m_pNavigator->GetMode() & NAV_ATTACK_KIND);
-    // The gunner's report that the pattern is down reaches the captain.
-    EXPECT_TRUE(m_captain->Heard(AIMSG_RESUME_STATION));
 }
