@@ -13,7 +13,9 @@
 #include "render/BVertexList.h"
 #include "scene/RCloudLayer.h"
 #include "scene/RCylinderLayer.h"
+#include "scene/REnviroHooks.h"
 #include "scene/REnviroMgr.h"
+#include "scene/RLandTerrain.h"
 #include "scene/RLightObject.h"
 #include "scene/RParticle.h"
 #include "scene/RParticleEmitter.h"
@@ -235,6 +237,24 @@ TEST_F(EnvironmentFrame, TheReflectionIsRenderedOnceASimulatedMinute)
         EXPECT_EQ(renders(), s.renders ? 1 : 0) << s.timeOfDay;
     }
     EXPECT_FLOAT_EQ(env.m_fNextReflection, 160.0f);
+
+    // Over the far objects: the sun's glint in white, its texture a little
+    // larger than the image, then the sky's tint at half the day's strength.
+    struct Rect
+    {
+        uint32_t colour;
+        float u0, u1;
+    };
+    std::vector<Rect> rects;
+    const auto& calls = Device().GetCalls();
+    for (size_t i = 0; i + 1 < calls.size(); ++i)
+        if (calls[i].op == "DrawTexturedRect" && calls[i + 1].op == "TexturedRectUV")
+            rects.push_back({ static_cast<uint32_t>(calls[i].i[0]), calls[i + 1].f[0], calls[i + 1].f[2] });
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].colour, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(rects[0].u0, -0.15f);
+    EXPECT_FLOAT_EQ(rects[0].u1, 1.15f);
+    EXPECT_EQ(rects[1].colour, (g_cSkyTintClear.GetValue() & 0xFFFFFFu) | (127u << 24));
     // The reflection camera stands 5 m above the sea under the view's camera.
     EXPECT_FLOAT_EQ(env.m_pReflectionCamera->GetPosition().y, 5.0f);
     EXPECT_FLOAT_EQ(env.m_pReflectionCamera->GetPosition().x, view->Camera().GetPosition().x);
@@ -419,6 +439,30 @@ TEST_F(EnvironmentFrame, ACubeMapReflectionRendersItsSixFacesTintedByTheWater)
     const RVector3& look = env.m_pReflectionCamera->m_vViewDirection;
     EXPECT_NEAR(look.z, -1.0f, 1e-5f);
     EXPECT_NEAR(look.x, 0.0f, 1e-5f);
+}
+
+TEST_F(EnvironmentFrame, TheViewInstallsItselfAndItsLandForTheWorldWhileItLasts)
+{
+    for (bool land : { false, true }) {
+        kvtest::EnvironmentScene view(640, 480);
+        view.SetSky(kvtest::SkyState());
+        REnviroMgr& env = view.Build(nullptr, land);
+        EXPECT_EQ(REnviroHooks::Get(), &env);
+        EXPECT_EQ(env.GetViewCamera(), &view.Camera());
+        EXPECT_EQ(env.m_pLand != nullptr, land);
+        EXPECT_EQ(SEnviroMgr::s_pLandHeight, land ? static_cast<SLandHeightSource*>(env.m_pLand) : nullptr);
+        bool seaInFarList = false, landInFarList = false;
+        for (RRenderable* r = view.Scene().m_pFarList; r; r = r->m_pNext) {
+            seaInFarList |= r == env.m_pSea;
+            landInFarList |= land && r == env.m_pLand;
+        }
+        EXPECT_TRUE(seaInFarList);
+        EXPECT_EQ(landInFarList, land);
+        view.Close();
+        EXPECT_EQ(REnviroHooks::Get(), nullptr);
+        EXPECT_EQ(SEnviroMgr::s_pLandHeight, nullptr);
+        EXPECT_EQ(view.Scene().m_pFarList, nullptr) << "everything it put in the scene is gone";
+    }
 }
 
 int CountPatches(const RSeaTerrain* sea)

@@ -19,6 +19,7 @@
 #include "scene/RLightObject.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RScene.h"
+#include "scene/RSeaTerrain.h"
 #include "scene/RSkyDome.h"
 #include "scene/RSphere.h"
 #include "scene/RStarMesh.h"
@@ -563,6 +564,26 @@ TEST_F(EnvironmentInWorld, ShipsBoatsAndAircraftBindTheirModelsOnceTheViewIsBuil
     // A boat without its model cannot be shown.
     AddUnit(UNIT_CAT_SUBMARINE, 6, false);
     EXPECT_FATAL(REnviroMgr(&m_scene, nullptr, Textures(), nullptr), "pObj == 0");
+}
+
+TEST_F(EnvironmentInWorld, TheSeaFollowsTheFocusUnitAndStaysWhereItWasWithoutOne)
+{
+    SUnit* boat = AddUnit(UNIT_CAT_SUBMARINE, 1, true);
+    boat->GetPhysicsObject()->SetLocalPosition(RVector3(500.0f, -3.0f, 300.0f));
+    RCamera camera;
+    camera.SetPosition(RVector3(480.0f, 20.0f, 250.0f));
+    REnviroMgr env(&m_scene, &camera, Textures(), nullptr);
+    ASSERT_NE(env.m_pSea, nullptr);
+    env.m_pFocusUnit = boat;
+    env.Update(&camera);
+    EXPECT_EQ(env.m_vFocusPosition, RVector3(500.0f, -3.0f, 300.0f));
+    EXPECT_FLOAT_EQ(env.m_pSea->m_vCentre.x, 500.0f);
+    EXPECT_FLOAT_EQ(env.m_pSea->m_vCentre.z, 300.0f);
+    env.m_pFocusUnit = nullptr;
+    boat->GetPhysicsObject()->SetLocalPosition(RVector3(900.0f, 0.0f, 900.0f));
+    env.Update(&camera);
+    EXPECT_FLOAT_EQ(env.m_pSea->m_vCentre.x, 500.0f);
+    EXPECT_FLOAT_EQ(env.m_pSea->m_vCentre.z, 300.0f);
 }
 
 } // namespace

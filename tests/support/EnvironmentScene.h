@@ -264,12 +264,15 @@ public:
         const float b = bearing / 57.29577f;
         m_camera.LookAt(at + RVector3(std::sin(b), std::tan(upAngle), std::cos(b)) * 1000.0f);
     }
-    // Makes the render environment (after the sky is set); the scenario is optional.
-    REnviroMgr& Build(UProfile* scenario = nullptr)
+    // Makes the render environment (after the sky is set); the scenario is
+    // optional; the open sea has no land unless asked for.
+    REnviroMgr& Build(UProfile* scenario = nullptr, bool land = false)
     {
-        m_env.reset(new REnviroMgr(&m_scene, &m_camera, m_textures, scenario, true));
+        m_env.reset(new REnviroMgr(&m_scene, &m_camera, m_textures, scenario, !land));
         return *m_env;
     }
+    // The render environment goes (the view closes).
+    void Close() { m_env.reset(); }
     // One frame as the sim draws it: the environment's update, the
     // reflection, then the scene. The picture is taken before it is shown
     // when bgra is given (width x height x 4 bytes).
