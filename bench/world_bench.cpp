@@ -9,6 +9,7 @@
 #include "ai/AIFactory.h"
 #include "ai/AIMessages.h"
 #include "ai/AIOfficerBattery.h"
+#include "ai/AITacBasicVessel.h"
 #include "ai/AITorpedoOfficer.h"
 #include "ai/AIVessel.h"
 #include "ai/AIVesselNavigator.h"
@@ -835,53 +836,29 @@ public:
     }
 };
 
-// Stands in for the captain: every AI pass the nearest enemy becomes the
-// target of the guns and tubes, the helm pursues it and the racks stand by.
-class BenchCaptain : public AICommander
+// Stands in for the group commanders above the captains: a captain that asks
+// for an attack on a contact is given it as its target.
+class BenchGroup : public AICommander
 {
 public:
-    void Update(float) override
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override
     {
-        AIVessel* ai = static_cast<AIVessel*>(GetUnitAI());
-        SUnit* unit = ai ? ai->GetUnit() : nullptr;
-        SPlot* plot = unit ? unit->GetPlot() : nullptr;
-        if (!plot || !unit->GetPhysicsObject())
+        if (id != AIMSG_ASW_REQUEST || !param)
             return;
-        const SGeoPosition& own = unit->GetPhysicsObject()->GetGeoPosition(true);
-        SContact* nearest = nullptr;
-        float best = 1e30f;
-        for (SContact* c = plot->GetFirstContact(); c; c = c->GetNext()) {
-            float range = 0.0f;
-            c->GetRange(&range, nullptr, own);
-            if (range < best) {
-                best = range;
-                nearest = c;
-            }
-        }
-        if (!nearest)
-            return;
-        for (AIWeaponBattery* b : { static_cast<AIWeaponBattery*>(ai->m_pMainDirectors),
-                 static_cast<AIWeaponBattery*>(ai->m_pSecondaryDirectors),
-                 static_cast<AIWeaponBattery*>(ai->m_pAADirectors) })
-            if (b)
-                b->Engage(nearest, BATTERY_SCOPE_ALL, OFFICER_WEAPONS_FREE, -1.0f);
-        if (ai->m_pTorpedoBattery)
-            ai->m_pTorpedoBattery->Engage(nearest, BATTERY_SCOPE_FIRST, OFFICER_WEAPONS_FREE, -1.0f);
-        if (!(ai->m_pNavigator->GetMode() & NAV_ATTACK_KIND))
-            ai->OnMessage((intptr_t)this, AIMSG_ATTACK_8000, (intptr_t)nearest);
-        int32_t count = 0;
-        ai->PlanDepthChargePattern(4, 4.0f, &count);
+        if (AITacBasicVessel* captain = dynamic_cast<AITacBasicVessel*>(reinterpret_cast<AIObject*>(sender)))
+            captain->SetTargetById(reinterpret_cast<const AIContactNote*>(param)->aWords[2]);
     }
 };
 
 // 64 destroyers, two lines of 32 facing each other 6 km apart, every ship
-// with the full crew its systems give: navigator, radar, sonar and radio
-// operators, main, secondary and anti-aircraft gun directors, depth-charge
-// racks and throwers, two torpedo mounts on the beams and the attack-list
-// officer. Each plot holds the enemy line. One iteration is one world step
-// at the given compression; the time measured is the AI's alone (captains,
-// navigators, officers and batteries), and the figure is AI milliseconds per
-// simulated second.
+// with its captain and the full crew its systems give: navigator, radar,
+// sonar and radio operators, main, secondary and anti-aircraft gun
+// directors, depth-charge racks and throwers, two torpedo mounts on the beams
+// and the attack-list officer. Each plot holds the enemy line, known by type,
+// so the captains' looks round the plot engage it. One iteration is one
+// world step at the given compression; the time measured is the AI's alone
+// (captains, navigators, officers and batteries), and the figure is AI
+// milliseconds per simulated second.
 struct VesselBattle
 {
     static constexpr int SHIPS = 64;
@@ -907,14 +884,19 @@ struct VesselBattle
                 if (other->GetSide() != u->GetSide()) {
                     SContact* c = u->GetPlot()->AddContact(other);
                     c->m_estimate = other->GetPhysicsObject()->GetGeoPosition(true);
+                    c->m_fClassConfidence = 1.0f;
+                    c->m_uFlags |= CONTACT_RANGE;
                 }
         for (SUnit* u : ships) {
             AIVessel* ai = new AIVessel();
-            BenchCaptain* captain = new BenchCaptain();
+            AITacBasicVessel* captain = new AITacBasicVessel();
             captains.push_back(captain);
             ai->m_pCmdr = captain;
             ai->Initialize(u, 1);
             u->SetAIObject(ai);
+            captain->m_pCmdr = &group;
+            AIOrderROE rules;
+            captain->SetROE(&rules, false);
         }
         now = lastAI = 100.0;
         world->SetNow(now);
@@ -925,7 +907,7 @@ struct VesselBattle
         for (SUnit* u : ships)
             if (u->GetAIObject())
                 u->GetAIObject()->m_pCmdr = nullptr;
-        for (BenchCaptain* c : captains)
+        for (AITacBasicVessel* c : captains)
             delete c;
         world.reset();
         g_pEnviroMgr = nullptr;
@@ -935,6 +917,7 @@ struct VesselBattle
     SUnit* Ship(int32_t id, int32_t side, float x, float z)
     {
         SUnit* u = new SUnit(UNIT_CAT_SHIP, id, "destroyer", "dd");
+        u->m_uType = 0x405000;
         BenchHull* hull = new BenchHull(u);
         u->SetPhysicsObject(hull);
         u->m_nCrewComplement = u->m_nCrew = 200;
@@ -980,9 +963,10 @@ struct VesselBattle
         return u;
     }
 
-    // One world step: the ships' bodies and systems, then, when the AI
-    // period has come round (every step at high compression), the AI pass,
-    // which alone is timed.
+    // One world step: the ships' bodies, directors and guns (the plots are
+    // left as they are, as if the sensors kept every contact fresh), then,
+    // when the AI period has come round (every step at high compression),
+    // the AI pass, which alone is timed.
     double Step()
     {
         now += world->GetTimeStep();
@@ -990,7 +974,9 @@ struct VesselBattle
         const float dt = world->GetTimeStep();
         for (SUnit* u : ships) {
             u->Step();
-            u->UpdateSystems(dt);
+            for (SSystem* d = u->m_pDirectors; d; d = d->GetNext())
+                d->Update(dt);
+            u->UpdateWeapons(dt);
         }
         const float aiDt = (float)(now - lastAI);
         if (aiDt < world->GetAIUpdateInterval())
@@ -1007,7 +993,8 @@ struct VesselBattle
     std::unique_ptr<BenchWorld> world;
     std::unique_ptr<SEnviroMgr> enviro;
     std::vector<SUnit*> ships;
-    std::vector<BenchCaptain*> captains;
+    std::vector<AITacBasicVessel*> captains;
+    BenchGroup group;
     BenchShell ap;
     double now = 0.0;
     double lastAI = 0.0;
@@ -1025,6 +1012,12 @@ void BM_VesselCrews(benchmark::State& state)
         state.SetIterationTime(t);
     }
     const double simulated = battle.now - start;
+    // How many main batteries the captains have on a target at the end.
+    int engaged = 0;
+    for (SUnit* u : battle.ships)
+        if (AIVessel* ai = static_cast<AIVessel*>(u->GetAIObject()))
+            engaged += ai->m_pMainDirectors && ai->m_pMainDirectors->GetOfficer(0)->GetTarget() ? 1 : 0;
+    state.counters["engaged"] = benchmark::Counter((double)engaged);
     state.counters["AI ms/sim s"]
         = benchmark::Counter(simulated > 0.0 ? aiSeconds * 1000.0 / simulated : 0.0);
     state.counters["sim s/AI s"] = benchmark::Counter(aiSeconds > 0.0 ? simulated / aiSeconds : 0.0);
