@@ -1,6 +1,8 @@
 // ctest-labels: display
+// ctest-resource-lock: game-data
 // The view over the sea drawn by the OpenGL device at noon, at dusk and on a
-// moonlit night, with the sky, the sea and its reflection and the clouds:
+// moonlit night, with the sky, the sea and its reflection and the clouds, then
+// with a convoy trailing wakes and its leader burning:
 // each frame is checked loosely and kept as a picture in the build folder.
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 #include "render/BDeviceLinks.h"
 #include "render/BImageWriters.h"
 #include "scene/RMaterialLibrary.h"
+#include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
 #include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
@@ -148,6 +151,42 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
                 }
             EXPECT_GT(brightest, 450) << "a lit moon disc";
         }
+
+        // The convoy on the same sea, its leader burning.
+        kvtest::ConvoyScene convoy(view, kvtest::ConvoyOptions());
+        ASSERT_FALSE(convoy.Ships().empty()) << "the generated hulls are staged";
+        convoy.Run(12.0f);
+        std::vector<uint8_t> withConvoy;
+        for (int i = 0; i < 3; ++i) {
+            convoy.Step(1.0f / 30.0f);
+            view.Frame(&withConvoy);
+        }
+        Save(withConvoy, (std::string("convoy_") + c.name).c_str());
+        EXPECT_GT(convoy.ActivePatches(), 10) << "wakes on the water";
+        // The leader's hull stands out against the sea and sky behind it.
+        const RShipObject* leader = convoy.Ships()[0];
+        RVector3 deck;
+        m_engine->TransformToScreen(leader->GetWorldPosition() + RVector3(0.0f, 6.0f, 0.0f), &deck);
+        const int dx = static_cast<int>(deck.x), dy = static_cast<int>(deck.y);
+        ASSERT_TRUE(dx > 4 && dx < W - 4 && dy > 4 && dy < H - 4) << dx << " " << dy;
+        int hull = 0;
+        for (int y = dy - 3; y <= dy + 3; ++y)
+            for (int x = dx - 3; x <= dx + 3; ++x) {
+                const size_t at = (static_cast<size_t>(y) * W + x) * 4;
+                for (int k = 0; k < 3; ++k)
+                    hull = std::max(hull, std::abs(withConvoy[at + k] - frame[at + k]));
+            }
+        EXPECT_GT(hull, 20) << "the leader is drawn";
+        // Its fire and smoke play, their particles risen above its deck.
+        int above = 0;
+        for (const RParticleEmitter* e : { leader->m_apFire[1], leader->m_pBillow }) {
+            ASSERT_NE(e, nullptr);
+            EXPECT_TRUE(e->m_uFlags & ROBJ_FLAG_VISIBLE);
+            for (int32_t i = 0; i < e->GetParticleCount(); ++i)
+                above += e->GetParticle(i)->IsLive()
+                    && e->GetParticle(i)->m_vPosition.y > leader->m_aSectionBoxes[1].m_rYMax + 15.0f;
+        }
+        EXPECT_GT(above, 5) << "smoke above the burning ship";
     }
     // Dusk lies between the noon and the night, its horizon reddened.
     EXPECT_GT(horizons[1].r, horizons[1].b + 40);
