@@ -955,6 +955,41 @@ TEST_F(VesselTest, LostContactsAreForgottenByTheWholeCrew)
     EXPECT_EQ(nullptr, ai->m_pNavigator->GetTarget());
 }
 
+TEST_F(VesselTest, ANewPlotRebindsTheWholeCrewsTargets)
+{
+    Fit fit;
+    fit.directors = { 1 };
+    fit.torpedoMounts = 1;
+    SUnit* ship = Ship(1, fit);
+    AIVessel* ai = Crew(ship);
+    SContact* old = Target(ship, 90, UNIT_CAT_SHIP, 3000.0);
+    ai->m_pMainDirectors->GetOfficer(0)->SetTarget(old, OFFICER_WEAPONS_FREE);
+    ai->m_pTorpedoBattery->GetOfficer(0)->SetTarget(old, OFFICER_WEAPONS_FREE);
+    ai->m_pNavigator->StartAttack(old, NAV_ATTACK_PURSUIT, false);
+    CaptainOf(ai)->AICommander::SetTarget(old);
+
+    SPlot fresh(ship);
+    SContact* now = fresh.AddContact(old->GetUnit());
+    ai->RebindPlot(nullptr);
+    EXPECT_EQ(old, ai->m_pNavigator->GetTarget());
+    ai->RebindPlot(&fresh);
+    EXPECT_EQ(now, ai->m_pMainDirectors->GetOfficer(0)->GetTarget());
+    EXPECT_EQ(now, ai->m_pTorpedoBattery->GetOfficer(0)->GetTarget());
+    EXPECT_EQ(now, ai->m_pNavigator->GetTarget());
+    EXPECT_EQ(now, CaptainOf(ai)->GetTarget());
+}
+
+TEST_F(VesselTest, MoreTorpedoMountsThanABatteryHoldsCannotBeCrewed)
+{
+    Fit fit;
+    fit.torpedoMounts = 33;
+    AIVessel ai;
+    EXPECT_FALSE(ai.Initialize(Ship(1, fit), 0));
+    EXPECT_EQ(32, Count(ai.m_pTorpedoBattery));
+    fit.torpedoMounts = 32;
+    EXPECT_EQ(32, Count(Crew(Ship(2, fit))->m_pTorpedoBattery));
+}
+
 TEST_F(VesselTest, FloodingRaisesEveryCompartmentsLeakUnlessSimulatedElsewhere)
 {
     for (bool remote : { false, true }) {
