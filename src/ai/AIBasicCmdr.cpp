@@ -225,8 +225,9 @@ bool AIBasicCmdr::ProcessStandingOrder(AIOrder* o)
             o->m_fTimeLimit = now + o->GetFloat2();
         }
     } else if (passed) {
+        // A group that has not set out waits on; one that stopped on the
+        // way has its last wait.
         if (o->m_uFlags & TIMED_WAITING) {
-            o->m_uFlags &= ~TIMED_WAITING;
             o->m_fTimeLimit = now + o->GetFloat2();
         } else {
             finish();

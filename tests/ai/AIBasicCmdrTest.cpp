@@ -311,20 +311,47 @@ TEST_F(BasicCmdrTest, ATimedAttackEndsTheGroupOnceItsTimeRunsOut)
     NotingCmdr* c = AddGroup(1);
     AddMember(c, 11);
     SUnitGroup* g = c->GetGroup();
+    auto step = [&](double t, bool moving) {
+        m_world->SetNow(t);
+        if (moving)
+            g->SetFlags(GROUP_FLAG_GROUP_MOVEMENT);
+        else
+            g->ClearFlags(GROUP_FLAG_GROUP_MOVEMENT);
+    };
+    // A group that does not move waits value 2 at a time, for as long as it
+    // lies still.
     AIOrder* o = NewOrder1005(30.0f, 120.0f);
-    // A group that does not move waits value 2, then gets a second wait.
     ASSERT_TRUE(c->ProcessStandingOrder(o));
     EXPECT_FLOAT_EQ(1120.0f, o->m_fTimeLimit);
-    m_world->SetNow(1121.0);
+    step(1121.0, false);
     c->ProcessStandingOrder(o);
     EXPECT_FLOAT_EQ(1241.0f, o->m_fTimeLimit);
+    // Once it moves it has value 1; stopping on the way gives it a last wait.
+    step(1150.0, true);
+    c->ProcessStandingOrder(o);
+    EXPECT_FLOAT_EQ(1180.0f, o->m_fTimeLimit);
+    step(1160.0, false);
+    c->ProcessStandingOrder(o);
+    EXPECT_FLOAT_EQ(1280.0f, o->m_fTimeLimit);
     EXPECT_FALSE(g->GetFlags() & GROUP_FLAG_REMOVE);
-    m_world->SetNow(1242.0);
+    step(1281.0, false);
     c->ProcessStandingOrder(o);
     EXPECT_TRUE(g->GetFlags() & GROUP_FLAG_REMOVE);
     EXPECT_TRUE(o->m_uFlags & ORDER_DONE);
     o->DeleteTree();
     delete o;
+
+    // Moving from the start: value 1, then the end.
+    g->ClearFlags(GROUP_FLAG_REMOVE);
+    step(2000.0, true);
+    AIOrder* moving = NewOrder1005(30.0f, 120.0f);
+    c->ProcessStandingOrder(moving);
+    EXPECT_FLOAT_EQ(2030.0f, moving->m_fTimeLimit);
+    step(2031.0, true);
+    c->ProcessStandingOrder(moving);
+    EXPECT_TRUE(g->GetFlags() & GROUP_FLAG_REMOVE);
+    moving->DeleteTree();
+    delete moving;
 
     AIBasicCmdr unbound;
     AIOrder plain;

@@ -152,6 +152,8 @@ protected:
         c->m_estimate = at;
         c->m_fClassConfidence = confidence;
         c->m_uFlags |= CONTACT_RANGE;
+        if (confidence > 0.5f)
+            c->m_uFlags |= CONTACT_ALIGNMENT_KNOWN;
         return c;
     }
     void RunTo(double t)
@@ -401,4 +403,53 @@ TEST_F(CaptainTest, ALandingCraftShuttlesItsLoadsToTheBeach)
     m_captain->OnMessage(0, AIMSG_ARM_STOP, 0);
     EXPECT_FALSE(m_captain->GetFlags() & 8u);
     EXPECT_EQ(nullptr, m_captain->GetOrders().FindStanding(AI_ORDER_LAND));
+}
+
+TEST_F(CaptainTest, TheTargetIsTheNearestOfTheClassTheRulesAskFor)
+{
+    SUnit* ship = MakeTestUnit(UNIT_CAT_SHIP, 1, "escort", 1);
+    ship->AddSystem(new SPlot(ship));
+    ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    m_world->AddUnit(ship);
+    AITacBasicVessel* captain = Recorded(ship, true, true, true);
+    AIOrderROE rules;
+    rules.m_uTargetClass = 3;
+    captain->SetROE(&rules, false);
+    // Only screens in sight: the nearest screen.
+    Sight(ship, 20, UNIT_CAT_SHIP, 0x404000, 5000.0);
+    SContact* near = Sight(ship, 21, UNIT_CAT_SHIP, 0x405000, 3000.0);
+    captain->RankContacts();
+    EXPECT_EQ(near, captain->GetTarget());
+    // A transport appears: the captain turns to it, and keeps it.
+    SContact* transport = Sight(ship, 22, UNIT_CAT_SHIP, 0x40D000, 8000.0);
+    captain->RankContacts();
+    EXPECT_EQ(transport, captain->GetTarget());
+    Sight(ship, 23, UNIT_CAT_SHIP, 0x40D000, 6000.0);
+    captain->RankContacts();
+    EXPECT_EQ(transport, captain->GetTarget());
+}
+
+TEST_F(CaptainTest, SpeedOrdersBecomeThrottleAndSpeedMessages)
+{
+    Escort();
+    AINavigator* nav = m_vessel->GetNavigator();
+    struct Case
+    {
+        int32_t mode;
+        intptr_t value;
+        float throttle;
+    };
+    const Case cases[] = { { 1, 4, SPropulsion::TelegraphToThrottle(4) },
+        { 3, 0, SPropulsion::TelegraphToThrottle(2) }, { 4, 0, SPropulsion::TelegraphToThrottle(2) } };
+    for (const Case& c : cases) {
+        AIOrder o;
+        o.m_eOrder = AI_ORDER_SPEED;
+        o.m_nValue1 = c.mode;
+        o.m_nValue2 = c.value;
+        EXPECT_TRUE(m_captain->OnSpeed(&o));
+        EXPECT_NEAR(c.throttle, nav->GetOrderedThrottle(), 1e-3f) << c.mode;
+    }
+    AITacBasicVessel unbound;
+    AIOrder o;
+    EXPECT_FALSE(unbound.OnSpeed(&o));
 }
