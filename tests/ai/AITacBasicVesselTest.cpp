@@ -29,6 +29,8 @@
 
 namespace {
 
+constexpr float PI = 3.14159265f;
+
 // A rack director with the charges the test puts in it.
 class TestChargeDirector : public SWeaponDirector, public AIDepthChargeDirector
 {
@@ -452,4 +454,79 @@ TEST_F(CaptainTest, SpeedOrdersBecomeThrottleAndSpeedMessages)
     AITacBasicVessel unbound;
     AIOrder o;
     EXPECT_FALSE(unbound.OnSpeed(&o));
+}
+
+TEST_F(CaptainTest, DoctrineCoursesAreSteeredOffTheContactsBearing)
+{
+    SUnit* ship = Escort();
+    // The contact lies due east.
+    SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 9, "seen", 2);
+    SGeoPosition at(0.0, 0.0, 0.0);
+    at.Offset(PI / 2.0, 4000.0);
+    u->GetPhysicsObject()->SetGeoPosition(at);
+    m_world->AddUnit(u);
+    ship->GetPlot()->AddContact(u)->m_estimate = at;
+    AINavigator* nav = m_vessel->GetNavigator();
+    struct Case
+    {
+        int32_t course;
+        float heading;
+    };
+    const float b = PI / 2.0f;
+    const Case cases[] = { { 1, b + 0.17453295f }, { 2, b - 0.17453295f }, { 3, PI }, { 4, 0.0f }, { 5, b },
+        { 6, 3.0f * b }, { 8, b }, { 0x7F000005, b } };
+    for (const Case& c : cases) {
+        AIDoctrineActionRecord record = {};
+        record.target.nTargetId = 9;
+        record.nActionKind = 1;
+        record.nParam1 = c.course;
+        m_captain->OnMessage(0, AIMSG_DOCTRINE_ACTION, (intptr_t)&record);
+        EXPECT_NEAR(c.heading, nav->GetOrderedHeading(), 1e-3f) << c.course;
+        EXPECT_TRUE(m_captain->GetOrders().m_main.m_pHead == nullptr) << c.course;
+    }
+    // Any other action waits in the orders as a doctrine step.
+    AIDoctrineActionRecord other = {};
+    other.nActionKind = 4;
+    other.target.nTargetId = 9;
+    m_captain->OnMessage(0, AIMSG_DOCTRINE_ACTION, (intptr_t)&other);
+    AIOrder* step = m_captain->GetOrders().m_main.m_pHead;
+    ASSERT_NE(nullptr, step);
+    EXPECT_EQ(AI_ORDER_DOCTRINE_ACTION, step->m_eOrder);
+    EXPECT_EQ(4, reinterpret_cast<const AIDoctrineActionRecord*>(step->m_nValue1)->nActionKind);
+    // A course off a contact the plot lacks is refused.
+    AIDoctrineActionRecord unknown = {};
+    unknown.target.nTargetId = 77;
+    unknown.nActionKind = 1;
+    unknown.nParam1 = 5;
+    EXPECT_FALSE(m_captain->OnDoctrineRecord(reinterpret_cast<const int32_t*>(&unknown)));
+}
+
+TEST_F(CaptainTest, TwoPointPatrolsAndIlluminationRounds)
+{
+    Escort();
+    AITwoPointPatrol patrol = { -20.0f, -19.5f, 47.0f, 47.5f, 30.0f };
+    m_captain->GetOrders().m_main.AppendStep(NewTelegraphOrder(2));
+    m_captain->OnMessage(0, AIMSG_PATROL_BETWEEN, (intptr_t)&patrol);
+    std::vector<uint32_t> kinds;
+    for (AIOrder* s = m_captain->GetOrders().m_main.m_pHead; s; s = s->m_pNext)
+        kinds.push_back(s->m_eOrder);
+    ASSERT_EQ((std::vector<uint32_t> { AI_ORDER_WAYPT, AI_ORDER_WAYPT, AI_ORDER_LOOP_PATROL }), kinds);
+    AIOrder* first = m_captain->GetOrders().m_main.m_pHead;
+    EXPECT_FLOAT_EQ(-20.0f, first->GetFloat1());
+    EXPECT_FLOAT_EQ(47.0f, first->GetFloat2());
+    EXPECT_FLOAT_EQ(-19.5f, first->m_pNext->GetFloat1());
+    EXPECT_FLOAT_EQ(47.5f, first->m_pNext->GetFloat2());
+    EXPECT_TRUE(first->m_uFlags & ORDER_WAYPOINT_MARK2);
+    EXPECT_FLOAT_EQ(300.0f * 300.0f, first->GetFloat3());
+
+    // Two star shells a minute apart after ten seconds.
+    ASSERT_TRUE(m_captain->AddIlluminationOrder(60, 10.0f, 2));
+    AIOrder* shells = m_captain->GetOrders().FindStanding(CAPTAIN_ORDER_ILLUMINATION);
+    ASSERT_NE(nullptr, shells);
+    RunTo(110.5);
+    EXPECT_EQ(1, (int32_t)shells->m_nValue2);
+    EXPECT_NEAR(170.0f, shells->m_fTimeLimit, 0.15f);
+    RunTo(171.0);
+    EXPECT_EQ(0, (int32_t)shells->m_nValue2);
+    EXPECT_FLOAT_EQ(-1.0f, shells->m_fTimeLimit);
 }
