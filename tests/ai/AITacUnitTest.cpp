@@ -59,8 +59,11 @@ public:
     void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override
     {
         m_ids.push_back(id);
+        if (id == AIMSG_GROUP_RELAY)
+            m_report = *reinterpret_cast<const AIUnitContactReport*>(param);
         AICommander::OnMessage(sender, id, param);
     }
+    AIUnitContactReport m_report = {};
     std::vector<uint32_t> m_speedModes;
     std::vector<uint32_t> m_ids;
 };
@@ -466,4 +469,72 @@ TEST_F(TacUnitTest, APlansAllocationsReachTheAttackListOfficer)
     m_cmdr->TakeAllocations(plan(5));
     EXPECT_EQ(3, officer->GetAttackList()->m_nCount);
     EXPECT_EQ(nullptr, officer->GetAttackList()->m_pNext);
+}
+
+TEST_F(TacUnitTest, AStandingAttackWaitsForItsTargetInThePicture)
+{
+    SContact* contact = Sight(AddUnit(0x400000, 0x40E000, 9, 2, 0.0f, 5000.0f));
+    AboveCmdr above;
+    m_cmdr->m_pCmdr = &above;
+    struct Case
+    {
+        uint32_t flags;
+        bool forAbove;
+    };
+    for (const Case& c : { Case { 0u, false }, Case { 0x2000000u, true } }) {
+        m_cmdr->SetTarget(nullptr);
+        above.SetTarget(nullptr);
+        above.m_ids.clear();
+        m_cmdr->GetTacSit().Clear();
+        AIOrder o;
+        o.m_eOrder = AI_ORDER_ATTACK;
+        o.m_nValue1 = 9;
+        o.m_uFlags |= c.flags;
+        o.m_fStartTime = 1000.0f;
+        // Not yet in the picture: looked for again ten seconds on.
+        EXPECT_TRUE(m_cmdr->ProcessStandingOrder(&o));
+        EXPECT_FALSE(o.m_uFlags & ORDER_DONE);
+        EXPECT_FLOAT_EQ(1010.0f, o.m_fStartTime);
+        m_cmdr->GetTacSit().AddContact(9, true, 5, TAC_FOF_ENEMY, false, 5000.0f);
+        m_cmdr->ProcessStandingOrder(&o);
+        EXPECT_FALSE(o.m_uFlags & ORDER_DONE);
+        m_world->SetNow(1010.0);
+        m_cmdr->ProcessStandingOrder(&o);
+        EXPECT_TRUE(o.m_uFlags & ORDER_DONE);
+        EXPECT_EQ(c.forAbove ? nullptr : contact, m_cmdr->GetTarget());
+        EXPECT_EQ(c.forAbove ? contact : nullptr, above.GetTarget());
+        EXPECT_EQ(c.forAbove ? 1u : 0u, above.m_ids.size());
+        m_world->SetNow(1000.0);
+    }
+    m_cmdr->m_pCmdr = nullptr;
+}
+
+TEST_F(TacUnitTest, TheNavigatorsTargetIsReportedToTheSide)
+{
+    SContact* contact = Sight(AddUnit(0x400000, 0x40E000, 9, 2, 0.0f, 5000.0f));
+    AboveCmdr above, side;
+    above.m_pSideCommander = &side;
+    m_cmdr->m_pCmdr = &above;
+    AINavigator* nav = new AINavigator();
+    m_ai->m_pNavigator = nav;
+    AIOrder o;
+    o.m_eOrder = 208;
+    o.m_nValue1 = 38;
+    EXPECT_TRUE(m_cmdr->OnKind208(&o));
+    EXPECT_TRUE(side.m_ids.empty());
+    nav->m_pTarget = contact;
+    o.m_nValue1 = 40;
+    m_cmdr->OnKind208(&o);
+    EXPECT_TRUE(side.m_ids.empty());
+    for (intptr_t kind : { 38, 39 }) {
+        o.m_nValue1 = kind;
+        m_cmdr->OnKind208(&o);
+    }
+    EXPECT_EQ((std::vector<uint32_t> { AIMSG_GROUP_RELAY, AIMSG_GROUP_RELAY }), side.m_ids);
+    // Where the contact is thought to be; its course and speed are not known
+    // well.
+    EXPECT_EQ(9, side.m_report.nUnitId);
+    EXPECT_FLOAT_EQ((float)contact->GetPosition().GetLatitude(), side.m_report.fLatitude);
+    EXPECT_EQ(1, side.m_report.nLight);
+    m_cmdr->m_pCmdr = nullptr;
 }
