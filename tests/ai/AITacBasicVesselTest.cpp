@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -529,4 +530,29 @@ TEST_F(CaptainTest, TwoPointPatrolsAndIlluminationRounds)
     RunTo(171.0);
     EXPECT_EQ(0, (int32_t)shells->m_nValue2);
     EXPECT_FLOAT_EQ(-1.0f, shells->m_fTimeLimit);
+}
+
+TEST_F(CaptainTest, AShadowedContactIsKeptAbeamAtNineKilometres)
+{
+    SUnit* ship = Escort();
+    SUnit* shadowed = MakeTestUnit(UNIT_CAT_SHIP, 40, "shadowed", 2);
+    SGeoPosition at(0.0, 0.0, 0.0);
+    at.Offset(0.0, 20000.0);
+    shadowed->GetPhysicsObject()->SetGeoPosition(at);
+    m_world->AddUnit(shadowed);
+    ASSERT_EQ(nullptr, ship->GetPlot()->FindContactByUnitId(40, 0));
+    AIContactSnapshot* snapshot = (AIContactSnapshot*)std::calloc(1, sizeof(AIContactSnapshot));
+    snapshot->nTargetId = 40;
+    AIOrder o;
+    o.m_eOrder = 213;
+    o.m_nValue1 = (intptr_t)snapshot;
+    o.m_uFlags |= ORDER_OWNS_VALUE1;
+    ASSERT_TRUE(m_captain->OnKind213(&o));
+    // The group's word puts it in the plot.
+    EXPECT_NE(nullptr, ship->GetPlot()->FindContactByUnitId(40, 0));
+    const AIStationOrder& station = m_vessel->GetNavigator()->m_StationOrder;
+    EXPECT_EQ(40, station.m_nGuideId);
+    EXPECT_FLOAT_EQ(9000.0f, station.m_fRange);
+    EXPECT_FLOAT_EQ(PI / 2.0f, station.m_fBearing);
+    o.DeleteTree();
 }
