@@ -3,6 +3,8 @@
 // water clip plane, rain under a front and the reflection texture's pace.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -462,6 +464,48 @@ TEST_F(EnvironmentFrame, TheViewInstallsItselfAndItsLandForTheWorldWhileItLasts)
         EXPECT_EQ(REnviroHooks::Get(), nullptr);
         EXPECT_EQ(SEnviroMgr::s_pLandHeight, nullptr);
         EXPECT_EQ(view.Scene().m_pFarList, nullptr) << "everything it put in the scene is gone";
+    }
+}
+
+TEST_F(EnvironmentFrame, TheUnderWaterFlickerStepsOneFrameASixteenthOfASecond)
+{
+    CompressedWorld world;
+    world.SetNow(0.0);
+    kvtest::EnvironmentScene view(640, 480);
+    view.SetSky(kvtest::SkyState());
+    // "Underwater" with a flip book of three frames in its second stage.
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<uint8_t> t
+            = kvtest::Targa(4, 4, 24, true, [i](int, int, int byte) { return byte == 0 ? 80 * i : 0; });
+        char name[32];
+        std::snprintf(name, sizeof name, "/Caustic%02d.tga", i);
+        std::ofstream(view.Folder() + name, std::ios::binary) << std::string(t.begin(), t.end());
+    }
+    std::ofstream(view.Folder() + "/Underwater.mdf", std::ios::binary)
+        << "[LEVEL1]\r\nDiffuse=0,60,90,255\r\n[STAGE10]\r\nTexture=Sea\r\n"
+           "[STAGE11]\r\nTexture=Caustic\r\nFlipBook=TRUE\r\n";
+    REnviroMgr& env = view.Build();
+    BImage* flicker = env.m_pUnderWaterImage;
+    ASSERT_NE(flicker, nullptr);
+    EXPECT_FLOAT_EQ(env.m_fNextAnimation, 0.0625f);
+    std::vector<BImage*> frames;
+    for (BImage* f = flicker->m_pFrames; f; f = f->m_pFrames)
+        frames.push_back(f);
+    ASSERT_EQ(frames.size(), 3u);
+    struct Step
+    {
+        double now;
+        int frame;
+        float next;
+    };
+    // Behind by more than a step, the flicker steps once and starts afresh.
+    const Step steps[] = { { 0.05, 0, 0.0625f }, { 0.07, 1, 0.125f }, { 0.2, 2, 0.2625f },
+        { 0.21, 2, 0.2625f }, { 0.27, 0, 0.325f } };
+    for (const Step& s : steps) {
+        world.SetNow(s.now);
+        env.Update(&view.Camera());
+        EXPECT_EQ(flicker->m_pCurFrame, frames[static_cast<size_t>(s.frame)]) << s.now;
+        EXPECT_NEAR(env.m_fNextAnimation, s.next, 1e-5f) << s.now;
     }
 }
 

@@ -284,6 +284,8 @@ public:
     REnviroMgr& Env() { return *m_env; }
     SEnviroMgr& Sim() { return m_sim; }
     const PPath& Textures() const { return m_textures; }
+    // The texture folder on disk, for a test that writes its own files there before Build.
+    const std::string& Folder() const { return m_folder; }
 
 private:
     std::string m_folder;
