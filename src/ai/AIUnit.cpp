@@ -12,6 +12,7 @@
 #include "systems/SAmmoStore.h"
 #include "systems/SProjectile.h"
 #include "systems/SPropSeaSteam.h"
+#include "systems/SPropulsion.h"
 #include "systems/SSensorSonar.h"
 #include "systems/SWeapon.h"
 #include "world/SContact.h"
@@ -396,4 +397,17 @@ bool AIUnit::RequestBaseSupport(SUnit* requester, int32_t kind, intptr_t arg)
     AICommander* side = commander ? commander->GetSideCommander() : nullptr;
     AISideCommander* admiral = dynamic_cast<AISideCommander*>(side);
     return admiral && admiral->RequestBaseSupport(requester, kind, arg);
+}
+
+int32_t AIUnit::TestSnorkel()
+{
+    SPropulsion* plant = m_pUnit ? dynamic_cast<SPropulsion*>(m_pUnit->GetPropulsion()) : nullptr;
+    if (!plant || !(plant->GetFlags() & SYSTEM_FLAG_SNORKEL))
+        return 2;
+    const bool wasUp = m_pUnit->IsSnorkeling();
+    m_pUnit->SetSnorkel(true);
+    if (!m_pUnit->IsSnorkeling())
+        return 2;
+    m_pUnit->SetSnorkel(wasUp);
+    return wasUp ? 1 : 0;
 }
