@@ -13,6 +13,7 @@
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStateStream.h"
+#include "systems/SPropulsion.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -537,4 +538,64 @@ TEST_F(SideCommanderTest, SupportIsAskedOfTheBasesThroughTheAdmiral)
     // Nothing more waits.
     EXPECT_FALSE(ai.RequestBaseSupport(nullptr, AIMSG_SUPPORT_4116, 0));
     ai.m_pCmdr = nullptr;
+}
+
+// An enemy convoy passes a British base: the admiral hands the report of it
+// to the nearest destroyers, and at the base's next look round the group
+// waiting there sails against the convoy.
+TEST_F(SideCommanderTest, TheAdmiralHandsOnAReportAndTheBaseLaunchesItsWaitingGroup)
+{
+    AISideCommander side;
+    LoadBases(side);
+    AITacBase& base = side.GetBase(0);
+    base.m_fAirProbability = 1.0f;
+    base.m_uBaseFlags &= ~BASE_ONE_SHOT;
+    SGeoPosition near = base.m_position;
+    near.Offset(0.0, 10000.0);
+
+    SUnitGroup* convoy = new SUnitGroup(0, "convoy", 50, 2, false);
+    m_world->AddGroup(convoy);
+    convoy->SetPosition(near, true);
+    SUnit* merchant = MakeTestUnit(UNIT_CAT_SHIP, 500, "merchant", 2);
+    merchant->m_uType = 0x40C000;
+    merchant->GetPhysicsObject()->SetGeoPosition(near);
+    m_world->AddUnit(merchant);
+    convoy->AddUnit(merchant, true);
+
+    SGeoPosition station = near;
+    station.Offset(3.14159265, 30000.0);
+    ReportTaker* destroyers = AddGroup(10, 1, 0.0f, 26, 4);
+    m_world->FindGroup(10)->SetPosition(station, true);
+
+    SUnitGroup* waiting = new SUnitGroup(0, "relief", 12, 1, false);
+    SUnit* sloop = MakeTestUnit(UNIT_CAT_SHIP, 120, "sloop", 1);
+    sloop->AddSystem(new SPropulsion(1, sloop, 1));
+    sloop->m_fMaxSpeed = 10.0f;
+    waiting->AddUnit(sloop, true);
+    m_world->InsertDelayedUnit(sloop);
+    m_takers.push_back(std::make_unique<ReportTaker>(26, 4));
+    waiting->SetCommander(m_takers.back().get());
+    m_world->InsertDelayedGroup(waiting);
+
+    // The convoy reports itself under fire; the destroyers are sent.
+    AIContactReport report = Report(AIMSG_REPORT_UNDER_FIRE, 50);
+    Send(side, report);
+    EXPECT_EQ(std::vector<uint32_t> { AIMSG_INVESTIGATE_REPORT }, destroyers->m_messages);
+
+    // The base looks round once its period is up (the admiral runs its
+    // bases every minute) and sends the relief group in.
+    for (double t = 1000.0; t <= 1400.0; t += 10.0) {
+        m_world->SetNow(t);
+        side.Update(10.0f);
+        if (t < 1360.0)
+            ASSERT_NE(nullptr, m_world->FindDelayedGroup(12)) << t;
+    }
+    EXPECT_EQ(nullptr, m_world->FindDelayedGroup(12));
+    SUnitGroup* in = m_world->FindGroup(12);
+    ASSERT_NE(nullptr, in);
+    ASSERT_NE(nullptr, in->GetFirstMember());
+    const double d = near.GetDistance2D(in->GetFirstMember()->GetPhysicsObject()->GetGeoPosition(true));
+    EXPECT_GE(d, 7999.0);
+    EXPECT_LE(d, 14001.0);
+    EXPECT_EQ(1, base.CountSightings());
 }
