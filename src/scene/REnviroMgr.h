@@ -101,7 +101,7 @@ public:
     void RenderReflection(RCamera* camera);
     // The world origin moved: the reflection camera, the scene's camera, the
     // sea and the land follow.
-    void UpdateOrigin();
+    void UpdateOrigin() override;
 
     // What the scene and the world ask of the view.
     void SelectLights(RObject* object) override;

@@ -10,6 +10,7 @@
 #include "engine/UPoint.h"
 #include "engine/URect.h"
 #include "engine/UStateStream.h"
+#include "scene/REnviroHooks.h"
 #include "world/SEphemeris.h"
 #include "world/SObjectBase.h"
 #include "world/SWorld.h"
@@ -316,6 +317,9 @@ void SEnviroMgr::OnOriginMoved()
         m_aFronts[i].location.UpdateLocal();
     m_waveOrigin.UpdateLocal();
     GetWaveHeightAt(0.0f, 0.0f, nullptr, false);
+    // The 3D view's sea, land and cameras follow.
+    if (REnviroHooks* view = REnviroHooks::Get())
+        view->UpdateOrigin();
 }
 
 // ---- Weather ------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
 #include "support/TestWorld.h"
+#include "world/SEnviroMgr.h"
 #include "world/SObject.h"
 #include "world/SObjectBase.h"
 #include "world/SUnit.h"
@@ -584,6 +585,28 @@ TEST_F(EnvironmentInWorld, TheSeaFollowsTheFocusUnitAndStaysWhereItWasWithoutOne
     env.Update(&camera);
     EXPECT_FLOAT_EQ(env.m_pSea->m_vCentre.x, 500.0f);
     EXPECT_FLOAT_EQ(env.m_pSea->m_vCentre.z, 300.0f);
+}
+
+TEST_F(EnvironmentInWorld, WhenTheWorldOriginMovesTheSeaAndTheReflectionCameraKeepTheirPlaceOnEarth)
+{
+    RCamera camera;
+    camera.SetPosition(RVector3(30.0f, 20.0f, 40.0f));
+    SEnviroMgr sim;
+    g_pEnviroMgr = &sim;
+    {
+        REnviroMgr env(&m_scene, &camera, Textures(), nullptr);
+        env.m_vFocusPosition = RVector3(8.0f, 0.0f, 8.0f);
+        env.Update(&camera);
+        env.m_pReflectionCamera->SetPosition(RVector3(30.0f, 5.0f, 40.0f));
+        // A tenth of a degree east: everything local moves that far west.
+        const float shift = static_cast<float>(0.1 * m_world->m_dMetresPerDegLon);
+        m_world->SetOrigin(m_world->m_dOriginLon + 0.1, m_world->m_dOriginLat);
+        m_world->UpdateOrigin();
+        EXPECT_NEAR(env.m_pSea->m_vCentre.x, 8.0f - shift, 0.5f);
+        EXPECT_NEAR(env.m_pSea->m_vCentre.z, 8.0f, 0.5f);
+        EXPECT_NEAR(env.m_pReflectionCamera->GetPosition().x, 30.0f - shift, 0.5f);
+    }
+    g_pEnviroMgr = nullptr;
 }
 
 } // namespace
