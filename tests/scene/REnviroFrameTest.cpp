@@ -177,36 +177,49 @@ TEST_F(EnvironmentFrame, OnlyObjectsReachingUnderTheFarSeaAreClippedAtTheWater)
 {
     auto view = View(kvtest::SkyState());
     REnviroMgr& env = view->Env();
+    // The camera looks north and a little up: the water plane in its frame
+    // is tilted, unlike the world's level plane.
+    env.UpdateWaterPlane(&view->Camera());
+    EXPECT_GT(std::fabs(env.m_afWaterPlane[2]), 0.05f);
+    RQuad glare(50.0f, 50.0f, 0);
     struct Case
     {
         RVector3 at;
         float radius;
+        bool quad;
         bool underWaterCamera;
         bool clipped;
     };
     const Case cases[] = {
-        { RVector3(0, 0, 0), 50, false, false }, // inside the near square
-        { RVector3(2000, 100, 0), 50, false, false }, // wholly above the water
-        { RVector3(2000, 0, 0), 50, false, true }, // a hull far out
-        { RVector3(2000, 0, 0), 50, true, false }, // the camera under water: never
+        { RVector3(0, 0, 0), 50, false, false, false }, // inside the near square
+        { RVector3(2000, 100, 0), 50, false, false, false }, // wholly above the water
+        { RVector3(2000, 0, 0), 50, false, false, true }, // a hull far out
+        { RVector3(2000, 0, 0), 50, true, false, true }, // a glare quad far out
+        { RVector3(2000, 0, 0), 50, false, true, false }, // the camera under water: never
     };
     for (const Case& c : cases) {
         RObject object(ROBJ_TRANSFORM);
+        if (c.quad)
+            object.m_pGeometry = &glare;
         object.SetPosition(c.at);
         object.UpdateTransform(true);
         object.m_fRadius = c.radius;
         env.m_bCameraUnderWater = c.underWaterCamera;
         Device().ClearCalls();
         env.SetWaterClip(&object);
+        object.m_pGeometry = nullptr;
         ASSERT_NE(Device().FindLast("ClipPlaneEnable"), nullptr);
         EXPECT_EQ((m_engine.m_uClipPlaneMask & 1u) != 0, c.clipped) << c.at.x << " " << c.at.y;
-        // A hull is cut at the world's sea level.
-        if (c.clipped) {
-            const port::NullRenderCall* plane = Device().FindLast("ClipPlane");
-            ASSERT_NE(plane, nullptr);
-            EXPECT_FLOAT_EQ(plane->f[1], 1.0f);
-            EXPECT_FLOAT_EQ(plane->f[3], 0.0f);
-        }
+        if (!c.clipped)
+            continue;
+        // A hull is cut at the world's sea level, a quad at the water plane
+        // in the camera's frame.
+        const port::NullRenderCall* plane = Device().FindLast("ClipPlane");
+        ASSERT_NE(plane, nullptr);
+        const float level[4] = { 0.0f, 1.0f, 0.0f, 0.0f };
+        const float* expected = c.quad ? env.m_afWaterPlane : level;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(plane->f[i], expected[i]) << "quad " << c.quad << " coefficient " << i;
     }
 }
 
