@@ -58,7 +58,13 @@ protected:
     {
         SObject* b = m_unit->GetPhysicsObject();
         b->SetLocalPosition(RVector3(x, y, z));
-        b->SetOrientation(RVector3(pitchDeg * c_fDegree, headingDeg * c_fDegree, 0.0f));
+        // The body's angles are not heading and pitch: a few corrections put
+        // the nose where it is asked.
+        float angle = pitchDeg * c_fDegree;
+        for (int i = 0; i < 4; ++i) {
+            b->SetOrientation(RVector3(angle, headingDeg * c_fDegree, 0.0f));
+            angle += pitchDeg * c_fDegree - b->GetPitch(false);
+        }
         RVector3 forward;
         b->GetForwardVector(forward, false);
         b->SetVelocity(forward * speed);
@@ -265,11 +271,13 @@ TEST_F(PilotTest, LevelBombingReleaseMoment)
         { false, 1.5f, false },
         { true, 1.3f, true },
     };
+    NotingWeapon* bombs = Arm(PILOT_WEAPON_BOMBS, 4, 4);
+    NotingWeapon* charges = Arm(PILOT_WEAPON_DEPTH_CHARGES, 2, 2);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.timeToTarget);
         m_captain.m_messages.clear();
-        NotingWeapon* bombs = Arm(PILOT_WEAPON_BOMBS, 4, 4);
-        NotingWeapon* charges = Arm(PILOT_WEAPON_DEPTH_CHARGES, 2, 2);
+        bombs->m_salvos.clear();
+        charges->m_salvos.clear();
         m_pilot->SetPilotFlags(PILOT_BOMB_DC, k.charges);
         // The intercept counts to the release: the run to the target less
         // the bomb's fall from 5 m.
@@ -297,8 +305,6 @@ TEST_F(PilotTest, LevelBombingReleaseMoment)
         } else {
             EXPECT_TRUE(bombs->m_salvos.empty());
         }
-        m_unit->DiscardSystem(bombs);
-        m_unit->DiscardSystem(charges);
     }
 }
 
@@ -376,4 +382,110 @@ TEST_F(PilotTest, StateBlockRoundTrip)
     std::copy(nan, nan + 4, badAltitude.end() - 8);
     EXPECT_FALSE(Load(fresh, badAltitude));
     EXPECT_FLOAT_EQ(100.0f, fresh.GetOrderedAltitude());
+}
+
+namespace {
+
+// An aircraft flown without a flight model: each step it turns and pitches
+// toward its holds at the controls' rates and runs on along its nose.
+class DiveScene : public PilotTest
+{
+protected:
+    void SetUp() override
+    {
+        PilotTest::SetUp();
+        SManeuver* controls = new SManFlightModel(m_unit);
+        controls->m_aControlRate[0] = c_fYawRate;
+        controls->m_aControlRate[1] = c_fPitchRate;
+        controls->m_aControlRate[2] = 1.0f;
+        m_unit->AddSystem(controls);
+    }
+    static float Toward(float from, float to, float step)
+    {
+        const float d = AIObject::WrapPi(to - from);
+        return from + std::max(-step, std::min(step, d));
+    }
+    // One AI step of 0.1 s: the aircraft flies, then the pilot decides.
+    void Step()
+    {
+        const float dt = 0.1f;
+        SObject* b = m_unit->GetPhysicsObject();
+        const bool diving = (m_pilot->GetMode() & NAV_ATTACK_DIVE) != 0;
+        m_heading = Toward(m_heading, b->m_fHeldHeading, c_fYawRate * dt);
+        m_pitch = Toward(m_pitch, diving ? b->m_fHeldPitch : 0.0f, c_fPitchRate * dt);
+        RVector3 p = b->GetLocalPosition();
+        RVector3 forward;
+        b->GetForwardVector(forward, false);
+        p = p + forward * (c_fSpeed * dt);
+        m_world->SetNow(m_world->GetTime() + dt);
+        Fly(p.x, p.y, p.z, m_heading / c_fDegree, c_fSpeed, m_pitch / c_fDegree);
+        m_pilot->Update(dt);
+    }
+    static constexpr float c_fYawRate = 0.2f;
+    static constexpr float c_fPitchRate = 0.3f;
+    static constexpr float c_fSpeed = 100.0f;
+    float m_heading = 0.0f;
+    float m_pitch = 0.0f;
+};
+
+} // namespace
+
+// A dive bomber attacks a surfaced submarine: it turns onto the run, pushes
+// over into a 60 degree dive when the approach runs out, reports it, and
+// releases its bombs high above the boat; a kamikaze dives on to 5 m and
+// releases nothing. Both report the release.
+TEST_F(DiveScene, DiveBombingRunOnASurfacedSubmarine)
+{
+    struct Case
+    {
+        bool kamikaze;
+    } cases[] = { { false }, { true } };
+    NotingWeapon* bombs = Arm(PILOT_WEAPON_BOMBS, 2, 2);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.kamikaze);
+        m_captain.m_messages.clear();
+        bombs->m_salvos.clear();
+        m_heading = m_pitch = 0.0f;
+        Fly(0.0f, 3000.0f, 0.0f, 0.0f, c_fSpeed);
+        m_pilot->SetPilotFlags(PILOT_KAMIKAZE, k.kamikaze);
+        SContact* boat = Target(1700.0f, 9800.0f);
+        m_pilot->OnMessage(0, AIMSG_ATTACK_400, (intptr_t)boat);
+        ASSERT_TRUE(m_pilot->GetMode() & NAV_ATTACK_DIVE_APPROACH);
+
+        float pushOverHeight = -1.0f, releaseHeight = 0.0f, pushOverPitch = 0.0f;
+        bool released = false;
+        for (int i = 0; i < 3000 && !released; ++i) {
+            Step();
+            const float h = m_unit->GetPhysicsObject()->GetLocalPosition().y;
+            if (pushOverHeight < 0.0f && Count(AIMSG_AIR_4093) == 1) {
+                pushOverHeight = h;
+                EXPECT_TRUE(m_pilot->GetMode() & NAV_WEAPONS_ENGAGED);
+            }
+            if (pushOverHeight >= 0.0f && m_pitch > pushOverPitch)
+                pushOverPitch = m_pitch;
+            if (Count(AIMSG_AIR_4094) == 1) {
+                released = true;
+                releaseHeight = h;
+            }
+            // The test flyer has no sea to hit: a bomber must pull out above
+            // it, a kamikaze only has to have let go on the way down.
+            ASSERT_GT(h, k.kamikaze ? -50.0f : 0.0f) << "flew into the sea at step " << i;
+        }
+        ASSERT_GT(pushOverHeight, 0.0f);
+        ASSERT_TRUE(released);
+        EXPECT_GT(pushOverHeight, releaseHeight);
+        EXPECT_NEAR(60.0f, pushOverPitch / c_fDegree, 5.0f);
+        EXPECT_EQ(m_unit->GetID(), (int32_t)m_captain.m_messages.back().param);
+        EXPECT_FALSE(m_pilot->GetMode() & NAV_ATTACK_KIND);
+        if (k.kamikaze) {
+            EXPECT_LT(releaseHeight, 100.0f);
+            EXPECT_TRUE(bombs->m_salvos.empty());
+        } else {
+            EXPECT_GT(releaseHeight, 300.0f);
+            ASSERT_EQ(1u, bombs->m_salvos.size());
+            EXPECT_EQ(-1, bombs->m_salvos[0].count);
+        }
+        // The boat's plot watches every step only while the release is near.
+        EXPECT_FALSE(boat->m_pPlot->GetFlags() & 4u);
+    }
 }
