@@ -54,10 +54,6 @@ const DirectorPost kPosts[] = {
     { 3, &AIEmplacement::m_pAADirectors, "!m_pAADirectors" },
 };
 
-// Group commanders look at their picture again this soon after a new
-// contact is passed up.
-constexpr float HURRIED_LOOK = 5.0f;
-
 } // namespace
 
 // ---------------------------------------------------------------- the unit AI
@@ -104,24 +100,10 @@ bool AIEmplacement::CreateCrew(SUnit* unit)
         AIDirectorOfficer* officer = new (std::nothrow) AIDirectorOfficer();
         if (!officer)
             EMPLACEMENT_FATAL("!pOfficer");
-        AIDirectorBattery*& battery = this->*post.pBattery;
-        if (!battery) {
-            battery = new (std::nothrow) AIDirectorBattery();
-            if (!battery)
-                EMPLACEMENT_FATAL(post.szMissing);
-        }
-        if (!battery->Add(officer)) {
-            delete officer;
-            return false;
-        }
-        officer->m_pBattery = battery;
-        officer->SetDirector(director);
-        officer->SetUnit(unit);
-        officer->UpdateRanges();
-        officer->SetCloseRange(-1.0f);
-        officer->SetOwner(this);
-        officer->m_pCmdr = m_pCmdr;
         officer->m_uOfficerFlags |= OFFICER_SURFACE_BATTERY;
+        if (!PostDirectorOfficer(
+                this->*post.pBattery, officer, director, unit, this, m_pCmdr, post.szMissing))
+            return false;
     }
     return true;
 }
@@ -355,25 +337,6 @@ bool AITacEmplacement::SetTarget2(SContact* contact, intptr_t mode, intptr_t a)
             e->m_pSecondaryDirectors->OrderFire(nullptr, 0, 1, -1);
     }
     return true;
-}
-
-void PassContactUp(AIObject* above, const AITacContact* record)
-{
-    if (!record)
-        return;
-    AICommander* chain[16];
-    int n = 0;
-    for (AIObject* at = above; at && n < 16; at = at->m_pCmdr)
-        if (AICommander* c = dynamic_cast<AICommander*>(at))
-            chain[n++] = c;
-    while (n-- > 0) {
-        AICommander* c = chain[n];
-        if (record->m_uFlags & TAC_NEW)
-            if (AIBasicCmdr* group = dynamic_cast<AIBasicCmdr*>(c))
-                if (group->m_situationTimer.Remaining() > 10.0f)
-                    group->m_situationTimer.Set(HURRIED_LOOK);
-        c->m_tacSit.AddFromRecord(record);
-    }
 }
 
 // ---------------------------------------------------------------- group commander

@@ -88,10 +88,6 @@ public:
     AIEmplacementCmdr* CloneCommander(const AIEmplacementCmdr* source);
 };
 
-// Passes a contact record up the command chain, the topmost commander
-// first; a new record hurries a group commander's next look at its picture.
-void PassContactUp(AIObject* above, const AITacContact* record);
-
 // What a submarine should do about its air and batteries: 0 nothing, 1
 // snorkel, 2 surface.
 int32_t RechargeDecision(AIUnit* submarine);

@@ -5,6 +5,7 @@
 #include "ai/AIDirectorOfficer.h"
 #include "ai/AIMessages.h"
 #include "ai/AIOfficer.h"
+#include "engine/PLog.h"
 
 #include <cstddef>
 #include <new>
@@ -179,4 +180,26 @@ bool AIWeaponBattery::SetDirectorTargets(SContact* contact, int32_t scope, bool 
         return d && d->SetDirectorTarget(contact, bSet);
     }
     return false;
+}
+
+bool PostDirectorOfficer(AIDirectorBattery*& battery, AIDirectorOfficer* officer, SWeaponDirector* director,
+    SUnit* unit, AIUnit* owner, AIObject* captain, const char* missingText)
+{
+    if (!battery) {
+        battery = new (std::nothrow) AIDirectorBattery();
+        if (!battery)
+            FatalError(-1, missingText, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    }
+    if (!battery->Add(officer)) {
+        delete officer;
+        return false;
+    }
+    officer->m_pBattery = battery;
+    officer->SetDirector(director);
+    officer->SetUnit(unit);
+    officer->UpdateRanges();
+    officer->SetCloseRange(-1.0f);
+    officer->m_pCmdr = captain;
+    officer->SetOwner(owner);
+    return true;
 }

@@ -2,7 +2,10 @@
 
 #include "ai/AIObject.h"
 
+class AIDirectorOfficer;
+class AIUnit;
 class AIWeaponOfficer;
+class SWeaponDirector;
 class SContact;
 class SPlot;
 class SUnit;
@@ -129,3 +132,10 @@ private:
     // The officer the unit AI picks for scope 2; null when it picks none.
     AIWeaponOfficer* PickedOfficer(bool* haveAI) const;
 };
+
+// Posts an officer at a director: the battery is made when missing (its
+// allocation failing ends the program with missingText), the officer joins
+// it and is bound to the director, the unit, its owner and its captain.
+// False, with the officer deleted, when the battery is full.
+bool PostDirectorOfficer(AIDirectorBattery*& battery, AIDirectorOfficer* officer, SWeaponDirector* director,
+    SUnit* unit, AIUnit* owner, AIObject* captain, const char* missingText);

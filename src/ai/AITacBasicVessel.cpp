@@ -415,7 +415,7 @@ void AITacBasicVessel::ScanContacts()
                     break;
                 }
                 if (above)
-                    PassUp(record);
+                    PassContactUp(m_pCmdr, record);
             }
         } else if (!outOfAction && (fof == TAC_FOF_FRIENDLY || fof == TAC_FOF_NEUTRAL)) {
             conditions |= COND_FRIEND;
@@ -433,26 +433,6 @@ void AITacBasicVessel::ScanContacts()
         AssignFires(plan, false);
         Trace(this, "  attack plan created from master\n");
         TakeAllocations(plan);
-    }
-}
-
-void AITacBasicVessel::PassUp(const AITacContact* record)
-{
-    if (!record)
-        return;
-    // The chain above, topmost first.
-    AICommander* chain[16];
-    int n = 0;
-    for (AIObject* at = m_pCmdr; at && n < 16; at = at->m_pCmdr)
-        if (AICommander* c = dynamic_cast<AICommander*>(at))
-            chain[n++] = c;
-    while (n-- > 0) {
-        AICommander* c = chain[n];
-        if (record->m_uFlags & TAC_NEW)
-            if (AIBasicCmdr* group = dynamic_cast<AIBasicCmdr*>(c))
-                if (group->m_situationTimer.Remaining() > 10.0f)
-                    group->m_situationTimer.Set(SCAN_PERIOD);
-        c->m_tacSit.AddFromRecord(record);
     }
 }
 

@@ -1,11 +1,13 @@
 #include "ai/AITacUnit.h"
 
 #include "ai/AIAttackPlan.h"
+#include "ai/AIBasicCmdr.h"
 #include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AIStrikeUtil.h"
+#include "ai/AITacSit.h"
 #include "ai/AIUnit.h"
 #include "engine/UStateStream.h"
 #include "world/SContact.h"
@@ -581,4 +583,23 @@ int AITacUnit::Load(PFile* file)
         return -1;
     m_bAntiAircraftFree = flag != 0;
     return base + n;
+}
+
+void PassContactUp(AIObject* above, const AITacContact* record)
+{
+    if (!record)
+        return;
+    AICommander* chain[16];
+    int n = 0;
+    for (AIObject* at = above; at && n < 16; at = at->m_pCmdr)
+        if (AICommander* c = dynamic_cast<AICommander*>(at))
+            chain[n++] = c;
+    while (n-- > 0) {
+        AICommander* c = chain[n];
+        if (record->m_uFlags & TAC_NEW)
+            if (AIBasicCmdr* group = dynamic_cast<AIBasicCmdr*>(c))
+                if (group->m_situationTimer.Remaining() > 10.0f)
+                    group->m_situationTimer.Set(5.0f);
+        c->m_tacSit.AddFromRecord(record);
+    }
 }

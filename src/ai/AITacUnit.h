@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class AIAttackPlan;
+class AITacContact;
 class SContact;
 class SPlot;
 class SUnit;
@@ -90,3 +91,8 @@ public:
     SUnit* m_pUnit = nullptr;
     bool m_bAntiAircraftFree = true;
 };
+
+// Passes a contact record up the command chain above a unit commander, the
+// topmost commander first; a new record brings a group commander's next
+// look at its picture forward to 5 s.
+void PassContactUp(AIObject* above, const AITacContact* record);

@@ -172,23 +172,9 @@ bool AIVessel::CreateCrew(SUnit* unit, bool bAttackList)
         if (!director)
             continue;
         AIDirectorOfficer* officer = MakeDirectorOfficer(post.nNumber);
-        AIDirectorBattery*& battery = this->*post.pBattery;
-        if (!battery) {
-            battery = new (std::nothrow) AIDirectorBattery();
-            if (!battery)
-                VESSEL_FATAL(post.szMissing);
-        }
-        if (!battery->Add(officer)) {
-            delete officer;
+        if (!PostDirectorOfficer(
+                this->*post.pBattery, officer, director, unit, this, m_pCmdr, post.szMissing))
             return false;
-        }
-        officer->m_pBattery = battery;
-        officer->SetDirector(director);
-        officer->SetUnit(unit);
-        officer->UpdateRanges();
-        officer->SetCloseRange(-1.0f);
-        officer->m_pCmdr = m_pCmdr;
-        officer->SetOwner(this);
         if (post.nNumber == 1 || post.nNumber == 2) {
             bool armed = false, airburst = false;
             for (SWeapon* w : director->m_aWeapons) {
