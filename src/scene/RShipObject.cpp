@@ -478,7 +478,9 @@ void RShipObject::LendFireLight(RParticleEmitter* emitter)
 
 void RShipObject::HandleEvent(void* sender, int32_t id, intptr_t param)
 {
-    RParticleEmitter* from = static_cast<RParticleEmitter*>(static_cast<RObject*>(sender));
+    // Only an emitter's own events carry the emitter as their sender; the
+    // world's (sinking, removal) carry the world.
+    auto from = [sender]() { return static_cast<RParticleEmitter*>(static_cast<RObject*>(sender)); };
     switch (id) {
     case ROBJ_EVENT_LIGHT_WANTED: {
         RParticleEmitter* wanting = reinterpret_cast<RParticleEmitter*>(param);
@@ -487,19 +489,19 @@ void RShipObject::HandleEvent(void* sender, int32_t id, intptr_t param)
         break;
     }
     case ROBJ_EVENT_DESTROYED:
-        if (sender && from == m_pLightHolder)
+        if (sender && from() == m_pLightHolder)
             LendFireLight(nullptr);
         else
-            ForgetEffect(from);
+            ForgetEffect(from());
         break;
     case ROBJ_EVENT_STOPPED:
-        if (sender && from == m_pLightHolder) {
+        if (sender && from() == m_pLightHolder) {
             m_nLightLent = 0;
             m_pLightHolder = nullptr;
         }
         // A stopped effect has let go of the ship and its scene deletes it
         // later without a word: no slot may keep it.
-        ForgetEffect(from);
+        ForgetEffect(from());
         break;
     case EVENT_UNIT_SUNK:
     case EVENT_UNIT_REMOVED:
