@@ -32,6 +32,7 @@
 #include "scene/RSeaTerrain.h"
 #include "scene/RTriMesh.h"
 #include "scene/RViewport.h"
+#include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
 
 namespace {
@@ -319,5 +320,67 @@ void EnvironmentOpenGL(benchmark::State& state)
     port::DestroyMainWindow();
 }
 BENCHMARK(EnvironmentOpenGL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// The same view with a convoy on the sea: 30 ships in three columns, all
+// within wake range and trailing wakes, five of them burning amidships (a
+// fire and a billowing smoke column each: 10 emitters). The convoy and its
+// effects step with every frame. Arg 0: all of it; 1: without the fires;
+// 2: the ships alone, without wakes or fires (what the rest costs).
+void EnvironmentConvoyOpenGL(benchmark::State& state)
+{
+    Shared();
+    if (!port::CreateMainWindow("scene_bench", W, H, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    BD3DEngine* engine = new BD3DEngine(W, H, 32, true, false);
+    if (!engine->m_bReady) {
+        delete engine;
+        port::DestroyMainWindow();
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    engine->SetBatchFlag(false);
+    engine->m_bLODFog = true;
+    g_pEngine = engine;
+    RegisterSceneRecords();
+    {
+        kvtest::EnvironmentScene view(W, H);
+        PopulateEnvironmentView(view);
+        kvtest::ConvoyOptions options;
+        options.ships = 30;
+        options.burning = state.range(0) == 0 ? 5 : 0;
+        options.funnelSmoke = false;
+        options.columns = 3;
+        options.firstRow = 200.0f;
+        options.rowSpacing = 120.0f;
+        kvtest::ConvoyScene convoy(view, options);
+        if (state.range(0) == 2)
+            for (RShipObject* ship : convoy.Ships())
+                ship->m_bWakeOn = false;
+        convoy.Run(10.0f);
+        view.Frame();
+        for (auto _ : state) {
+            convoy.Step(1.0f / 30.0f);
+            view.Frame();
+        }
+        state.counters["fps"]
+            = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        state.counters["ships"] = static_cast<double>(convoy.Ships().size());
+        state.counters["emitters"] = convoy.Effects();
+        state.counters["wake_patches"] = convoy.ActivePatches();
+    }
+    RMaterialLibrary::ReleaseDefaultMaterial();
+    g_pEngine = nullptr;
+    delete engine;
+    port::DestroyMainWindow();
+}
+BENCHMARK(EnvironmentConvoyOpenGL)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 } // namespace

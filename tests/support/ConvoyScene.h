@@ -37,6 +37,9 @@ struct ConvoyOptions
     int burning = 1; // the first ships of the convoy burn amidships
     bool funnelSmoke = true;
     float speed = 6.0f; // m/s
+    int columns = 2; // 180 m apart, the middle one on the camera's line
+    float firstRow = 500.0f; // m ahead of the camera
+    float rowSpacing = 260.0f; // m
 };
 
 class ConvoyScene
@@ -90,9 +93,10 @@ public:
             if (!options.funnelSmoke)
                 ship->m_nSmokePointCnt = 0;
             ship->SetDesignation(101 + i);
-            // Two columns 180 m apart, 260 m between ships.
-            m_start.push_back(
-                RVector3(i % 2 ? 120.0f : -60.0f, 0.0f, 500.0f + 260.0f * (i / 2) + 60.0f * (i % 2)));
+            // In columns 180 m apart, every other one staggered by 60 m.
+            const int column = i % options.columns, row = i / options.columns;
+            m_start.push_back(RVector3(30.0f + (column - (options.columns - 1) * 0.5f) * 180.0f, 0.0f,
+                options.firstRow + options.rowSpacing * row + 60.0f * (column % 2)));
             view.Scene().AddObject(ship);
             m_ships.push_back(ship);
             m_units.push_back(unit);
