@@ -106,13 +106,9 @@ RShipObject::RShipObject(int32_t kind, RGeometry* geometry, const TPtr<RMaterial
 
 RShipObject::~RShipObject()
 {
-    // The fire light goes with the ship: its holder gives it back first.
-    if (RParticleEmitter* holder = m_pLightHolder) {
-        m_pLightHolder = nullptr;
-        if (holder->m_pOwnerObject == this)
-            holder->m_pOwnerObject = nullptr;
-        holder->SetLight(nullptr);
-    }
+    // The fire light goes with the ship: whoever drives it gives it back first.
+    TakeLightBack(m_pLightHolder);
+    TakeLightBack(m_pLightUser);
     auto destroy = [this](RParticleEmitter*& e) {
         if (!e)
             return;
@@ -306,7 +302,7 @@ void RShipObject::StopEffect(RParticleEmitter*& slot)
         e->Stop();
 }
 
-bool RShipObject::ForgetEffect(const RParticleEmitter* emitter)
+bool RShipObject::ForgetEffect(const void* emitter)
 {
     if (!emitter)
         return false;
@@ -443,18 +439,26 @@ void RShipObject::StartSmokeScreen()
         "eSmokeScreen", RVector3((b.m_rXMin + b.m_rXMax) * 0.5f, (b.m_rYMin + b.m_rYMax) * 0.5f, b.m_rZMin));
 }
 
+void RShipObject::TakeLightBack(RParticleEmitter*& emitter)
+{
+    RParticleEmitter* e = emitter;
+    emitter = nullptr;
+    if (!e)
+        return;
+    if (e->m_pOwnerObject == this)
+        e->m_pOwnerObject = nullptr;
+    e->SetLight(nullptr);
+}
+
 void RShipObject::LendFireLight(RParticleEmitter* emitter)
 {
     if (!emitter) {
         m_nLightLent = 0;
-        if (RParticleEmitter* holder = m_pLightHolder) {
-            m_pLightHolder = nullptr;
-            if (holder->m_pOwnerObject == this)
-                holder->m_pOwnerObject = nullptr;
-            holder->SetLight(nullptr);
-        } else {
+        if (m_pLightHolder)
+            TakeLightBack(m_pLightHolder);
+        else
             m_pFireLight->m_uFlags |= RLIGHT_FLAG_OFF;
-        }
+        TakeLightBack(m_pLightUser);
         return;
     }
     RParticleEffect* effect = emitter->GetEffect();
@@ -464,11 +468,15 @@ void RShipObject::LendFireLight(RParticleEmitter* emitter)
         RParticleEffect* held = holder->GetEffect();
         if (held && std::strcmp(held->m_sName, "smfirestorm00") == 0)
             return;
-        // The holder's light going out reports back here; the holder is
-        // forgotten before it does.
+        // The holder gives the light up; what it reports while doing so
+        // finds it no longer holding.
         m_pLightHolder = nullptr;
         holder->SetLight(nullptr);
     }
+    if (m_pLightUser == emitter)
+        m_pLightUser = nullptr;
+    else
+        TakeLightBack(m_pLightUser);
     m_pFireLight->m_uFlags &= ~RLIGHT_FLAG_OFF;
     emitter->SetLight(m_pFireLight);
     m_pLightHolder = emitter;
@@ -478,9 +486,10 @@ void RShipObject::LendFireLight(RParticleEmitter* emitter)
 
 void RShipObject::HandleEvent(void* sender, int32_t id, intptr_t param)
 {
-    // Only an emitter's own events carry the emitter as their sender; the
-    // world's (sinking, removal) carry the world.
-    auto from = [sender]() { return static_cast<RParticleEmitter*>(static_cast<RObject*>(sender)); };
+    // Emitters report as themselves; other senders (the unit) only ever
+    // compare unequal to the effects held here.
+    RParticleEmitter* const held = m_pLightHolder;
+    const void* holder = held;
     switch (id) {
     case ROBJ_EVENT_LIGHT_WANTED: {
         RParticleEmitter* wanting = reinterpret_cast<RParticleEmitter*>(param);
@@ -489,19 +498,29 @@ void RShipObject::HandleEvent(void* sender, int32_t id, intptr_t param)
         break;
     }
     case ROBJ_EVENT_DESTROYED:
-        if (sender && from() == m_pLightHolder)
+        if (sender && sender == m_pLightUser)
+            m_pLightUser = nullptr;
+        if (sender && sender == holder)
             LendFireLight(nullptr);
         else
-            ForgetEffect(from());
+            ForgetEffect(sender);
         break;
     case ROBJ_EVENT_STOPPED:
-        if (sender && from() == m_pLightHolder) {
+        if (sender && sender == holder) {
             m_nLightLent = 0;
             m_pLightHolder = nullptr;
+            // It may still drive the light while it plays out: it stays
+            // known (and reports its end) until it is deleted or the light
+            // is lent again, so the light never outlives the ship in its
+            // hands.
+            if (m_pLightUser != held)
+                TakeLightBack(m_pLightUser);
+            m_pLightUser = held;
+            held->m_pOwnerObject = this;
         }
         // A stopped effect has let go of the ship and its scene deletes it
         // later without a word: no slot may keep it.
-        ForgetEffect(from());
+        ForgetEffect(sender);
         break;
     case EVENT_UNIT_SUNK:
     case EVENT_UNIT_REMOVED:

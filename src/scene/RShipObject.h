@@ -136,6 +136,9 @@ public:
     RLightObject* m_pFireLight = nullptr;
     RParticleEmitter* m_pLightHolder = nullptr;
     float m_fLastCheckTime = 0.0f;
+    // A former holder that stopped or whose light went out but may still
+    // drive the fire light until it is deleted.
+    RParticleEmitter* m_pLightUser = nullptr;
 
 protected:
     // The effect at a body-frame point of the ship, announced to the game
@@ -145,7 +148,9 @@ protected:
     static void StopEffect(RParticleEmitter*& slot);
     void ShowEffect(RParticleEmitter* emitter, bool shown);
     // Clears every slot that holds the emitter; true when one did.
-    bool ForgetEffect(const RParticleEmitter* emitter);
+    bool ForgetEffect(const void* emitter);
+    // Takes the fire light from an emitter, which stops reporting here.
+    void TakeLightBack(RParticleEmitter*& emitter);
     void MakeWakePatches();
     // Whether the patches still lie on the environment's sea; a view that
     // went with its sea took them along, and they are forgotten.

@@ -47,7 +47,8 @@ TEST_F(BurningShipFrame, SmokeFireWakeAndTheDamagedHullReachTheDevice)
     view.Scene().AddObject(ship);
     SUnit* unit = m_units[0];
     SSystem* plant = unit->GetPropulsion();
-    plant->m_pSubObject = new SObject(nullptr, "engine room");
+    if (!plant->m_pSubObject)
+        plant->m_pSubObject = new SObject(nullptr, "engine room"); // amidships
     plant->SetFlags(SYSTEM_FLAG_FIRE);
 
     // Under way at 8 m/s ahead of the camera for 17 s, the view drawn each second.

@@ -327,10 +327,16 @@ TEST_F(ShipObject, TheFireLightStaysWithAFireAndOtherHoldersGiveItUp)
     EXPECT_EQ(ship->m_apFire[0], nullptr);
     ship->LendFireLight(flash);
     EXPECT_EQ(ship->m_pLightHolder, flash);
-    // A stopped holder lets go of it.
+    // A stopped holder lets go of it, though its light may burn on.
     flash->Stop();
     EXPECT_EQ(ship->m_pLightHolder, nullptr);
     EXPECT_EQ(ship->m_nLightLent, 0);
+    EXPECT_EQ(ship->m_pLightUser, flash);
+    // The ship goes first: the light leaves the stopped effect's hands.
+    m_world->RemoveUnit(m_units[0]);
+    delete m_units[0];
+    EXPECT_EQ(flash->m_pLight, nullptr);
+    EXPECT_EQ(flash->m_pOwnerObject, nullptr);
 }
 
 TEST_F(ShipObject, HighCompressionHidesTheEffectsAndTheyStartAgainFromNothing)
