@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ai/AIUnit.h"
+
+#include <cstdint>
+
+class AIDirectorBattery;
+class AIOrder;
+class AIPilot;
+class AITorpedoBattery;
+struct AIFormationStation;
+
+// Class ids of the aircraft-type unit AIs that derive from this one.
+enum : uint32_t {
+    AIRCRAFT_CLASS_FIRST = 43,
+    AIRCRAFT_CLASS_LAST = 48,
+};
+
+// The unit AI of an aircraft the player does not fly. It crews the aircraft
+// from its systems (the pilot, the radar and radio operators, one battery
+// of anti-aircraft director officers, one of torpedo officers and, when
+// asked, the attack-list officer) and passes orders between the aircraft's
+// tactical commander and the crew.
+class AIAircraft : public AIUnit
+{
+public:
+    AIAircraft() = default;
+    // A copy for another unit keeps no crew (Initialize builds the new
+    // unit's own).
+    AIAircraft(const AIAircraft& other);
+    ~AIAircraft() override;
+
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override;
+    void Update(float dt) override;
+    bool Initialize(SUnit* pUnit, uint32_t nFlags) override;
+    int Save(PFile* file) override;
+    int Load(PFile* file) override;
+    // The unit AI of the aircraft class this one is, for a new unit; null
+    // (with a log line) for a class that is not an aircraft-type class.
+    AIObject* CopyForUnit(SUnit* unit) override;
+    bool FollowMoveOrder(AIOrder* order) override;
+    bool ExecuteMoveOrder(AIOrder* order) override;
+    void RebindPlot(SPlot* plot) override;
+
+    // A battery order: value 1 the battery (3 anti-aircraft, 4 torpedoes),
+    // value 2 the command (2 fire, 3 fire at the first hostile contact,
+    // other: passed to the battery).
+    virtual bool BatteryOrder(const AIOrder* order);
+
+    void ForgetContact(SContact* contact);
+    AIPilot* GetPilot() const;
+
+    AIDirectorBattery* m_pAADirectors = nullptr;
+    AITorpedoBattery* m_pTorpedoBattery = nullptr;
+
+protected:
+    // The aircraft-type classes make their copy here; the plain class has
+    // none.
+    virtual AIAircraft* MakeCopy() const;
+
+    bool CreatePilot(SUnit* unit);
+    bool CreateSensorOfficers(SUnit* unit);
+    bool CreateCrew(SUnit* unit, bool bAttackList);
+
+private:
+    void HandleStation(const AIFormationStation* record);
+};
