@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 
 #include "ai/AIDecisions.h"
 #include "ai/AIOrder.h"
@@ -42,29 +43,15 @@ protected:
     }
     Bytes SaveBytes(AIDecisions& dec)
     {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
         int n = 0;
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            n = dec.Save(&f);
-        }
-        Bytes bytes = m_folder.ReadBytes(name);
+        Bytes bytes = m_blocks.Save(dec, &n);
         EXPECT_EQ((size_t)n, bytes.size());
         return bytes;
     }
     // Loads bytes into dec; failed tells whether the reading scope saw damage.
     int LoadBytes(AIDecisions& dec, const Bytes& bytes, bool* failed)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        const int n = dec.Load(&f);
-        *failed = scope.Failed();
-        return n;
+        return m_blocks.Load(dec, bytes, failed);
     }
     const AIDoctrineAction* Chain(int index) const
     {
@@ -83,7 +70,7 @@ protected:
 
     kvtest::ScratchFolder m_folder;
     AIDecisions m_dec;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 // ---- Actions ---------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -107,26 +108,12 @@ protected:
         m_world->SetNow(t);
         m_gunner->Update(0.25f);
     }
-    Bytes Save(AIWeaponOfficer& officer)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            officer.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
     bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        officer.Load(&f);
-        return !scope.Failed();
+        bool failed = false;
+        m_blocks.Load(officer, bytes, &failed);
+        return !failed;
     }
 
     SUnit* m_ship = nullptr;
@@ -134,8 +121,7 @@ protected:
     TestChargeDirector* m_racks = nullptr;
     AIDirectorBattery m_battery;
     AIDepthChargeGunner* m_gunner = nullptr;
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

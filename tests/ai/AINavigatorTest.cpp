@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -77,34 +78,19 @@ protected:
         m_world->AddUnit(u);
         return u;
     }
-    Bytes Save(AINavigator& nav)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            m_lastSize = nav.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes Save(AINavigator& nav) { return m_blocks.Save(nav); }
     bool Load(AINavigator& nav, const Bytes& bytes)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        nav.Load(&f);
-        return !scope.Failed();
+        bool failed = false;
+        m_blocks.Load(nav, bytes, &failed);
+        return !failed;
     }
 
     SUnit* m_unit = nullptr;
     SPropulsion* m_plant = nullptr;
     NoteTakingUnitAI m_ai;
     AINavigator m_nav;
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
     int m_lastSize = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "support/LogReset.h"
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -48,33 +49,18 @@ protected:
         c->m_estimate.Offset(0.0, range);
         return c;
     }
-    Bytes Save(AIWeaponOfficer& officer)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            officer.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
     bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        officer.Load(&f);
-        return !scope.Failed();
+        bool failed = false;
+        m_blocks.Load(officer, bytes, &failed);
+        return !failed;
     }
 
     std::unique_ptr<SUnit> m_unit;
     AIWeaponOfficer m_officer;
     std::vector<std::unique_ptr<SContact>> m_contacts;
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support/MapProfile.h"
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -111,27 +112,10 @@ protected:
     {
         side.OnMessage(0, AIMSG_SIDE_CONTACT_REPORT, reinterpret_cast<intptr_t>(&r));
     }
-    Bytes SaveBytes(AISideCommander& c, int* size)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            *size = c.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes SaveBytes(AISideCommander& c, int* size) { return m_blocks.Save(c, size); }
     int LoadBytes(AISideCommander& c, const Bytes& bytes, bool* failed)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        const int n = c.Load(&f);
-        *failed = scope.Failed();
-        return n;
+        return m_blocks.Load(c, bytes, failed);
     }
     // A side commander of side 1 with a doctrine (without situations) and
     // the bases of the scenario: the first of its side, the second of the
@@ -149,7 +133,7 @@ protected:
     }
     std::vector<std::unique_ptr<ReportTaker>> m_takers;
     kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
     PPath m_savedHome;
 };
 

@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -81,35 +82,11 @@ protected:
     }
     AITacSit& Sit() { return m_owner->GetTacSit(); }
 
-    Bytes Save(const AITacSit& sit, int* size = nullptr)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        int n = 0;
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            n = sit.Save(&f);
-        }
-        if (size)
-            *size = n;
-        return m_folder.ReadBytes(name);
-    }
-    int Load(AITacSit& sit, const Bytes& bytes, bool* failed)
-    {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        const int n = sit.Load(&f);
-        *failed = scope.Failed();
-        return n;
-    }
+    Bytes Save(const AITacSit& sit, int* size = nullptr) { return m_blocks.Save(sit, size); }
+    int Load(AITacSit& sit, const Bytes& bytes, bool* failed) { return m_blocks.Load(sit, bytes, failed); }
 
     std::unique_ptr<TestCommander> m_owner;
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -100,33 +101,15 @@ protected:
         c->m_fClassConfidence = confidence;
         return c;
     }
-    Bytes SaveBytes(AICommander& c, int* size)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            *size = c.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes SaveBytes(AICommander& c, int* size) { return m_blocks.Save(c, size); }
     int LoadBytes(AICommander& c, const Bytes& bytes, bool* failed)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        const int n = c.Load(&f);
-        *failed = scope.Failed();
-        return n;
+        return m_blocks.Load(c, bytes, failed);
     }
     SUnit* m_unit = nullptr;
     NotingUnitAI* m_ai = nullptr;
     AITacUnit* m_cmdr = nullptr;
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

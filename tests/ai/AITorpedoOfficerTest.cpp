@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -171,26 +172,12 @@ protected:
         return c;
     }
     void At(double t) { m_world->SetNow(t); }
-    Bytes Save(AIWeaponOfficer& officer)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            officer.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
     bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        officer.Load(&f);
-        return !scope.Failed();
+        bool failed = false;
+        m_blocks.Load(officer, bytes, &failed);
+        return !failed;
     }
 
     uint32_t m_category = UNIT_CAT_SHIP;
@@ -199,8 +186,7 @@ protected:
     Listener* m_ai = nullptr;
     Listener m_captain;
     AITorpedoBattery m_battery;
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 class TorpedoOfficerTest : public TorpedoFixture

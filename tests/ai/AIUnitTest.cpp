@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -115,35 +116,18 @@ protected:
         m_ai.m_pAttackListOfficer->SetUnit(m_unit.get());
     }
 
-    Bytes Save(AIUnit& ai)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            ai.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes Save(AIUnit& ai) { return m_blocks.Save(ai); }
     bool Load(AIUnit& ai, const Bytes& bytes, std::string* error = nullptr)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        ai.Load(&f);
-        if (error)
-            *error = scope.Failed() ? scope.GetError() : "";
-        return !scope.Failed();
+        bool failed = false;
+        m_blocks.Load(ai, bytes, &failed, error);
+        return !failed;
     }
 
     std::unique_ptr<SUnit> m_unit;
     AIUnit m_ai;
     std::vector<std::string> m_log;
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

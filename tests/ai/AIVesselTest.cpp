@@ -1,4 +1,5 @@
 #include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -294,28 +295,12 @@ protected:
         return c;
     }
 
-    Bytes Save(AIObject& ai)
-    {
-        const std::string name = "out" + std::to_string(m_files++) + ".bin";
-        {
-            PFile f(m_folder.Path(), name.c_str());
-            f.Create();
-            f.Open(FILE_PERM_READWRITE);
-            ai.Save(&f);
-        }
-        return m_folder.ReadBytes(name);
-    }
+    Bytes Save(AIObject& ai) { return m_blocks.Save(ai); }
     bool Load(AIObject& ai, const Bytes& bytes, std::string* error = nullptr)
     {
-        const std::string name = "in" + std::to_string(m_files++) + ".bin";
-        m_folder.Write(name, bytes);
-        PFile f(m_folder.Path(), name.c_str());
-        f.Open(FILE_PERM_READ);
-        UStateReadScope scope(&f);
-        ai.Load(&f);
-        if (error)
-            *error = scope.GetError();
-        return !scope.Failed();
+        bool failed = false;
+        m_blocks.Load(ai, bytes, &failed, error);
+        return !failed;
     }
 
     std::vector<SUnit*> m_ships;
@@ -323,8 +308,7 @@ protected:
     TestShell m_star { 5 };
     TestShell m_ap { 4 };
     TestShell m_airburst { 2 };
-    kvtest::ScratchFolder m_folder;
-    int m_files = 0;
+    kvtest::StateBlockFiles m_blocks;
 };
 
 int32_t Count(AIOfficerBattery* b)
