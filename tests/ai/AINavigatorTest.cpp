@@ -78,7 +78,7 @@ protected:
         m_world->AddUnit(u);
         return u;
     }
-    Bytes Save(AINavigator& nav) { return m_blocks.Save(nav); }
+    Bytes Save(AINavigator& nav) { return m_blocks.Save(nav, &m_lastSize); }
     bool Load(AINavigator& nav, const Bytes& bytes)
     {
         bool failed = false;
