@@ -1,0 +1,713 @@
+#include "ai/AITacBasicVesselGroup.h"
+
+#include "ai/AITacBattleGroup.h"
+#include "ai/AITacCruiserDiv.h"
+#include "ai/AITacDesDiv.h"
+#include "ai/AITacDesRon.h"
+#include "ai/AITacMerchantDiv.h"
+#include "ai/AITacMerchantGroup.h"
+#include "ai/AITacPatrolGroup.h"
+#include "ai/AITacSubPack.h"
+#include "ai/AITacTaskForce.h"
+#include "ai/AITacTaskGroup.h"
+
+#include "ai/AIMessages.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AIUnit.h"
+#include "engine/PLog.h"
+#include "engine/RVector3.h"
+#include "systems/SPropulsion.h"
+#include "world/SGeoPosition.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+float Now()
+{
+    return g_pWorld ? g_pWorld->GetTime() : 0.0f;
+}
+
+bool Alive(const SUnit* u)
+{
+    return u && u->GetIntegrity() != 0.0f;
+}
+
+AIOrder* NewPlainOrder(uint32_t kind, intptr_t value1, intptr_t value2)
+{
+    AIOrder* o = new (std::nothrow) AIOrder();
+    if (!o)
+        return nullptr;
+    o->m_eOrder = kind;
+    o->m_nValue1 = value1;
+    o->m_nValue2 = value2;
+    return o;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- messages
+
+void AITacBasicVesselGroup::PassToCommander(uint32_t id, intptr_t param)
+{
+    if (m_pCmdr)
+        m_pCmdr->OnMessage((intptr_t)this, id, param);
+}
+
+bool AITacBasicVesselGroup::RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param)
+{
+    if (Independent() || !m_pCmdr)
+        return false;
+    m_pCmdr->OnMessage(sender, id, param);
+    return true;
+}
+
+void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
+{
+    switch (id) {
+    case AIMSG_FOLLOW_WAYPOINT:
+        RequestMove(reinterpret_cast<AIOrder*>(param));
+        break;
+    case AIMSG_WAYPOINT_REACHED: {
+        AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
+        if (!waypoint) {
+            PassToCommander(id, param);
+            break;
+        }
+        if (waypoint->m_uFlags & ORDER_HELD)
+            PassToCommander(id, param);
+        waypoint->m_uFlags = (waypoint->m_uFlags & ~(ORDER_STARTED | ORDER_FINISH | ORDER_DONE | ORDER_HELD))
+            | ORDER_ADVANCING;
+        if (!(waypoint->m_uFlags & 0x2000u))
+            SWorld::SendToTopHandler(this,
+                (GetFlags() & 4u) ? AIMSG_ORDER_TO_PLAYER_UNIT : AIMSG_ORDER_TO_UNIT, (intptr_t)waypoint);
+        break;
+    }
+    case AIMSG_NAV_HOLD_MODE:
+        RelayToMembersAI((intptr_t)this, id, param);
+        break;
+    case AIMSG_THROTTLE:
+        SetGroupSpeed((float)(int32_t)param / SCALE);
+        break;
+    case AIMSG_BREAK_OFF:
+        BreakOff(sender);
+        break;
+    case AIMSG_STEP_205:
+    case AIMSG_STOP_FIRING:
+    case AIMSG_STEP_206:
+    case AIMSG_STEP_4103:
+    case AIMSG_STEP_4104:
+    case AIMSG_OFFICER_REPORT:
+    case AIMSG_RESUME_STATION:
+        HandleGroupEvent(id, 0, param);
+        PassToCommander(id, param);
+        break;
+    case AIMSG_DOCTRINE_ACTION:
+        AddInterruptRecord(reinterpret_cast<const AIDoctrineActionRecord*>(param));
+        break;
+    case AIMSG_BATTERY_ORDER2:
+        OnKind204(reinterpret_cast<AIOrder*>(param));
+        break;
+    case AIMSG_INVESTIGATE_UNIT:
+        OnKind214(reinterpret_cast<AIOrder*>(param));
+        break;
+    case AIMSG_PATROL_BETWEEN:
+        PatrolBetween(reinterpret_cast<const AIPicketSegment*>(param));
+        break;
+    case AIMSG_ORDER_EVENT:
+    case AIEVT_EMCON_1005014:
+    case AIEVT_EMCON_1005015:
+    case AIEVT_GROUP_1005016:
+        RelayToGroupTree(sender, id, param);
+        break;
+    case AIMSG_IGNORED_4125:
+        break;
+    case AIEVT_HELD_ORDER:
+        HoldOrderFromAbove(reinterpret_cast<const int32_t*>(param));
+        break;
+    case AIEVT_MEMBER_LEFT: {
+        if (m_pCmdr && m_pGroup) {
+            bool anyAlive = false;
+            for (SUnit* u = m_pGroup->GetFirstMember(); u && !anyAlive; u = u->GetGroupSibling())
+                anyAlive = Alive(u);
+            if (!anyAlive)
+                HandleGroupEvent(AIMSG_GROUP_EVENT_4071, 0, 0);
+        }
+        if (RelayedUnlessIndependent(sender, id, param))
+            break;
+        ReplaceGuide(reinterpret_cast<SUnit*>(param));
+        break;
+    }
+    case AIEVT_GROUP_1005021:
+        if (!RelayedUnlessIndependent(sender, id, param))
+            RelayToGroupTree((intptr_t)this, AIMSG_ORDER_EVENT, 4);
+        break;
+    case AIEVT_AGROUND:
+        if (RelayedUnlessIndependent(sender, id, param) || m_nActionState != 15 || !m_pGroup)
+            break;
+        for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+            if (Alive(u))
+                u->SendToCommander(this, AIMSG_STOP, 0);
+        break;
+    default:
+        AIGroupCmdr::OnMessage(sender, id, param);
+        break;
+    }
+}
+
+void AITacBasicVesselGroup::HoldOrderFromAbove(const int32_t* record)
+{
+    if (Independent() || !record || !m_pGroup)
+        return;
+    AIOrder* order = NewPlainOrder((uint32_t)record[0], record[1], record[2]);
+    if (!order)
+        return;
+    order->m_uFlags = (order->m_uFlags & ~0xFu) | ORDER_HELD;
+    if (AIOrder* step = m_orders.CurrentStep())
+        m_orders.AddSibling(step, order);
+    else
+        m_orders.Add(1, order);
+    const int32_t next[3] = { record[0], record[1], record[2] + 1 };
+    SendToSubgroups(AIEVT_HELD_ORDER, (intptr_t)next);
+}
+
+// ---------------------------------------------------------------- relays
+
+AIObject* AITacBasicVesselGroup::GuideAI()
+{
+    SUnit* guide = nullptr;
+    if (!GetGuide(&guide, nullptr) || !guide)
+        return nullptr;
+    return guide->GetAIObject();
+}
+
+void AITacBasicVesselGroup::SendToSubgroups(uint32_t id, intptr_t param)
+{
+    if (!m_pGroup)
+        return;
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g; g = g->GetNextSibling())
+        g->HandleEvent(this, id, param);
+}
+
+void AITacBasicVesselGroup::SendToUnitAIs(uint32_t id, intptr_t param)
+{
+    if (!m_pGroup)
+        return;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+        u->SendToAI(this, id, param);
+}
+
+bool AITacBasicVesselGroup::HasGroup()
+{
+    return m_pGroup != nullptr;
+}
+
+bool AITacBasicVesselGroup::SetTarget(SContact* contact)
+{
+    if (!m_pGroup)
+        return false;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
+        if (!u->GetAIObject())
+            continue;
+        if (AICommander* captain = dynamic_cast<AICommander*>(u->GetCommander()))
+            captain->SetTarget(contact);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- steps and orders
+
+bool AITacBasicVesselGroup::BeginStep(AIOrder* first)
+{
+    for (AIOrder* o = first; o; o = o->m_pSibling) {
+        if (o->m_uFlags & (ORDER_STARTED | ORDER_HELD | ORDER_CANCELLED))
+            continue;
+        switch (o->m_eOrder) {
+        case 203:
+        case 213:
+        case 205:
+        case 206:
+        case 220:
+        case 221:
+            ExecuteOrder(o);
+            o->m_uFlags = (o->m_uFlags & ~0x1Eu) | ORDER_STARTED;
+            break;
+        case 207: {
+            if (!m_pGroup)
+                break;
+            SUnit* guide = GetFormationGuide(true);
+            for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+                if (u != guide && Alive(u)) {
+                    u->SendToCommander(this, AIMSG_ENGAGE_ORDER, (intptr_t)o);
+                    break;
+                }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return AIGroupCmdr::BeginStep(first);
+}
+
+bool AITacBasicVesselGroup::ExecuteOrder(AIOrder* order)
+{
+    if (!order)
+        return false;
+    const uint32_t mask = order->m_uActors;
+    if ((int32_t)mask < 0) {
+        OnMessage((intptr_t)this, AIEVT_DISPATCH_ORDER, (intptr_t)order);
+        return true;
+    }
+    if (!(mask & ACTORS_GROUPS) || !m_pGroup)
+        return true;
+    const uint32_t type = mask & 0xFFFFu;
+    int index = 0;
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g; g = g->GetNextSibling(), ++index) {
+        const AIObject* cmdr = g->GetCommander();
+        if (!cmdr)
+            continue;
+        const uint32_t code = cmdr->GetClassCode();
+        bool receives = false;
+        if (mask & ACTORS_ODD)
+            receives = (index & 1) != 0;
+        else if (mask & ACTORS_EVEN)
+            receives = (index & 1) == 0;
+        else if (type == 0)
+            receives = true;
+        else if (type == 1)
+            receives = code == VGROUP_DESRON || code == VGROUP_DESDIV;
+        else if (type == 2)
+            receives = code == VGROUP_CRUISER_DIV;
+        else if (type == 3)
+            receives = code == VGROUP_MERCHANT_GROUP || code == VGROUP_MERCHANT_DIV;
+        else if (type == 4)
+            receives = code == VGROUP_TASK_GROUP || code == VGROUP_TASK_FORCE;
+        else if (type == 7)
+            receives = code == VGROUP_SUB_PACK || code == VGROUP_SUB_SINGLE;
+        if (receives)
+            g->HandleEvent(this, AIEVT_DISPATCH_ORDER, (intptr_t)order);
+    }
+    return true;
+}
+
+bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
+{
+    if (!order)
+        return false;
+    if (order->m_eOrder == 205) {
+        AIObject* guide = GuideAI();
+        if (!guide)
+            return false;
+        guide->OnMessage((intptr_t)this, AIMSG_ENGAGE_RANGE, (intptr_t)order);
+        return true;
+    }
+    return AIGroupCmdr::DispatchOrder(order);
+}
+
+bool AITacBasicVesselGroup::OnDoctrineAction(AIOrder* order)
+{
+    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
+    for (AIOrder* o = order; o; o = o->m_pSibling) {
+        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
+            continue;
+        bool newTree = false;
+        AIOrder* made = ResolveDoctrineAction(o, m_uComposition, &newTree);
+        if (!made)
+            continue;
+        if (target && !newTree) {
+            m_orders.AddSibling(target, made);
+            continue;
+        }
+        m_orders.Add(2, made);
+        target = made;
+    }
+    return true;
+}
+
+bool AITacBasicVesselGroup::ConditionFails(AIOrder* order)
+{
+    if (!order || !m_pGroup)
+        return false;
+    if (order->m_eOrder != 209 && order->m_eOrder != 210)
+        return false;
+    SUnit* guide = nullptr;
+    if (!GetGuide(&guide, nullptr) || !guide)
+        return false;
+    AICommander* captain = dynamic_cast<AICommander*>(guide->GetCommander());
+    return captain && captain->ConditionFails(order);
+}
+
+bool AITacBasicVesselGroup::MarkStepOrderDone(uint32_t kind, intptr_t value2)
+{
+    for (AIOrder* o = m_orders.CurrentStep(); o; o = o->m_pSibling) {
+        if (o->m_eOrder != kind || (value2 != -1 && o->m_nValue2 != value2))
+            continue;
+        o->m_uFlags
+            = (o->m_uFlags & ~(ORDER_STARTED | ORDER_ADVANCING | ORDER_FINISH | ORDER_HELD)) | ORDER_DONE;
+        return true;
+    }
+    return false;
+}
+
+void AITacBasicVesselGroup::HandleStepEvent(uint32_t id, intptr_t param)
+{
+    switch (id) {
+    case AIMSG_STEP_205:
+        HandleGroupEvent(id, 0, param);
+        if (!MarkStepOrderDone(205, -1))
+            PassToCommander(id, param);
+        break;
+    case AIMSG_STOP_FIRING:
+        if (HandleShadowEvent(id))
+            break;
+        if (!MarkStepOrderDone(204, 2))
+            PassToCommander(id, param);
+        break;
+    case AIMSG_STEP_206:
+        if (HandleShadowEvent(id))
+            break;
+        if (!MarkStepOrderDone(206, -1))
+            PassToCommander(id, param);
+        break;
+    case AIMSG_RESUME_STATION:
+        if (m_nActionState == 10)
+            ResendStations();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- movement
+
+bool AITacBasicVesselGroup::RequestMove(AIOrder* order)
+{
+    if (Independent())
+        return false;
+    return OnWayPt(order);
+}
+
+bool AITacBasicVesselGroup::OnWayPt(AIOrder* order)
+{
+    if (!m_pGroup || !order)
+        return false;
+    const bool direct = (order->m_uFlags & 0x4000u) != 0;
+    if (m_uCmdrFlags & CMDR_IN_FORMATION) {
+        if (m_stations.m_uFlags & 1u)
+            Resynchronise(true);
+        SUnit* guide = nullptr;
+        if (!GetGuide(&guide, nullptr) || !guide)
+            return false;
+        if (m_pCmdr)
+            m_pCmdr->OnMessage((intptr_t)this, AIMSG_NAV_HOLD_MODE, 0);
+        else
+            OnMessage((intptr_t)this, AIMSG_NAV_HOLD_MODE, 0);
+        if (m_nActionState == 0 || m_nActionState == 1)
+            m_nActionState = 4;
+        m_uFlags |= 8u;
+        if (!order->m_pChild && !direct) {
+            if (m_uOptions & 1u)
+                LogPrintf("%s is going to calculate a path\n", guide->GetName());
+            PlanRoute(order);
+        } else {
+            order->m_uFlags = (order->m_uFlags & ~0x1Eu) | ORDER_STARTED;
+        }
+        AIOrder* leg = direct ? order : order->FirstPendingChild();
+        if (!leg)
+            return false;
+        guide->SendToAI(this, AIMSG_FOLLOW_WAYPOINT, (intptr_t)leg);
+    } else {
+        const SGeoPosition start = m_pGroup->GetPosition();
+        if (!order->m_pChild && !direct)
+            PlanRoute(order);
+        AIOrder* leg = direct ? order : order->FirstPendingChild();
+        if (!leg)
+            return false;
+        SGeoPosition point;
+        point.Set(leg->GetFloat1(), leg->GetFloat2(), 0.0);
+        m_pGroup->SetCourse(BearingTo(start, point));
+        m_stations.m_pTrackedGroup = m_pGroup;
+        m_stations.ArmReference(point);
+    }
+    const int32_t record[3] = { 1, 0, 0 };
+    SendToSubgroups(AIEVT_HELD_ORDER, (intptr_t)record);
+    return true;
+}
+
+bool AITacBasicVesselGroup::OnCourse(AIOrder* order)
+{
+    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
+    if (!guide)
+        return false;
+    guide->OnMessage((intptr_t)this, AIMSG_HEADING, Scaled(order->GetFloat1()));
+    return true;
+}
+
+bool AITacBasicVesselGroup::OnKind203(AIOrder* order)
+{
+    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
+    if (!guide)
+        return false;
+    guide->OnMessage((intptr_t)this, AIMSG_MOVE_TO, (intptr_t)order);
+    return true;
+}
+
+bool AITacBasicVesselGroup::OnKind213(AIOrder* order)
+{
+    return order != nullptr;
+}
+
+bool AITacBasicVesselGroup::OnKind204(AIOrder* order)
+{
+    if (!m_pGroup)
+        return false;
+    SendToSubgroups(AIMSG_BATTERY_ORDER2, (intptr_t)order);
+    SendToUnitAIs(AIMSG_BATTERY_ORDER2, (intptr_t)order);
+    return true;
+}
+
+bool AITacBasicVesselGroup::OnAltitudeDepth(AIOrder* order)
+{
+    if (!m_pGroup)
+        return false;
+    SendToSubgroups(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
+    SendToUnitAIs(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
+    return true;
+}
+
+bool AITacBasicVesselGroup::OnKind206(AIOrder* order)
+{
+    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
+    if (!guide)
+        return false;
+    const float arc = SHADOW_ARC;
+    int32_t record[3] = { (int32_t)order->m_nValue1, (int32_t)order->m_nValue2, 0 };
+    std::memcpy(&record[2], &arc, sizeof arc);
+    guide->OnMessage((intptr_t)this, AIMSG_KEEP_STATION, (intptr_t)record);
+    return true;
+}
+
+void AITacBasicVesselGroup::OnRepeat()
+{
+    SUnit* guide = nullptr;
+    if (m_pGroup && GetGuide(&guide, nullptr) && guide)
+        guide->SendToCommander(this, AIMSG_GUIDE_NOTICE, 0);
+}
+
+bool AITacBasicVesselGroup::SendAll4021(float value)
+{
+    SendToUnitAIs(AIMSG_HEADING, Scaled(value));
+    m_uFlags |= 8u;
+    return true;
+}
+
+bool AITacBasicVesselGroup::RequestUnitStatus(SUnit* unit)
+{
+    if (!unit)
+        return true;
+    AIOrder query;
+    query.m_eOrder = 214;
+    query.m_nValue1 = unit->GetID();
+    OnMessage((intptr_t)this, AIMSG_INVESTIGATE_UNIT, (intptr_t)&query);
+    return true;
+}
+
+// ---------------------------------------------------------------- speeds
+
+bool AITacBasicVesselGroup::OnSpeed(AIOrder* order)
+{
+    if (!order || !m_pGroup)
+        return false;
+    float lowest = 0.0f, highest = 0.0f;
+    GetSpeedRange(&lowest, &highest, nullptr);
+    m_fGroupTopSpeed = lowest;
+    const int32_t mode = (int32_t)order->m_nValue1;
+    if (m_uCmdrFlags & CMDR_IN_FORMATION) {
+        SUnit* guide = nullptr;
+        if (!GetGuide(&guide, nullptr) || !guide)
+            return false;
+        if (mode == 1)
+            SetGroupSpeed(SPropulsion::TelegraphToThrottle((int)order->m_nValue2));
+        else if (mode == 2)
+            SetGroupSpeedLimit(order->GetFloat2());
+        else if (mode == 3 || mode == 4)
+            SetGroupSpeed(SPropulsion::TelegraphToThrottle(2));
+        return true;
+    }
+    float speed = 0.0f;
+    if (mode == 1)
+        speed = TelegraphSpeed((int32_t)order->m_nValue2, lowest);
+    else if (mode == 2)
+        speed = std::fmin(order->GetFloat2(), lowest);
+    else if (mode == 3 || mode == 4)
+        speed = TelegraphSpeed(2, lowest);
+    m_pGroup->SetSpeed(speed);
+    return true;
+}
+
+bool AITacBasicVesselGroup::SendSpeed(uint32_t id, float value, float pointSpeed)
+{
+    if (!m_pGroup)
+        return false;
+    if (!(m_uCmdrFlags & CMDR_IN_FORMATION)) {
+        m_pGroup->SetSpeed(pointSpeed);
+        return true;
+    }
+    const intptr_t scaled = value == 0.0f ? 0 : Scaled(value);
+    SendToUnitAIs(id, scaled);
+    SendToSubgroups(id, scaled);
+    return true;
+}
+
+bool AITacBasicVesselGroup::SetGroupSpeed(float throttle)
+{
+    return SendSpeed(AIMSG_THROTTLE, throttle, POINT_GROUP_SPEED);
+}
+
+bool AITacBasicVesselGroup::SetGroupSpeedLimit(float speed)
+{
+    return SendSpeed(AIMSG_SPEED, speed, speed);
+}
+
+// ---------------------------------------------------------------- guide, patrols and interrupts
+
+bool AITacBasicVesselGroup::ReplaceGuide(SUnit* unit)
+{
+    SUnit* oldGuide = GetFormationGuide(true);
+    SUnit* newGuide = HandOverGuide(unit);
+    if (!newGuide || newGuide == unit || !unit)
+        return false;
+    AIUnit* from = dynamic_cast<AIUnit*>(oldGuide == unit ? unit->GetAIObject() : nullptr);
+    AIUnit* to = dynamic_cast<AIUnit*>(newGuide->GetAIObject());
+    if (!from || !to)
+        return false;
+    return to->TakeOverNavigation(from);
+}
+
+bool AITacBasicVesselGroup::ResumeOrders()
+{
+    if (!m_pGroup)
+        return false;
+    AdoptMembers();
+    SetFormation(m_stations.m_nFormationKind, m_stations.m_fSpacing, m_stations.m_nFormationId, 0);
+    if (AIGroupCmdr::ResumeOrders())
+        return true;
+    SUnit* first = m_pGroup->GetFirstMember();
+    SObject* body = first ? first->GetPhysicsObject() : nullptr;
+    if (body) {
+        SGeoPosition ahead = body->GetGeoPosition(true);
+        RVector3 forward;
+        body->GetForwardVector(forward);
+        ahead.AddLocal(forward.x * PATROL_AHEAD, 0.0f, forward.z * PATROL_AHEAD);
+        for (int i = 0; i < 2; ++i)
+            m_orders.Add(
+                1, NewWaypointOrder((float)ahead.GetLongitude(), (float)ahead.GetLatitude(), ARRIVAL_RADIUS));
+        if (AIOrder* loop = NewPlainOrder(AI_ORDER_LOOP_PATROL, 0, -1))
+            m_orders.Add(1, loop);
+    }
+    m_uFlags |= 8u;
+    return false;
+}
+
+bool AITacBasicVesselGroup::PatrolBetween(const AIPicketSegment* segment)
+{
+    if (!m_pGroup || !segment)
+        return false;
+    m_uFlags |= 8u;
+    m_orders.m_main.Clear(true);
+    m_orders.m_interrupt.Clear(true);
+    m_orders.Add(1, NewWaypointOrder(segment->fStartLongitude, segment->fStartLatitude, ARRIVAL_RADIUS));
+    m_orders.Add(1, NewWaypointOrder(segment->fEndLongitude, segment->fEndLatitude, ARRIVAL_RADIUS));
+    AIOrder* pLoop = NewPlainOrder(AI_ORDER_LOOP_PATROL, 0, -1);
+    if (pLoop == NULL)
+        FatalError(-1, "(pLoop==NULL)", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    pLoop->m_fTimeLimit = Now() + segment->fDuration * 3600.0f;
+    m_orders.Add(1, pLoop);
+    return true;
+}
+
+void AITacBasicVesselGroup::BreakOff(intptr_t sender)
+{
+    if (!Independent() && m_pCmdr) {
+        m_pCmdr->OnMessage(sender, AIMSG_BREAK_OFF, 0);
+        return;
+    }
+    if (m_nActionState == 5 || m_nActionState == 7) {
+        m_orders.m_interrupt.Clear(true);
+        m_nActionState = 4;
+    }
+}
+
+bool AITacBasicVesselGroup::AddInterruptRecord(const AIDoctrineActionRecord* record)
+{
+    if (!record || !m_pGroup)
+        return false;
+    void* copy = std::malloc(sizeof *record);
+    AIOrder* order = copy ? NewPlainOrder(AI_ORDER_DOCTRINE_ACTION, (intptr_t)copy, 0) : nullptr;
+    if (!order) {
+        std::free(copy);
+        return false;
+    }
+    std::memcpy(copy, record, sizeof *record);
+    order->m_uFlags |= ORDER_OWNS_VALUE1;
+    if (AIOrder* step = m_orders.m_interrupt.PendingStepAt(0))
+        m_orders.AddSibling(step, order);
+    else
+        m_orders.Add(2, order);
+    return true;
+}
+
+// ---------------------------------------------------------------- copies
+
+const AITacBasicVesselGroup& AITacBasicVesselGroup::Master(const AITacBasicVesselGroup* master)
+{
+    if (master == NULL)
+        FatalError(-1, "!pMaster", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    return *master;
+}
+
+AIObject* AITacBasicVesselGroup::CopyCommander()
+{
+    return CloneCommander(this);
+}
+
+AIObject* AITacBasicVesselGroup::CloneCommander(const AIObject* source)
+{
+    const AITacBasicVesselGroup* master = dynamic_cast<const AITacBasicVesselGroup*>(source);
+    if (!master)
+        return nullptr;
+    switch (master->GetClassCode()) {
+    case 26:
+        return new (std::nothrow) AITacDesRon(master);
+    case 27:
+        return new (std::nothrow) AITacDesDiv(master);
+    case 28:
+        return new (std::nothrow) AITacCruiserDiv(master);
+    case 29:
+        return new (std::nothrow) AITacBattleGroup(master);
+    case 30:
+        return new (std::nothrow) AITacTaskGroup(master);
+    case 31:
+    case 32:
+        return new (std::nothrow) AITacSubPack(master);
+    case 33:
+        return new (std::nothrow) AITacMerchantGroup(master);
+    case 34:
+        return new (std::nothrow) AITacMerchantDiv(master);
+    case 35:
+    case 36:
+        return new (std::nothrow) AITacTaskForce(master);
+    case 37:
+        return new (std::nothrow) AITacPatrolGroup(master);
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "ai/AIGroupCmdr.h"
+
+#include <cstdint>
+
+class AIObject;
+struct AIDoctrineActionRecord;
+class SContact;
+class SUnit;
+
+// Class codes of the vessel-group commanders.
+enum : uint32_t {
+    VGROUP_DESRON = 26,
+    VGROUP_DESDIV = 27,
+    VGROUP_CRUISER_DIV = 28,
+    VGROUP_BATTLE_GROUP = 29,
+    VGROUP_TASK_GROUP = 30,
+    VGROUP_SUB_PACK = 31,
+    VGROUP_SUB_SINGLE = 32,
+    VGROUP_MERCHANT_GROUP = 33,
+    VGROUP_MERCHANT_DIV = 34,
+    VGROUP_TASK_FORCE = 35,
+    VGROUP_CONVOY = 36,
+    VGROUP_PATROL_GROUP = 37,
+};
+
+// Actor masks of an order: which of a group's subgroups carry it out.
+enum : uint32_t {
+    ACTORS_GROUPS = 0x40000000u,
+    ACTORS_ODD = 0x800000u,
+    ACTORS_EVEN = 0x400000u,
+};
+
+// Commander of a group of surface vessels (a destroyer division, a task
+// force, a convoy, a submarine pack...). It turns its mission's orders and
+// the side's doctrine into movement of the whole group: one route, one
+// course and one speed, sailed by the guide with the others on their
+// formation stations. It never steers a ship itself; it sends messages to
+// its members' unit AIs and captains and to the commanders of its
+// subgroups.
+class AITacBasicVesselGroup : public AIGroupCmdr
+{
+public:
+    // A point group's speed when it is given a throttle setting.
+    static constexpr float POINT_GROUP_SPEED = 5.5f;
+    static constexpr float ARRIVAL_RADIUS = 500.0f;
+    static constexpr float PATROL_AHEAD = 4000.0f;
+    // Scale of the floats sent as integers in messages.
+    static constexpr float SCALE = 10000.0f;
+    // The keep-station arc sent with a shadow order.
+    static constexpr float SHADOW_ARC = 4.363324f;
+
+    AITacBasicVesselGroup() = default;
+    AITacBasicVesselGroup(const AITacBasicVesselGroup& other) = default;
+    ~AITacBasicVesselGroup() override = default;
+
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override;
+    AIObject* CopyCommander() override;
+    bool BeginStep(AIOrder* first) override;
+    bool SetTarget(SContact* contact) override;
+    bool ExecuteOrder(AIOrder* order) override;
+    bool DispatchOrder(AIOrder* order) override;
+    bool OnWayPt(AIOrder* order) override;
+    bool OnDoctrineAction(AIOrder* order) override;
+    bool OnCourse(AIOrder* order) override;
+    bool OnKind203(AIOrder* order) override;
+    bool OnKind213(AIOrder* order) override;
+    bool OnKind204(AIOrder* order) override;
+    bool OnSpeed(AIOrder* order) override;
+    bool OnAltitudeDepth(AIOrder* order) override;
+    void HandleStepEvent(uint32_t id, intptr_t param) override;
+    bool ConditionFails(AIOrder* order) override;
+    void OnRepeat() override;
+    bool OnKind206(AIOrder* order) override;
+    bool ResumeOrders() override;
+
+    virtual bool RequestMove(AIOrder* order);
+    virtual bool SendAll4021(float value);
+    virtual bool SetGroupSpeed(float throttle);
+    virtual bool RequestUnitStatus(SUnit* unit);
+    // A copy of the source made as the vessel-group class its class code
+    // names; null for any other code.
+    virtual AIObject* CloneCommander(const AIObject* source);
+    virtual bool SetGroupSpeedLimit(float speed);
+    virtual bool HasGroup();
+    virtual bool ReplaceGuide(SUnit* unit);
+    virtual bool PatrolBetween(const AIPicketSegment* segment);
+    virtual void BreakOff(intptr_t sender);
+    virtual bool AddInterruptRecord(const AIDoctrineActionRecord* record);
+
+    // Hands a message to the commander above, when there is one.
+    void PassToCommander(uint32_t id, intptr_t param);
+    // An order of the commander above, held in the current step and handed
+    // on to the subgroups (three words: kind, value 1, value 2).
+    void HoldOrderFromAbove(const int32_t* record);
+
+    static int32_t Scaled(float value) { return (int32_t)(value * SCALE); }
+    // The master of a copy; a copy without one is an internal fault.
+    static const AITacBasicVesselGroup& Master(const AITacBasicVesselGroup* master);
+
+private:
+    bool Independent() const { return (m_uFlags & 8u) != 0; }
+    // True when the message went up to the commander above (a group that
+    // is not independent leaves it to its commander).
+    bool RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param);
+    // The guide's unit AI; null without a guide or its AI.
+    AIObject* GuideAI();
+    void SendToSubgroups(uint32_t id, intptr_t param);
+    void SendToUnitAIs(uint32_t id, intptr_t param);
+    // The first order of the kind in the current step (with value 2 equal to
+    // value2 when it is not -1) marked done; false when there is none.
+    bool MarkStepOrderDone(uint32_t kind, intptr_t value2);
+    // Applies a throttle (4019) or an exact speed (4020) to the group.
+    bool SendSpeed(uint32_t id, float value, float pointSpeed);
+};
