@@ -470,6 +470,12 @@ void RParticleEmitter::Draw(RCamera*, RDeferredList*)
             engine->DrawPointList(m_pVertexList, 0, m_pVertexList->m_nCount);
     } else {
         engine->SetTexture(m_pEffect->m_spImage.Get(), 0);
+        // The quads carry their own sprite coordinates: whatever the last
+        // material generated or transformed on this stage (the sea's
+        // patches, its reflection) must not move them off the sprite.
+        engine->SetTexCoordIndex(0, 0);
+        engine->SetTexGen(0, 0);
+        engine->SetTextureMatrix(nullptr, 0);
         engine->SetClampU(true, 0);
         engine->SetClampV(true, 0);
         engine->ApplyStage(0);

@@ -187,6 +187,20 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
                     && e->GetParticle(i)->m_vPosition.y > leader->m_aSectionBoxes[1].m_rYMax + 15.0f;
         }
         EXPECT_GT(above, 5) << "smoke above the burning ship";
+        // And the picture shows it there: the sky above the leader has changed.
+        RVector3 smoke;
+        m_engine->TransformToScreen(leader->GetWorldPosition() + RVector3(0.0f, 40.0f, 0.0f), &smoke);
+        const int sx = static_cast<int>(smoke.x), sy = static_cast<int>(smoke.y);
+        ASSERT_LT(sy, dy) << "screen rows grow downwards";
+        ASSERT_TRUE(sx > 8 && sx < W - 8 && sy > 8) << sx << " " << sy;
+        long change = 0, n = 0;
+        for (int y = sy - 6; y <= sy + 6; ++y)
+            for (int x = sx - 6; x <= sx + 6; ++x, ++n) {
+                const size_t at = (static_cast<size_t>(y) * W + x) * 4;
+                for (int k = 0; k < 3; ++k)
+                    change += std::abs(withConvoy[at + k] - frame[at + k]);
+            }
+        EXPECT_GT(change / n, 10) << "smoke drawn above the burning ship"; // faint against the night sky
     }
     // Dusk lies between the noon and the night, its horizon reddened.
     EXPECT_GT(horizons[1].r, horizons[1].b + 40);

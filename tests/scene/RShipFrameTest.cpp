@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scene/RCamera.h"
+#include "scene/RParticle.h"
 #include "scene/RParticleEmitter.h"
 #include "scene/RSeaTerrain.h"
 #include "scene/RShipObject.h"
@@ -109,6 +111,47 @@ TEST_F(BurningShipFrame, SmokeFireWakeAndTheDamagedHullReachTheDevice)
         delete r;
     }
     view.Scene().RemoveObject(ship);
+}
+
+TEST_F(BurningShipFrame, SmokeDrawnAfterTheSeasPatchesKeepsItsSpriteCoordinates)
+{
+    // The smoke with a sprite image this time.
+    const std::vector<uint8_t> puff = kvtest::Targa(8, 8, 32, false, [](int, int, int) { return 200; });
+    m_files.Write("Puff.tga", std::string(puff.begin(), puff.end()));
+    m_files.Write("Smoke.psf",
+        "[SPRITES]\n1 = 0, 0, 8, 8\n[PARTICLE]\nName = Puff\nDuration = 30\n"
+        "[EFFECT]\nName = ShipSmoke\nImage = Puff\nLoop = TRUE\nCount = 20\nStartCount = 5\nType1 = Puff\n");
+    PPath folder;
+    folder.Set(m_files.Path().c_str(), nullptr);
+    const PPath saved = g_pathCurrent;
+    g_pathCurrent = folder;
+    RParticle::Unload();
+    RParticle::LoadDefinitions(folder, "Smoke.psf");
+    g_pathCurrent = saved;
+    RParticleEffect* smoke = RParticle::FindEffect("ShipSmoke", nullptr);
+    ASSERT_TRUE(smoke && smoke->m_spImage);
+
+    RParticleEmitter emitter(smoke);
+    emitter.m_uFlags |= ROBJ_FLAG_VISIBLE;
+    emitter.Start(nullptr, nullptr, nullptr);
+    // What a wake patch leaves on the first stage: generated coordinates
+    // through a placement matrix.
+    RMatrix4 placement;
+    placement.Scale(0.01f);
+    m_engine.SetTexCoordIndex(1, 0);
+    m_engine.SetTexGen(1, 0);
+    m_engine.SetTextureMatrix(&placement, 0);
+    RCamera camera;
+    camera.SetPosition(RVector3(0, 0, -100));
+    camera.LookAt(RVector3(0, 0, 0));
+    Device().ClearCalls();
+    emitter.Draw(&camera, nullptr);
+    EXPECT_EQ(Count("DrawIndexedTriangles") + Count("DrawBillboards"), 1) << "one batch of quads";
+    const BTextureStage& stage = m_engine.m_aStages[0];
+    EXPECT_EQ(stage.GetImage(), smoke->m_spImage.Get());
+    EXPECT_EQ(stage.m_eTexGen, 0);
+    EXPECT_EQ(stage.m_uTexCoord, 0);
+    EXPECT_FALSE(stage.m_uFlags & STAGE_TEXTURE_MATRIX);
 }
 
 } // namespace
