@@ -96,6 +96,18 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIMSG_THROTTLE:
         SetGroupSpeed((float)(int32_t)param / SCALE);
         break;
+    case AIMSG_ZIGZAG:
+        if (param)
+            StartZigZag(ZIGZAG_ANGLE, ZIGZAG_DELAY, ZIGZAG_LEG);
+        else
+            StopZigZag();
+        break;
+    case AIEVT_SCATTER:
+        ScatterMerchantDivisions();
+        break;
+    case AIEVT_SCATTER_LEG:
+        ScatterLeg(reinterpret_cast<const AIScatterLeg*>(param));
+        break;
     case AIMSG_BREAK_OFF:
         BreakOff(sender);
         break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class AIObject;
+class SUnitGroup;
 struct AIDoctrineActionRecord;
 class SContact;
 class SUnit;
@@ -32,6 +33,16 @@ enum : uint32_t {
     ACTORS_EVEN = 0x400000u,
 };
 
+// A merchant division's leg when a convoy scatters: out along its fan angle
+// from the guide's heading for the distance, then on to the destination.
+struct AIScatterLeg
+{
+    float fLongitude;
+    float fLatitude;
+    float fFanAngle;
+    float fDistance;
+};
+
 // Commander of a group of surface vessels (a destroyer division, a task
 // force, a convoy, a submarine pack...). It turns its mission's orders and
 // the side's doctrine into movement of the whole group: one route, one
@@ -50,6 +61,19 @@ public:
     static constexpr float SCALE = 10000.0f;
     // The keep-station arc sent with a shadow order.
     static constexpr float SHADOW_ARC = 4.363324f;
+    // Merchant divisions of a convoy that are placed or scattered.
+    static constexpr int MAX_DIVISIONS = 12;
+    static constexpr float SCATTER_DISTANCE = 8000.0f;
+    static constexpr float LANDING_SPACING = 30.0f;
+    static constexpr float LANDING_RADIUS = 100.0f;
+    // The standing zig-zag order: value 1 the leg time, value 2 the angle of
+    // the next zig (its sign alternates), value 3 the leg, the time limit
+    // the next change.
+    static constexpr uint32_t ORDER_KIND_ZIGZAG = 1506;
+    enum : int32_t { ZIGZAG_NOT_STARTED = 0, ZIGZAG_ZIG = 1, ZIGZAG_STRAIGHT = 2 };
+    static constexpr float ZIGZAG_ANGLE = 0.6981318f;
+    static constexpr float ZIGZAG_DELAY = 10.0f;
+    static constexpr float ZIGZAG_LEG = 30.0f;
 
     AITacBasicVesselGroup() = default;
     AITacBasicVesselGroup(const AITacBasicVesselGroup& other) = default;
@@ -74,6 +98,10 @@ public:
     void OnRepeat() override;
     bool OnKind206(AIOrder* order) override;
     bool ResumeOrders() override;
+    bool ProcessStandingOrder(AIOrder* order) override;
+    bool OnLand(AIOrder* order) override;
+    bool ComputeConvoyStations(
+        int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count) override;
 
     virtual bool RequestMove(AIOrder* order);
     virtual bool SendAll4021(float value);
@@ -88,6 +116,17 @@ public:
     virtual bool PatrolBetween(const AIPicketSegment* segment);
     virtual void BreakOff(intptr_t sender);
     virtual bool AddInterruptRecord(const AIDoctrineActionRecord* record);
+    // Sends each merchant division its scatter leg; the answer is false.
+    virtual bool ScatterMerchantDivisions();
+    virtual bool ScatterLeg(const AIScatterLeg* leg);
+
+    // A zig-zag of legs of legTime seconds, the first change after
+    // firstDelay; false while one runs.
+    bool StartZigZag(float angle, float firstDelay, float legTime);
+    // Asks the running zig-zag to end at its next processing.
+    void StopZigZag();
+    // The merchant divisions among the subgroups, at most MAX_DIVISIONS.
+    int CollectMerchantDivisions(SUnitGroup** divisions);
 
     // Hands a message to the commander above, when there is one.
     void PassToCommander(uint32_t id, intptr_t param);
@@ -100,6 +139,7 @@ public:
     static const AITacBasicVesselGroup& Master(const AITacBasicVesselGroup* master);
 
 private:
+    bool ProcessZigZag(AIOrder* order);
     bool Independent() const { return (m_uFlags & 8u) != 0; }
     // True when the message went up to the commander above (a group that
     // is not independent leaves it to its commander).

@@ -12,11 +12,14 @@
 #include "ai/AITacSubPack.h"
 #include "ai/AITacTaskForce.h"
 #include "ai/AITacTaskGroup.h"
+#include "ai/AIUnit.h"
+#include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -37,18 +40,36 @@ public:
     std::vector<uint32_t> m_log;
 };
 
-// A subgroup commander of a given class code that notes the orders handed
-// down to it.
+// A subgroup commander of a given class code that notes the orders and
+// scatter legs handed down to it.
 class NotingSubgroup : public AITacBasicVesselGroup
 {
 public:
     explicit NotingSubgroup(uint32_t code) { m_uClassCode = code; }
-    void OnMessage(intptr_t, uint32_t id, intptr_t) override
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override
     {
         if (id == AIEVT_DISPATCH_ORDER)
             ++m_dispatched;
+        if (id == AIEVT_SCATTER_LEG)
+            m_legs.push_back(*reinterpret_cast<const AIScatterLeg*>(param));
     }
     int m_dispatched = 0;
+    std::vector<AIScatterLeg> m_legs;
+};
+
+// A unit AI that notes its stations and the messages it is sent.
+class NotingUnitAI : public AIUnit
+{
+public:
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override
+    {
+        m_sent.push_back({ id, param });
+        if (id == AIEVT_STATION_RECORD)
+            m_stations.push_back(*reinterpret_cast<const AIFormationStation*>(param));
+        AIUnit::OnMessage(sender, id, param);
+    }
+    std::vector<std::pair<uint32_t, intptr_t>> m_sent;
+    std::vector<AIFormationStation> m_stations;
 };
 
 class VesselGroupTest : public kvtest::WorldFixture
@@ -80,6 +101,17 @@ protected:
         m_subs.back()->SetGroup(g);
         return m_subs.back().get();
     }
+    SUnit* AddShip(SUnitGroup* group, int32_t id, uint32_t type = 0x40E000)
+    {
+        SUnit* u = MakeTestUnit(type, id);
+        NotingUnitAI* ai = new NotingUnitAI();
+        ai->m_pUnit = u;
+        u->SetAIObject(ai);
+        m_world->AddUnit(u);
+        group->AddUnit(u, false);
+        return u;
+    }
+    static NotingUnitAI* AI(SUnit* u) { return static_cast<NotingUnitAI*>(u->GetAIObject()); }
     SUnitGroup* m_group = nullptr;
     NotingVesselGroup m_cmdr;
     std::vector<std::unique_ptr<NotingSubgroup>> m_subs;
@@ -306,4 +338,132 @@ TEST_F(VesselGroupTest, CommandersAreCopiedAsTheClassTheirCodeNames)
     AITacBasicVesselGroup plain;
     EXPECT_EQ(nullptr, plain.CopyCommander());
     EXPECT_EQ(nullptr, plain.CloneCommander(nullptr));
+}
+
+TEST_F(VesselGroupTest, AConvoySailsInOneColumnAMerchantDivision)
+{
+    std::vector<SUnit*> ships;
+    for (int d = 0; d < 3; ++d) {
+        NotingSubgroup* division = AddSubgroup(VGROUP_MERCHANT_DIV);
+        for (int k = 0; k < 4; ++k)
+            ships.push_back(AddShip(division->GetGroup(), 10 * (d + 1) + k));
+    }
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_CONVOY_LINE, 600.0f, -1, 0));
+    EXPECT_EQ(FORMATION_CONVOY_LINE, m_cmdr.m_stations.m_nFormationKind);
+    EXPECT_FLOAT_EQ(600.0f, m_cmdr.m_stations.m_fSpacing);
+    // Station of each ship: (division, place in its column).
+    for (int i = 0; i < 12; ++i) {
+        const int c = i / 4, k = i % 4;
+        ASSERT_EQ(1u, AI(ships[i])->m_stations.size()) << i;
+        const AIFormationStation& r = AI(ships[i])->m_stations[0];
+        const float x = c * 600.0f, z = -k * 600.0f;
+        EXPECT_EQ(10, r.nFormationId);
+        EXPECT_EQ(ships[i]->GetID(), r.nUnitId);
+        EXPECT_EQ(i, r.nIndex);
+        EXPECT_NEAR(std::sqrt(x * x + z * z), r.fDistance, 0.5f) << i;
+        if (i > 0)
+            EXPECT_NEAR(std::atan2(x, z), AIObject::WrapPi(r.fBearing), 1e-4f) << i;
+    }
+    EXPECT_NEAR(2163.3f, AI(ships[11])->m_stations[0].fDistance, 0.5f);
+    // Without merchant divisions there is no convoy to form.
+    AITacBasicVesselGroup lone;
+    SUnit* units[1] = { ships[0] };
+    AIFormationStation records[1];
+    EXPECT_FALSE(lone.ComputeConvoyStations(FORMATION_CONVOY_LINE, 600.0f, units, records, 1));
+}
+
+TEST_F(VesselGroupTest, AZigZagAlternatesItsLegs)
+{
+    SUnit* ship = AddShip(m_group, 1);
+    m_world->SetNow(0.0);
+    m_cmdr.OnMessage(0, AIMSG_ZIGZAG, 1);
+    m_cmdr.OnMessage(0, AIMSG_ZIGZAG, 1);
+    AIOrder* zig = m_cmdr.m_orders.m_pStanding;
+    ASSERT_NE(nullptr, zig);
+    EXPECT_EQ(nullptr, zig->m_pSibling);
+    EXPECT_FLOAT_EQ(10.0f, zig->m_fTimeLimit);
+    struct Case
+    {
+        double now;
+        int32_t leg;
+        float next;
+        int32_t turn; // scaled turn sent, 0 for steer straight
+    };
+    const Case cases[] = {
+        { 5.0, 0, 10.0f, 0 },
+        { 10.0, 1, 40.0f, -6981 },
+        { 40.0, 2, 77.5f, 0 },
+        { 77.5, 1, 107.5f, 6981 },
+        { 107.5, 2, 145.0f, 0 },
+    };
+    for (const Case& c : cases) {
+        m_world->SetNow(c.now);
+        AI(ship)->m_sent.clear();
+        m_cmdr.ProcessStandingOrder(zig);
+        EXPECT_EQ(c.leg, (int32_t)zig->m_nValue3) << c.now;
+        EXPECT_FLOAT_EQ(c.next, zig->m_fTimeLimit) << c.now;
+        if (c.leg == 0)
+            EXPECT_TRUE(AI(ship)->m_sent.empty());
+        else if (c.turn)
+            EXPECT_EQ((std::vector<std::pair<uint32_t, intptr_t>> {
+                          { AIMSG_TURN_BY, c.turn }, { AIMSG_PANIC, 1 } }),
+                AI(ship)->m_sent)
+                << c.now;
+        else
+            EXPECT_EQ((std::vector<std::pair<uint32_t, intptr_t>> { { AIMSG_PANIC, 0 } }), AI(ship)->m_sent)
+                << c.now;
+    }
+    // A stop ends it at once, the ships steering straight.
+    m_cmdr.OnMessage(0, AIMSG_ZIGZAG, 0);
+    AI(ship)->m_sent.clear();
+    m_cmdr.ProcessStandingOrder(zig);
+    EXPECT_TRUE(zig->m_uFlags & ORDER_DONE);
+    EXPECT_EQ((std::vector<std::pair<uint32_t, intptr_t>> { { AIMSG_PANIC, 0 } }), AI(ship)->m_sent);
+}
+
+TEST_F(VesselGroupTest, AScatteredConvoyFansItsDivisionsOut)
+{
+    std::vector<NotingSubgroup*> divisions;
+    for (int d = 0; d < 3; ++d)
+        divisions.push_back(AddSubgroup(VGROUP_MERCHANT_DIV));
+    AddSubgroup(VGROUP_DESDIV);
+    m_cmdr.m_orders.Add(1, NewWaypointOrder(1.0f, 50.0f, 500.0f));
+    m_cmdr.m_orders.Add(1, NewWaypointOrder(3.0f, 52.0f, 500.0f));
+    m_cmdr.m_orders.m_main.NextStep();
+    m_cmdr.OnMessage(0, AIEVT_SCATTER, 0);
+    const float fans[] = { -0.7853982f, 0.0f, 0.7853982f };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(1u, divisions[i]->m_legs.size()) << i;
+        const AIScatterLeg& leg = divisions[i]->m_legs[0];
+        EXPECT_FLOAT_EQ(3.0f, leg.fLongitude);
+        EXPECT_FLOAT_EQ(52.0f, leg.fLatitude);
+        EXPECT_NEAR(fans[i], leg.fFanAngle, 1e-6f);
+        EXPECT_FLOAT_EQ(8000.0f, leg.fDistance);
+    }
+    EXPECT_TRUE(m_subs[3]->m_legs.empty());
+}
+
+TEST_F(VesselGroupTest, AScatterLegLeadsOutAlongTheFanThenToTheDestination)
+{
+    SUnit* guide = AddShip(m_group, 1);
+    guide->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, 0.0f, 0.0f));
+    const SGeoPosition from = guide->GetPhysicsObject()->GetGeoPosition(true);
+    const float heading = guide->GetPhysicsObject()->GetHeading(false);
+    const AIScatterLeg leg = { 3.0f, 52.0f, 0.7853982f, 8000.0f };
+    m_cmdr.m_orders.Add(2, NewCourseOrder(1.0f));
+    ASSERT_TRUE(m_cmdr.ScatterLeg(&leg));
+    EXPECT_TRUE(m_cmdr.GetFlags() & 8u);
+    EXPECT_EQ(nullptr, m_cmdr.m_orders.m_interrupt.GetHead());
+    AIOrder* out = m_cmdr.m_orders.m_main.GetHead();
+    ASSERT_NE(nullptr, out);
+    ASSERT_NE(nullptr, out->m_pNext);
+    SGeoPosition point;
+    point.Set(out->GetFloat1(), out->GetFloat2(), 0.0);
+    double range = 0.0, bearing = 0.0;
+    from.GetRangeAndBearing(point, &range, &bearing);
+    EXPECT_NEAR(8000.0, range, 20.0);
+    EXPECT_NEAR(AIObject::WrapTwoPi(heading + 0.7853982f), bearing, 0.01);
+    EXPECT_FLOAT_EQ(3.0f, out->m_pNext->GetFloat1());
+    EXPECT_FLOAT_EQ(52.0f, out->m_pNext->GetFloat2());
+    EXPECT_FALSE(m_cmdr.ScatterLeg(nullptr));
 }

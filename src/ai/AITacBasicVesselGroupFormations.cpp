@@ -1,0 +1,237 @@
+#include "ai/AITacBasicVesselGroup.h"
+
+#include "ai/AIMessages.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AITacBasicVessel.h"
+#include "engine/RVector3.h"
+#include "world/SGeoPosition.h"
+#include "world/SObject.h"
+#include "world/SObjectBase.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr float PI = 3.14159265f;
+
+float Now()
+{
+    return g_pWorld ? g_pWorld->GetTime() : 0.0f;
+}
+
+bool Alive(const SUnit* u)
+{
+    return u && u->GetIntegrity() != 0.0f;
+}
+
+// A station placed by its offsets from the guide: x to starboard, z ahead.
+void Place(AIFormationStation* r, float x, float z, int32_t guideId, int32_t unitId, int32_t index,
+    AICommander* cmdr)
+{
+    r->fDistance = std::sqrt(x * x + z * z);
+    r->fBearing = GetVectorHeading(RVector3(x, 0.0f, z));
+    r->nFormationId = guideId;
+    r->nUnitId = unitId;
+    r->nIndex = index;
+    r->pCommander = cmdr;
+}
+
+} // namespace
+
+int AITacBasicVesselGroup::CollectMerchantDivisions(SUnitGroup** divisions)
+{
+    int n = 0;
+    if (!m_pGroup)
+        return 0;
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g && n < MAX_DIVISIONS; g = g->GetNextSibling()) {
+        const AIObject* c = g->GetCommander();
+        if (c && c->GetClassCode() == VGROUP_MERCHANT_DIV)
+            divisions[n++] = g;
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------- convoy
+
+bool AITacBasicVesselGroup::ComputeConvoyStations(
+    int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count)
+{
+    if (!m_pGroup || !units || !stations || count < 1)
+        return false;
+    SUnitGroup* divisions[MAX_DIVISIONS];
+    const int n = CollectMerchantDivisions(divisions);
+    if (n < 1)
+        return false;
+    SUnit* guide = divisions[0]->GetFirstMember();
+    if (!guide)
+        return false;
+    m_stations.m_nFormationKind = kind;
+    m_stations.m_fSpacing = spacing;
+    const int32_t gid = guide->GetID();
+    Place(&stations[0], 0.0f, 0.0f, gid, gid, 0, this);
+    int32_t next = 1;
+    // One column a division, the columns a spacing apart to starboard of the
+    // guide's; the ships of a column a spacing apart astern.
+    for (int c = 0; c < n; ++c) {
+        int k = 0;
+        for (SUnit* u = divisions[c]->GetFirstMember(); u && next < count; u = u->GetGroupSibling(), ++k) {
+            if (u == guide)
+                continue;
+            Place(&stations[next], c * spacing, -k * spacing, gid, u->GetID(), next, this);
+            ++next;
+        }
+    }
+    return SetStations(stations, next, gid);
+}
+
+// ---------------------------------------------------------------- zig-zag
+
+bool AITacBasicVesselGroup::StartZigZag(float angle, float firstDelay, float legTime)
+{
+    for (AIOrder* o = m_orders.m_pStanding; o; o = o->m_pSibling)
+        if (o->m_eOrder == ORDER_KIND_ZIGZAG)
+            return false;
+    AIOrder* zig = new (std::nothrow) AIOrder();
+    if (!zig)
+        return false;
+    zig->m_eOrder = ORDER_KIND_ZIGZAG;
+    zig->SetFloat1(legTime);
+    zig->SetFloat2(angle);
+    zig->m_nValue3 = ZIGZAG_NOT_STARTED;
+    zig->m_fTimeLimit = Now() + firstDelay;
+    m_orders.AddStanding(zig);
+    return true;
+}
+
+void AITacBasicVesselGroup::StopZigZag()
+{
+    for (AIOrder* o = m_orders.m_pStanding; o; o = o->m_pSibling)
+        if (o->m_eOrder == ORDER_KIND_ZIGZAG) {
+            o->m_uFlags
+                = (o->m_uFlags & ~(ORDER_STARTED | ORDER_FINISH | ORDER_DONE | ORDER_HELD)) | ORDER_ADVANCING;
+            return;
+        }
+}
+
+bool AITacBasicVesselGroup::ProcessZigZag(AIOrder* order)
+{
+    if (order->m_uFlags & ORDER_DONE)
+        return true;
+    const float now = Now();
+    const bool stop = (order->m_uFlags & ORDER_ADVANCING) != 0;
+    if (order->m_fTimeLimit > now && !stop)
+        return true;
+    const float legTime = order->GetFloat1();
+    float angle = order->GetFloat2();
+    bool turn = false;
+    if (order->m_nValue3 == ZIGZAG_ZIG) {
+        order->m_fTimeLimit = now + 1.25f * legTime;
+        order->m_nValue3 = ZIGZAG_STRAIGHT;
+    } else {
+        angle = -angle;
+        order->SetFloat2(angle);
+        order->m_fTimeLimit = now + legTime;
+        order->m_nValue3 = ZIGZAG_ZIG;
+        turn = true;
+    }
+    if (stop)
+        turn = false;
+    SUnit* units[MAX_COLLECTED];
+    int count = 0;
+    CollectUnits(true, &count, MAX_COLLECTED, units, false);
+    for (int i = 0; i < count; ++i) {
+        if (turn) {
+            units[i]->SendToAI(this, AIMSG_TURN_BY, Scaled(angle));
+            units[i]->SendToAI(this, AIMSG_PANIC, 1);
+        } else {
+            units[i]->SendToAI(this, AIMSG_PANIC, 0);
+        }
+    }
+    if (stop)
+        MarkDone(order);
+    return true;
+}
+
+bool AITacBasicVesselGroup::ProcessStandingOrder(AIOrder* order)
+{
+    if (order && order->m_eOrder == ORDER_KIND_ZIGZAG)
+        return ProcessZigZag(order);
+    return AIGroupCmdr::ProcessStandingOrder(order);
+}
+
+// ---------------------------------------------------------------- landing
+
+bool AITacBasicVesselGroup::OnLand(AIOrder* order)
+{
+    if (!order || !m_pGroup)
+        return false;
+    m_uFlags |= 8u;
+    SUnit* units[MAX_COLLECTED];
+    int count = 0;
+    CollectUnits(true, &count, MAX_COLLECTED, units, true);
+    if (m_stations.m_nFormationKind != FORMATION_HIT_THE_BEACH1
+        && !SetFormation(FORMATION_HIT_THE_BEACH1, LANDING_SPACING, -1, 0))
+        return false;
+    // The waypoint is only steered for; no leg is kept past this call.
+    AIOrder* beach = NewWaypointOrder(order->GetFloat2(), order->GetFloat3(), LANDING_RADIUS);
+    if (!beach)
+        return false;
+    const bool moving = OnWayPt(beach);
+    beach->DeleteTree();
+    delete beach;
+    if (!moving)
+        return false;
+    AILandingRecord record = { (int32_t)order->m_nValue1, 60, 2 };
+    for (int i = 0; i < count; ++i)
+        units[i]->SendToCommander(this, AIMSG_ARM_STOP, (intptr_t)&record);
+    m_nActionState = 15;
+    m_nSubActionState = 1000;
+    return true;
+}
+
+// ---------------------------------------------------------------- scatter
+
+bool AITacBasicVesselGroup::ScatterMerchantDivisions()
+{
+    AIOrder* last = m_orders.m_main.Current();
+    if (!last)
+        return false;
+    while (last->m_pNext)
+        last = last->m_pNext;
+    SUnitGroup* divisions[MAX_DIVISIONS];
+    const int n = CollectMerchantDivisions(divisions);
+    if (n < 2)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        AIScatterLeg leg;
+        leg.fLongitude = last->GetFloat1();
+        leg.fLatitude = last->GetFloat2();
+        leg.fFanAngle = -PI / 4.0f + i * (PI / 2.0f) / (float)(n - 1);
+        leg.fDistance = SCATTER_DISTANCE;
+        divisions[i]->HandleEvent(this, AIEVT_SCATTER_LEG, (intptr_t)&leg);
+    }
+    return false;
+}
+
+bool AITacBasicVesselGroup::ScatterLeg(const AIScatterLeg* leg)
+{
+    SUnit* guide = nullptr;
+    if (!leg || !m_pGroup || !GetGuide(&guide, nullptr) || !guide || !guide->GetPhysicsObject())
+        return false;
+    SObject* body = guide->GetPhysicsObject();
+    SGeoPosition point = body->GetGeoPosition(true);
+    const float heading = (float)body->GetHeading(false) + leg->fFanAngle;
+    point.AddLocal(leg->fDistance * std::sin(heading), 0.0f, leg->fDistance * std::cos(heading));
+    m_orders.m_main.Clear(true);
+    m_orders.m_interrupt.Clear(true);
+    m_uFlags |= 8u;
+    m_orders.Add(
+        1, NewWaypointOrder((float)point.GetLongitude(), (float)point.GetLatitude(), ARRIVAL_RADIUS));
+    m_orders.Add(1, NewWaypointOrder(leg->fLongitude, leg->fLatitude, ARRIVAL_RADIUS));
+    return true;
+}
