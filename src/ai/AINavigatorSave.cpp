@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 // The navigator's block after the officer's: destination, orders, the three
 // timers' remaining times, the zigzag, the station order (the guide and the
@@ -43,7 +44,12 @@ int AINavigator::Save(PFile* file)
     n += WriteBigEndian32(file, &s.m_fGuideSpeed);
     n += WriteBigEndian32(file, s.m_nKind);
     n += WriteBigEndian32(file, s.m_pGroup ? s.m_pGroup->GetID() : 0);
-    n += WriteBigEndian32(file, &m_fInterceptTime);
+    // An intercept out of reach (an endless time) goes out as the largest
+    // time there is: it reads back as out of reach all the same.
+    const float intercept = std::isfinite(m_fInterceptTime)
+        ? m_fInterceptTime
+        : (m_fInterceptTime < 0.0f ? -std::numeric_limits<float>::max() : std::numeric_limits<float>::max());
+    n += WriteBigEndian32(file, &intercept);
     n += WriteBigEndian32(file, &m_fReleaseLead);
     // A contact that tracks no unit cannot be found again: saved as none.
     int32_t targetId = 0;

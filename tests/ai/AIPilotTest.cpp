@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -488,4 +490,17 @@ TEST_F(DiveScene, DiveBombingRunOnASurfacedSubmarine)
         // The boat's plot watches every step only while the release is near.
         EXPECT_FALSE(boat->m_pPlot->GetFlags() & 4u);
     }
+}
+
+// A pilot saved while its run cannot be solved (an endless intercept time)
+// reads back, still out of reach.
+TEST_F(PilotTest, StateBlockWithAnInterceptOutOfReach)
+{
+    m_pilot->m_fInterceptTime = std::numeric_limits<float>::infinity();
+    ASSERT_EQ(INT32_MAX, m_pilot->GetInterceptTime(0));
+    const Bytes bytes = Save(*m_pilot);
+    AIPilot copy;
+    ASSERT_TRUE(Load(copy, bytes));
+    EXPECT_EQ(INT32_MAX, copy.GetInterceptTime(0));
+    EXPECT_EQ(bytes, Save(copy));
 }
