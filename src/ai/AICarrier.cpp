@@ -1,0 +1,39 @@
+#include "ai/AICarrier.h"
+
+#include "ai/AITacCarrier.h"
+
+AICarrier::AICarrier()
+{
+    AITacCarrier* captain = new AITacCarrier();
+    captain->m_pUnitAI = this;
+    m_pCmdr = captain;
+    m_uClassCode = CLASS_ID;
+}
+
+AICarrier::AICarrier(const AICarrier& other)
+    : AIVessel(other)
+{
+    const AITacCarrier* source = dynamic_cast<const AITacCarrier*>(other.m_pCmdr);
+    AITacCarrier* captain = source ? new AITacCarrier(*source) : new AITacCarrier();
+    captain->m_pUnitAI = this;
+    m_pCmdr = captain;
+    m_uClassCode = CLASS_ID;
+}
+
+AICarrier::~AICarrier()
+{
+    delete m_pCmdr;
+    m_pCmdr = nullptr;
+}
+
+AIObject* AICarrier::CopyForUnit(SUnit* unit)
+{
+    if (!unit)
+        return nullptr;
+    AICarrier* copy = new AICarrier(*this);
+    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
+        delete copy;
+        return nullptr;
+    }
+    return copy;
+}

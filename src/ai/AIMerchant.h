@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ai/AIVessel.h"
+
+#include <cstdint>
+
+// The unit AI of a merchant ship, tanker or replenishment ship.
+class AIMerchant : public AIVessel
+{
+public:
+    static constexpr uint32_t CLASS_ID = 7;
+
+    // A new unit AI with its own captain; the factory initializes it.
+    AIMerchant();
+    // A copy with a copy of the source's captain; the crew is built by
+    // Initialize for the unit the copy is for.
+    AIMerchant(const AIMerchant& other);
+    ~AIMerchant() override;
+
+    // A copy for the unit of a repeating entry, initialized for it (with an
+    // attack-list officer when this one has one); null when the new unit
+    // cannot be crewed.
+    AIObject* CopyForUnit(SUnit* unit) override;
+};
