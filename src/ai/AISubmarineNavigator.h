@@ -31,6 +31,8 @@ public:
     bool OnDepthOrder(const AIDepthOrderRecord* record);
 
     float GetOrderedHeight() const { return m_fOrderedHeight; }
+    // A depth change under way with the boat still above the ordered depth.
+    bool IsDiving() const { return (GetMode() & NAV_DEPTH_CHANGE) && m_fCurrentHeight > m_fOrderedHeight; }
     float GetCurrentHeight() const { return m_fCurrentHeight; }
 
     // The periscope depth of a boat with no unit bound.
