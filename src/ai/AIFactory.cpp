@@ -1,6 +1,325 @@
 #include "ai/AIFactory.h"
 
+#include "ai/AIBasicCmdr.h"
+#include "ai/AIBattleship.h"
+#include "ai/AICarrier.h"
+#include "ai/AICruiser.h"
+#include "ai/AIDestroyer.h"
+#include "ai/AIEmplacement.h"
+#include "ai/AILandingShip.h"
+#include "ai/AIMerchant.h"
+#include "ai/AIOrder.h"
+#include "ai/AIPatrolCraft.h"
 #include "ai/AISideCommander.h"
+#include "ai/AISubmarine.h"
+#include "ai/AITacUnit.h"
+#include "engine/UProfile.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Ship type codes.
+enum : uint32_t {
+    TYPE_PC = 0x401000,
+    TYPE_CORVETTE = 0x402000,
+    TYPE_FRIGATE = 0x403000,
+    TYPE_ESCORT = 0x404000,
+    TYPE_DESTROYER = 0x405000,
+    TYPE_MINESWEEPER = 0x406000,
+    TYPE_LT_CRUISER = 0x407000,
+    TYPE_CRUISER = 0x408000,
+    TYPE_CARRIER = 0x409000,
+    TYPE_BATTLECRUISER = 0x40A000,
+    TYPE_BATTLESHIP = 0x40B000,
+    TYPE_REPLENISHMENT = 0x40C000,
+    TYPE_LANDING = 0x40D000,
+    TYPE_MERCHANT = 0x40E000,
+    TYPE_TANKER = 0x40F000,
+    TYPE_MINELAYER = 0x410000,
+    TYPE_SUBMARINE = 0x800000,
+    TYPE_SUB_ATTACK = 0x801000,
+    TYPE_SUB_MISSILE = 0x802000,
+    TYPE_AIRCRAFT = 0xC00000,
+    TYPE_FIGHTER = 0xC01000,
+    TYPE_ATTACK = 0xC02000,
+    TYPE_BOMBER = 0xC03000,
+    TYPE_DIVEBOMBER = 0xC04000,
+    TYPE_TORPEDO = 0xC05000,
+    TYPE_SCOUT = 0xC06000,
+    TYPE_HELICOPTER = 0xC07000,
+};
+
+// The world category of a wolf pack, and the world's mode flag that lets
+// its boats hunt on their own.
+constexpr int32_t CATEGORY_WOLFPACK = 5;
+constexpr uint32_t WORLD_INDEPENDENT_PACKS = 0x10;
+constexpr uint32_t AI_FLAG_INDEPENDENT = 8;
+constexpr int MAX_NAME = 32000;
+
+bool Same(const char* a, const char* b)
+{
+    return a && std::strcmp(a, b) == 0;
+}
+
+// The unit AI of a unit by its category and type; null for the units that
+// have none.
+AIUnit* NewUnitAI(SUnit* unit)
+{
+    const uint32_t type = unit->GetType();
+    switch (unit->GetCategory()) {
+    case UNIT_CAT_SHIP:
+        switch (type) {
+        case TYPE_LANDING:
+            return new AILandingShip();
+        case TYPE_REPLENISHMENT:
+        case TYPE_MERCHANT:
+        case TYPE_TANKER:
+            return new AIMerchant();
+        case TYPE_BATTLESHIP:
+            return new AIBattleship();
+        case TYPE_CARRIER:
+            return new AICarrier();
+        case TYPE_LT_CRUISER:
+        case TYPE_CRUISER:
+            return new AICruiser();
+        case TYPE_PC:
+            return new AIPatrolCraft();
+        default:
+            return new AIDestroyer();
+        }
+    case UNIT_CAT_SUBMARINE:
+        return new AISubmarine();
+    case UNIT_CAT_EMPLACEMENT:
+        return new AIShoreDefense();
+    default:
+        // Aircraft are flown by the aircraft unit AI, which this factory
+        // does not make yet.
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int32_t UnitKindFromName(const char* name)
+{
+    static const struct
+    {
+        const char* name;
+        int32_t kind;
+    } kinds[] = {
+        { "Destroyer", 1 },
+        { "Cruiser", 2 },
+        { "Battleship", 3 },
+        { "Carrier", 4 },
+        { "Submarine", 5 },
+        { "Landing", 6 },
+        { "Transport", 7 },
+        { "Merchant", 7 },
+        { "Fast Cargo Ship", 7 },
+        { "Patrol Craft", 8 },
+        { "PC", 8 },
+        { "Aircraft", 42 },
+        { "Fighter", 43 },
+        { "DiveBomber", 44 },
+        { "Torpedo", 45 },
+        { "Bomber", 46 },
+        { "Helicopter", 48 },
+        { "Gun", 51 },
+        { "Gun Emplacement", 51 },
+    };
+    for (const auto& k : kinds)
+        if (Same(name, k.name))
+            return k.kind;
+    return 0;
+}
+
+int32_t UnitKindFromType(uint32_t typeCode)
+{
+    if (typeCode >= 0x1000000 && typeCode <= 0x1006000)
+        return 51;
+    if (typeCode >= 0x1400000 && typeCode <= 0x1408000)
+        return 51;
+    switch (typeCode) {
+    case UNIT_CAT_SHIP:
+    case TYPE_CORVETTE:
+    case TYPE_FRIGATE:
+    case TYPE_ESCORT:
+    case TYPE_DESTROYER:
+        return 1;
+    case TYPE_LT_CRUISER:
+    case TYPE_CRUISER:
+        return 2;
+    case TYPE_BATTLECRUISER:
+    case TYPE_BATTLESHIP:
+        return 3;
+    case TYPE_CARRIER:
+        return 4;
+    case TYPE_SUBMARINE:
+    case TYPE_SUB_ATTACK:
+    case TYPE_SUB_MISSILE:
+        return 5;
+    case TYPE_LANDING:
+        return 6;
+    case TYPE_MINESWEEPER:
+    case TYPE_REPLENISHMENT:
+    case TYPE_MERCHANT:
+    case TYPE_TANKER:
+    case TYPE_MINELAYER:
+        return 7;
+    case TYPE_PC:
+        return 8;
+    case TYPE_AIRCRAFT:
+    case TYPE_FIGHTER:
+        return 43;
+    case TYPE_DIVEBOMBER:
+        return 44;
+    case TYPE_TORPEDO:
+        return 45;
+    case TYPE_ATTACK:
+    case TYPE_BOMBER:
+        return 46;
+    case TYPE_SCOUT:
+        return 47;
+    case TYPE_HELICOPTER:
+        return 48;
+    default:
+        return 0;
+    }
+}
+
+int32_t GroupKindFromName(const char* name)
+{
+    static const struct
+    {
+        const char* name;
+        int32_t kind;
+    } kinds[] = {
+        { "SHIPDIVISION", GROUP_KIND_DIVISION },
+        { "SHIPSQUADRON", GROUP_KIND_SQUADRON },
+        { "SHIPTASKGROUP", GROUP_KIND_TASK_GROUP },
+        { "SHIPTASKFORCE", GROUP_KIND_TASK_FORCE },
+        { "SHIPCONVOY", GROUP_KIND_CONVOY },
+        { "SUBWOLFPACK", GROUP_KIND_WOLFPACK },
+        { "AIRWING", GROUP_KIND_AIR_WING },
+    };
+    for (const auto& k : kinds)
+        if (Same(name, k.name))
+            return k.kind;
+    return 0;
+}
+
+int32_t GroupKindFromCategory(int32_t category)
+{
+    switch (category) {
+    case 1:
+        return GROUP_KIND_DIVISION;
+    case 2:
+        return GROUP_KIND_SQUADRON;
+    case 3:
+        return GROUP_KIND_TASK_GROUP;
+    case 4:
+        return GROUP_KIND_TASK_FORCE;
+    case 5:
+        return GROUP_KIND_WOLFPACK;
+    case 6:
+        return GROUP_KIND_AIR_WING;
+    case 7:
+        return GROUP_KIND_50;
+    case 8:
+        return GROUP_KIND_EMPLACEMENTS;
+    default:
+        return 0;
+    }
+}
+
+int32_t SideCodeFromNames(const char* alignment, const char* nation)
+{
+    int32_t code = 58;
+    if (Same(alignment, "ALLIES"))
+        code = 60;
+    else if (Same(alignment, "AXIS"))
+        code = 62;
+    else if (Same(alignment, "NEUTRAL"))
+        code = 59;
+    if (Same(nation, "AMERICAN"))
+        code = 60;
+    else if (Same(nation, "JAPAN"))
+        code = 61;
+    else if (Same(nation, "GERMAN"))
+        code = 62;
+    else if (Same(nation, "BRITISH"))
+        code = 63;
+    return code;
+}
+
+AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags)
+{
+    if (!unit)
+        return nullptr;
+    AIUnit* ai = NewUnitAI(unit);
+    if (!ai)
+        return nullptr;
+    if (unit->GetCategory() == UNIT_CAT_SUBMARINE) {
+        SUnitGroup* group = unit->GetGroup();
+        if (group && group->m_nCategory == CATEGORY_WOLFPACK && g_pWorld
+            && ((uint32_t)g_pWorld->m_nFlags & WORLD_INDEPENDENT_PACKS))
+            flags |= AI_FLAG_INDEPENDENT;
+    }
+    unit->SetAIObject(ai);
+    if (!ai->Initialize(unit, flags)) {
+        // The unit is left without AI rather than with a dead one.
+        unit->SetAIObject(nullptr);
+        delete ai;
+        return nullptr;
+    }
+    AICommander* commander = dynamic_cast<AICommander*>(ai->m_pCmdr);
+    if (!commander)
+        return ai;
+    AIOrderROE rules;
+    commander->SetROE(&rules, true);
+    if (AITacUnit* captain = dynamic_cast<AITacUnit*>(commander))
+        captain->SetKeyValue(2, ai->GetClassCode() == AIPatrolCraft::CLASS_ID ? 4 : 2);
+    if (AIBasicCmdr* group = dynamic_cast<AIBasicCmdr*>(commander->m_pCmdr))
+        if (SObject* body = unit->GetPhysicsObject())
+            group->m_refPos = body->GetGeoPosition(true);
+    return ai;
+}
+
+AICommander* MakeGroupCommander(int32_t groupKind, int32_t unitKind, SUnitGroup* group)
+{
+    AICommander* commander = nullptr;
+    switch (groupKind) {
+    case GROUP_KIND_DIVISION:
+    case GROUP_KIND_SQUADRON:
+    case GROUP_KIND_TASK_GROUP:
+    case GROUP_KIND_TASK_FORCE:
+        if (unitKind == 51)
+            commander = new AIEmplacementCmdr();
+        // The vessel-group commanders are not made by this factory yet.
+        break;
+    case GROUP_KIND_EMPLACEMENTS:
+        commander = new AIEmplacementCmdr();
+        break;
+    default:
+        // Wolf packs, convoys and air wings have commanders of their own
+        // classes, not made here yet; kind 50 and unknown kinds have none.
+        break;
+    }
+    if (!commander || !group)
+        return commander;
+    group->SetCommander(commander);
+    group->m_pCommandUnit = nullptr;
+    commander->SetGroup(group);
+    if (SUnitGroup* parent = group->GetParent())
+        commander->m_pCmdr = parent->GetCommander();
+    return commander;
+}
 
 AIObject* AIFactory::CreateSideCommander(UProfile* profile, const char* section, int32_t alignment)
 {
@@ -12,4 +331,57 @@ AIObject* AIFactory::CreateSideCommander(UProfile* profile, const char* section,
         return nullptr;
     }
     return commander;
+}
+
+AIObject* AIFactory::CreateAIForUnit(SUnit* unit, uint32_t flags)
+{
+    return ::CreateAIForUnit(unit, flags);
+}
+
+AIObject* AIFactory::CreateGroupCommander(int32_t category, uint32_t typeCode)
+{
+    return MakeGroupCommander(GroupKindFromCategory(category), UnitKindFromType(typeCode), nullptr);
+}
+
+bool AIFactory::CreateUnitAI(UProfile* profile, const char* section, SUnit* unit, uint32_t flags, bool extra)
+{
+    AIObject* ai = CreateAIForUnit(unit, flags);
+    if (!ai)
+        return false;
+    if (!profile)
+        return true;
+    ai->LoadOrders(profile, section, extra);
+    SUnitGroup* group = unit->GetGroup();
+    AIBasicCmdr* groupCmdr = group ? dynamic_cast<AIBasicCmdr*>(group->GetCommander()) : nullptr;
+    bool guide = false;
+    profile->GetBool(section, "Guide", &guide, false);
+    if (guide && groupCmdr)
+        groupCmdr->m_nGuideUnitId = unit->GetID();
+    int base = 0;
+    if (profile->GetInt(section, "AirBase", &base, 0) && base >= 1 && groupCmdr)
+        if (AISideCommander* side = dynamic_cast<AISideCommander*>(groupCmdr->m_pSideCommander))
+            side->SetBaseUnit(base, unit);
+    return true;
+}
+
+bool AIFactory::CreateGroupCommanderFromProfile(
+    UProfile* profile, const char* section, SUnitGroup* group, AICommander* sideCommander)
+{
+    if (!group || !profile)
+        return false;
+    static char type[MAX_NAME + 1];
+    static char unitType[MAX_NAME + 1];
+    type[0] = unitType[0] = '\0';
+    if (!profile->GetString(section, "Type", type, "", MAX_NAME))
+        return false;
+    profile->GetString(section, "UnitType", unitType, "", MAX_NAME);
+    type[MAX_NAME] = unitType[MAX_NAME] = '\0';
+    AICommander* commander = MakeGroupCommander(GroupKindFromName(type), UnitKindFromName(unitType), group);
+    if (!commander)
+        return false;
+    AIOrderROE rules;
+    commander->SetROE(&rules, true);
+    commander->m_pSideCommander = sideCommander;
+    commander->LoadOrders(profile, section, true);
+    return true;
 }
