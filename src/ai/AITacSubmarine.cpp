@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -193,9 +194,11 @@ void AITacSubmarine::CheckEvasion(AISubmarine* boat, AICommander* group, int32_t
         escort->GetSpeed(&escortSpeed, &err);
         const float bearing = BearingTo(own, escort->m_estimate);
         const float depth = (float)-own.GetHeight();
-        float t = 0.0f, heading = 0.0f;
-        SolveOffsetIntercept(
-            &t, &heading, escortSpeed, nearest, bearing, body->GetSpeed(), body->GetHeading(false), depth);
+        // An escort seen standing still never comes over the boat.
+        float t = std::numeric_limits<float>::infinity(), heading = 0.0f;
+        if (escortSpeed > 0.0f)
+            SolveOffsetIntercept(&t, &heading, escortSpeed, nearest, bearing, body->GetSpeed(),
+                body->GetHeading(false), depth);
         if (m_uOptions & 1u)
             LogPrintf("[%p] Sub should evade, nearby screen\n", (void*)this);
         t -= 5.0f;

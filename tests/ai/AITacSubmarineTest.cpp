@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -401,6 +402,65 @@ TEST_F(SubmarineCaptainTest, EvasionEndsForASurfacedBoatWithNoEscortNear)
         EXPECT_EQ(Captain(ai)->m_nActionState, c.captainAfter);
         EXPECT_EQ(m_group.m_nActionState, CAPTAIN_EVADE);
     }
+}
+
+// A boat on the surface sights an escort 5 km north running south at 8 m/s
+// straight over it. Its planes are stood in for: the boat follows the
+// ordered depth at 1 m/s. It goes to periscope depth at once; when the
+// escort comes near it turns and dives deeper, and each depth reached lets
+// it evade again.
+TEST_F(SubmarineCaptainTest, SceneTheBoatDivesAndEvadesAnEscort)
+{
+    AISubmarine ai;
+    SUnit* boat = Boat(300.0f, 0.0f, &ai);
+    AIOrderROE rules;
+    Captain(ai)->SetROE(&rules, false);
+    SContact* escort = Escort(boat, 5000.0);
+    SUnit* ship = escort->GetUnit();
+    m_group.m_nActionState = 4;
+    std::vector<int32_t> states;
+    float deepest = 0.0f, firstDive = 0.0f;
+    double now = 100.0, firstEvasion = 0.0;
+    const float heading = Nav(ai)->m_fOrderedHeading;
+    float turnedTo = heading;
+    for (int i = 0; i < 9000; ++i) {
+        now += 0.1;
+        m_world->SetNow(now);
+        SGeoPosition at(0.0, 0.0, 0.0);
+        at.Offset(0.0, 5000.0 - 8.0 * (now - 100.0));
+        ship->GetPhysicsObject()->SetGeoPosition(at);
+        escort->m_estimate = at;
+        SObject* body = boat->GetPhysicsObject();
+        float y = body->GetLocalPosition().y;
+        y += std::max(-0.1f, std::min(0.1f, Nav(ai)->GetOrderedHeight() - y));
+        body->SetGeoPosition(SGeoPosition(0.0, 0.0, y));
+        if (body->IsSubmerged())
+            body->ClearFlags(OBJ_FLAG_SURFACED);
+        boat->UpdateAI(0.1f);
+        if (states.empty() || states.back() != m_group.m_nActionState) {
+            states.push_back(m_group.m_nActionState);
+            if (states.size() == 2)
+                firstDive = -Nav(ai)->GetOrderedHeight();
+            if (states.size() == 4 && firstEvasion == 0.0)
+                firstEvasion = now;
+        }
+        if (Nav(ai)->m_fOrderedHeading != heading)
+            turnedTo = Nav(ai)->m_fOrderedHeading;
+        deepest = std::max(deepest, -y);
+    }
+    // On patrol, to periscope depth (EVADE_ACTIVE), there (EVADE), then
+    // the evasion proper.
+    ASSERT_GE(states.size(), 4u);
+    EXPECT_EQ(states[0], 4);
+    EXPECT_EQ(states[1], CAPTAIN_EVADE_ACTIVE);
+    EXPECT_EQ(states[2], CAPTAIN_EVADE);
+    EXPECT_EQ(states[3], CAPTAIN_EVADE_ACTIVE);
+    EXPECT_FLOAT_EQ(firstDive, boat->GetPeriscopeDepth());
+    // The escort is within 500 m of the shallow boat 563 s into the run.
+    EXPECT_GT(firstEvasion, 100.0 + 550.0);
+    EXPECT_LT(firstEvasion, 100.0 + 640.0);
+    EXPECT_GT(deepest, 28.5f);
+    EXPECT_NE(turnedTo, heading);
 }
 
 } // namespace
