@@ -1,0 +1,164 @@
+// ctest-labels: display
+// ctest-resource-lock: game-data
+// Noon over the sea drawn by the OpenGL device from the game's own texture
+// folder, under a clear sky and under a front of cloud; the cloudy picture is
+// kept as build/display/Environment_bundled.png.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/PPath.h"
+#include "engine/UObjectStore.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
+#include "render/BDeviceLinks.h"
+#include "render/BImageWriters.h"
+#include "scene/RCamera.h"
+#include "scene/REnviroMgr.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RScene.h"
+#include "scene/RViewport.h"
+#include "support/EnvironmentScene.h"
+#include "support/PngFile.h"
+#include "support/RenderTestSupport.h"
+#include "world/SEnviroMgr.h"
+
+namespace {
+
+constexpr int32_t W = 1024;
+constexpr int32_t H = 768;
+
+class BundledEnvironmentPicture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no display";
+        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
+        m_engine = new BD3DEngine(W, H, 32, true, false);
+        g_pEngine = m_engine;
+        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
+        m_engine->m_bLODFog = true;
+        g_pObjectStore = &m_store;
+        RegisterSceneRecords();
+    }
+    void TearDown() override
+    {
+        RMaterialLibrary::ReleaseDefaultMaterial();
+        g_pObjectStore = nullptr;
+        delete m_engine;
+        g_pEngine = nullptr;
+        port::DestroyMainWindow();
+    }
+
+    // Three frames at noon looking north a little up from 12 m over the sea,
+    // with a front of the cloud bank ahead unless cloudId is null; the last
+    // frame's pixels.
+    std::vector<uint8_t> Noon(const char* cloudId)
+    {
+        SEnviroMgr sim;
+        SEnviroMgr* saved = g_pEnviroMgr;
+        g_pEnviroMgr = &sim;
+        sim.m_fSunAltitude = 1.0f;
+        sim.m_vSunDirection = kvtest::SkyDirection(57.3f, 200.0f);
+        sim.m_fMoonAltitude = -0.5f;
+        sim.m_vMoonDirection = kvtest::SkyDirection(-28.6f, 0.0f);
+        sim.m_fMoonPhase = 0.5f;
+        sim.m_fTimeOfDay = 43200.0f;
+        if (cloudId) {
+            SWeatherFront& f = sim.m_aFronts[sim.m_nFrontCount++];
+            f = SWeatherFront();
+            f.nCloudType = CLOUD_PARTIAL;
+            f.nSizeX = f.nSizeY = 15;
+            f.bTransparent = true;
+            f.location.SetLocal(0.0f, 0.0f, 12000.0f);
+            std::snprintf(f.szCloudId, sizeof f.szCloudId, "%s", cloudId);
+        }
+        PPath textures;
+        textures.Set(KV_GAME_DIR "/Sim/Art/Textures", nullptr);
+        RScene scene;
+        RViewport viewport(URect { 0, 0, W, H });
+        RCamera camera;
+        camera.SetFieldOfView(1.0f, &viewport);
+        camera.SetRange(1.0f, 50000.0f);
+        camera.SetPosition(RVector3(30.0f, 12.0f, -40.0f));
+        camera.LookAt(RVector3(30.0f, 132.0f, 960.0f));
+        std::vector<uint8_t> bgra(static_cast<size_t>(W) * H * 4, 0);
+        {
+            REnviroMgr env(&scene, &camera, textures, nullptr, true);
+            for (int i = 0; i < 3; ++i) {
+                scene.Update(1.0f / 30.0f);
+                env.Update(&camera);
+                env.RenderReflection(&camera);
+                m_engine->BeginFrame(nullptr);
+                scene.Render(&viewport, &camera,
+                    SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_LATE | SCENE_PASS_SORTED);
+                if (i == 2) {
+                    BImage* shot
+                        = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
+                    if (shot) {
+                        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
+                        ReadImageBGRA(shot, bgra.data(), W * 4);
+                        delete shot;
+                    }
+                }
+                m_engine->EndFrame();
+            }
+        }
+        g_pEnviroMgr = saved;
+        return bgra;
+    }
+
+    kvtest::RenderScope m_render;
+    UObjectStore m_store;
+    BD3DEngine* m_engine = nullptr;
+};
+
+struct Pixel
+{
+    int r, g, b;
+    int Sum() const { return r + g + b; }
+};
+
+// The mean colour of a band of rows.
+Pixel Mean(const std::vector<uint8_t>& bgra, int y0, int y1)
+{
+    long r = 0, g = 0, b = 0, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < W; x += 4) {
+            const uint8_t* p = bgra.data() + (static_cast<size_t>(y) * W + x) * 4;
+            b += p[0];
+            g += p[1];
+            r += p[2];
+            ++n;
+        }
+    return Pixel { static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n) };
+}
+
+TEST_F(BundledEnvironmentPicture, NoonOverTheSeaUnderAClearSkyAndUnderCloud)
+{
+    const std::vector<uint8_t> clear = Noon(nullptr);
+    const std::vector<uint8_t> cloudy = Noon("Cloud006");
+    const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
+    std::filesystem::create_directories(dir);
+    kvtest::WritePng((dir / "Environment_bundled.png").string(), W, H, cloudy.data(), W * 4);
+    kvtest::WritePng((dir / "Environment_bundled_clear.png").string(), W, H, clear.data(), W * 4);
+
+    // Sky above, sea below: a blue sky brighter than the textured sea.
+    const Pixel sky = Mean(clear, 0, H / 4), sea = Mean(clear, H - H / 5, H);
+    EXPECT_GT(sky.b, sky.r) << "a blue noon sky";
+    EXPECT_GT(sky.Sum(), sea.Sum() + 60) << "the sky is brighter than the sea";
+    EXPECT_GT(sea.b, sea.r) << "a blue sea";
+    // The cloud bank whitens the sky: less blue over red than the clear sky.
+    const Pixel overcast = Mean(cloudy, 0, H / 4);
+    EXPECT_LT(overcast.b - overcast.r, sky.b - sky.r - 20)
+        << "cloud over the view: " << overcast.r << "," << overcast.g << "," << overcast.b << " against "
+        << sky.r << "," << sky.g << "," << sky.b;
+}
+
+} // namespace
