@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/PPath.h"
+#include "render/BImage.h"
 #include "scene/RCamera.h"
 #include "scene/RCloudLayer.h"
 #include "scene/REnviroMgr.h"
@@ -102,7 +103,12 @@ TEST_F(BundledEnvironment, EveryImageMaterialAndCloudBankLoadsAndTheBanksThicken
     EXPECT_NE(water->GetTexture(0), nullptr);
     ASSERT_NE(m_env->m_spReflectionImage.Get(), nullptr);
     EXPECT_EQ(m_env->m_spReflectionImage->m_nWidth, 256);
-    EXPECT_NE(m_env->m_pUnderWaterMaterial, nullptr);
+    // Under water the surface flickers through a flip book of frames.
+    ASSERT_NE(m_env->m_pUnderWaterImage, nullptr);
+    int frames = 0;
+    for (BImage* f = m_env->m_pUnderWaterImage->m_pFrames; f && frames < 100; f = f->m_pFrames)
+        ++frames;
+    EXPECT_GT(frames, 1);
     // Wakes glow a little by day.
     EXPECT_GT(m_env->m_vDayWake.x + m_env->m_vDayWake.y + m_env->m_vDayWake.z, 0.0f);
 

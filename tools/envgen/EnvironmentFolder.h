@@ -282,7 +282,14 @@ inline bool WriteEnvironmentFolder(const PPath& folder, bool reflection = true, 
     else if (reflection)
         water += "[STAGE11]\r\nTexture=Reflection\r\nSize=256,256\r\nUse=ENVIRO_MAP\r\n";
     ok &= WriteText(folder, "Water.mdf", water);
-    ok &= WriteText(folder, "Underwater.mdf", "[LEVEL1]\r\nDiffuse=0,60,90,255\r\n");
+    // Seen from below, the surface carries the flicker of light through the
+    // waves: sixteen frames of noise the material reader generates, the
+    // boats' caustics too.
+    ok &= WriteText(folder, "Underwater.mdf",
+        "[LEVEL1]\r\nDiffuse=0,60,90,255\r\n[STAGE10]\r\nTexture=Sea\r\n"
+        "[STAGE11]\r\nTexture=PROCEDURAL\r\nSize=64,64\r\nProcedure=NOISE\r\nFlipBook=TRUE\r\n"
+        "FrameCnt=16\r\nNoiseScaleX=8\r\nNoiseScaleY=8\r\nNoiseOffset=0.1\r\n"
+        "MinFilter=TRUE\r\nMagFilter=TRUE\r\n");
     ok &= WriteText(folder, "WakeTrail.mdf", "[LEVEL1]\r\nDiffuse=255,255,255,200\r\nEmissive=40,48,56\r\n");
     ok &= WriteOceanGrid(folder);
     return ok;
