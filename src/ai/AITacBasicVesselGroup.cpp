@@ -108,6 +108,13 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIEVT_SCATTER_LEG:
         ScatterLeg(reinterpret_cast<const AIScatterLeg*>(param));
         break;
+    case AIMSG_ASW_REQUEST:
+        if (!RelayedUnlessIndependent(sender, id, param))
+            AswRequest(reinterpret_cast<const int32_t*>(param));
+        break;
+    case AIMSG_ASW_PLAN:
+        StartAswPlan((int32_t)param);
+        break;
     case AIMSG_BREAK_OFF:
         BreakOff(sender);
         break;
@@ -319,6 +326,10 @@ bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
         if (!guide)
             return false;
         guide->OnMessage((intptr_t)this, AIMSG_ENGAGE_RANGE, (intptr_t)order);
+        return true;
+    }
+    if (order->m_eOrder == ORDER_KIND_PROSECUTE) {
+        ProsecuteSubmarine(order);
         return true;
     }
     return AIGroupCmdr::DispatchOrder(order);

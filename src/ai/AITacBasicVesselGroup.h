@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class AIObject;
+struct AIContactSnapshot;
 class SUnitGroup;
 struct AIDoctrineActionRecord;
 class SContact;
@@ -74,6 +75,33 @@ public:
     static constexpr float ZIGZAG_ANGLE = 0.6981318f;
     static constexpr float ZIGZAG_DELAY = 10.0f;
     static constexpr float ZIGZAG_LEG = 30.0f;
+    // Submarine hunts: the pause after an attack run before the plan is
+    // made again, and the patrol a group keeps when a hunt ends.
+    static constexpr float HUNT_PAUSE = 180.0f;
+    static constexpr float PATROL_RADIUS = 2000.0f;
+    static constexpr int MAX_HUNT_DIVISIONS = 32;
+    static constexpr uint32_t ORDER_KIND_ASSIGNMENT = 1000;
+    static constexpr uint32_t ORDER_KIND_HUNT_TIMER = 1009;
+    static constexpr uint32_t ORDER_KIND_PROSECUTE = 217;
+    // Action states.
+    enum : int32_t {
+        ON_PATROL = 4,
+        ASW_PLAN = 17,
+        ASW_APPROACH = 18,
+        ASW_ATTACK = 20,
+        ASW_POST_ATTACK = 21,
+    };
+    // Doctrine triggers raised here.
+    enum : uint32_t {
+        TRIGGER_INIT_CONTACT_SURF_SUB = 0x80000006u,
+        TRIGGER_INIT_CONTACT_SUB_SUB = 0x80000007u,
+        TRIGGER_BEGIN_ASW = 21,
+        TRIGGER_ASW_APP_NEAR = 22,
+        TRIGGER_RETURN_TF = 23,
+        TRIGGER_ASW_POST_ASW = 24,
+        TRIGGER_BEGIN_GUN_ATTACK = 25,
+        TRIGGER_BEGIN_TORP_ATTACK = 32,
+    };
 
     AITacBasicVesselGroup() = default;
     AITacBasicVesselGroup(const AITacBasicVesselGroup& other) = default;
@@ -99,6 +127,7 @@ public:
     bool OnKind206(AIOrder* order) override;
     bool ResumeOrders() override;
     bool ProcessStandingOrder(AIOrder* order) override;
+    void HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param) override;
     bool OnLand(AIOrder* order) override;
     bool ComputeConvoyStations(
         int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count) override;
@@ -120,6 +149,19 @@ public:
     virtual bool ScatterMerchantDivisions();
     virtual bool ScatterLeg(const AIScatterLeg* leg);
 
+    // Submarine hunts: the plan is made (state 17), the doctrine approaches
+    // (18) and attacks (20); after each run the plan is made again, until
+    // the contact is lost or no ship can attack.
+    bool StartAswPlan(int32_t contactId);
+    void ProsecuteSubmarine(AIOrder* order);
+    void EndAsw();
+    bool AswRequest(const int32_t* record);
+    AIBasicCmdr* ChooseAswDivision(int32_t kind, int32_t contactId);
+    AICommander* ChooseBestArmed(int32_t kind);
+    // Asks the side's doctrine about a situation and acts on its answer;
+    // true when it gave a chain of actions.
+    bool RaiseSituation(uint32_t trigger, const AIContactSnapshot* data);
+
     // A zig-zag of legs of legTime seconds, the first change after
     // firstDelay; false while one runs.
     bool StartZigZag(float angle, float firstDelay, float legTime);
@@ -140,6 +182,8 @@ public:
 
 private:
     bool ProcessZigZag(AIOrder* order);
+    bool ProcessHuntTimer(AIOrder* timer);
+    AIOrder* FindStanding(uint32_t kind) const;
     bool Independent() const { return (m_uFlags & 8u) != 0; }
     // True when the message went up to the commander above (a group that
     // is not independent leaves it to its commander).

@@ -161,6 +161,10 @@ bool AITacBasicVesselGroup::ProcessStandingOrder(AIOrder* order)
 {
     if (order && order->m_eOrder == ORDER_KIND_ZIGZAG)
         return ProcessZigZag(order);
+    if (order && order->m_eOrder == ORDER_KIND_HUNT_TIMER)
+        return ProcessHuntTimer(order);
+    if (order && order->m_eOrder == ORDER_KIND_ASSIGNMENT)
+        return true;
     return AIGroupCmdr::ProcessStandingOrder(order);
 }
 

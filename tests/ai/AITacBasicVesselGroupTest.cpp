@@ -36,7 +36,11 @@ public:
         m_log.push_back(id);
         AITacBasicVesselGroup::OnMessage(sender, id, param);
     }
-    void HandleGroupEvent(uint32_t id, intptr_t, intptr_t) override { m_log.push_back(100000000u + id); }
+    void HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param) override
+    {
+        m_log.push_back(100000000u + id);
+        AITacBasicVesselGroup::HandleGroupEvent(id, data, param);
+    }
     std::vector<uint32_t> m_log;
 };
 
@@ -466,4 +470,89 @@ TEST_F(VesselGroupTest, AScatterLegLeadsOutAlongTheFanThenToTheDestination)
     EXPECT_FLOAT_EQ(3.0f, out->m_pNext->GetFloat1());
     EXPECT_FLOAT_EQ(52.0f, out->m_pNext->GetFloat2());
     EXPECT_FALSE(m_cmdr.ScatterLeg(nullptr));
+}
+
+TEST_F(VesselGroupTest, ASubmarineHuntRunsFromPlanToAttackAndBackToPatrol)
+{
+    AICommander side;
+    m_cmdr.m_pSideCommander = &side;
+    SUnit* ship = AddShip(m_group, 5, 0x405000);
+    m_world->SetNow(100.0);
+    AIOrder prosecute;
+    prosecute.m_eOrder = 217;
+    prosecute.m_nValue1 = 99;
+    ASSERT_TRUE(m_cmdr.DispatchOrder(&prosecute));
+    EXPECT_EQ(AITacBasicVesselGroup::ASW_PLAN, m_cmdr.m_nActionState);
+    EXPECT_EQ(99, m_cmdr.m_nSubActionState);
+    EXPECT_TRUE(m_cmdr.GetFlags() & 8u);
+    intptr_t hunted = 0;
+    EXPECT_TRUE(m_cmdr.FindStandingTimer(m_group->GetID(), 1, &hunted));
+    EXPECT_EQ(99, hunted);
+    AIOrder* timer = nullptr;
+    for (AIOrder* o = m_cmdr.m_orders.m_pStanding; o; o = o->m_pSibling)
+        if (o->m_eOrder == 1009)
+            timer = o;
+    ASSERT_NE(nullptr, timer);
+    EXPECT_EQ(99, timer->m_nValue1);
+    EXPECT_FLOAT_EQ(0.0f, timer->m_fTimeLimit);
+    // A second order for the same contact starts nothing new.
+    m_cmdr.ProsecuteSubmarine(&prosecute);
+    int assignments = 0;
+    for (AIOrder* o = m_cmdr.m_orders.m_pStanding; o; o = o->m_pSibling)
+        assignments += o->m_eOrder == 1000;
+    EXPECT_EQ(1, assignments);
+
+    // From here on the doctrine's actions move the state on (set by hand
+    // below); the group answers each event with the next step of the hunt.
+    enum Event { RUN_ENDED, TIME_PASSES, CONTACT_LOST };
+    struct Step
+    {
+        int32_t setState; // -1: as it is
+        Event event;
+        int32_t state;
+        float timerLimit; // -1: no timer any more
+    };
+    const Step steps[] = {
+        { 18, RUN_ENDED, 18, 280.0f },
+        { -1, TIME_PASSES, 17, 0.0f },
+        { 20, RUN_ENDED, 20, 480.0f },
+        { 21, CONTACT_LOST, 4, -1.0f },
+    };
+    double now = 100.0;
+    for (const Step& s : steps) {
+        if (s.setState >= 0)
+            m_cmdr.m_nActionState = s.setState;
+        switch (s.event) {
+        case RUN_ENDED:
+            m_cmdr.OnMessage(0, AIMSG_RESUME_STATION, ship->GetID());
+            break;
+        case TIME_PASSES:
+            now += 200.0;
+            m_world->SetNow(now);
+            m_cmdr.ProcessStandingOrder(timer);
+            break;
+        case CONTACT_LOST:
+            m_cmdr.HandleGroupEvent(AIMSG_GROUP_EVENT_4065, 0, 99);
+            break;
+        }
+        EXPECT_EQ(s.state, m_cmdr.m_nActionState) << s.setState;
+        timer = nullptr;
+        for (AIOrder* o = m_cmdr.m_orders.m_pStanding; o; o = o->m_pSibling)
+            if (o->m_eOrder == 1009)
+                timer = o;
+        if (s.timerLimit < 0.0f) {
+            EXPECT_EQ(nullptr, timer);
+        } else {
+            ASSERT_NE(nullptr, timer);
+            EXPECT_FLOAT_EQ(s.timerLimit, timer->m_fTimeLimit) << s.setState;
+        }
+    }
+    // The hunt over, the group patrols round where it is.
+    EXPECT_FALSE(m_cmdr.FindStandingTimer(m_group->GetID(), 1, nullptr));
+    EXPECT_FALSE(m_cmdr.GetFlags() & 8u);
+    int waypoints = 0;
+    for (AIOrder* o = m_cmdr.m_orders.m_main.GetHead(); o; o = o->m_pNext)
+        waypoints += o->m_eOrder == AI_ORDER_WAYPT;
+    EXPECT_EQ(4, waypoints);
+    m_cmdr.m_pSideCommander = nullptr;
 }

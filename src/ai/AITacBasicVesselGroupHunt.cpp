@@ -1,0 +1,324 @@
+#include "ai/AITacBasicVesselGroup.h"
+
+#include "ai/AIDecisions.h"
+#include "ai/AIMessages.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AIUnit.h"
+#include "world/SContact.h"
+#include "world/SGeoPosition.h"
+#include "world/SObject.h"
+#include "world/SPlot.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
+
+#include <new>
+
+namespace {
+
+float Now()
+{
+    return g_pWorld ? g_pWorld->GetTime() : 0.0f;
+}
+
+// The data record of a situation about a contact: valid, and its unit id.
+AIContactSnapshot ContactRecord(int32_t id)
+{
+    AIContactSnapshot r = {};
+    r.bValid = 1;
+    r.nTargetId = id;
+    return r;
+}
+
+AIOrder* NewStanding(uint32_t kind, intptr_t value1, intptr_t value2, intptr_t value3)
+{
+    AIOrder* o = new (std::nothrow) AIOrder();
+    if (!o)
+        return nullptr;
+    o->m_eOrder = kind;
+    o->m_nValue1 = value1;
+    o->m_nValue2 = value2;
+    o->m_nValue3 = value3;
+    return o;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- situations
+
+bool AITacBasicVesselGroup::RaiseSituation(uint32_t trigger, const AIContactSnapshot* data)
+{
+    AIDecisionRequest request;
+    request.uComposition = m_uComposition;
+    request.uTrigger = trigger;
+    AIDecisionResult result;
+    if (!AskDecision(&request, &result) || (m_uFlags & 4u))
+        return false;
+    ActOnSuggestion(&result, data, (int32_t)trigger);
+    return result.pChain != nullptr;
+}
+
+AIOrder* AITacBasicVesselGroup::FindStanding(uint32_t kind) const
+{
+    for (AIOrder* o = m_orders.m_pStanding; o; o = o->m_pSibling)
+        if (o->m_eOrder == kind)
+            return o;
+    return nullptr;
+}
+
+void AITacBasicVesselGroup::HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param)
+{
+    switch (id) {
+    case AIMSG_GROUP_EVENT: {
+        if (m_nActionState != ASW_PLAN)
+            break;
+        AIContactSnapshot copy = {};
+        if (data)
+            copy = *reinterpret_cast<const AIContactSnapshot*>(data);
+        RaiseSituation(TRIGGER_BEGIN_ASW, &copy);
+        break;
+    }
+    case AIMSG_STEP_205: {
+        AIContactSnapshot record = {};
+        if (m_nActionState == ASW_APPROACH) {
+            RaiseSituation(ChooseBestArmed(2) ? TRIGGER_ASW_APP_NEAR : TRIGGER_RETURN_TF, &record);
+        } else if (m_nActionState == 24 || m_nActionState == 30) {
+            if (param)
+                record.nTargetId = reinterpret_cast<const int32_t*>(param)[1];
+            RaiseSituation(
+                m_nActionState == 24 ? TRIGGER_BEGIN_GUN_ATTACK : TRIGGER_BEGIN_TORP_ATTACK, &record);
+        } else {
+            for (AIOrder* o = m_orders.m_pStanding; o; o = o->m_pSibling)
+                if (o->m_eOrder == 218 && (o->m_uFlags & ORDER_STARTED)) {
+                    RelayToMembersAI((intptr_t)this, AIMSG_BATTERY_ORDER, (intptr_t)o);
+                    break;
+                }
+        }
+        break;
+    }
+    case AIMSG_GROUP_EVENT_4065:
+        if (m_nActionState == ASW_POST_ATTACK)
+            EndAsw();
+        break;
+    case AIMSG_GROUP_EVENT_4066: {
+        AIOrder* timer = FindStanding(ORDER_KIND_HUNT_TIMER);
+        if ((m_nActionState == ASW_APPROACH || m_nActionState == ASW_POST_ATTACK) && timer
+            && timer->m_fTimeLimit <= 0.0f)
+            StartAswPlan(m_nSubActionState);
+        break;
+    }
+    case AIMSG_GROUP_EVENT_4068:
+    case AIMSG_GROUP_EVENT_4071: {
+        const AIOrder* timer = FindStanding(ORDER_KIND_HUNT_TIMER);
+        const int32_t contact = timer ? (int32_t)timer->m_nValue1 : -1;
+        EndAsw();
+        if (m_pCmdr && contact > 0) {
+            AIOrder prosecute;
+            prosecute.m_eOrder = ORDER_KIND_PROSECUTE;
+            prosecute.m_nValue1 = contact;
+            ProsecuteSubmarine(&prosecute);
+        }
+        break;
+    }
+    case AIMSG_RESUME_STATION: {
+        if (m_nActionState != ASW_APPROACH && m_nActionState != ASW_ATTACK)
+            break;
+        ResendStation((int32_t)param);
+        if (AIOrder* timer = FindStanding(ORDER_KIND_HUNT_TIMER)) {
+            timer->m_nValue2 = 1;
+            timer->m_fTimeLimit = Now() + HUNT_PAUSE;
+        }
+        AIContactSnapshot record = {};
+        RaiseSituation(TRIGGER_ASW_POST_ASW, &record);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool AITacBasicVesselGroup::AswRequest(const int32_t* record)
+{
+    if (!record || record[0] != 1)
+        return false;
+    if (record[1] == 6 && m_pSideCommander) {
+        const AIContactSnapshot data = ContactRecord(record[2]);
+        RaiseSituation(record[5] == 2 ? TRIGGER_INIT_CONTACT_SURF_SUB : TRIGGER_INIT_CONTACT_SUB_SUB, &data);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- choosing the hunters
+
+AICommander* AITacBasicVesselGroup::ChooseBestArmed(int32_t kind)
+{
+    if (kind != 2 || !m_pGroup)
+        return nullptr;
+    SUnit* units[MAX_COLLECTED];
+    int count = 0;
+    CollectUnits(true, &count, MAX_COLLECTED, units, true);
+    AICommander* best = nullptr;
+    float bestRating = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        AIUnit* ai = dynamic_cast<AIUnit*>(units[i]->GetAIObject());
+        AICommander* captain = ai ? dynamic_cast<AICommander*>(ai->m_pCmdr) : nullptr;
+        if (!captain)
+            continue;
+        const float rating = ai->RateWeapons(0, -1, -1);
+        if (rating > bestRating) {
+            bestRating = rating;
+            best = captain;
+        }
+    }
+    return best;
+}
+
+AIBasicCmdr* AITacBasicVesselGroup::ChooseAswDivision(int32_t kind, int32_t contactId)
+{
+    if (kind != 1 || !m_pGroup)
+        return nullptr;
+    SUnit* units[MAX_COLLECTED];
+    int count = 0;
+    CollectUnits(true, &count, MAX_COLLECTED, units, true);
+    AIBasicCmdr* divisions[MAX_HUNT_DIVISIONS];
+    int n = 0;
+    for (int i = 0; i < count && n < MAX_HUNT_DIVISIONS; ++i) {
+        AIUnit* ai = dynamic_cast<AIUnit*>(units[i]->GetAIObject());
+        AIObject* captain = ai ? ai->m_pCmdr : nullptr;
+        AIBasicCmdr* division = captain ? dynamic_cast<AIBasicCmdr*>(captain->m_pCmdr) : nullptr;
+        if (!division || division->GetClassCode() != VGROUP_DESDIV || ai->RateWeapons(0, -1, -1) <= 0.0f)
+            continue;
+        bool seen = false;
+        for (int k = 0; k < n && !seen; ++k)
+            seen = divisions[k] == division;
+        if (!seen)
+            divisions[n++] = division;
+    }
+    if (n == 0)
+        return nullptr;
+    if (contactId < 0 || n == 1)
+        return divisions[0];
+    // The division whose lead ship is nearest the contact in its own plot.
+    AIBasicCmdr* nearest = divisions[0];
+    float nearestSq = -1.0f;
+    for (int k = 0; k < n; ++k) {
+        SUnitGroup* g = divisions[k]->GetGroup();
+        SUnit* lead = g ? g->GetFirstMember() : nullptr;
+        SPlot* plot = lead ? lead->GetPlot() : nullptr;
+        SContact* contact = plot ? plot->FindContactByUnitId(contactId, 0) : nullptr;
+        SUnit* target = contact ? contact->GetUnit() : nullptr;
+        if (!target || !target->GetPhysicsObject() || !lead->GetPhysicsObject())
+            continue;
+        const float d = GeoDistSq2D(
+            lead->GetPhysicsObject()->GetGeoPosition(true), target->GetPhysicsObject()->GetGeoPosition(true));
+        if (nearestSq < 0.0f || d < nearestSq) {
+            nearestSq = d;
+            nearest = divisions[k];
+        }
+    }
+    return nearest;
+}
+
+// ---------------------------------------------------------------- the hunt
+
+bool AITacBasicVesselGroup::StartAswPlan(int32_t contactId)
+{
+    if (!m_pGroup)
+        return false;
+    m_uFlags |= 8u;
+    m_nActionState = ASW_PLAN;
+    if (contactId != 0)
+        m_nSubActionState = contactId;
+    const AIContactSnapshot record = ContactRecord(contactId);
+    HandleGroupEvent(AIMSG_GROUP_EVENT, (intptr_t)&record, contactId);
+    return true;
+}
+
+bool AITacBasicVesselGroup::ProcessHuntTimer(AIOrder* timer)
+{
+    if (timer->m_fTimeLimit > 0.0f && Now() > timer->m_fTimeLimit) {
+        timer->m_fTimeLimit = 0.0f;
+        if (timer->m_nValue2 == 1)
+            StartAswPlan((int32_t)timer->m_nValue1);
+    }
+    return true;
+}
+
+void AITacBasicVesselGroup::ProsecuteSubmarine(AIOrder* order)
+{
+    intptr_t id = 0;
+    if (order)
+        id = order->m_nValue1;
+    else if (!m_pGroup || !FindStandingTimer(m_pGroup->GetID(), 1, &id))
+        return;
+    if (id <= 0 || !m_pGroup || !m_pSideCommander)
+        return;
+    for (AIOrder* o = m_orders.m_pStanding; o; o = o->m_pSibling)
+        if (o->m_eOrder == ORDER_KIND_ASSIGNMENT && o->m_nValue2 == id)
+            return;
+    if (!m_pGroup->GetFirstChild() && (Independent() || !m_pCmdr)) {
+        OnMessage((intptr_t)this, AIMSG_ASW_PLAN, id);
+        if (AIOrder* a = NewStanding(ORDER_KIND_ASSIGNMENT, m_pGroup->GetID(), id, 1))
+            m_orders.AddStanding(a);
+        if (AIOrder* t = NewStanding(ORDER_KIND_HUNT_TIMER, id, 0, 0))
+            m_orders.AddStanding(t);
+        return;
+    }
+    AIBasicCmdr* division = ChooseAswDivision(1, (int32_t)id);
+    if (!division)
+        return;
+    division->OnMessage((intptr_t)this, AIMSG_INDEPENDENT, 1);
+    const int32_t request[6] = { 1, 6, (int32_t)id, 0, 0, 1 };
+    division->OnMessage((intptr_t)this, AIMSG_ASW_REQUEST, (intptr_t)request);
+    SUnitGroup* g = division->GetGroup();
+    if (AIOrder* a = NewStanding(ORDER_KIND_ASSIGNMENT, g ? g->GetID() : 0, id, 1))
+        m_orders.AddStanding(a);
+    for (AIOrder* o = m_orders.CurrentStep(); o; o = o->m_pSibling)
+        if (o->m_eOrder == ORDER_KIND_PROSECUTE && o->m_nValue1 == id) {
+            MarkDone(o);
+            break;
+        }
+}
+
+void AITacBasicVesselGroup::EndAsw()
+{
+    if (!m_pGroup)
+        return;
+    Rejoin();
+    m_nActionState = ON_PATROL;
+    m_orders.RemoveStandingKind(ORDER_KIND_HUNT_TIMER);
+    m_orders.RemoveStandingKind(ORDER_KIND_ASSIGNMENT);
+    if (AICommander* above = dynamic_cast<AICommander*>(m_pCmdr)) {
+        for (AIOrder* o = above->m_orders.m_pStanding; o; o = o->m_pSibling)
+            if (o->m_eOrder == ORDER_KIND_ASSIGNMENT && o->m_nValue1 == m_pGroup->GetID()) {
+                above->m_orders.RemoveStanding(o);
+                break;
+            }
+        return;
+    }
+    if (m_pCmdr)
+        return;
+    m_orders.m_main.Clear(false);
+    m_orders.m_interrupt.Clear(false);
+    SUnit* first = m_pGroup->GetFirstMember();
+    SObject* body = first ? first->GetPhysicsObject() : nullptr;
+    if (!body)
+        return;
+    const SGeoPosition at = body->GetGeoPosition(true);
+    AIOrder patrol;
+    patrol.m_eOrder = AI_ORDER_PATROL;
+    patrol.SetFloat1((float)at.GetLongitude());
+    patrol.SetFloat2((float)at.GetLatitude());
+    patrol.SetFloat3(PATROL_RADIUS);
+    AIOrder* chain = ExpandPatrol(&patrol);
+    // The steps go in as one chain of siblings.
+    for (AIOrder* o = chain; o; o = o->m_pSibling) {
+        o->m_pSibling = o->m_pNext;
+        o->m_pNext = nullptr;
+    }
+    InsertOrders(chain);
+    if (chain) {
+        chain->DeleteTree();
+        delete chain;
+    }
+}
