@@ -4,6 +4,7 @@
 #include "engine/RMatrix3.h"
 #include "scene/RParticle.h"
 #include "scene/RParticleEmitter.h"
+#include "scene/RShipObject.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
@@ -38,6 +39,16 @@ public:
     {
         return particle && particle->GetObjectType() == OBJ_TYPE_PARTICLE
             && static_cast<SObjectParticle*>(particle)->HasActiveEmitter();
+    }
+    void UpdateEffects(RObject* render) override
+    {
+        if (RShipObject* ship = dynamic_cast<RShipObject*>(render))
+            ship->UpdateEffects();
+    }
+    void RelocateWake(RObject* render) override
+    {
+        if (RShipObject* ship = dynamic_cast<RShipObject*>(render))
+            ship->RelocateWake();
     }
 };
 

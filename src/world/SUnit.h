@@ -218,6 +218,10 @@ public:
     // Emitter state of a particle object: its effect is held, or active.
     virtual bool IsEmitterHeld(SObjectBase* particle) = 0;
     virtual bool IsEmitterActive(SObjectBase* particle) = 0;
+    // A ship's or submarine's render object each frame (its wake, fires,
+    // funnel smoke), and after the world's origin moved (its wake follows).
+    virtual void UpdateEffects(RObject* render) { (void)render; }
+    virtual void RelocateWake(RObject* render) { (void)render; }
 };
 
 // 1 + floor(r x n) with r = random / 32768: an integer 1..n.

@@ -354,8 +354,11 @@ void SUnit::UpdateLocal()
         m_pPhysicsObject->UpdateLocal();
         // A ship's or submarine's model moves with the frame at once.
         if (m_pPhysicsObject->GetRenderObject()
-            && (m_uCategory == UNIT_CAT_SHIP || m_uCategory == UNIT_CAT_SUBMARINE))
+            && (m_uCategory == UNIT_CAT_SHIP || m_uCategory == UNIT_CAT_SUBMARINE)) {
             m_pPhysicsObject->UpdateRenderObject(0.0f);
+            if (SUnitScene* scene = GetScene())
+                scene->RelocateWake(m_pPhysicsObject->GetRenderObject());
+        }
     }
     if (m_pPlot)
         m_pPlot->UpdateLocal();

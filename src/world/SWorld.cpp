@@ -828,6 +828,10 @@ void SWorld::UpdateUnitObjects(float dt)
             body->UpdateNow();
         if (body->GetFlags() & OBJ_FLAG_RENDER_MOVED)
             body->UpdateRenderObject(dt);
+        const uint32_t category = u->GetCategory() & UNIT_CAT_MASK;
+        if (body->GetRenderObject() && (category == UNIT_CAT_SHIP || category == UNIT_CAT_SUBMARINE))
+            if (SUnitScene* scene = SUnit::GetScene())
+                scene->UpdateEffects(body->GetRenderObject());
     }
 }
 

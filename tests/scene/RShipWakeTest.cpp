@@ -8,6 +8,7 @@
 
 #include "scene/RSeaTerrain.h"
 #include "scene/RShipObject.h"
+#include "scene/SObjectParticle.h"
 #include "support/EnvironmentScene.h"
 #include "support/ShipModelFixture.h"
 
@@ -217,3 +218,26 @@ TEST_F(ShipWake, AShipThatOutlivesItsViewForgetsThePatches)
 }
 
 } // namespace
+
+// The world drives the wake: each frame it updates the effects of its ships'
+// render objects, and when its origin moves the units take their wakes along.
+TEST_F(ShipWake, TheWorldUpdatesTheWakeEachFrameAndMovesItWithTheOrigin)
+{
+    SObjectParticle::RegisterHooks();
+    RShipObject* ship = Ship();
+    ship->BindParts();
+    SObject* body = ship->GetBody();
+    body->m_fSpeed = 10.0f;
+    for (double t = 0.1; t <= 3.0 + 1e-6; t += 0.1) {
+        m_z += 1.0f;
+        body->SetLocalPosition(RVector3(0.0f, 0.0f, m_z));
+        m_world->SetNow(t);
+        m_world->UpdateUnitObjects(0.1f);
+    }
+    ASSERT_GT(Active(ship), 1);
+    const RVector3 before = ship->m_aWake[0].local;
+    m_world->SetOrigin(0.01, 0.0);
+    m_world->UpdateOrigin();
+    EXPECT_NEAR(ship->m_aWake[0].local.x, before.x - 0.01 * m_world->m_dMetresPerDegLon, 0.5f);
+    SUnit::SetScene(nullptr);
+}
