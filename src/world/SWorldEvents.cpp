@@ -7,6 +7,7 @@
 #include "engine/PNetwork.h"
 #include "engine/PSound.h"
 #include "engine/PSoundMgr.h"
+#include "scene/REnviroHooks.h"
 #include "scene/RObject.h"
 #include "systems/SLaunchData.h"
 #include "systems/SSystem.h"
@@ -409,6 +410,16 @@ SUnit* SWorld::EnterDelayedUnit(SUnit* unit)
     entering->UpdateLocal();
     const int index = m_nUnitCnt;
     AddUnit(entering);
+    // A ship or submarine that comes in while a view is open finds its wake
+    // patches and effect points in that view.
+    const uint32_t category = entering->GetCategory() & UNIT_CAT_MASK;
+    if (REnviroHooks::Get() && (category == UNIT_CAT_SHIP || category == UNIT_CAT_SUBMARINE)) {
+        SObject* body = entering->GetPhysicsObject();
+        if (RObject* render = body ? body->GetRenderObject() : nullptr)
+            render->BindParts();
+        else
+            LogPrintf("Unit %d entered without a model to show\n", entering->GetID());
+    }
     SendToTopHandler(this, EVENT_UNIT_ADDED, index);
     ApplyHumanControl((entering->GetControlFlags() & UNIT_CTRL_HUMAN) != 0, entering->GetID(), entering);
     return entering;

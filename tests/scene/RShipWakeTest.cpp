@@ -241,3 +241,19 @@ TEST_F(ShipWake, TheWorldUpdatesTheWakeEachFrameAndMovesItWithTheOrigin)
     EXPECT_NEAR(ship->m_aWake[0].local.x, before.x - 0.01 * m_world->m_dMetresPerDegLon, 0.5f);
     SUnit::SetScene(nullptr);
 }
+
+// A ship that comes in late while the view is open lays its wake on the
+// view's sea.
+TEST_F(ShipWake, AShipEnteringWhileTheViewIsOpenBindsItsWake)
+{
+    kvtest::EnvironmentScene view(640, 480);
+    view.SetSky(kvtest::SkyState());
+    view.Build();
+    RShipObject* ship = Ship();
+    SUnit* unit = m_units[0];
+    m_world->RemoveUnit(unit);
+    m_world->InsertDelayedUnit(unit);
+    EXPECT_EQ(nullptr, ship->m_aWake[0].patch);
+    EXPECT_EQ(unit, m_world->EnterDelayedUnit(unit));
+    EXPECT_NE(nullptr, ship->m_aWake[0].patch);
+}
