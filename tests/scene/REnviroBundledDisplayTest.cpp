@@ -25,6 +25,7 @@
 #include "support/EnvironmentScene.h"
 #include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
+#include "support/TestWorld.h"
 #include "world/SEnviroMgr.h"
 
 namespace {
@@ -57,11 +58,19 @@ protected:
     }
 
     // Three frames at noon looking north a little up from 12 m over the sea,
-    // with a front of the cloud bank ahead unless cloudId is null; the last
-    // frame's pixels.
-    std::vector<uint8_t> Noon(const char* cloudId)
+    // with a front of the cloud bank ahead unless cloudId is null, and with
+    // the land of the bundled terrain when asked (off Brest, the low shore of Le
+    // Conquet ahead); the last frame's pixels.
+    std::vector<uint8_t> Noon(const char* cloudId, bool land = false)
     {
-        SEnviroMgr sim;
+        SEnviroMgr::ResetTerrainTables();
+        TestWorld world;
+        world.SetOrigin(-4.62, 48.31);
+        world.UpdateOrigin();
+        PPath maps;
+        if (land)
+            maps.Set(KV_SOURCE_DIR "/data/Common/Maps", nullptr);
+        SEnviroMgr sim(maps);
         SEnviroMgr* saved = g_pEnviroMgr;
         g_pEnviroMgr = &sim;
         sim.m_fSunAltitude = 1.0f;
@@ -90,7 +99,7 @@ protected:
         camera.LookAt(RVector3(30.0f, 132.0f, 960.0f));
         std::vector<uint8_t> bgra(static_cast<size_t>(W) * H * 4, 0);
         {
-            REnviroMgr env(&scene, &camera, textures, nullptr, true);
+            REnviroMgr env(&scene, &camera, textures, nullptr, !land);
             for (int i = 0; i < 3; ++i) {
                 scene.Update(1.0f / 30.0f);
                 env.Update(&camera);
@@ -111,6 +120,7 @@ protected:
             }
         }
         g_pEnviroMgr = saved;
+        SEnviroMgr::ResetTerrainTables();
         return bgra;
     }
 
@@ -148,6 +158,8 @@ TEST_F(BundledEnvironmentPicture, NoonOverTheSeaUnderAClearSkyAndUnderCloud)
     std::filesystem::create_directories(dir);
     kvtest::WritePng((dir / "Environment_bundled.png").string(), W, H, cloudy.data(), W * 4);
     kvtest::WritePng((dir / "Environment_bundled_clear.png").string(), W, H, clear.data(), W * 4);
+    const std::vector<uint8_t> coast = Noon(nullptr, true);
+    kvtest::WritePng((dir / "Environment_bundled_land.png").string(), W, H, coast.data(), W * 4);
 
     // Sky above, sea below: a blue sky brighter than the textured sea.
     const Pixel sky = Mean(clear, 0, H / 4), sea = Mean(clear, H - H / 5, H);

@@ -13,11 +13,13 @@
 #include "scene/RCamera.h"
 #include "scene/RCloudLayer.h"
 #include "scene/REnviroMgr.h"
+#include "scene/RLandTerrain.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RScene.h"
 #include "scene/RViewport.h"
 #include "support/EnvironmentScene.h"
 #include "support/SceneFixture.h"
+#include "support/TestWorld.h"
 #include "world/SEnviroMgr.h"
 
 namespace {
@@ -140,6 +142,44 @@ TEST_F(BundledEnvironment, EveryImageMaterialAndCloudBankLoadsAndTheBanksThicken
         &m_viewport, &m_camera, SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_LATE | SCENE_PASS_SORTED);
     m_engine.EndFrame();
     EXPECT_FALSE(Calls({ "Draw" }).empty());
+}
+
+TEST_F(BundledEnvironment, OnTheBretonCoastTheLandIsDrawnWithTheBundledLandImages)
+{
+    // The world's terrain from the bundled maps; the view on the low shore
+    // north of Le Conquet, near Brest.
+    SEnviroMgr::ResetTerrainTables();
+    PPath maps;
+    maps.Set(KV_SOURCE_DIR "/data/Common/Maps", nullptr);
+    {
+        TestWorld world;
+        world.SetOrigin(-4.70, 48.40);
+        world.UpdateOrigin();
+        SEnviroMgr coast(maps);
+        coast.m_fSunAltitude = 1.0f;
+        coast.m_vSunDirection = kvtest::SkyDirection(57.3f, 180.0f);
+        coast.m_fTimeOfDay = 43200.0f;
+        g_pEnviroMgr = &coast;
+        ASSERT_GT(coast.GetElevation(-4.70, 48.40, nullptr), 0.0f) << "land under the view";
+        m_env.reset(new REnviroMgr(&m_scene, &m_camera, m_textures, nullptr, false));
+        ASSERT_NE(m_env->m_pLand, nullptr);
+        m_scene.Update(1.0f / 30.0f);
+        m_env->Update(&m_camera);
+        m_engine.BeginFrame(nullptr);
+        m_scene.Render(&m_viewport, &m_camera, SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_LATE);
+        m_engine.EndFrame();
+        int above = 0;
+        for (int32_t count : m_env->m_pLand->m_aAboveCnt)
+            above += count;
+        EXPECT_GT(above + static_cast<int>(m_env->m_pLand->m_aStraddling.size()), 0)
+            << "tiles of land above the water or on the shore";
+        EXPECT_GT(m_env->m_pLand->m_nBelowCnt, 0) << "and of sea floor below it";
+        for (const char* name : { "Land", "SeaFloor" })
+            EXPECT_NE(m_env->m_spMatLib->GetMaterial(name)->GetTexture(0), nullptr) << name;
+        m_env.reset();
+        g_pEnviroMgr = &m_sim;
+    }
+    SEnviroMgr::ResetTerrainTables();
 }
 
 } // namespace
