@@ -12,6 +12,15 @@
 #include "ai/AIPatrolCraft.h"
 #include "ai/AISideCommander.h"
 #include "ai/AISubmarine.h"
+#include "ai/AITacBasicVesselGroup.h"
+#include "ai/AITacCruiserDiv.h"
+#include "ai/AITacDesDiv.h"
+#include "ai/AITacDesRon.h"
+#include "ai/AITacMerchantDiv.h"
+#include "ai/AITacPatrolGroup.h"
+#include "ai/AITacSubPack.h"
+#include "ai/AITacTaskForce.h"
+#include "ai/AITacTaskGroup.h"
 #include "ai/AITacUnit.h"
 #include "engine/UProfile.h"
 #include "world/SObject.h"
@@ -61,6 +70,8 @@ constexpr int32_t CATEGORY_WOLFPACK = 5;
 constexpr uint32_t WORLD_INDEPENDENT_PACKS = 0x10;
 constexpr uint32_t AI_FLAG_INDEPENDENT = 8;
 constexpr int MAX_NAME = 32000;
+constexpr uint32_t CONVOY_CLASS = 36;
+constexpr uint32_t CONVOY_COMPOSITION = 0xC0000023u;
 
 bool Same(const char* a, const char* b)
 {
@@ -102,6 +113,16 @@ AIUnit* NewUnitAI(SUnit* unit)
         // does not make yet.
         return nullptr;
     }
+}
+
+// A convoy is commanded by a task-force commander under its own class code
+// and composition.
+AICommander* NewConvoyCommander()
+{
+    AITacTaskForce* commander = new AITacTaskForce();
+    commander->m_uClassCode = CONVOY_CLASS;
+    commander->m_uComposition = CONVOY_COMPOSITION;
+    return commander;
 }
 
 } // namespace
@@ -295,20 +316,64 @@ AICommander* MakeGroupCommander(int32_t groupKind, int32_t unitKind, SUnitGroup*
 {
     AICommander* commander = nullptr;
     switch (groupKind) {
+    case GROUP_KIND_WOLFPACK:
+        commander = new AITacSubPack(true);
+        break;
+    case GROUP_KIND_CONVOY:
+        commander = NewConvoyCommander();
+        break;
     case GROUP_KIND_DIVISION:
+        switch (unitKind) {
+        case 1:
+            commander = new AITacDesDiv();
+            break;
+        case 2:
+            commander = new AITacCruiserDiv();
+            break;
+        case 3:
+            commander = new AITacTaskForce();
+            break;
+        case 5:
+            commander = new AITacSubPack(false);
+            break;
+        case 6:
+        case 7:
+            commander = new AITacMerchantDiv();
+            break;
+        case 8:
+            commander = new AITacPatrolGroup();
+            break;
+        case 51:
+            commander = new AIEmplacementCmdr();
+            break;
+        default:
+            commander = new AITacBasicVesselGroup();
+            break;
+        }
+        break;
     case GROUP_KIND_SQUADRON:
+        if (unitKind == 1)
+            commander = new AITacDesRon();
+        else if (unitKind == 7)
+            commander = NewConvoyCommander();
+        else if (unitKind == 51)
+            commander = new AIEmplacementCmdr();
+        else
+            commander = new AITacTaskForce();
+        break;
     case GROUP_KIND_TASK_GROUP:
     case GROUP_KIND_TASK_FORCE:
         if (unitKind == 51)
             commander = new AIEmplacementCmdr();
-        // The vessel-group commanders are not made by this factory yet.
+        else
+            commander = new AITacTaskGroup();
         break;
     case GROUP_KIND_EMPLACEMENTS:
         commander = new AIEmplacementCmdr();
         break;
     default:
-        // Wolf packs, convoys and air wings have commanders of their own
-        // classes, not made here yet; kind 50 and unknown kinds have none.
+        // Air wings have the aircraft group commander, which this factory
+        // does not make yet; kind 50 and unknown kinds have none.
         break;
     }
     if (!commander || !group)

@@ -5,6 +5,7 @@
 #include "ai/AIEmplacement.h"
 #include "ai/AIFactory.h"
 #include "ai/AIOrder.h"
+#include "ai/AITacBasicVesselGroup.h"
 #include "ai/AITacUnit.h"
 #include "ai/AIVessel.h"
 #include "systems/SManeuver.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -230,6 +232,44 @@ TEST_F(AIFactoryTest, GroupCommandersByKind)
     }
     EXPECT_EQ(MakeGroupCommander(50, 1, nullptr), nullptr);
     EXPECT_EQ(MakeGroupCommander(0, 51, nullptr), nullptr);
+
+    // Vessel groups: the class code and composition of the commander made.
+    const struct
+    {
+        int32_t groupKind;
+        int32_t unitKind;
+        uint32_t classCode;
+        uint32_t composition;
+    } vessels[] = {
+        { 15, 0, 31, 0xC000000Cu }, // wolf pack
+        { 17, 1, 36, 0xC0000023u }, // convoy, whatever its ships
+        { 38, 1, 27, 0xC0000002u },
+        { 38, 2, 28, 0xC0000004u },
+        { 38, 3, 35, 0xC0000018u },
+        { 38, 5, 32, 0x4000000Du }, // a single boat
+        { 38, 6, 34, 0xC000000Au },
+        { 38, 7, 34, 0xC000000Au },
+        { 38, 8, 37, 0xC0000019u },
+        { 39, 1, 26, 0xC0000001u },
+        { 39, 7, 36, 0xC0000023u },
+        { 39, 2, 35, 0xC0000018u }, // a convoy made from the world's category
+        { 40, 1, 30, 0xC0000018u },
+        { 41, 4, 30, 0xC0000018u },
+    };
+    for (const auto& v : vessels) {
+        SCOPED_TRACE(std::to_string(v.groupKind) + " " + std::to_string(v.unitKind));
+        AICommander* c = MakeGroupCommander(v.groupKind, v.unitKind, nullptr);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->GetClassCode(), v.classCode);
+        EXPECT_EQ(c->m_uComposition, v.composition);
+        delete c;
+    }
+    // A division of carriers gets the basic vessel-group commander.
+    AICommander* carriers = MakeGroupCommander(38, 4, nullptr);
+    EXPECT_EQ(typeid(*carriers), typeid(AITacBasicVesselGroup));
+    delete carriers;
+    // The air wing's commander is not made here.
+    EXPECT_EQ(MakeGroupCommander(49, 43, nullptr), nullptr);
 
     // A made commander takes the group, under the commander of its parent.
     SUnitGroup parent, group;
