@@ -97,8 +97,7 @@ protected:
     }
     NotingSubgroup* AddSubgroup(uint32_t code)
     {
-        SUnitGroup* g = new SUnitGroup(0, "sub", 1, 1, false);
-        m_world->AddGroup(g);
+        SUnitGroup* g = new SUnitGroup(0, "sub", 100 + (int32_t)m_subs.size(), 1, false);
         m_group->AddChildGroup(g);
         m_subs.emplace_back(new NotingSubgroup(code));
         g->SetCommander(m_subs.back().get());
