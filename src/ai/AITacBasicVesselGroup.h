@@ -131,6 +131,8 @@ public:
     bool OnLand(AIOrder* order) override;
     bool ComputeConvoyStations(
         int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count) override;
+    bool ComputeTaskForceStations(
+        int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count) override;
 
     virtual bool RequestMove(AIOrder* order);
     virtual bool SendAll4021(float value);

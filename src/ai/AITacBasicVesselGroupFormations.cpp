@@ -239,3 +239,208 @@ bool AITacBasicVesselGroup::ScatterLeg(const AIScatterLeg* leg)
     m_orders.Add(1, NewWaypointOrder(leg->fLongitude, leg->fLatitude, ARRIVAL_RADIUS));
     return true;
 }
+
+// ---------------------------------------------------------------- task force
+
+namespace {
+
+constexpr uint32_t TYPE_LT_CRUISER = 0x407000;
+constexpr uint32_t TYPE_CRUISER = 0x408000;
+constexpr uint32_t TYPE_CARRIER = 0x409000;
+constexpr uint32_t TYPE_BATTLECRUISER = 0x40A000;
+constexpr uint32_t TYPE_BATTLESHIP = 0x40B000;
+constexpr uint32_t TYPE_ESCORT = 0x404000;
+constexpr uint32_t TYPE_DESTROYER = 0x405000;
+constexpr int MAX_TF_DIVISIONS = 16;
+constexpr float TF_SCREEN_AHEAD = 4000.0f;
+
+// The commander of a unit's captain: the division it sails in.
+AIObject* DivisionOf(SUnit* u)
+{
+    AIObject* ai = u->GetAIObject();
+    AIObject* captain = ai ? ai->m_pCmdr : nullptr;
+    return captain ? captain->m_pCmdr : nullptr;
+}
+
+void AddDivision(AIObject** divisions, int* n, AIObject* division)
+{
+    for (int i = 0; i < *n; ++i)
+        if (divisions[i] == division)
+            return;
+    if (*n < MAX_TF_DIVISIONS)
+        divisions[(*n)++] = division;
+}
+
+} // namespace
+
+bool AITacBasicVesselGroup::ComputeTaskForceStations(
+    int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count)
+{
+    if (!m_pGroup || !units || !stations || count < 1)
+        return false;
+    SUnit* carriers[MAX_COLLECTED];
+    SUnit* heavies[MAX_COLLECTED];
+    SUnit* cruisers[MAX_COLLECTED];
+    SUnit* destroyers[MAX_COLLECTED];
+    int nCarriers = 0, nHeavies = 0, nCruisers = 0, nDestroyers = 0;
+    AIObject* cruiserDivs[MAX_TF_DIVISIONS];
+    AIObject* destroyerDivs[MAX_TF_DIVISIONS];
+    int nCruiserDivs = 0, nDestroyerDivs = 0;
+    SUnit* guide = nullptr;
+    const int n = count < MAX_COLLECTED ? count : MAX_COLLECTED;
+    for (int i = 0; i < n; ++i) {
+        SUnit* u = units[i];
+        AIObject* division = u ? DivisionOf(u) : nullptr;
+        if (!division)
+            continue;
+        switch (u->GetType()) {
+        case TYPE_CARRIER:
+            carriers[nCarriers++] = u;
+            guide = u;
+            break;
+        case TYPE_BATTLECRUISER:
+        case TYPE_BATTLESHIP:
+            heavies[nHeavies++] = u;
+            if (!guide)
+                guide = u;
+            break;
+        case TYPE_LT_CRUISER:
+        case TYPE_CRUISER:
+            cruisers[nCruisers++] = u;
+            AddDivision(cruiserDivs, &nCruiserDivs, division);
+            break;
+        case TYPE_ESCORT:
+        case TYPE_DESTROYER:
+            destroyers[nDestroyers++] = u;
+            AddDivision(destroyerDivs, &nDestroyerDivs, division);
+            break;
+        default:
+            break;
+        }
+    }
+    if (kind == FORMATION_TF_PICK)
+        kind = nCarriers > 0 ? FORMATION_TF_AA_1 : 16;
+    if (!guide)
+        guide = nCruisers > 0 ? cruisers[0] : (nDestroyers > 0 ? destroyers[0] : nullptr);
+    if (!guide)
+        return false;
+    m_stations.m_nFormationKind = kind;
+    m_stations.m_fSpacing = spacing;
+    const float s = spacing;
+    int32_t gid = guide->GetID();
+    int32_t next = 1;
+    auto place = [&](SUnit* u, float x, float z) {
+        if (next < count) {
+            Place(&stations[next], x, z, gid, u->GetID(), next, this);
+            ++next;
+        }
+    };
+
+    if (kind == 16 || kind == 17) {
+        // Columns by division astern: destroyer and cruiser divisions by
+        // turns, then the cruiser divisions left over.
+        AIObject* order[2 * MAX_TF_DIVISIONS];
+        int nOrder = 0, d = 0, c = 0;
+        while (d < nDestroyerDivs) {
+            order[nOrder++] = destroyerDivs[d++];
+            if (c < nCruiserDivs)
+                order[nOrder++] = cruiserDivs[c++];
+        }
+        while (c < nCruiserDivs)
+            order[nOrder++] = cruiserDivs[c++];
+        SUnit* first = nullptr;
+        float range = s;
+        next = 0;
+        for (int k = 0; k < nOrder; ++k)
+            for (int i = 0; i < n && next < count; ++i) {
+                const uint32_t type = units[i]->GetType();
+                const bool screen = type == TYPE_LT_CRUISER || type == TYPE_CRUISER || type == TYPE_ESCORT
+                    || type == TYPE_DESTROYER;
+                if (!screen || DivisionOf(units[i]) != order[k])
+                    continue;
+                if (!first) {
+                    first = units[i];
+                    gid = first->GetID();
+                }
+                AIFormationStation& r = stations[next];
+                r.fDistance = range;
+                r.fBearing = PI;
+                r.nFormationId = gid;
+                r.nUnitId = units[i]->GetID();
+                r.nIndex = next++;
+                r.pCommander = this;
+                range += s;
+            }
+        if (!first)
+            return false;
+        return SetStations(stations, next, gid);
+    }
+
+    Place(&stations[0], 0.0f, 0.0f, gid, gid, 0, this);
+    // Carriers in a column astern of the guide (the first a spacing astern,
+    // not on the guide's own station), heavy ships in pairs abreast.
+    float carrierZ = 0.0f;
+    for (int i = 0; i < nCarriers; ++i)
+        if (carriers[i] != guide) {
+            carrierZ -= s;
+            place(carriers[i], 0.0f, carrierZ);
+        }
+    if (carrierZ < 0.0f)
+        carrierZ -= s;
+    int pair = 0;
+    for (int i = 0; i < nHeavies; ++i)
+        if (heavies[i] != guide) {
+            place(heavies[i], (pair % 2) ? s : -s, -(float)(pair / 2) * s);
+            ++pair;
+        }
+    const float heavyZ = -(float)((pair + 1) / 2) * s;
+    if (kind == FORMATION_TF_AA_1) {
+        // A ring of screen ships, destroyers and cruisers by turns.
+        const int screen = nCruisers + nDestroyers;
+        const float step = screen > 0 ? 2.0f * PI / (float)screen : 0.0f;
+        float bearing = PI;
+        int d = 0, c = 0;
+        bool destroyerTurn = true;
+        while (d < nDestroyers || c < nCruisers) {
+            SUnit* u = nullptr;
+            if ((destroyerTurn && d < nDestroyers) || c >= nCruisers)
+                u = destroyers[d++];
+            else
+                u = cruisers[c++];
+            destroyerTurn = !destroyerTurn;
+            if (u != guide && next < count) {
+                AIFormationStation& r = stations[next];
+                r.fDistance = 4.0f * s;
+                r.fBearing = bearing;
+                r.nFormationId = gid;
+                r.nUnitId = u->GetID();
+                r.nIndex = next++;
+                r.pCommander = this;
+            }
+            bearing += step;
+        }
+    } else if (kind == FORMATION_TF_ASW_1) {
+        float z = carrierZ;
+        if (nHeavies > 0 && heavyZ < z)
+            z = heavyZ;
+        z -= 1.5f * s;
+        int placed = 0;
+        for (int i = 0; i < nCruisers; ++i) {
+            if (cruisers[i] == guide)
+                continue;
+            if (nCruisers > 4) {
+                place(cruisers[i], (placed % 2) ? s : -s, z - (float)(placed / 2) * s);
+            } else {
+                place(cruisers[i], 0.0f, z - (float)placed * s);
+            }
+            ++placed;
+        }
+        for (int i = 0; i < nDestroyers; ++i) {
+            const float out = (float)(i / 2 + 1) * s;
+            place(destroyers[i], (i % 2) ? out : -out, TF_SCREEN_AHEAD);
+        }
+    } else {
+        return false;
+    }
+    return SetStations(stations, next, gid);
+}

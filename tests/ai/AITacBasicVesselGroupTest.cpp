@@ -555,3 +555,87 @@ TEST_F(VesselGroupTest, ASubmarineHuntRunsFromPlanToAttackAndBackToPatrol)
     EXPECT_EQ(4, waypoints);
     m_cmdr.m_pSideCommander = nullptr;
 }
+
+namespace {
+
+// Ships of a task force: each sails under a captain in a division.
+class TaskForceTest : public VesselGroupTest
+{
+protected:
+    SUnit* AddWarship(int32_t id, uint32_t type, int division)
+    {
+        SUnit* u = AddShip(m_group, id, type);
+        u->m_uType = type;
+        m_captains.emplace_back(new AICommander());
+        m_captains.back()->m_pCmdr = &m_divisions[division];
+        u->GetAIObject()->m_pCmdr = m_captains.back().get();
+        return u;
+    }
+    static std::pair<float, float> StationOf(SUnit* u)
+    {
+        const std::vector<AIFormationStation>& s = AI(u)->m_stations;
+        if (s.empty())
+            return { -1.0f, -1.0f };
+        return { s.back().fDistance, s.back().fBearing };
+    }
+    AIObject m_divisions[4];
+    std::vector<std::unique_ptr<AICommander>> m_captains;
+};
+
+} // namespace
+
+TEST_F(TaskForceTest, ACarrierForceGuidesOnTheCarrierWithItsScreenOnARing)
+{
+    constexpr float PI = 3.14159265f;
+    SUnit* carrier = AddWarship(1, 0x409000, 0);
+    SUnit* bb1 = AddWarship(2, 0x40B000, 0);
+    SUnit* bb2 = AddWarship(3, 0x40B000, 0);
+    SUnit* ca1 = AddWarship(4, 0x408000, 1);
+    SUnit* ca2 = AddWarship(5, 0x408000, 1);
+    SUnit* dd1 = AddWarship(6, 0x405000, 2);
+    SUnit* dd2 = AddWarship(7, 0x405000, 2);
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_TF_AA_1, 1000.0f, -1, 0));
+    EXPECT_EQ(1, AI(carrier)->m_stations.back().nFormationId);
+    struct Case
+    {
+        SUnit* ship;
+        float distance;
+        float bearing;
+    };
+    const Case cases[] = {
+        { carrier, 0.0f, 0.0f },
+        { bb1, 1000.0f, 1.5f * PI },
+        { bb2, 1000.0f, 0.5f * PI },
+        { dd1, 4000.0f, PI },
+        { ca1, 4000.0f, 1.5f * PI },
+        { dd2, 4000.0f, 2.0f * PI },
+        { ca2, 4000.0f, 2.5f * PI },
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(c.distance, StationOf(c.ship).first, 0.5f) << c.ship->GetID();
+        EXPECT_NEAR(c.bearing, StationOf(c.ship).second, 1e-4f) << c.ship->GetID();
+    }
+}
+
+TEST_F(TaskForceTest, AnAswScreenSailsAbreastAheadAndAPickedFormationWithoutCarriersIsColumns)
+{
+    std::vector<SUnit*> dds;
+    AddWarship(1, 0x40B000, 0);
+    for (int i = 0; i < 6; ++i)
+        dds.push_back(AddWarship(10 + i, 0x405000, 2));
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_TF_ASW_1, 500.0f, -1, 0));
+    const float lateral[] = { -500.0f, 500.0f, -1000.0f, 1000.0f, -1500.0f, 1500.0f };
+    for (int i = 0; i < 6; ++i) {
+        const float x = lateral[i], z = 4000.0f;
+        EXPECT_NEAR(std::sqrt(x * x + z * z), StationOf(dds[i]).first, 0.5f) << i;
+        EXPECT_NEAR(std::atan2(x, z), AIObject::WrapPi(StationOf(dds[i]).second), 1e-4f) << i;
+    }
+    // No carrier: columns astern, by division (destroyers first).
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_TF_PICK, 500.0f, -1, 0));
+    EXPECT_EQ(16, m_cmdr.m_stations.m_nFormationKind);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_FLOAT_EQ(500.0f * (i + 1), StationOf(dds[i]).first) << i;
+        EXPECT_FLOAT_EQ(3.14159265f, StationOf(dds[i]).second) << i;
+        EXPECT_EQ(10, AI(dds[i])->m_stations.back().nFormationId);
+    }
+}
