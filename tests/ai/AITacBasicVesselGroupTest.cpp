@@ -639,3 +639,50 @@ TEST_F(TaskForceTest, AnAswScreenSailsAbreastAheadAndAPickedFormationWithoutCarr
         EXPECT_EQ(10, AI(dds[i])->m_stations.back().nFormationId);
     }
 }
+
+namespace {
+
+// A captain that notes the landings it is told to make.
+class LandingCaptain : public AICommander
+{
+public:
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+    {
+        if (id == AIMSG_ARM_STOP && param)
+            m_loads.push_back(reinterpret_cast<const int32_t*>(param)[0]);
+        if (id == AIMSG_STOP)
+            ++m_stops;
+    }
+    std::vector<int32_t> m_loads;
+    int m_stops = 0;
+};
+
+} // namespace
+
+TEST_F(VesselGroupTest, ALandingFormsOnTheBeachAndTellsEveryCaptain)
+{
+    m_cmdr.m_uFlags |= 8u;
+    LandingCaptain captains[2];
+    SUnit* ships[2] = { AddShip(m_group, 1), AddShip(m_group, 2) };
+    for (int i = 0; i < 2; ++i)
+        ships[i]->GetAIObject()->m_pCmdr = &captains[i];
+    const SGeoPosition at = m_group->GetPosition();
+    AIOrder land;
+    land.m_eOrder = AI_ORDER_LAND;
+    land.m_nValue1 = 42;
+    land.SetFloat2((float)at.GetLongitude() + 0.05f);
+    land.SetFloat3((float)at.GetLatitude());
+    ASSERT_TRUE(m_cmdr.OnLand(&land));
+    EXPECT_EQ(FORMATION_HIT_THE_BEACH1, m_cmdr.m_stations.m_nFormationKind);
+    EXPECT_EQ(15, m_cmdr.m_nActionState);
+    EXPECT_EQ(1000, m_cmdr.m_nSubActionState);
+    for (LandingCaptain& c : captains)
+        EXPECT_EQ(std::vector<int32_t> { 42 }, c.m_loads);
+    // Aground during the landing: every captain stops.
+    m_cmdr.OnMessage(0, AIEVT_AGROUND, 0);
+    for (LandingCaptain& c : captains)
+        EXPECT_EQ(1, c.m_stops);
+    for (SUnit* u : ships)
+        u->GetAIObject()->m_pCmdr = nullptr;
+    EXPECT_FALSE(m_cmdr.OnLand(nullptr));
+}
