@@ -112,6 +112,9 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
         if (!RelayedUnlessIndependent(sender, id, param))
             AswRequest(reinterpret_cast<const int32_t*>(param));
         break;
+    case AIMSG_INVESTIGATE_REPORT:
+        InvestigateReport(reinterpret_cast<const AIContactReport*>(param));
+        break;
     case AIMSG_ASW_PLAN:
         StartAswPlan((int32_t)param);
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AIGroupCmdr.h"
+#include "ai/AISideCommander.h"
 
 #include <cstdint>
 
@@ -51,7 +52,7 @@ struct AIScatterLeg
 // formation stations. It never steers a ship itself; it sends messages to
 // its members' unit AIs and captains and to the commanders of its
 // subgroups.
-class AITacBasicVesselGroup : public AIGroupCmdr
+class AITacBasicVesselGroup : public AIGroupCmdr, public AIReportFollower
 {
 public:
     // A point group's speed when it is given a throttle setting.
@@ -86,6 +87,7 @@ public:
     // Action states.
     enum : int32_t {
         ON_PATROL = 4,
+        INVESTIGATING = 8,
         ASW_PLAN = 17,
         ASW_APPROACH = 18,
         ASW_ATTACK = 20,
@@ -150,6 +152,11 @@ public:
     // Sends each merchant division its scatter leg; the answer is false.
     virtual bool ScatterMerchantDivisions();
     virtual bool ScatterLeg(const AIScatterLeg* leg);
+
+    // Sails at full speed to a contact report the side sends (state 8).
+    void InvestigateReport(const AIContactReport* report);
+    // The group being investigated, -1 for none.
+    int32_t GetInvestigatedGroupId() const override;
 
     // Submarine hunts: the plan is made (state 17), the doctrine approaches
     // (18) and attacks (20); after each run the plan is made again, until

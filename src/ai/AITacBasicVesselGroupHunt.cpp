@@ -322,3 +322,25 @@ void AITacBasicVesselGroup::EndAsw()
         delete chain;
     }
 }
+
+// ---------------------------------------------------------------- investigations
+
+void AITacBasicVesselGroup::InvestigateReport(const AIContactReport* report)
+{
+    if (!report)
+        return;
+    AIOrder* speed = NewTelegraphOrder(4);
+    AIOrder* waypoint = NewWaypointOrder(
+        (float)report->position.GetLongitude(), (float)report->position.GetLatitude(), ARRIVAL_RADIUS);
+    m_nActionState = INVESTIGATING;
+    if (report->nGroupId != 0)
+        m_nSubActionState = report->nGroupId;
+    m_orders.m_interrupt.Clear(true);
+    m_orders.Add(2, speed);
+    m_orders.Add(2, waypoint);
+}
+
+int32_t AITacBasicVesselGroup::GetInvestigatedGroupId() const
+{
+    return m_nActionState == INVESTIGATING ? m_nSubActionState : -1;
+}

@@ -686,3 +686,27 @@ TEST_F(VesselGroupTest, ALandingFormsOnTheBeachAndTellsEveryCaptain)
         u->GetAIObject()->m_pCmdr = nullptr;
     EXPECT_FALSE(m_cmdr.OnLand(nullptr));
 }
+
+TEST_F(VesselGroupTest, AContactReportIsInvestigatedAtFullSpeed)
+{
+    m_cmdr.m_orders.Add(2, NewCourseOrder(1.0f));
+    AIContactReport report;
+    report.nGroupId = 77;
+    report.position.Set(4.0, 55.0, 0.0);
+    m_cmdr.OnMessage(0, AIMSG_INVESTIGATE_REPORT, (intptr_t)&report);
+    EXPECT_EQ(8, m_cmdr.m_nActionState);
+    EXPECT_EQ(77, m_cmdr.GetInvestigatedGroupId());
+    AIOrder* speed = m_cmdr.m_orders.m_interrupt.GetHead();
+    ASSERT_NE(nullptr, speed);
+    EXPECT_EQ((uint32_t)AI_ORDER_SPEED, speed->m_eOrder);
+    EXPECT_EQ(1, speed->m_nValue1);
+    EXPECT_EQ(4, speed->m_nValue2);
+    AIOrder* waypoint = speed->m_pNext;
+    ASSERT_NE(nullptr, waypoint);
+    EXPECT_EQ((uint32_t)AI_ORDER_WAYPT, waypoint->m_eOrder);
+    EXPECT_FLOAT_EQ(4.0f, waypoint->GetFloat1());
+    EXPECT_FLOAT_EQ(55.0f, waypoint->GetFloat2());
+    EXPECT_EQ(nullptr, waypoint->m_pNext);
+    m_cmdr.m_nActionState = 4;
+    EXPECT_EQ(-1, m_cmdr.GetInvestigatedGroupId());
+}
