@@ -115,6 +115,12 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIMSG_INVESTIGATE_REPORT:
         InvestigateReport(reinterpret_cast<const AIContactReport*>(param));
         break;
+    case AIMSG_ENGAGE_RANGE_RELAY:
+        RelayEngagementRanges(reinterpret_cast<AIOrder*>(param));
+        break;
+    case AIMSG_ENGAGE_PARAMS:
+        RelayEngagementParameters(reinterpret_cast<AIOrder*>(param));
+        break;
     case AIMSG_ASW_PLAN:
         StartAswPlan((int32_t)param);
         break;
@@ -329,6 +335,14 @@ bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
         if (!guide)
             return false;
         guide->OnMessage((intptr_t)this, AIMSG_ENGAGE_RANGE, (intptr_t)order);
+        return true;
+    }
+    if (order->m_eOrder == 220) {
+        RelayEngagementRanges(order);
+        return true;
+    }
+    if (order->m_eOrder == 221) {
+        RelayEngagementParameters(order);
         return true;
     }
     if (order->m_eOrder == ORDER_KIND_PROSECUTE) {

@@ -153,6 +153,10 @@ public:
     virtual bool ScatterMerchantDivisions();
     virtual bool ScatterLeg(const AIScatterLeg* leg);
 
+    // Engagement ranges (to the members' unit AIs) and parameters (to their
+    // captains), and to every subgroup.
+    bool RelayEngagementRanges(AIOrder* order);
+    bool RelayEngagementParameters(AIOrder* order);
     // Sails at full speed to a contact report the side sends (state 8).
     void InvestigateReport(const AIContactReport* report);
     // The group being investigated, -1 for none.

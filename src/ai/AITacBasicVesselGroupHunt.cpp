@@ -344,3 +344,27 @@ int32_t AITacBasicVesselGroup::GetInvestigatedGroupId() const
 {
     return m_nActionState == INVESTIGATING ? m_nSubActionState : -1;
 }
+
+// ---------------------------------------------------------------- engagement relays
+
+bool AITacBasicVesselGroup::RelayEngagementRanges(AIOrder* order)
+{
+    if (!m_pGroup || !order)
+        return false;
+    SendToSubgroups(AIMSG_ENGAGE_RANGE_RELAY, (intptr_t)order);
+    const int32_t record[4] = { (int32_t)order->m_nValue2, 0, (int32_t)order->m_nValue1, 7 };
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+        u->SendToAI(this, AIMSG_ENGAGE_RANGE_RELAY, (intptr_t)record);
+    return true;
+}
+
+bool AITacBasicVesselGroup::RelayEngagementParameters(AIOrder* order)
+{
+    if (!m_pGroup || !order)
+        return false;
+    SendToSubgroups(AIMSG_ENGAGE_PARAMS, (intptr_t)order);
+    const int32_t record[2] = { (int32_t)order->m_nValue1, (int32_t)order->m_nValue2 };
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+        u->SendToCommander(this, AIMSG_ENGAGE_PARAMS, (intptr_t)record);
+    return true;
+}

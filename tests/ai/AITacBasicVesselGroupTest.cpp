@@ -710,3 +710,45 @@ TEST_F(VesselGroupTest, AContactReportIsInvestigatedAtFullSpeed)
     m_cmdr.m_nActionState = 4;
     EXPECT_EQ(-1, m_cmdr.GetInvestigatedGroupId());
 }
+
+namespace {
+
+// A captain that notes the engagement parameters it is given.
+class ParamsCaptain : public AICommander
+{
+public:
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+    {
+        if (id == AIMSG_ENGAGE_PARAMS && param) {
+            const int32_t* w = reinterpret_cast<const int32_t*>(param);
+            m_params.push_back({ w[0], w[1] });
+        }
+    }
+    std::vector<std::pair<int32_t, int32_t>> m_params;
+};
+
+} // namespace
+
+TEST_F(VesselGroupTest, EngagementRangesAndParametersReachEveryShip)
+{
+    SUnit* ship = AddShip(m_group, 1);
+    ParamsCaptain captain;
+    ship->GetAIObject()->m_pCmdr = &captain;
+    AIOrder ranges;
+    ranges.m_eOrder = 220;
+    ranges.m_nValue1 = 3000;
+    ranges.m_nValue2 = 2;
+    ranges.m_uActors = 0x80000000u;
+    ASSERT_TRUE(m_cmdr.DispatchOrder(&ranges));
+    const std::vector<std::pair<uint32_t, intptr_t>>& sent = AI(ship)->m_sent;
+    ASSERT_EQ(1u, sent.size());
+    EXPECT_EQ((uint32_t)AIMSG_ENGAGE_RANGE_RELAY, sent[0].first);
+    AIOrder params;
+    params.m_eOrder = 221;
+    params.m_nValue1 = 17;
+    params.m_nValue2 = 4;
+    m_cmdr.OnMessage(0, AIMSG_ENGAGE_PARAMS, (intptr_t)&params);
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>> { { 17, 4 } }), captain.m_params);
+    ship->GetAIObject()->m_pCmdr = nullptr;
+    EXPECT_FALSE(m_cmdr.RelayEngagementRanges(nullptr));
+}
