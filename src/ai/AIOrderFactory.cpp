@@ -154,7 +154,8 @@ AIOrder* LoadOrderAt(PFile* file, int* bytes, int depth)
         n += RF(file, &lon);
         n += RF(file, &lat);
         n += RF(file, &radius);
-        if (!Finite(lon) || !Finite(lat) || !Finite(radius)) {
+        // The order keeps the radius squared, which must stay a number too.
+        if (!Finite(lon) || !Finite(lat) || !Finite(radius) || !Finite(radius * radius)) {
             STATE_READ_FAULT(file, "waypoint order");
             *bytes = n;
             return nullptr;

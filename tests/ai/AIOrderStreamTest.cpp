@@ -486,6 +486,8 @@ TEST_F(OrderStreamTest, DamagedBlocksAreRefused)
         { 3, 0x7FFFFFFFu, 0 },
         { 8, 0x40000000u, 0 },
         { 5, 0x7FC00000u, 0 },
+        // A radius whose square is no number.
+        { 7, 0xF9000000u, 0 },
         { 0, 0, 6 },
     };
     for (const Damage& d : damages) {
