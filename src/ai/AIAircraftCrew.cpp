@@ -34,17 +34,6 @@ constexpr int32_t AA_DIRECTOR = 3;
 
 #define AIRCRAFT_FATAL(text) FatalError(-1, text, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__)
 
-AIEmitterControl* MakeOperator(SUnit* unit, const SSystem* system, uint32_t options, const char* failure)
-{
-    AIEmitterControl* c = new (std::nothrow) AIEmitterControl();
-    if (!c)
-        AIRCRAFT_FATAL(failure);
-    c->m_pUnit = unit;
-    c->m_uSystemId = system ? system->GetNumber() : 0;
-    c->m_uFlags |= options;
-    return c;
-}
-
 } // namespace
 
 bool AIAircraft::CreatePilot(SUnit* unit)
@@ -78,25 +67,26 @@ bool AIAircraft::CreateSensorOfficers(SUnit* unit)
         switch (s->GetType()) {
         case SENSOR_TYPE_SURFACE_RADAR:
             if (!m_pSurfaceRadar)
-                m_pSurfaceRadar = MakeOperator(unit, s, OPERATOR_ACTIVE, "(m_pSurfaceRadar==NULL)");
+                m_pSurfaceRadar
+                    = AIEmitterControl::ForSystem(unit, s, OPERATOR_ACTIVE, "(m_pSurfaceRadar==NULL)");
             break;
         case SENSOR_TYPE_AIR_RADAR:
             if (!m_pAirRadar)
-                m_pAirRadar = MakeOperator(unit, s, OPERATOR_ACTIVE, "(m_pAirRadar==NULL)");
+                m_pAirRadar = AIEmitterControl::ForSystem(unit, s, OPERATOR_ACTIVE, "(m_pAirRadar==NULL)");
             break;
         case SENSOR_TYPE_SONAR_SET:
             // Only a set that can transmit gets an operator (a dipping or
             // buoy sonar worked from the air).
             if (!m_pSonar && (s->GetFlags() & SENSOR_ACTIVE_CAPABLE))
-                m_pSonar = MakeOperator(unit, s, 0, "(m_pSonar==NULL)");
+                m_pSonar = AIEmitterControl::ForSystem(unit, s, 0, "(m_pSonar==NULL)");
             break;
         default:
             break;
         }
     }
     if (!m_pCommunications)
-        m_pCommunications
-            = MakeOperator(unit, unit ? unit->m_pRadios : nullptr, 0, "(m_pCommunications==NULL)");
+        m_pCommunications = AIEmitterControl::ForSystem(
+            unit, unit ? unit->m_pRadios : nullptr, 0, "(m_pCommunications==NULL)");
     m_pCommunications->m_uFlags = (m_pCommunications->m_uFlags & ~RADIO_CLEARED) | EMITTER_TIGHT_REPORT;
     return true;
 }
@@ -109,24 +99,10 @@ bool AIAircraft::CreateCrew(SUnit* unit, bool bAttackList)
         AIDirectorOfficer* officer = new (std::nothrow) AIDirectorOfficer();
         if (!officer)
             AIRCRAFT_FATAL("!pOfficer");
-        if (!m_pAADirectors) {
-            m_pAADirectors = new (std::nothrow) AIDirectorBattery();
-            if (!m_pAADirectors)
-                AIRCRAFT_FATAL("!m_pAADirectors");
-        }
-        if (!m_pAADirectors->Add(officer)) {
-            delete officer;
-            return false;
-        }
-        officer->SetDirector(director);
-        officer->SetUnit(unit);
-        officer->UpdateRanges();
-        officer->SetCloseRange(-1.0f);
-        officer->SetOwner(this);
-        officer->m_pCmdr = m_pCmdr;
-        officer->m_pBattery = m_pAADirectors;
         officer->m_uOfficerFlags
             = (officer->m_uOfficerFlags & ~OFFICER_SURFACE_BATTERY) | OFFICER_MAIN_BATTERY;
+        if (!PostDirectorOfficer(m_pAADirectors, officer, director, unit, this, m_pCmdr, "!m_pAADirectors"))
+            return false;
     }
     for (SSystem* s = unit->m_pWeapons; s; s = s->GetNext()) {
         SWeapon* mount = dynamic_cast<SWeapon*>(s);

@@ -12,6 +12,7 @@ class AIWeaponOfficer;
 class SContact;
 class SGeoPosition;
 class SPlot;
+class SSystem;
 class SUnit;
 class SWeapon;
 struct AINavigatorStatus;
@@ -42,6 +43,11 @@ enum : int32_t {
 class AIEmitterControl
 {
 public:
+    // A control for a system of the unit, switching it by its number, with
+    // the option bits; failing to make one ends the program with the text.
+    static AIEmitterControl* ForSystem(
+        SUnit* unit, const SSystem* system, uint32_t options, const char* failure);
+
     void SetOn(bool on);
     bool IsOn() const;
     void StartCycle();

@@ -13,6 +13,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+
+AIEmitterControl* AIEmitterControl::ForSystem(
+    SUnit* unit, const SSystem* system, uint32_t options, const char* failure)
+{
+    AIEmitterControl* c = new (std::nothrow) AIEmitterControl();
+    if (!c)
+        FatalError(-1, failure, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    c->m_pUnit = unit;
+    c->m_uSystemId = system ? system->GetNumber() : 0;
+    c->m_uFlags |= options;
+    return c;
+}
 
 void AIEmitterControl::SetOn(bool on)
 {

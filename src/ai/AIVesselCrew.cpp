@@ -40,19 +40,6 @@ constexpr uint32_t AMMO_KIND_AIRBURST = 2;
 
 #define VESSEL_FATAL(text) FatalError(-1, text, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__)
 
-// An emitter control for a system of the unit; the control switches that
-// system by its number.
-AIEmitterControl* MakeOperator(SUnit* unit, const SSystem* system, uint32_t options, const char* failure)
-{
-    AIEmitterControl* c = new (std::nothrow) AIEmitterControl();
-    if (!c)
-        VESSEL_FATAL(failure);
-    c->m_pUnit = unit;
-    c->m_uSystemId = system ? system->GetNumber() : 0;
-    c->m_uFlags |= options;
-    return c;
-}
-
 // Where each director number's officer serves.
 struct DirectorPost
 {
@@ -137,17 +124,18 @@ bool AIVessel::CreateSensorOfficers(SUnit* unit)
         switch (s->GetType()) {
         case SENSOR_TYPE_SURFACE_RADAR:
             if (!m_pSurfaceRadar)
-                m_pSurfaceRadar = MakeOperator(unit, s, OPERATOR_ACTIVE, "(m_pSurfaceRadar==NULL)");
+                m_pSurfaceRadar
+                    = AIEmitterControl::ForSystem(unit, s, OPERATOR_ACTIVE, "(m_pSurfaceRadar==NULL)");
             break;
         case SENSOR_TYPE_AIR_RADAR:
             if (!m_pAirRadar)
-                m_pAirRadar = MakeOperator(unit, s, OPERATOR_ACTIVE, "(m_pAirRadar==NULL)");
+                m_pAirRadar = AIEmitterControl::ForSystem(unit, s, OPERATOR_ACTIVE, "(m_pAirRadar==NULL)");
             break;
         case SENSOR_TYPE_SONAR_SET: {
             // Every further sonar adds what it can do to the one operator.
             const uint32_t bit = (s->GetFlags() & SENSOR_ACTIVE_CAPABLE) ? OPERATOR_ACTIVE : OPERATOR_PASSIVE;
             if (!m_pSonar)
-                m_pSonar = MakeOperator(unit, s, bit, "(m_pSonar==NULL)");
+                m_pSonar = AIEmitterControl::ForSystem(unit, s, bit, "(m_pSonar==NULL)");
             else
                 m_pSonar->m_uFlags |= bit;
             break;
@@ -157,8 +145,8 @@ bool AIVessel::CreateSensorOfficers(SUnit* unit)
         }
     }
     if (!m_pCommunications)
-        m_pCommunications
-            = MakeOperator(unit, unit ? unit->m_pRadios : nullptr, 0, "(m_pCommunications==NULL)");
+        m_pCommunications = AIEmitterControl::ForSystem(
+            unit, unit ? unit->m_pRadios : nullptr, 0, "(m_pCommunications==NULL)");
     m_pCommunications->m_uFlags = (m_pCommunications->m_uFlags & ~RADIO_CLEARED) | EMITTER_TIGHT_REPORT;
     return true;
 }
