@@ -11,6 +11,7 @@
 #include "ai/AICommander.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
@@ -37,31 +38,6 @@ SUnit* MakeAircraft(int32_t id, bool armed)
     return u;
 }
 
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIAircraft& ai, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        ai.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-// 1 accepted, 0 refused, -1 not opened.
-int Load(const FuzzWorldSetup& setup, AIAircraft& ai, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -1;
-    UStateReadScope scope(&file);
-    ai.Load(&file);
-    return scope.Failed() ? 0 : 1;
-}
-
 // The systems forget the pilot of an AI that is going.
 void Release(SUnit* unit)
 {
@@ -85,15 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AIAircraft ai;
     ai.m_pCmdr = &captain;
     FuzzCheck(ai.Initialize(unit, (data[0] & 2) ? 1u : 0u));
-    if (Load(setup, ai, "in.bin") == 1) {
+    if (FuzzLoad(setup.files, "in.bin", ai).Accepted()) {
         // What was accepted works: a step, then the same bytes back.
         ai.Update(1.0f);
-        const std::vector<uint8_t> first = Save(setup, ai, "first.bin");
+        const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", ai);
         AIAircraft other;
         other.m_pCmdr = &captain;
         FuzzCheck(other.Initialize(unit, (data[0] & 2) ? 1u : 0u));
-        FuzzCheck(Load(setup, other, "first.bin") == 1);
-        FuzzCheck(Save(setup, other, "second.bin") == first);
+        FuzzCheck(FuzzLoad(setup.files, "first.bin", other).Accepted());
+        FuzzCheck(FuzzSave(setup.files, "second.bin", other) == first);
         other.m_pCmdr = nullptr;
     }
     ai.m_pCmdr = nullptr;

@@ -10,25 +10,12 @@
 #include <vector>
 
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SProjectile.h"
 
 namespace {
-
-std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SAmmoStore& store, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        store.Store(&out);
-    }
-    return setup.Read(name);
-}
 
 // The world of the saved game knows a shell, a torpedo and a depth charge.
 struct StoreWorld
@@ -54,42 +41,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.Write("in.bin", data, size);
     SAmmoStore* store = static_cast<SAmmoStore*>(SSystem::CreateByType(44));
     FuzzCheck(store != nullptr);
-    bool failed = true;
-    {
-        PFile file(setup.files.path, "in.bin");
-        if (!file.Open(FILE_PERM_READ, 512)) {
-            delete store;
-            return 0;
-        }
-        UStateReadScope scope(&file);
-        const int result = store->Load(&file);
-        failed = scope.Failed();
-        FuzzCheck(failed == (result < 0));
-        if (failed)
-            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
-    }
-    if (failed) {
-        FuzzCheck(store->GetNumAmmoStoreCells() == 0);
+    const FuzzBlockRead read
+        = FuzzLoad(setup.files, "in.bin", *store, FUZZ_READ_RESULT_AGREES | FUZZ_READ_REFUSAL_SAYS_WHY);
+    if (!read.Accepted()) {
+        FuzzCheck(!read.opened || store->GetNumAmmoStoreCells() == 0);
         delete store;
         return 0;
     }
     FuzzCheck(store->GetNumAmmoStoreCells() >= 0 && store->GetNumAmmoStoreCells() <= MAX_AMMO_STORE_CELLS);
 
     // What was accepted saves and loads to the same bytes.
-    const std::vector<uint8_t> first = Store(setup, *store, "first.bin");
+    const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", *store);
     SAmmoStore* back = static_cast<SAmmoStore*>(SSystem::CreateByType(44));
-    {
-        PFile file(setup.files.path, "first.bin");
-        FuzzCheck(file.Open(FILE_PERM_READ, 512));
-        UStateReadScope scope(&file);
-        back->Load(&file);
-        FuzzCheck(!scope.Failed());
-    }
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", *back).Accepted());
     // The cells (the tail of the block: their count, 12 bytes each and the
     // size word) come back the same. The system block before them is not
     // compared: a sub-object placed beyond the globe comes back wrapped
     // onto it.
-    const std::vector<uint8_t> second = Store(setup, *back, "second.bin");
+    const std::vector<uint8_t> second = FuzzStore(setup.files, "second.bin", *back);
     const size_t tail = 4 + 12 * (size_t)store->GetNumAmmoStoreCells() + 4;
     FuzzCheck(second.size() == first.size() && first.size() >= tail
         && std::equal(first.end() - (long)tail, first.end(), second.end() - (long)tail));

@@ -3,44 +3,23 @@
 // again, reads back to the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ai/AIDecisions.h"
 #include "engine/PFile.h"
 #include "engine/UStateStream.h"
-#include "support/FuzzFolder.h"
-
-namespace {
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace
+#include "support/FuzzBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzFolder folder("doctrinecache");
-    {
-        std::ofstream out(folder.folder / "in.BAI", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    FuzzWriteFile(folder.folder / "in.BAI", data, size);
     AIDecisions dec;
-    int n = 0;
-    bool failed = false;
-    {
-        PFile file(folder.path, "in.BAI");
-        if (!file.Open(FILE_PERM_READ, 512))
-            return 0;
-        UStateReadScope scope(&file);
-        n = dec.Load(&file);
-        failed = scope.Failed();
-    }
-    FuzzCheck((n < 0) == failed);
+    const FuzzBlockRead read = FuzzLoad(folder, "in.BAI", dec, FUZZ_READ_RESULT_AGREES);
+    if (!read.opened)
+        return 0;
+    const int n = read.result;
     if (n < 0) {
         FuzzCheck(!dec.m_pChains && !dec.m_pSituations);
         return 0;
@@ -71,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AIDecisions back;
     FuzzCheck(back.ReadCacheFile(folder.path, "first.BAI"));
     FuzzCheck(back.WriteCacheFile(folder.path, "second.BAI"));
-    FuzzCheck(ReadAll(folder.folder / "first.BAI") == ReadAll(folder.folder / "second.BAI"));
+    FuzzCheck(FuzzReadFile(folder.folder / "first.BAI") == FuzzReadFile(folder.folder / "second.BAI"));
     return 0;
 }

@@ -4,7 +4,6 @@
 // back to the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,15 +12,9 @@
 #include "engine/PFile.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStateStream.h"
-#include "support/FuzzFolder.h"
+#include "support/FuzzBlock.h"
 
 namespace {
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool InChains(const AIDecisions& dec, const AIDoctrineAction* chain)
 {
@@ -58,10 +51,7 @@ void CheckTables(const AIDecisions& dec)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzFolder folder("doctrinetext");
-    {
-        std::ofstream out(folder.folder / "in.DAI", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    FuzzWriteFile(folder.folder / "in.DAI", data, size);
     AIDecisions dec;
     {
         UFileProfile profile(folder.path, "in.DAI");
@@ -92,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck(back.ReadCacheFile(folder.path, "first.BAI"));
     CheckTables(back);
     FuzzCheck(back.WriteCacheFile(folder.path, "second.BAI"));
-    FuzzCheck(ReadAll(folder.folder / "first.BAI") == ReadAll(folder.folder / "second.BAI"));
+    FuzzCheck(FuzzReadFile(folder.folder / "first.BAI") == FuzzReadFile(folder.folder / "second.BAI"));
     return 0;
 }

@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "engine/TPtrMgr.h"
 #include "engine/UObjectRegistry.h"
 #include "render/BNullEngine.h"
 #include "render/BNullVertexList.h"
-#include "support/FuzzFolder.h"
+#include "support/FuzzBlock.h"
 
 namespace {
 
@@ -35,12 +34,6 @@ struct Setup
     BNullEngine* engine = nullptr;
 };
 
-void Write(const std::filesystem::path& file, const uint8_t* data, size_t size)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t mark = input.find(c_sMark);
     const size_t fdfSize = mark == std::string::npos ? size : mark;
-    Write(s->folder.folder / "Fuzz.FDF", data, fdfSize);
+    FuzzWriteFile(s->folder.folder / "Fuzz.FDF", data, fdfSize);
     std::filesystem::remove(s->folder.folder / "Sheet.tga");
     if (mark != std::string::npos)
-        Write(s->folder.folder / "Sheet.tga", data + mark + sizeof c_sMark - 1,
+        FuzzWriteFile(s->folder.folder / "Sheet.tga", data + mark + sizeof c_sMark - 1,
             size - mark - (sizeof c_sMark - 1));
 
     BNullEngine& engine = *s->engine;

@@ -7,24 +7,11 @@
 #include <vector>
 
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "world/SUnitGroup.h"
 
 namespace {
-
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, SUnitGroup& group, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        group.Save(&out);
-    }
-    return setup.Read(name);
-}
 
 // A loaded tree only names the world's units; it must not take them along
 // when it goes.
@@ -57,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             !group.GetFirstChild() && !group.GetPlot() && !group.GetFirstMember() && !group.GetCommander());
         return 0;
     }
-    const std::vector<uint8_t> first = Save(setup, group, "first.bin");
+    const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", group);
     FuzzCheck(static_cast<int>(first.size()) == result);
     SUnitGroup back;
     {
@@ -65,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(file.Open(FILE_PERM_READ, 512));
         FuzzCheck(back.Load(&file) == result);
     }
-    FuzzCheck(Save(setup, back, "second.bin") == first);
+    FuzzCheck(FuzzSave(setup.files, "second.bin", back) == first);
     ForgetUnits(&group);
     ForgetUnits(&back);
     return 0;

@@ -10,6 +10,7 @@
 #include "engine/PLog.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -31,23 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int steps = group.GetOrders().m_main.CountSteps();
     FuzzCheck(steps >= 1 && steps <= 1 + 32 * 32 * 5);
     FuzzCheck(group.GetOrders().FindSetting(1500) != nullptr);
-    int size1 = 0;
-    {
-        PFile out(setup.files.path, "orders.bin");
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return 0;
-        size1 = group.GetOrders().Save(&out);
-    }
-    PFile in(setup.files.path, "orders.bin");
-    if (!in.Open(FILE_PERM_READ, 512))
+    int size1 = -1;
+    FuzzSave(setup.files, "orders.bin", group.GetOrders(), &size1);
+    if (size1 < 0)
         return 0;
-    UStateReadScope scope(&in);
     AIOrderSet back;
-    FuzzCheck(back.Load(&in) == size1);
-    FuzzCheck(!scope.Failed());
+    const FuzzBlockRead read = FuzzLoad(setup.files, "orders.bin", back);
+    if (!read.opened)
+        return 0;
+    FuzzCheck(read.result == size1);
+    FuzzCheck(!read.refused);
     FuzzCheck(back.m_main.CountSteps() == steps);
     return 0;
 }

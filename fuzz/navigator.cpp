@@ -14,6 +14,7 @@
 #include "ai/AIVesselNavigator.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SPropulsion.h"
 #include "world/SPlot.h"
@@ -60,31 +61,6 @@ AINavigator* Make(Ship& ship, bool submarine)
     return nav;
 }
 
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AINavigator& nav, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        nav.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-// 1 accepted, 0 refused, -1 not opened.
-int Load(const FuzzWorldSetup& setup, AINavigator& nav, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -1;
-    UStateReadScope scope(&file);
-    nav.Load(&file);
-    return scope.Failed() ? 0 : 1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -97,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.Write("in.bin", data + 1, size - 1);
     Ship ship(g_pWorld->FindUnit(2));
     AINavigator* nav = Make(ship, submarine);
-    if (Load(setup, *nav, "in.bin") != 1)
+    if (!FuzzLoad(setup.files, "in.bin", *nav).Accepted())
         return 0;
     // What was accepted steers: a few AI steps and a status.
     AINavigatorStatus status;
@@ -107,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         nav->Update(0.1f);
     // Saved, it reads back into a navigator of the same kind and saves to
     // the same bytes.
-    const std::vector<uint8_t> first = Save(setup, *nav, "first.bin");
+    const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", *nav);
     AINavigator* other = submarine ? static_cast<AINavigator*>(new AISubmarineNavigator())
                                    : static_cast<AINavigator*>(new AIVesselNavigator());
     // Crewed alike: a block whose options let the navigator save its captain
@@ -115,8 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     other->SetUnit(ship.unit);
     other->SetOwner(&ship.ai);
     other->m_pCmdr = &ship.captain;
-    FuzzCheck(Load(setup, *other, "first.bin") == 1);
-    FuzzCheck(Save(setup, *other, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", *other).Accepted());
+    FuzzCheck(FuzzSave(setup.files, "second.bin", *other) == first);
     delete other;
     return 0;
 }

@@ -13,7 +13,7 @@
 #include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
 #include "engine/UString.h"
-#include "support/FuzzFolder.h"
+#include "support/FuzzBlock.h"
 
 namespace {
 
@@ -56,12 +56,7 @@ void DeleteBlob(uint32_t, void* object)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzFolder setup("objectstore");
-    std::string file = (setup.folder / "input.dat").string();
-    if (FILE* f = std::fopen(file.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    FuzzWriteFile(setup.folder / "input.dat", data, size);
 
     UObjectRegistry registry;
     g_pObjectRegistry = &registry;

@@ -9,7 +9,7 @@
 
 #include "engine/PLog.h"
 #include "scene/RParticle.h"
-#include "support/FuzzFolder.h"
+#include "support/FuzzBlock.h"
 
 namespace {
 
@@ -49,12 +49,7 @@ void CheckType(const RParticleType* t)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzFolder setup("particletable");
-    std::string file = (setup.folder / "Fuzz.psf").string();
-    if (FILE* f = std::fopen(file.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    FuzzWriteFile(setup.folder / "Fuzz.psf", data, size);
     RParticle::LoadDefinitions(setup.path, "Fuzz.psf");
     for (int i = 0; i < RParticle::GetParticleTypeCount(); ++i)
         CheckType(RParticle::GetParticleType(i));

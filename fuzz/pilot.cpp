@@ -12,35 +12,11 @@
 #include "ai/AIUnit.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SPropulsion.h"
 
 namespace {
-
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIPilot& pilot, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        pilot.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-// 1 accepted, 0 refused, -1 not opened.
-int Load(const FuzzWorldSetup& setup, AIPilot& pilot, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -1;
-    UStateReadScope scope(&file);
-    pilot.Load(&file);
-    return scope.Failed() ? 0 : 1;
-}
 
 // The aircraft's engines, kept for the whole run.
 SPropulsion* Engines(SUnit* unit)
@@ -75,16 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     AIUnit ai;
     AIPilot pilot;
     Crew(pilot, ai, captain, unit);
-    if (Load(setup, pilot, "in.bin") != 1)
+    if (!FuzzLoad(setup.files, "in.bin", pilot).Accepted())
         return 0;
     // What was accepted works: the telegraph and a step.
     pilot.GetTelegraph();
     pilot.Update(1.0f);
-    const std::vector<uint8_t> first = Save(setup, pilot, "first.bin");
+    const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", pilot);
     AIUnit otherAi;
     AIPilot other;
     Crew(other, otherAi, captain, unit);
-    FuzzCheck(Load(setup, other, "first.bin") == 1);
-    FuzzCheck(Save(setup, other, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", other).Accepted());
+    FuzzCheck(FuzzSave(setup.files, "second.bin", other) == first);
     return 0;
 }

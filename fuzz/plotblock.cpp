@@ -7,27 +7,10 @@
 #include <vector>
 
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "world/SContact.h"
 #include "world/SPlot.h"
-
-namespace {
-
-std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SPlot& plot, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        plot.Store(&out);
-    }
-    return setup.Read(name);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -35,32 +18,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.Write("in.bin", data, size);
     SPlot plot;
     plot.SetAlignment(1);
-    bool failed = true;
-    {
-        PFile file(setup.files.path, "in.bin");
-        if (!file.Open(FILE_PERM_READ, 512))
-            return 0;
-        UStateReadScope scope(&file);
-        const int result = plot.Load(&file);
-        failed = scope.Failed();
-        FuzzCheck(failed == (result < 0));
-        if (failed)
-            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0 && !plot.GetFirstContact());
-    }
-    if (failed)
+    const FuzzBlockRead read
+        = FuzzLoad(setup.files, "in.bin", plot, FUZZ_READ_RESULT_AGREES | FUZZ_READ_REFUSAL_SAYS_WHY);
+    if (!read.opened)
         return 0;
+    if (read.refused) {
+        FuzzCheck(!plot.GetFirstContact());
+        return 0;
+    }
 
     // What was accepted saves and loads to the same bytes.
-    const std::vector<uint8_t> first = Store(setup, plot, "first.bin");
+    const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", plot);
     SPlot back;
-    {
-        PFile file(setup.files.path, "first.bin");
-        FuzzCheck(file.Open(FILE_PERM_READ, 512));
-        UStateReadScope scope(&file);
-        back.Load(&file);
-        FuzzCheck(!scope.Failed());
-    }
-    FuzzCheck(Store(setup, back, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", back).Accepted());
+    FuzzCheck(FuzzStore(setup.files, "second.bin", back) == first);
 
     // And it works: the periodic update, the queries and the areas.
     plot.Update(0.0f);

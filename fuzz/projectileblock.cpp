@@ -10,46 +10,21 @@
 #include <vector>
 
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SIntercept.h"
 #include "systems/SProjectile.h"
-
-namespace {
-
-std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SProjectile& p, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        p.Store(&out);
-    }
-    return setup.Read(name);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzWorldSetup setup("projectileblock");
     setup.Write("in.bin", data, size);
     SProjectile p(2, 7, "untouched");
-    bool failed = true;
-    {
-        PFile file(setup.files.path, "in.bin");
-        if (!file.Open(FILE_PERM_READ, 512))
-            return 0;
-        UStateReadScope scope(&file);
-        const int result = p.Load(&file);
-        failed = scope.Failed();
-        FuzzCheck(failed == (result < 0));
-        if (failed)
-            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
-    }
-    if (failed) {
+    const FuzzBlockRead read
+        = FuzzLoad(setup.files, "in.bin", p, FUZZ_READ_RESULT_AGREES | FUZZ_READ_REFUSAL_SAYS_WHY);
+    if (!read.opened)
+        return 0;
+    if (read.refused) {
         FuzzCheck(p.GetKey() == (2u << 16) + 7u && p.m_pHitList == nullptr && p.m_uFlags == 0);
         return 0;
     }
@@ -58,16 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FuzzCheck(e->m_fTime <= e->m_pNext->m_fTime);
 
     // What was accepted saves and loads to the same bytes.
-    const std::vector<uint8_t> first = Store(setup, p, "first.bin");
+    const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", p);
     SProjectile back;
-    {
-        PFile file(setup.files.path, "first.bin");
-        FuzzCheck(file.Open(FILE_PERM_READ, 512));
-        UStateReadScope scope(&file);
-        back.Load(&file);
-        FuzzCheck(!scope.Failed());
-    }
-    FuzzCheck(Store(setup, back, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", back).Accepted());
+    FuzzCheck(FuzzStore(setup.files, "second.bin", back) == first);
 
     // A weapon's handling: a clone flies at its target from a body of its
     // own, and a unit leaves the world.

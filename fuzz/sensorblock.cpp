@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SSensor.h"
 
 namespace {
-
-std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SSystem& sensor, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        sensor.Store(&out);
-    }
-    return setup.Read(name);
-}
 
 // The sensor class the block says it holds; a plain sensor for any other.
 uint32_t TypeOf(const uint8_t* data, size_t size)
@@ -43,36 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint32_t type = TypeOf(data, size);
     SSystem* sensor = SSystem::CreateByType(type);
     FuzzCheck(sensor != nullptr);
-    bool failed = true;
-    {
-        PFile file(setup.files.path, "in.bin");
-        if (!file.Open(FILE_PERM_READ, 512)) {
-            delete sensor;
-            return 0;
-        }
-        UStateReadScope scope(&file);
-        const int result = sensor->Load(&file);
-        failed = scope.Failed();
-        FuzzCheck(failed == (result < 0));
-        if (failed)
-            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
-    }
-    if (failed) {
+    const FuzzBlockRead read
+        = FuzzLoad(setup.files, "in.bin", *sensor, FUZZ_READ_RESULT_AGREES | FUZZ_READ_REFUSAL_SAYS_WHY);
+    if (!read.Accepted()) {
         delete sensor;
         return 0;
     }
 
     // What was accepted saves and loads to the same bytes.
-    const std::vector<uint8_t> first = Store(setup, *sensor, "first.bin");
+    const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", *sensor);
     SSystem* back = SSystem::CreateByType(type);
-    {
-        PFile file(setup.files.path, "first.bin");
-        FuzzCheck(file.Open(FILE_PERM_READ, 512));
-        UStateReadScope scope(&file);
-        back->Load(&file);
-        FuzzCheck(!scope.Failed());
-    }
-    FuzzCheck(Store(setup, *back, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", *back).Accepted());
+    FuzzCheck(FuzzStore(setup.files, "second.bin", *back) == first);
 
     // And it works on a unit: a look at the world and the queries.
     SUnit* unit = g_pWorld->GetUnit(0);

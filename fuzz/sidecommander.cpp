@@ -9,36 +9,8 @@
 #include "ai/AISideCommander.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
-
-namespace {
-
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AISideCommander& side, const char* name, int* size)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        *size = side.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-int Load(const FuzzWorldSetup& setup, AISideCommander& side, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -2;
-    UStateReadScope scope(&file);
-    const int n = side.Load(&file);
-    FuzzCheck((n < 0) == scope.Failed());
-    return n;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -46,9 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_bLogEnabled = false;
     setup.Write("in.bin", data, size);
     AISideCommander side;
-    const int result = Load(setup, side, "in.bin");
-    if (result == -2)
+    const FuzzBlockRead read = FuzzLoad(setup.files, "in.bin", side, FUZZ_READ_RESULT_AGREES);
+    if (!read.opened)
         return 0;
+    const int result = read.result;
     if (result < 0) {
         FuzzCheck(side.GetBaseCount() == 0);
         return 0;
@@ -58,14 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What was read works: the bases take unit events, reports are found.
     side.OnMessage(0, AIEVT_UNIT_REMOVED, 1);
     side.FindReport(4120, 0);
-    int firstSize = 0;
-    const std::vector<uint8_t> first = Save(setup, side, "first.bin", &firstSize);
-    FuzzCheck(static_cast<int>(first.size()) == firstSize);
     AISideCommander other;
-    FuzzCheck(Load(setup, other, "first.bin") == firstSize);
+    const FuzzResaved trip = FuzzResave(setup.files, side, other, FUZZ_READ_RESULT_AGREES);
+    FuzzCheck(trip.SizesAgree());
     FuzzCheck(other.GetBaseCount() == side.GetBaseCount());
-    int secondSize = 0;
-    const std::vector<uint8_t> second = Save(setup, other, "second.bin", &secondSize);
-    FuzzCheck(second == first);
+    FuzzCheck(trip.second == trip.first);
     return 0;
 }

@@ -16,18 +16,9 @@
 #include "engine/PPath.h"
 #include "engine/UStateStream.h"
 #include "engine/UString.h"
-#include "support/FuzzFolder.h"
+#include "support/FuzzBlock.h"
 
 namespace {
-
-void WriteRaw(const std::filesystem::path& file, const uint8_t* data, size_t size)
-{
-    if (FILE* f = std::fopen(file.c_str(), "wb")) {
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
 
 // Reads a block whose shape the data itself picks, as a loader that went out
 // of step would.
@@ -106,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static FuzzFolder setup("statestream");
 
     // 1. The input as a stream from outside.
-    WriteRaw(setup.folder / "in.bin", data, size);
+    FuzzWriteFile(setup.folder / "in.bin", data, size);
     {
         PFile file(setup.path, "in.bin");
         if (file.Open(FILE_PERM_READ, 512)) {

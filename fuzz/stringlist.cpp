@@ -9,7 +9,7 @@
 
 #include "engine/UStringList.h"
 #include "render/BEngine.h"
-#include "support/FuzzFolder.h"
+#include "support/FuzzBlock.h"
 
 namespace {
 
@@ -33,13 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static FuzzFolder scratch("stringlist");
     static WidthEngine engine;
-    const std::string file = (scratch.folder / "In.txt").string();
-    FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out)
+    const std::filesystem::path file = scratch.folder / "In.txt";
+    if (!FuzzWriteFile(file, data, size))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, out);
-    std::fclose(out);
 
     UStringList lines;
     const int count = lines.LoadFile(scratch.path, "In.txt", true);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SCommunication.h"
 #include "systems/SPropSeaDieselElec.h"
@@ -69,20 +70,6 @@ bool IsMachinery(uint32_t type)
     }
 }
 
-std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SSystem& system, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        system.Store(&out);
-    }
-    return setup.Read(name);
-}
-
 SSystem* Make(uint32_t type)
 {
     SSystem* s = SSystem::CreateByType(type);
@@ -129,37 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     files.Write("in.bin", data, size);
     const uint32_t type = size > 1 && IsMachinery(data[1]) ? data[1] : PROP_TYPE_FUEL_STORE;
     SSystem* system = Make(type);
-    bool failed = true;
-    {
-        PFile file(files.files.path, "in.bin");
-        if (!file.Open(FILE_PERM_READ, 512)) {
-            delete system;
-            return 0;
-        }
-        UStateReadScope scope(&file);
-        // These systems refuse through the unit's reading: the scope records
-        // the fault and the rest of the data reads as nothing.
-        system->Load(&file);
-        failed = scope.Failed();
-        if (failed)
-            FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
-    }
-    if (failed) {
+    // These systems refuse through the unit's reading: the scope records the
+    // fault and the rest of the data reads as nothing.
+    if (!FuzzLoad(files.files, "in.bin", *system, FUZZ_READ_REFUSAL_SAYS_WHY).Accepted()) {
         delete system;
         return 0;
     }
 
     // What was accepted saves and loads to the same bytes.
-    const std::vector<uint8_t> first = Store(files, *system, "first.bin");
+    const std::vector<uint8_t> first = FuzzStore(files.files, "first.bin", *system);
     SSystem* back = Make(type);
-    {
-        PFile file(files.files.path, "first.bin");
-        FuzzCheck(file.Open(FILE_PERM_READ, 512));
-        UStateReadScope scope(&file);
-        back->Load(&file);
-        FuzzCheck(!scope.Failed());
-    }
-    FuzzCheck(Store(files, *back, "second.bin") == first);
+    FuzzCheck(FuzzLoad(files.files, "first.bin", *back).Accepted());
+    FuzzCheck(FuzzStore(files.files, "second.bin", *back) == first);
     Ask(system);
     delete back;
     delete system;

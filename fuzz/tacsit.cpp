@@ -10,36 +10,8 @@
 #include "ai/AITacSit.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
-
-namespace {
-
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, const AITacSit& sit, const char* name, int* size)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        *size = sit.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-int Load(const FuzzWorldSetup& setup, AITacSit& sit, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -2;
-    UStateReadScope scope(&file);
-    const int n = sit.Load(&file);
-    FuzzCheck((n < 0) == scope.Failed());
-    return n;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -48,9 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.Write("in.bin", data, size);
     AICommander owner;
     AITacSit& sit = owner.GetTacSit();
-    const int result = Load(setup, sit, "in.bin");
-    if (result == -2)
+    const FuzzBlockRead read = FuzzLoad(setup.files, "in.bin", sit, FUZZ_READ_RESULT_AGREES);
+    if (!read.opened)
         return 0;
+    const int result = read.result;
     if (result < 0) {
         FuzzCheck(sit.CountContacts() == 0);
         return 0;
@@ -67,14 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sit.Appraise();
     // Saved, it reads back with the same contacts and saves to as many
     // bytes.
-    int firstSize = 0;
-    const std::vector<uint8_t> first = Save(setup, sit, "first.bin", &firstSize);
-    FuzzCheck(static_cast<int>(first.size()) == firstSize);
     AICommander other;
-    FuzzCheck(Load(setup, other.GetTacSit(), "first.bin") == firstSize);
+    const FuzzResaved trip = FuzzResave(setup.files, sit, other.GetTacSit(), FUZZ_READ_RESULT_AGREES);
+    FuzzCheck(trip.SizesAgree());
     FuzzCheck(other.GetTacSit().CountContacts() == sit.CountContacts());
-    int secondSize = 0;
-    const std::vector<uint8_t> second = Save(setup, other.GetTacSit(), "second.bin", &secondSize);
-    FuzzCheck(second.size() == first.size());
+    FuzzCheck(trip.second.size() == trip.first.size());
     return 0;
 }

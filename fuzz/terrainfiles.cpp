@@ -8,7 +8,7 @@
 
 #include "engine/UObjectStore.h"
 #include "engine/URect.h"
-#include "support/FuzzFolder.h"
+#include "support/FuzzBlock.h"
 #include "world/SEnviroMap.h"
 #include "world/SEnviroMgr.h"
 
@@ -22,11 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::filesystem::path lines = scratch.folder / "W060N90i.dat";
     std::filesystem::remove(tiles);
     std::filesystem::remove(lines);
-    if (FILE* f = std::fopen((coast ? lines : tiles).c_str(), "wb")) {
-        if (size > 1)
-            std::fwrite(data + 1, 1, size - 1, f);
-        std::fclose(f);
-    }
+    FuzzWriteFile(coast ? lines : tiles, data + 1, size - 1);
 
     SEnviroMgr::ResetTerrainTables();
     UObjectStore store;

@@ -12,6 +12,7 @@
 #include "ai/AIUnit.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 
 namespace {
@@ -35,31 +36,6 @@ void Crew(AIUnit& ai, SUnit* unit, uint8_t members)
     }
 }
 
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIUnit& ai, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        ai.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-// 1 accepted, 0 refused, -1 not opened.
-int Load(const FuzzWorldSetup& setup, AIUnit& ai, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -1;
-    UStateReadScope scope(&file);
-    ai.Load(&file);
-    return scope.Failed() ? 0 : 1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -73,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.Write("in.bin", data + 1, size - 1);
     AIUnit ai;
     Crew(ai, unit, members);
-    if (Load(setup, ai, "in.bin") != 1)
+    if (!FuzzLoad(setup.files, "in.bin", ai).Accepted())
         return 0;
     // What was accepted works: a few steps of the crew and a status.
     AIEmitterStatus status;
@@ -81,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ai.Update(1.0f);
     // Saved, it reads back into a unit AI of the same crew and saves to the
     // same bytes.
-    const std::vector<uint8_t> first = Save(setup, ai, "first.bin");
+    const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", ai);
     AIUnit other;
     Crew(other, unit, members);
-    FuzzCheck(Load(setup, other, "first.bin") == 1);
-    FuzzCheck(Save(setup, other, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", other).Accepted());
+    FuzzCheck(FuzzSave(setup.files, "second.bin", other) == first);
     return 0;
 }

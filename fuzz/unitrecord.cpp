@@ -9,6 +9,7 @@
 
 #include "engine/PLog.h"
 #include "engine/UObjectStore.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
@@ -31,18 +32,12 @@ SSystem* MakeRudder()
 
 std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SUnit* unit, const char* name)
 {
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
+    return FuzzSaveBlock(setup.files, name, [&](PFile* out) {
         UObjStoreRecordDesc desc {};
-        SUnit::StoreRecord(SUnitSignature, unit, &out, &desc);
-        FuzzCheck(desc.size == out.GetSize());
-    }
-    return setup.Read(name);
+        SUnit::StoreRecord(SUnitSignature, unit, out, &desc);
+        FuzzCheck(desc.size == out->GetSize());
+        return 0;
+    });
 }
 
 SUnit* Instantiate(const FuzzWorldSetup& setup, const char* name, uint32_t size)

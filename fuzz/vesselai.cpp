@@ -12,6 +12,7 @@
 #include "ai/AIVesselNavigator.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 
 namespace {
@@ -39,31 +40,6 @@ void Crew(AIVessel& ai, SUnit* unit, uint8_t members)
     }
 }
 
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIVessel& ai, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        ai.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-// 1 accepted, 0 refused, -1 not opened.
-int Load(const FuzzWorldSetup& setup, AIVessel& ai, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -1;
-    UStateReadScope scope(&file);
-    ai.Load(&file);
-    return scope.Failed() ? 0 : 1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -77,17 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setup.Write("in.bin", data + 1, size - 1);
     AIVessel ai;
     Crew(ai, unit, members);
-    if (Load(setup, ai, "in.bin") != 1)
+    if (!FuzzLoad(setup.files, "in.bin", ai).Accepted())
         return 0;
     // What was accepted works: the depth-charge questions and a step.
     ai.GetDepthChargeTargetId();
     ai.Update(1.0f);
     // Saved, it reads back into a vessel AI of the same crew and saves to
     // the same bytes.
-    const std::vector<uint8_t> first = Save(setup, ai, "first.bin");
+    const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", ai);
     AIVessel other;
     Crew(other, unit, members);
-    FuzzCheck(Load(setup, other, "first.bin") == 1);
-    FuzzCheck(Save(setup, other, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", other).Accepted());
+    FuzzCheck(FuzzSave(setup.files, "second.bin", other) == first);
     return 0;
 }

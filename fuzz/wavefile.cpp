@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "engine/PWaveFile.h"
+#include "support/FuzzBlock.h"
 
 namespace {
 
@@ -24,12 +25,8 @@ const std::string& InputPath()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = InputPath();
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    if (!FuzzWriteFile(path, data, size))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, file);
-    std::fclose(file);
 
     uint32_t loadedSize = 0;
     PWaveFormat* format = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SDirectorTorpedo.h"
@@ -50,20 +51,6 @@ struct Arsenal
     }
 };
 
-std::vector<uint8_t> Store(const FuzzWorldSetup& setup, SSystem& system, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        system.Store(&out);
-    }
-    return setup.Read(name);
-}
-
 // The system class the block says it holds: a mount or a director, else a turret.
 uint32_t TypeOf(const uint8_t* data, size_t size)
 {
@@ -83,17 +70,14 @@ SSystem* Read(const FuzzWorldSetup& setup, uint32_t type, SUnit* unit, const cha
     SSystem* s = SSystem::CreateByType(type);
     FuzzCheck(s != nullptr);
     s->m_pUnit = unit;
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512)) {
+    const FuzzBlockRead read
+        = FuzzLoad(setup.files, name, *s, FUZZ_READ_RESULT_AGREES | FUZZ_READ_REFUSAL_SAYS_WHY);
+    if (!read.opened) {
         delete s;
         return nullptr;
     }
-    UStateReadScope scope(&file);
-    const int result = s->Load(&file);
-    *refused = scope.Failed();
-    FuzzCheck(*refused == (result < 0));
+    *refused = read.refused;
     if (*refused) {
-        FuzzCheck(StateBytesLeft(&file) == 0 && scope.GetError()[0] != 0);
         // A refused block leaves the system of its own kind, and empty.
         FuzzCheck(s->GetType() == type);
         FuzzCheck((s->GetCategory() == SYSTEM_CAT_DIRECTOR) == (type >= 40));
@@ -164,11 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     // What was accepted saves and loads to the same bytes.
-    const std::vector<uint8_t> first = Store(setup, *system, "first.bin");
+    const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", *system);
     setup.Write("again.bin", first.data(), first.size());
     SSystem* back = Read(setup, type, unit, "again.bin", &refused);
     FuzzCheck(back != nullptr && !refused);
-    FuzzCheck(Store(setup, *back, "second.bin") == first);
+    FuzzCheck(FuzzStore(setup.files, "second.bin", *back) == first);
     Release(back);
 
     Exercise(system);

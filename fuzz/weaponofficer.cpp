@@ -18,6 +18,7 @@
 #include "ai/AIUnit.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SDirectorTorpedo.h"
 #include "systems/SWeaponDirector.h"
@@ -94,31 +95,6 @@ std::unique_ptr<AIWeaponOfficer> Officer(const Ship& ship, uint8_t kind)
     return officer;
 }
 
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AIWeaponOfficer& officer, const char* name)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        officer.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-// 1 accepted, 0 refused, -1 not opened.
-int Load(const FuzzWorldSetup& setup, AIWeaponOfficer& officer, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -1;
-    UStateReadScope scope(&file);
-    officer.Load(&file);
-    return scope.Failed() ? 0 : 1;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -131,13 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t kind = data[0];
     setup.Write("in.bin", data + 1, size - 1);
     std::unique_ptr<AIWeaponOfficer> officer = Officer(ship, kind);
-    if (Load(setup, *officer, "in.bin") != 1)
+    if (!FuzzLoad(setup.files, "in.bin", *officer).Accepted())
         return 0;
     // What was accepted works: a step of the officer.
     officer->Update(1.0f);
-    const std::vector<uint8_t> first = Save(setup, *officer, "first.bin");
+    const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", *officer);
     std::unique_ptr<AIWeaponOfficer> other = Officer(ship, kind);
-    FuzzCheck(Load(setup, *other, "first.bin") == 1);
-    FuzzCheck(Save(setup, *other, "second.bin") == first);
+    FuzzCheck(FuzzLoad(setup.files, "first.bin", *other).Accepted());
+    FuzzCheck(FuzzSave(setup.files, "second.bin", *other) == first);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "ai/AIFactory.h"
 #include "ai/AIObject.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "systems/SProjectile.h"
 #include "world/SEnviroMgr.h"
@@ -78,15 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Discard(world);
         return 0;
     }
-    int saved = 0;
-    {
-        PFile out(setup.files.path, "first.bin");
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        FuzzCheck(out.Open(FILE_PERM_READWRITE));
-        saved = world->Save(&out);
-    }
+    int saved = -1;
+    FuzzSave(setup.files, "first.bin", *world, &saved);
     FuzzCheck(saved == result);
     Discard(world);
     LoadingWorld* back = new LoadingWorld();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "FuzzBlock.h"
 #include "FuzzFolder.h"
 #include "engine/PFile.h"
 #include "world/SObject.h"
@@ -62,22 +63,8 @@ struct FuzzWorldSetup
     }
     void Write(const char* name, const uint8_t* data, size_t size) const
     {
-        if (FILE* f = std::fopen((files.folder / name).c_str(), "wb")) {
-            if (size)
-                std::fwrite(data, 1, size, f);
-            std::fclose(f);
-        }
+        FuzzWriteFile(files.folder / name, data, size);
     }
-    std::vector<uint8_t> Read(const char* name) const
-    {
-        std::vector<uint8_t> bytes;
-        if (FILE* f = std::fopen((files.folder / name).c_str(), "rb")) {
-            int c;
-            while ((c = std::fgetc(f)) != EOF)
-                bytes.push_back(static_cast<uint8_t>(c));
-            std::fclose(f);
-        }
-        return bytes;
-    }
+    std::vector<uint8_t> Read(const char* name) const { return FuzzReadFile(files.folder / name); }
     FuzzFolder files;
 };

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "FuzzFolder.h"
+#include "FuzzBlock.h"
 #include "engine/TPtrMgr.h"
 #include "engine/UObjectRegistry.h"
 #include "port/NullRender.h"
@@ -37,12 +37,8 @@ struct ImageFuzz
     template <typename Read> void Run(const uint8_t* data, size_t size, const char* ext, Read read)
     {
         const std::string file = (scratch.folder / (std::string("In.") + ext)).string();
-        FILE* out = std::fopen(file.c_str(), "wb");
-        if (!out)
+        if (!FuzzWriteFile(file, data, size))
             return;
-        if (size > 0)
-            std::fwrite(data, 1, size, out);
-        std::fclose(out);
         // The last byte picks how the picture is used, so that the surface,
         // texture and mip-map paths behind the reader are all reached.
         const uint8_t pick = size > 0 ? data[size - 1] : 0;
