@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class AIObject;
+struct AICaptainContactReport;
 struct AIContactSnapshot;
 class SUnitGroup;
 struct AIDoctrineActionRecord;
@@ -84,17 +85,46 @@ public:
     static constexpr uint32_t ORDER_KIND_ASSIGNMENT = 1000;
     static constexpr uint32_t ORDER_KIND_HUNT_TIMER = 1009;
     static constexpr uint32_t ORDER_KIND_PROSECUTE = 217;
+    // Contact ranking: the weights of the wanted kinds, the members given
+    // surfaced submarines to track, and the range of that tracking.
+    static constexpr float RANK_PRIMARY = 500.0f;
+    static constexpr float RANK_SECONDARY = 250.0f;
+    static constexpr int MAX_RANKED_UNITS = 32;
+    static constexpr int32_t TRACK_RANGE = 2500;
+    static constexpr uint32_t ORDER_KIND_TRACK = 238;
+    // The contact watch (a standing order of kind 1504): value 1 the
+    // contact's unit id, value 2 the contact last found, the start time the
+    // contact's age last seen, the time limit the deadline; its options end
+    // it when the contact dives or surfaces, or report when it freshens.
+    enum : int32_t { WATCH_DIVES = 0x1, WATCH_SURFACES = 0x2, WATCH_FRESHENS = 0x4 };
+    enum : intptr_t { WATCH_KIND_FRESHENS = 52, WATCH_KIND_DIVES = 53, WATCH_KIND_SURFACES = 54 };
+    static constexpr uint32_t WATCH_EXTENDED = 0x1000000;
     // Action states.
     enum : int32_t {
         ON_PATROL = 4,
+        MAN_IN = 5,
         INVESTIGATING = 8,
+        SHADOWING = 9,
+        SUB_HUNT = 10,
+        SEEK_BY_COMM = 11,
         ASW_PLAN = 17,
         ASW_APPROACH = 18,
         ASW_ATTACK = 20,
         ASW_POST_ATTACK = 21,
+        GUN_ATK_APPROACH = 24,
+        GUN_ATK_RUNNING = 26,
+        TORP_ATK_APPROACH = 30,
+        TORP_ATK_RUNNING = 32,
     };
     // Doctrine triggers raised here.
     enum : uint32_t {
+        TRIGGER_INIT_CONTACT_UNKNOWN = 0x80000001u,
+        TRIGGER_INIT_CONTACT_ENEMY = 0x80000002u,
+        TRIGGER_INIT_CONTACT_SEEKING = 0x80000005u,
+        TRIGGER_CON_RESOLVES_ENEMY = 0x4000000Au,
+        TRIGGER_UNEXPECTED_FIRE = 16,
+        TRIGGER_ON_SHADOW = 19,
+        TRIGGER_SHADOW_TIMER = 20,
         TRIGGER_INIT_CONTACT_SURF_SUB = 0x80000006u,
         TRIGGER_INIT_CONTACT_SUB_SUB = 0x80000007u,
         TRIGGER_BEGIN_ASW = 21,
@@ -153,6 +183,22 @@ public:
     virtual bool ScatterMerchantDivisions();
     virtual bool ScatterLeg(const AIScatterLeg* leg);
 
+    // What the group's ships see: the contacts weighed by the rules of
+    // engagement (surfaced submarines shared out to the members' main
+    // batteries), new contacts and resolved enemies reported to the doctrine,
+    // and the shadowing guide's situation.
+    void RankContacts() override;
+    void EvaluatePosture() override;
+    bool HandleShadowEvent(uint32_t id) override;
+    // Watches the group's hunted contact (value 1 the watch kind: 52 until it
+    // freshens, 53 until it dives, 54 until it surfaces; value 2 seconds).
+    bool OnKind232(AIOrder* order) override;
+    // A captain's contact report (the flag byte: an enemy) and a resolved
+    // enemy: relayed up unless the group is independent, else raised with
+    // the side's doctrine.
+    virtual void ReportContact(const AICaptainContactReport* record);
+    virtual void ReportResolvedEnemy(const AICaptainContactReport* record);
+
     // Engagement ranges (to the members' unit AIs) and parameters (to their
     // captains), and to every subgroup.
     bool RelayEngagementRanges(AIOrder* order);
@@ -196,6 +242,7 @@ public:
 private:
     bool ProcessZigZag(AIOrder* order);
     bool ProcessHuntTimer(AIOrder* timer);
+    bool ProcessContactWatch(AIOrder* order);
     AIOrder* FindStanding(uint32_t kind) const;
     bool Independent() const { return (m_uFlags & 8u) != 0; }
     // True when the message went up to the commander above (a group that

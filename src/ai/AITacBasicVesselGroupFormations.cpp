@@ -165,6 +165,8 @@ bool AITacBasicVesselGroup::ProcessStandingOrder(AIOrder* order)
         return ProcessHuntTimer(order);
     if (order && order->m_eOrder == ORDER_KIND_ASSIGNMENT)
         return true;
+    if (order && order->m_eOrder == ORDER_KIND_1504)
+        return ProcessContactWatch(order);
     return AIGroupCmdr::ProcessStandingOrder(order);
 }
 

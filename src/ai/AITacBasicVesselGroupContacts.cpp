@@ -1,0 +1,331 @@
+#include "ai/AITacBasicVesselGroup.h"
+
+#include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AITacBasicVessel.h"
+#include "ai/AIUnit.h"
+#include "engine/PClock.h"
+#include "engine/PLog.h"
+#include "world/SContact.h"
+#include "world/SEnviroMgr.h"
+#include "world/SGeoPosition.h"
+#include "world/SObject.h"
+#include "world/SPlot.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
+
+#include <new>
+
+namespace {
+
+float Now()
+{
+    return g_pWorld ? g_pWorld->GetTime() : 0.0f;
+}
+
+// Target classes of the rules of engagement.
+enum : uint32_t {
+    TARGET_CAPITAL = 1,
+    TARGET_SCREEN = 2,
+    TARGET_TRANSPORTS = 3,
+    TARGET_MERCHANTMEN = 4,
+    TARGET_SUBMARINES = 5,
+    TARGET_SHORE = 6,
+    TARGET_AIRCRAFT = 7,
+};
+
+// Tactical contact kinds the ranking weighs.
+enum : int32_t {
+    KIND_CAPITAL = 2,
+    KIND_SCREEN = 3,
+    KIND_TRANSPORT = 5,
+    KIND_SUBMARINE = 6,
+    KIND_AIRCRAFT = 7,
+    KIND_SHORE = 18,
+};
+
+// The class a tactical situation gives submarine records.
+constexpr int32_t CLASS_SUBMARINE = 16;
+
+// The data of a situation raised about a captain's contact report: the flag
+// (enemy or hostile) and the contact's unit id and kind.
+AIContactSnapshot SnapshotOf(const AICaptainContactReport* record)
+{
+    AIContactSnapshot s = {};
+    if (record) {
+        s.bValid = record->byFlag;
+        s.nTargetId = record->nUnitId;
+        s.nKind = record->nKind;
+    }
+    return s;
+}
+
+bool PlotHolds(const SPlot* plot, const SContact* contact)
+{
+    for (SContact* c = plot->GetFirstContact(); c; c = c->GetNext())
+        if (c == contact)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- contact reports
+
+void AITacBasicVesselGroup::ReportContact(const AICaptainContactReport* record)
+{
+    if (RelayedUnlessIndependent((intptr_t)this, AIMSG_CONTACT_REPORT, (intptr_t)record))
+        return;
+    if (!m_pSideCommander)
+        return;
+    uint32_t trigger = 0;
+    if (m_nActionState == ON_PATROL)
+        trigger = record && record->byFlag ? TRIGGER_INIT_CONTACT_ENEMY : TRIGGER_INIT_CONTACT_UNKNOWN;
+    else if (m_nActionState == SEEK_BY_COMM)
+        trigger = TRIGGER_INIT_CONTACT_SEEKING;
+    else
+        return;
+    const AIContactSnapshot data = SnapshotOf(record);
+    RaiseSituation(trigger, &data);
+}
+
+void AITacBasicVesselGroup::ReportResolvedEnemy(const AICaptainContactReport* record)
+{
+    if (RelayedUnlessIndependent((intptr_t)this, AIMSG_RESOLVED_ENEMY, (intptr_t)record))
+        return;
+    if (!m_pSideCommander)
+        return;
+    const AIContactSnapshot data = SnapshotOf(record);
+    RaiseSituation(TRIGGER_CON_RESOLVES_ENEMY, &data);
+}
+
+void AITacBasicVesselGroup::EvaluatePosture()
+{
+    bool seenNew = false;
+    bool resolved = false;
+    for (int kind : { 1, 18 })
+        for (const AITacContact* c = m_tacSit.GetList(AITacSit::ListForKind(kind)); c; c = c->Next()) {
+            if (!((c->m_nKind >= 1 && c->m_nKind <= 5) || c->m_nKind == 18))
+                continue;
+            const uint32_t f = c->m_uFlags;
+            if ((f & TAC_NEW) && !(f & TAC_FRIENDLY))
+                seenNew = true;
+            // Before the first new record an enemy counts once its side is
+            // resolved; from there on any enemy within resolving range.
+            if (!seenNew && (f & TAC_ENEMY) && (f & TAC_FOF_RESOLVED))
+                resolved = true;
+            else if (seenNew && (f & TAC_ENEMY) && !(f & TAC_ENEMY_PENDING))
+                resolved = true;
+        }
+    if (!resolved && !seenNew)
+        return;
+    // The report names the nearest enemy the group knows of.
+    AICaptainContactReport report = {};
+    float range = 0.0f;
+    if (!m_tacSit.FindNearestEnemy(&report.nUnitId, &range, AITacSit::ListForKind(KIND_CAPITAL)))
+        report.nUnitId = 0;
+    if (resolved) {
+        report.byFlag = 1;
+        ReportResolvedEnemy(&report);
+    } else {
+        report.byFlag = 0;
+        ReportContact(&report);
+    }
+}
+
+// ---------------------------------------------------------------- shadowing
+
+bool AITacBasicVesselGroup::HandleShadowEvent(uint32_t id)
+{
+    uint32_t trigger = 0;
+    if (id == AIMSG_STEP_206 && (m_nActionState == MAN_IN || m_nActionState == SUB_HUNT))
+        trigger = TRIGGER_ON_SHADOW;
+    else if (id == AIEVT_TIME_OF_DAY && m_nActionState == SHADOWING)
+        trigger = TRIGGER_SHADOW_TIMER;
+    else
+        return false;
+    // The guide keeps station on the shadowed contact.
+    SUnit* guide = nullptr;
+    if (!m_pGroup || !GetGuide(&guide, nullptr) || !guide)
+        return false;
+    AIUnit* ai = dynamic_cast<AIUnit*>(guide->GetAIObject());
+    const AINavigator* navigator = ai ? ai->m_pNavigator : nullptr;
+    if (!navigator || navigator->m_StationOrder.m_nKind != STATION_ON_UNIT
+        || !(navigator->GetMode() & NAV_REPORT_ARRIVAL))
+        return false;
+    SContact* contact = navigator->m_StationOrder.m_pGuide;
+    SObject* body = guide->GetPhysicsObject();
+    if (!contact || !body)
+        return false;
+    const SGeoPosition& from = body->GetGeoPosition(true);
+    AIContactSnapshot data = {};
+    bool hostile = false;
+    contact->IsHostile(&hostile);
+    data.bValid = hostile ? 1 : 0;
+    contact->GetUnitId(&data.nTargetId);
+    float err = 0.0f;
+    contact->GetBearing(&data.aMotion[0], &err, from);
+    contact->GetSlantRange(&data.aMotion[1], &err, from);
+    return RaiseSituation(trigger, &data);
+}
+
+// ---------------------------------------------------------------- ranking
+
+void AITacBasicVesselGroup::RankContacts()
+{
+    if (!m_pGroup)
+        return;
+    const AIOrderROE* roe = dynamic_cast<const AIOrderROE*>(m_orders.FindSetting(ORDER_KIND_ROE));
+    int32_t primary = KIND_CAPITAL, secondary = KIND_SUBMARINE;
+    switch (roe ? roe->m_uTargetClass : 0u) {
+    case TARGET_CAPITAL:
+        primary = KIND_CAPITAL;
+        secondary = KIND_SCREEN;
+        break;
+    case TARGET_SCREEN:
+        primary = KIND_SCREEN;
+        secondary = KIND_CAPITAL;
+        break;
+    case TARGET_TRANSPORTS:
+    case TARGET_MERCHANTMEN:
+        primary = KIND_TRANSPORT;
+        secondary = KIND_SCREEN;
+        break;
+    case TARGET_SUBMARINES:
+        primary = KIND_SUBMARINE;
+        secondary = KIND_CAPITAL;
+        break;
+    case TARGET_SHORE:
+        primary = KIND_SHORE;
+        secondary = KIND_CAPITAL;
+        break;
+    case TARGET_AIRCRAFT:
+        primary = KIND_AIRCRAFT;
+        secondary = KIND_CAPITAL;
+        break;
+    default:
+        break;
+    }
+    const int lists[] = { AITacSit::ListForKind(1), AITacSit::ListForKind(7), AITacSit::ListForKind(18) };
+    // Surfaced submarines are counted: the ships' main batteries share them
+    // out.
+    int counted = 0;
+    for (int list : lists)
+        for (AITacContact* c = m_tacSit.GetList(list); c; c = c->Next()) {
+            float weight = 0.0f;
+            if (c->m_nClass == CLASS_SUBMARINE) {
+                if (!(c->m_uFlags & TAC_SUBMERGED)) {
+                    weight = RANK_PRIMARY;
+                    ++counted;
+                }
+                if (primary == KIND_SUBMARINE)
+                    weight += RANK_PRIMARY;
+            } else if (c->m_nKind == primary) {
+                weight = RANK_PRIMARY;
+            } else if (c->m_nKind == secondary) {
+                weight = RANK_SECONDARY;
+            }
+            c->m_fRulesWeight = weight;
+        }
+    if (m_nActionState == GUN_ATK_RUNNING || m_nActionState == TORP_ATK_RUNNING || counted == 0)
+        return;
+    SUnit* units[MAX_RANKED_UNITS];
+    int count = 0;
+    CollectUnits(true, &count, MAX_RANKED_UNITS, units, true);
+    for (int i = 0; i < count; ++i) {
+        const int wanted = i % counted;
+        int n = 0;
+        const AITacContact* target = nullptr;
+        for (int list : lists)
+            for (const AITacContact* c = m_tacSit.GetList(list); c && !target; c = c->Next())
+                if (c->m_nClass == CLASS_SUBMARINE && !(c->m_uFlags & TAC_SUBMERGED) && n++ == wanted)
+                    target = c;
+        if (!target)
+            break;
+        AIOrder track;
+        track.m_eOrder = ORDER_KIND_TRACK;
+        track.m_nValue1 = 2;
+        track.m_nValue2 = (intptr_t)TRACK_RANGE;
+        track.m_nValue3 = target->m_nUnitId;
+        units[i]->SendToAI(this, AIMSG_BATTERY_ENGAGE, (intptr_t)&track);
+    }
+}
+
+// ---------------------------------------------------------------- the contact watch
+
+bool AITacBasicVesselGroup::OnKind232(AIOrder* order)
+{
+    if (!m_pGroup || !order)
+        return false;
+    SUnitGroup* top = m_pGroup->GetTopGroup();
+    SPlot* plot = top ? top->GetPlot() : nullptr;
+    intptr_t chief = 0;
+    if (!plot || !FindStandingTimer(m_pGroup->GetID(), 1, &chief))
+        return false;
+    SContact* contact = plot->FindContactByUnitId((int32_t)chief, 0);
+    AIOrder1504* pSO = new (std::nothrow) AIOrder1504();
+    if (pSO == NULL)
+        FatalError(-1, "(pSO==NULL)", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    const intptr_t kind = order->m_nValue1;
+    pSO->m_aExtra[0] = kind == WATCH_KIND_DIVES ? WATCH_DIVES
+        : kind == WATCH_KIND_SURFACES           ? WATCH_SURFACES
+                                                : WATCH_FRESHENS;
+    pSO->m_nValue1 = chief;
+    pSO->m_nValue2 = (intptr_t)contact;
+    pSO->m_fTimeLimit = Now() + (float)order->m_nValue2;
+    pSO->m_fStartTime = contact ? contact->GetAge() : 0.0f;
+    m_orders.AddStanding(pSO);
+    return true;
+}
+
+bool AITacBasicVesselGroup::ProcessContactWatch(AIOrder* order)
+{
+    SUnitGroup* top = m_pGroup ? m_pGroup->GetTopGroup() : nullptr;
+    SPlot* plot = top ? top->GetPlot() : nullptr;
+    if (!plot)
+        return true;
+    AIOrder1504* watch = dynamic_cast<AIOrder1504*>(order);
+    const int32_t options = watch ? watch->m_aExtra[0] : 0;
+    const int32_t id = (int32_t)order->m_nValue1;
+    const float now = Now();
+    const bool expired = now > order->m_fTimeLimit;
+    SContact* contact = reinterpret_cast<SContact*>(order->m_nValue2);
+    if (!contact || !PlotHolds(plot, contact))
+        contact = plot->FindContactByUnitId(id, 0);
+    order->m_nValue2 = (intptr_t)contact;
+    bool lost = contact == nullptr;
+    if (!lost && (options & WATCH_FRESHENS) && !expired && !(order->m_uFlags & WATCH_EXTENDED)) {
+        if (contact->m_uFlags & CONTACT_DESTROYED) {
+            // Given a few more minutes, once.
+            order->m_uFlags |= WATCH_EXTENDED;
+            order->m_fTimeLimit = now + (float)(GetRandom() % 10 + 5) * 60.0f;
+            return true;
+        }
+        const float age = contact->GetAge();
+        if (age < order->m_fStartTime) {
+            // Seen again.
+            MarkDone(order);
+            HandleGroupEvent(AIMSG_GROUP_EVENT_4066, 0, id);
+            if (SUnit* first = m_pGroup->GetFirstMember())
+                plot->AddSharedReport(id, first->GetID());
+            return true;
+        }
+        order->m_fStartTime = age;
+    }
+    if (!lost && (options & WATCH_DIVES)) {
+        SUnit* unit = contact->GetUnit();
+        SObject* body = unit ? unit->GetPhysicsObject() : nullptr;
+        const float waves = g_pEnviroMgr ? g_pEnviroMgr->UpdateWaveHeight() : 0.0f;
+        if (body && body->GetGeoPosition(true).GetHeight() < -waves - 1.0) {
+            watch->m_aExtra[0] &= ~WATCH_DIVES;
+            lost = true;
+        }
+    }
+    if (!lost && !expired)
+        return true;
+    MarkDone(order);
+    HandleGroupEvent(AIMSG_GROUP_EVENT_4065, 0, id);
+    return true;
+}

@@ -1,0 +1,676 @@
+#include "support/TestWorld.h"
+#include "support/WorldFixture.h"
+
+#include "ai/AIDecisions.h"
+#include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
+#include "ai/AIOfficerBattery.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AITacBasicVessel.h"
+#include "ai/AITacBasicVesselGroup.h"
+#include "ai/AIUnit.h"
+#include "ai/AIVessel.h"
+#include "systems/SAmmoStore.h"
+#include "systems/SCommunication.h"
+#include "systems/SManeuver.h"
+#include "systems/SProjectile.h"
+#include "systems/SPropulsion.h"
+#include "systems/SWeapon2.h"
+#include "systems/SWeaponDirector.h"
+#include "world/SContact.h"
+#include "world/SObject.h"
+#include "world/SPlot.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A side whose doctrine answers every question with the chain it is given
+// (none: no answer) and notes the triggers it was asked about.
+class NotingSide : public AICommander
+{
+public:
+    bool Decide(AIDecisionRequest* request, const AIOrderROE*, AIDecisionResult* result) override
+    {
+        m_asked.push_back(request->uTrigger);
+        if (!m_chain)
+            return false;
+        result->pChain = m_chain;
+        return true;
+    }
+    std::vector<uint32_t> m_asked;
+    AIDoctrineAction* m_chain = nullptr;
+};
+
+// A raised situation: the trigger and the data handed to the actions.
+struct Raised
+{
+    uint32_t trigger;
+    AIContactSnapshot data;
+};
+
+// A vessel group that notes the situations it acts on and the group events
+// it raises.
+class NotingGroup : public AITacBasicVesselGroup
+{
+public:
+    bool ActOnSuggestion(
+        const AIDecisionResult* list, const AIContactSnapshot* params, int32_t value) override
+    {
+        Raised r = { (uint32_t)value, {} };
+        if (params)
+            r.data = *params;
+        m_raised.push_back(r);
+        return AITacBasicVesselGroup::ActOnSuggestion(list, params, value);
+    }
+    void HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param) override
+    {
+        m_events.push_back({ id, param });
+        AITacBasicVesselGroup::HandleGroupEvent(id, data, param);
+    }
+    std::vector<Raised> m_raised;
+    std::vector<std::pair<uint32_t, intptr_t>> m_events;
+};
+
+// A commander above the group: it notes what reaches it.
+class NotingAbove : public AICommander
+{
+public:
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override { m_got.push_back({ id, param }); }
+    std::vector<std::pair<uint32_t, intptr_t>> m_got;
+};
+
+// A unit AI that notes the tracking orders it is given.
+class TrackingAI : public AIUnit
+{
+public:
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override
+    {
+        if (id == AIMSG_BATTERY_ENGAGE) {
+            const AIOrder* o = reinterpret_cast<const AIOrder*>(param);
+            m_tracks.push_back({ (int32_t)o->m_eOrder, (int32_t)o->m_nValue1, (int32_t)o->m_nValue2,
+                (int32_t)o->m_nValue3 });
+        }
+        AIUnit::OnMessage(sender, id, param);
+    }
+    std::vector<std::vector<int32_t>> m_tracks;
+};
+
+class ContactsTest : public kvtest::WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        m_world->SetNow(1000.0);
+        m_group = new SUnitGroup(0, "escorts", 1, 1, true);
+        m_world->AddGroup(m_group);
+        m_group->SetCommander(&m_cmdr);
+        m_cmdr.SetGroup(m_group);
+        m_cmdr.m_pSideCommander = &m_side;
+        m_cmdr.m_nActionState = AITacBasicVesselGroup::ON_PATROL;
+        m_chain.m_uKind = 44;
+    }
+    void TearDown() override
+    {
+        m_group->SetCommander(nullptr);
+        m_cmdr.m_pSideCommander = nullptr;
+        WorldFixture::TearDown();
+    }
+    SUnit* AddShip(int32_t id, uint32_t type = 0x405000)
+    {
+        SUnit* u = MakeTestUnit(type & 0xFFC00000u, id, "ship");
+        u->m_uType = type;
+        TrackingAI* ai = new TrackingAI();
+        ai->m_pUnit = u;
+        u->SetAIObject(ai);
+        m_world->AddUnit(u);
+        m_group->AddUnit(u, false);
+        return u;
+    }
+    // A unit of the other side in the group's plot.
+    SContact* Seen(int32_t id, uint32_t category = UNIT_CAT_SUBMARINE)
+    {
+        SUnit* u = MakeTestUnit(category, id, "seen", 2);
+        m_world->AddUnit(u);
+        SContact* c = m_group->GetPlot()->AddContact(u);
+        c->m_fLastUpdate = (float)m_world->GetTime();
+        return c;
+    }
+    // A tactical record put straight into the group's picture.
+    AITacContact* Record(int32_t id, int32_t kind, uint32_t flags, int32_t cls = 1)
+    {
+        AITacContact* c = new AITacContact();
+        c->m_nUnitId = id;
+        c->m_nKind = kind;
+        c->m_uFlags = flags;
+        c->m_nClass = cls;
+        c->m_fNearRange = 1000.0f + (float)id;
+        AITacContact*& head = m_cmdr.m_tacSit.m_apLists[AITacSit::ListForKind(kind)];
+        if (!head) {
+            head = c;
+            return c;
+        }
+        AITacContact* tail = head;
+        while (tail->Next())
+            tail = tail->Next();
+        tail->m_pNext = c;
+        return c;
+    }
+    void Answer() { m_side.m_chain = &m_chain; }
+    // The group hunts the contact: the standing assignment names it.
+    void Hunting(int32_t id)
+    {
+        AIOrder* a = new AIOrder();
+        a->m_eOrder = AITacBasicVesselGroup::ORDER_KIND_ASSIGNMENT;
+        a->m_nValue1 = m_group->GetID();
+        a->m_nValue2 = id;
+        a->m_nValue3 = 1;
+        m_cmdr.m_orders.AddStanding(a);
+    }
+    AIOrder* Watch() { return m_cmdr.m_orders.FindStanding(ORDER_KIND_1504); }
+
+    SUnitGroup* m_group = nullptr;
+    NotingGroup m_cmdr;
+    NotingSide m_side;
+    AIDoctrineAction m_chain;
+};
+
+} // namespace
+
+// New contacts reach the doctrine by the group's state and the report's
+// flag; a group that is not independent leaves them to its commander.
+TEST_F(ContactsTest, ContactReportsRaiseTheSituationTheStateCallsFor)
+{
+    Answer();
+    struct Case
+    {
+        int32_t state;
+        uint8_t flag;
+        bool resolved;
+        uint32_t trigger; // 0: nothing raised
+    };
+    const Case cases[] = {
+        { AITacBasicVesselGroup::ON_PATROL, 1, false, AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_ENEMY },
+        { AITacBasicVesselGroup::ON_PATROL, 0, false, AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_UNKNOWN },
+        { AITacBasicVesselGroup::SEEK_BY_COMM, 0, false,
+            AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_SEEKING },
+        { AITacBasicVesselGroup::INVESTIGATING, 1, false, 0 },
+        { AITacBasicVesselGroup::ASW_PLAN, 1, false, 0 },
+        { AITacBasicVesselGroup::INVESTIGATING, 1, true, AITacBasicVesselGroup::TRIGGER_CON_RESOLVES_ENEMY },
+        { AITacBasicVesselGroup::ON_PATROL, 0, true, AITacBasicVesselGroup::TRIGGER_CON_RESOLVES_ENEMY },
+    };
+    for (const Case& c : cases) {
+        m_cmdr.m_raised.clear();
+        m_cmdr.m_nActionState = c.state;
+        AICaptainContactReport report = { c.flag, 77, 3, 900.0f, 0.5f };
+        if (c.resolved)
+            m_cmdr.ReportResolvedEnemy(&report);
+        else
+            m_cmdr.ReportContact(&report);
+        if (c.trigger == 0) {
+            EXPECT_TRUE(m_cmdr.m_raised.empty()) << c.state;
+            continue;
+        }
+        ASSERT_EQ(1u, m_cmdr.m_raised.size()) << c.state;
+        EXPECT_EQ(c.trigger, m_cmdr.m_raised[0].trigger) << c.state;
+        EXPECT_EQ(c.flag, m_cmdr.m_raised[0].data.bValid);
+        EXPECT_EQ(77, m_cmdr.m_raised[0].data.nTargetId);
+    }
+
+    // Without a side nothing is asked.
+    m_cmdr.m_nActionState = AITacBasicVesselGroup::ON_PATROL;
+    m_side.m_asked.clear();
+    m_cmdr.m_pSideCommander = nullptr;
+    AICaptainContactReport report = { 1, 77, 3, 900.0f, 0.5f };
+    m_cmdr.ReportContact(&report);
+    m_cmdr.ReportResolvedEnemy(&report);
+    EXPECT_TRUE(m_side.m_asked.empty());
+    m_cmdr.m_pSideCommander = &m_side;
+
+    // Under a commander, reports go up as they came unless the group acts
+    // on its own.
+    NotingAbove above;
+    m_cmdr.m_pCmdr = &above;
+    m_cmdr.m_raised.clear();
+    m_cmdr.ReportContact(&report);
+    m_cmdr.ReportResolvedEnemy(&report);
+    const std::vector<std::pair<uint32_t, intptr_t>> up
+        = { { AIMSG_CONTACT_REPORT, (intptr_t)&report }, { AIMSG_RESOLVED_ENEMY, (intptr_t)&report } };
+    EXPECT_EQ(up, above.m_got);
+    EXPECT_TRUE(m_cmdr.m_raised.empty());
+    m_cmdr.SetFlag8(true);
+    m_cmdr.ReportContact(&report);
+    EXPECT_EQ(2u, above.m_got.size());
+    EXPECT_EQ(1u, m_cmdr.m_raised.size());
+    m_cmdr.m_pCmdr = nullptr;
+}
+
+// The group's picture decides what it reports: a resolved enemy before
+// anything else, otherwise a new contact; friends and kinds outside ships
+// and shore do not count.
+TEST_F(ContactsTest, ThePostureReportsResolvedEnemiesBeforeNewContacts)
+{
+    Answer();
+    struct Rec
+    {
+        int32_t kind;
+        uint32_t flags;
+    };
+    const uint32_t NEW = TAC_NEW, ENEMY = TAC_ENEMY, RES = TAC_FOF_RESOLVED, PEND = TAC_ENEMY_PENDING;
+    struct Case
+    {
+        std::vector<Rec> records;
+        uint32_t trigger; // 0: nothing
+        uint8_t flag;
+    };
+    const Case cases[] = {
+        { { { 2, ENEMY | RES } }, AITacBasicVesselGroup::TRIGGER_CON_RESOLVES_ENEMY, 1 },
+        { { { 3, NEW } }, AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_UNKNOWN, 0 },
+        { { { 3, NEW | TAC_FRIENDLY } }, 0, 0 },
+        // An enemy still out of resolving range counts only before a new
+        // record was seen.
+        { { { 3, NEW }, { 2, ENEMY | RES | PEND } }, AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_UNKNOWN, 0 },
+        { { { 2, ENEMY | RES | PEND }, { 3, NEW } }, AITacBasicVesselGroup::TRIGGER_CON_RESOLVES_ENEMY, 1 },
+        { { { 3, NEW }, { 2, ENEMY } }, AITacBasicVesselGroup::TRIGGER_CON_RESOLVES_ENEMY, 1 },
+        { { { 2, ENEMY } }, 0, 0 },
+        { { { 18, NEW } }, AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_UNKNOWN, 0 },
+        // Submarines and aircraft take other ways.
+        { { { 6, NEW | ENEMY | RES } }, 0, 0 },
+        { { { 7, NEW | ENEMY | RES } }, 0, 0 },
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        m_cmdr.m_tacSit.Clear();
+        m_cmdr.m_raised.clear();
+        int32_t id = 10;
+        for (const Rec& r : c.records)
+            Record(id++, r.kind, r.flags);
+        m_cmdr.EvaluatePosture();
+        if (c.trigger == 0) {
+            EXPECT_TRUE(m_cmdr.m_raised.empty()) << i++;
+            continue;
+        }
+        ASSERT_EQ(1u, m_cmdr.m_raised.size()) << i;
+        EXPECT_EQ(c.trigger, m_cmdr.m_raised[0].trigger) << i;
+        EXPECT_EQ(c.flag, m_cmdr.m_raised[0].data.bValid) << i++;
+    }
+    // The report names the nearest enemy of the picture.
+    m_cmdr.m_tacSit.Clear();
+    m_cmdr.m_raised.clear();
+    Record(30, 2, ENEMY | RES)->m_fNearRange = 9000.0f;
+    Record(31, 3, ENEMY | RES)->m_fNearRange = 4000.0f;
+    m_cmdr.EvaluatePosture();
+    ASSERT_EQ(1u, m_cmdr.m_raised.size());
+    EXPECT_EQ(31, m_cmdr.m_raised[0].data.nTargetId);
+}
+
+// Weights by the rules' target class; surfaced submarines are shared out to
+// the members' main batteries in turn.
+TEST_F(ContactsTest, RankingWeighsByTargetClassAndSharesOutSurfacedSubmarines)
+{
+    // Records: capital ship 2, screen 3, transport 5, aircraft 7, shore 18,
+    // a surfaced and a submerged submarine.
+    struct Row
+    {
+        uint32_t targetClass;
+        float capital, screen, transport, aircraft, shore, surfaced, submerged;
+    };
+    const Row rows[] = {
+        { 0, 500, 0, 0, 0, 0, 500, 0 },
+        { 1, 500, 250, 0, 0, 0, 500, 0 },
+        { 2, 250, 500, 0, 0, 0, 500, 0 },
+        { 3, 0, 250, 500, 0, 0, 500, 0 },
+        { 4, 0, 250, 500, 0, 0, 500, 0 },
+        { 5, 250, 0, 0, 0, 0, 1000, 500 },
+        { 6, 250, 0, 0, 0, 500, 500, 0 },
+        { 7, 250, 0, 0, 500, 0, 500, 0 },
+    };
+    AITacContact* capital = Record(1, 2, 0);
+    AITacContact* screen = Record(2, 3, 0);
+    AITacContact* transport = Record(3, 5, 0);
+    AITacContact* aircraft = Record(4, 7, 0, 2);
+    AITacContact* shore = Record(5, 18, 0, 0);
+    AITacContact* surfaced = Record(6, 6, 0, 16);
+    AITacContact* submerged = Record(7, 6, TAC_SUBMERGED, 16);
+    AIOrderROE* rules = new AIOrderROE();
+    m_cmdr.m_orders.AddSetting(rules);
+    for (const Row& r : rows) {
+        rules->m_uTargetClass = r.targetClass;
+        m_cmdr.RankContacts();
+        EXPECT_FLOAT_EQ(r.capital, capital->m_fRulesWeight) << r.targetClass;
+        EXPECT_FLOAT_EQ(r.screen, screen->m_fRulesWeight) << r.targetClass;
+        EXPECT_FLOAT_EQ(r.transport, transport->m_fRulesWeight) << r.targetClass;
+        EXPECT_FLOAT_EQ(r.aircraft, aircraft->m_fRulesWeight) << r.targetClass;
+        EXPECT_FLOAT_EQ(r.shore, shore->m_fRulesWeight) << r.targetClass;
+        EXPECT_FLOAT_EQ(r.surfaced, surfaced->m_fRulesWeight) << r.targetClass;
+        EXPECT_FLOAT_EQ(r.submerged, submerged->m_fRulesWeight) << r.targetClass;
+    }
+
+    // Three surfaced submarines and seven ships: 0, 1, 2, 0, 1, 2, 0.
+    m_cmdr.m_tacSit.Clear();
+    Record(41, 6, 0, 16);
+    Record(42, 6, TAC_SUBMERGED, 16);
+    Record(43, 6, 0, 16);
+    Record(44, 3, 0);
+    Record(45, 6, 0, 16);
+    std::vector<SUnit*> ships;
+    for (int32_t id = 1; id <= 7; ++id)
+        ships.push_back(AddShip(id));
+    m_cmdr.RankContacts();
+    const int32_t expected[] = { 41, 43, 45, 41, 43, 45, 41 };
+    for (int i = 0; i < 7; ++i) {
+        const auto& tracks = static_cast<TrackingAI*>(ships[i]->GetAIObject())->m_tracks;
+        ASSERT_EQ(1u, tracks.size()) << i;
+        EXPECT_EQ((std::vector<int32_t> { 238, 2, 2500, expected[i] }), tracks[0]) << i;
+    }
+    // While a gun or torpedo attack runs, weights only.
+    for (int32_t state :
+        { AITacBasicVesselGroup::GUN_ATK_RUNNING, AITacBasicVesselGroup::TORP_ATK_RUNNING }) {
+        m_cmdr.m_nActionState = state;
+        m_cmdr.RankContacts();
+        for (SUnit* s : ships)
+            EXPECT_EQ(1u, static_cast<TrackingAI*>(s->GetAIObject())->m_tracks.size()) << state;
+    }
+}
+
+// The watch on the hunted contact: by its kind it ends when the boat dives,
+// reports when the contact is seen again, or runs out; a destroyed contact
+// gets a few more minutes once.
+TEST_F(ContactsTest, TheContactWatchEndsOnItsKindOrItsDeadline)
+{
+    AIOrder order;
+    order.m_eOrder = 232;
+    order.m_nValue1 = AITacBasicVesselGroup::WATCH_KIND_DIVES;
+    order.m_nValue2 = 300;
+    // Without a hunted contact there is nothing to watch.
+    EXPECT_FALSE(m_cmdr.OnKind232(&order));
+    EXPECT_EQ(nullptr, Watch());
+
+    AddShip(1);
+    SContact* boat = Seen(50);
+    SObject* body = boat->GetUnit()->GetPhysicsObject();
+    Hunting(50);
+    enum Change { NOTHING, DIVE_SHALLOW, DIVE_DEEP, FRESHEN, TIME_OUT, DROPPED };
+    struct Case
+    {
+        intptr_t kind;
+        Change change;
+        uint32_t event; // 0: still watching
+    };
+    const Case cases[] = {
+        { AITacBasicVesselGroup::WATCH_KIND_DIVES, NOTHING, 0 },
+        { AITacBasicVesselGroup::WATCH_KIND_DIVES, DIVE_SHALLOW, 0 },
+        { AITacBasicVesselGroup::WATCH_KIND_DIVES, DIVE_DEEP, AIMSG_GROUP_EVENT_4065 },
+        { AITacBasicVesselGroup::WATCH_KIND_FRESHENS, NOTHING, 0 },
+        { AITacBasicVesselGroup::WATCH_KIND_FRESHENS, DIVE_DEEP, 0 },
+        { AITacBasicVesselGroup::WATCH_KIND_FRESHENS, FRESHEN, AIMSG_GROUP_EVENT_4066 },
+        { AITacBasicVesselGroup::WATCH_KIND_SURFACES, FRESHEN, 0 },
+        { AITacBasicVesselGroup::WATCH_KIND_SURFACES, TIME_OUT, AIMSG_GROUP_EVENT_4065 },
+        { AITacBasicVesselGroup::WATCH_KIND_FRESHENS, DROPPED, AIMSG_GROUP_EVENT_4065 },
+    };
+    double now = 1000.0;
+    for (const Case& c : cases) {
+        m_world->SetNow(now);
+        boat->m_fLastUpdate = (float)now - 20.0f;
+        body->SetGeoPosition(SGeoPosition(0.0, 0.0, 0.0));
+        order.m_nValue1 = c.kind;
+        ASSERT_TRUE(m_cmdr.OnKind232(&order)) << c.kind;
+        AIOrder* watch = Watch();
+        ASSERT_NE(nullptr, watch);
+        EXPECT_EQ(50, watch->m_nValue1);
+        EXPECT_FLOAT_EQ((float)now + 300.0f, watch->m_fTimeLimit);
+        EXPECT_FLOAT_EQ(20.0f, watch->m_fStartTime);
+        now += 10.0;
+        m_world->SetNow(now);
+        switch (c.change) {
+        case DIVE_SHALLOW:
+            body->SetGeoPosition(SGeoPosition(0.0, 0.0, -0.9));
+            break;
+        case DIVE_DEEP:
+            body->SetGeoPosition(SGeoPosition(0.0, 0.0, -1.1));
+            break;
+        case FRESHEN:
+            boat->m_fLastUpdate = (float)now;
+            break;
+        case TIME_OUT:
+            now += 300.0;
+            m_world->SetNow(now);
+            break;
+        case DROPPED:
+            m_group->GetPlot()->DropContact(boat);
+            break;
+        default:
+            break;
+        }
+        m_cmdr.m_events.clear();
+        m_cmdr.ProcessStandingOrder(watch);
+        if (c.event == 0) {
+            EXPECT_TRUE(m_cmdr.m_events.empty()) << c.kind << " " << c.change;
+            EXPECT_FALSE(watch->m_uFlags & ORDER_DONE) << c.kind << " " << c.change;
+        } else {
+            ASSERT_EQ(1u, m_cmdr.m_events.size()) << c.kind << " " << c.change;
+            EXPECT_EQ(c.event, m_cmdr.m_events[0].first) << c.kind << " " << c.change;
+            EXPECT_EQ(50, m_cmdr.m_events[0].second);
+            EXPECT_TRUE(watch->m_uFlags & ORDER_DONE) << c.kind << " " << c.change;
+        }
+        m_cmdr.m_orders.RemoveStandingKind(ORDER_KIND_1504);
+        if (c.change == DROPPED) {
+            delete boat;
+            boat = nullptr;
+        }
+    }
+
+    // A destroyed contact is watched 5 to 14 whole minutes longer, once.
+    boat = Seen(51);
+    m_cmdr.m_orders.RemoveStandingKind(AITacBasicVesselGroup::ORDER_KIND_ASSIGNMENT);
+    Hunting(51);
+    for (int trial = 0; trial < 20; ++trial) {
+        m_world->SetNow(now);
+        order.m_nValue1 = AITacBasicVesselGroup::WATCH_KIND_FRESHENS;
+        ASSERT_TRUE(m_cmdr.OnKind232(&order));
+        AIOrder* watch = Watch();
+        boat->m_uFlags |= CONTACT_DESTROYED;
+        m_cmdr.ProcessStandingOrder(watch);
+        EXPECT_TRUE(watch->m_uFlags & AITacBasicVesselGroup::WATCH_EXTENDED);
+        const float minutes = (watch->m_fTimeLimit - (float)now) / 60.0f;
+        EXPECT_GE(minutes, 5.0f);
+        EXPECT_LE(minutes, 14.0f);
+        EXPECT_FLOAT_EQ(minutes, (float)(int)(minutes + 0.5f));
+        // Seen again after that: the watch is not taken as fresh news.
+        boat->m_fLastUpdate = (float)now + 1.0f;
+        m_cmdr.m_events.clear();
+        m_cmdr.ProcessStandingOrder(watch);
+        EXPECT_TRUE(m_cmdr.m_events.empty());
+        boat->m_uFlags &= ~CONTACT_DESTROYED;
+        m_cmdr.m_orders.RemoveStandingKind(ORDER_KIND_1504);
+        now += 1.0;
+    }
+}
+
+// The shadowing guide's contact: ON_SHADOW when the guide takes station on
+// it, SHADOW_TIMER when the shadow's time comes; the record carries the
+// hostile flag, the contact's id, bearing and range.
+TEST_F(ContactsTest, AShadowedContactIsReportedFromTheGuidesStation)
+{
+    Answer();
+    SUnit* guide = AddShip(1);
+    SContact* boat = Seen(60);
+    SGeoPosition at(0.0, 0.0, 0.0);
+    at.Offset(0.0, 5000.0);
+    boat->GetUnit()->GetPhysicsObject()->SetGeoPosition(at);
+    boat->m_estimate = at;
+    boat->m_uFlags |= CONTACT_ALIGNMENT_KNOWN | CONTACT_RANGE | CONTACT_BEARING;
+    boat->m_fClassConfidence = 1.0f;
+    AIUnit* ai = static_cast<AIUnit*>(guide->GetAIObject());
+    ai->m_pNavigator = new AINavigator();
+    ai->m_pNavigator->m_StationOrder.m_pGuide = boat;
+    ai->m_pNavigator->m_StationOrder.m_nGuideId = 60;
+
+    struct Case
+    {
+        int32_t state;
+        uint32_t id;
+        bool reporting;
+        uint32_t trigger; // 0: not raised
+    };
+    const Case cases[] = {
+        { AITacBasicVesselGroup::MAN_IN, AIMSG_STEP_206, true, AITacBasicVesselGroup::TRIGGER_ON_SHADOW },
+        { AITacBasicVesselGroup::SUB_HUNT, AIMSG_STEP_206, true, AITacBasicVesselGroup::TRIGGER_ON_SHADOW },
+        { AITacBasicVesselGroup::SHADOWING, AIEVT_TIME_OF_DAY, true,
+            AITacBasicVesselGroup::TRIGGER_SHADOW_TIMER },
+        { AITacBasicVesselGroup::SHADOWING, AIMSG_STEP_206, true, 0 },
+        { AITacBasicVesselGroup::MAN_IN, AIEVT_TIME_OF_DAY, true, 0 },
+        { AITacBasicVesselGroup::MAN_IN, AIMSG_STOP_FIRING, true, 0 },
+        { AITacBasicVesselGroup::MAN_IN, AIMSG_STEP_206, false, 0 },
+    };
+    for (const Case& c : cases) {
+        m_cmdr.m_raised.clear();
+        m_cmdr.m_nActionState = c.state;
+        ai->m_pNavigator->m_uOfficerFlags = c.reporting ? NAV_REPORT_ARRIVAL : 0u;
+        EXPECT_EQ(c.trigger != 0, m_cmdr.HandleShadowEvent(c.id)) << c.state << " " << c.id;
+        if (c.trigger == 0) {
+            EXPECT_TRUE(m_cmdr.m_raised.empty());
+            continue;
+        }
+        ASSERT_EQ(1u, m_cmdr.m_raised.size());
+        const Raised& r = m_cmdr.m_raised[0];
+        EXPECT_EQ(c.trigger, r.trigger);
+        EXPECT_EQ(1, r.data.bValid);
+        EXPECT_EQ(60, r.data.nTargetId);
+        EXPECT_NEAR(0.0f, r.data.aMotion[0], 1e-3f);
+        EXPECT_NEAR(5000.0f, r.data.aMotion[1], 5.0f);
+    }
+    // A doctrine without an answer: nothing was raised.
+    m_side.m_chain = nullptr;
+    m_cmdr.m_nActionState = AITacBasicVesselGroup::MAN_IN;
+    ai->m_pNavigator->m_uOfficerFlags = NAV_REPORT_ARRIVAL;
+    EXPECT_FALSE(m_cmdr.HandleShadowEvent(AIMSG_STEP_206));
+}
+
+namespace {
+
+// A side whose doctrine answers one trigger only.
+class OneAnswerSide : public NotingSide
+{
+public:
+    bool Decide(AIDecisionRequest* request, const AIOrderROE* rules, AIDecisionResult* result) override
+    {
+        const bool answered = NotingSide::Decide(request, rules, result);
+        if (request->uTrigger == m_trigger)
+            return answered;
+        result->pChain = nullptr;
+        return false;
+    }
+    uint32_t m_trigger = 0;
+};
+
+} // namespace
+
+// An escort of the group sights a surfaced submarine: its captain notes it
+// to the group, whose side's doctrine answers with a hunt; the group weighs
+// the boat for its main batteries and starts the hunt on it.
+TEST_F(ContactsTest, AnEscortSightsASubmarineAndTheGroupStartsTheHunt)
+{
+    m_world->m_nFlags |= 0x10;
+    SProjectile shell { 4, 1 };
+    shell.m_aRange[0] = 8000.0f;
+    shell.m_fSpeed = 800.0f;
+    SUnit* escort = MakeTestUnit(UNIT_CAT_SHIP, 1, "escort", 1);
+    escort->m_uType = 0x404000;
+    escort->GetPhysicsObject()->SetBoundingBox(-5, -4, -40, 5, 6, 40);
+    escort->GetPhysicsObject()->SetGeoPosition(SGeoPosition(0.0, 0.0, 0.0));
+    m_world->AddUnit(escort);
+    m_group->AddUnit(escort, false);
+    escort->AddSystem(new SPlot(escort));
+    escort->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    escort->AddSystem(new SPropulsion(1, escort, 1));
+    escort->AddSystem(new SManeuver(1, escort));
+    escort->AddSystem(new SCommunication(47, nullptr, escort));
+    SWeaponDirector* director = new SWeaponDirector(43, escort, 1);
+    escort->AddSystem(director);
+    SWeapon2* gun = new SWeapon2(31, escort);
+    gun->m_nNumGuns = 2;
+    gun->AttachToNode(nullptr);
+    gun->AddAmmoInfo(&shell, 10);
+    SAmmoStore* store = new SAmmoStore(44, escort);
+    store->AddCell(&shell, 1, 100);
+    escort->AddSystem(store);
+    gun->SetAmmoStore(store);
+    escort->AddSystem(gun);
+    director->AddWeapon(gun);
+    AIVessel* vessel = new AIVessel();
+    AITacBasicVessel* captain = new AITacBasicVessel();
+    vessel->m_pCmdr = captain;
+    ASSERT_TRUE(vessel->Initialize(escort, 0));
+    escort->SetAIObject(vessel);
+    captain->m_pCmdr = &m_cmdr;
+    AIOrderROE rules;
+    captain->SetROE(&rules, false);
+
+    // The boat, surfaced 6 km north, in the escort's plot.
+    SUnit* boat = MakeTestUnit(UNIT_CAT_SUBMARINE, 22, "boat", 2);
+    boat->m_uType = 0x801000;
+    SGeoPosition at(0.0, 0.0, 0.0);
+    at.Offset(0.0, 6000.0);
+    boat->GetPhysicsObject()->SetGeoPosition(at);
+    m_world->AddUnit(boat);
+    SContact* sighted = escort->GetPlot()->AddContact(boat);
+    sighted->m_estimate = at;
+    sighted->m_fClassConfidence = 1.0f;
+    sighted->m_uFlags |= CONTACT_RANGE | CONTACT_ALIGNMENT_KNOWN;
+
+    OneAnswerSide side;
+    AIDoctrineAction prosecute;
+    prosecute.m_uKind = 26;
+    prosecute.m_uActors = ACTOR_SELF;
+    side.m_chain = &prosecute;
+    side.m_trigger = AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_SURF_SUB;
+    m_cmdr.m_pSideCommander = &side;
+
+    double now = 1000.0;
+    auto runTo = [&](double t) {
+        for (; now < t - 1e-9; now += 0.1) {
+            m_world->SetNow(now + 0.1);
+            escort->UpdateAI(0.1f);
+            m_cmdr.Update(0.1f);
+        }
+    };
+    runTo(1005.2);
+    // The captain's look round: the boat reaches the side's doctrine and
+    // the group's picture.
+    ASSERT_FALSE(side.m_asked.empty());
+    EXPECT_EQ(AITacBasicVesselGroup::TRIGGER_INIT_CONTACT_SURF_SUB, side.m_asked[0]);
+    ASSERT_FALSE(m_cmdr.m_raised.empty());
+    EXPECT_EQ(22, m_cmdr.m_raised[0].data.nTargetId);
+    AITacContact* record = m_cmdr.GetTacSit().FindContact(22, false);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(16, record->m_nClass);
+
+    // Ranked: the surfaced boat goes to the escort's main battery.
+    m_cmdr.RankContacts();
+    EXPECT_FLOAT_EQ(AITacBasicVesselGroup::RANK_PRIMARY, record->m_fRulesWeight);
+    ASSERT_NE(nullptr, vessel->m_pMainDirectors);
+    EXPECT_EQ(sighted, vessel->m_pMainDirectors->GetOfficer(0)->GetTarget());
+
+    // The doctrine's prosecution becomes the group's hunt.
+    runTo(1006.0);
+    EXPECT_EQ(AITacBasicVesselGroup::ASW_PLAN, m_cmdr.m_nActionState);
+    EXPECT_EQ(22, m_cmdr.m_nSubActionState);
+    intptr_t hunted = 0;
+    EXPECT_TRUE(m_cmdr.FindStandingTimer(m_group->GetID(), 1, &hunted));
+    EXPECT_EQ(22, hunted);
+    EXPECT_NE(side.m_asked.end(),
+        std::find(side.m_asked.begin(), side.m_asked.end(), AITacBasicVesselGroup::TRIGGER_BEGIN_ASW));
+
+    m_cmdr.m_pSideCommander = &m_side;
+    if (vessel->m_pCmdr == captain)
+        vessel->m_pCmdr = nullptr;
+    delete captain;
+}
