@@ -156,7 +156,7 @@ bool AICommander::BeginStep(AIOrder* first)
             = (o->m_uFlags & ~(ORDER_ADVANCING | ORDER_FINISH | ORDER_DONE | ORDER_HELD)) | ORDER_STARTED;
         switch (o->m_eOrder) {
         case AI_ORDER_DOCTRINE_ACTION:
-            OnDoctrineAction(o);
+            AddDoctrineOrders(o);
             return true;
         case AI_ORDER_WAYPT:
         case AI_ORDER_LOOP_PATROL:
@@ -753,7 +753,7 @@ bool AICommander::OnFormPos(AIOrder*)
 {
     return false;
 }
-bool AICommander::OnDoctrineAction(AIOrder*)
+bool AICommander::AddDoctrineOrders(AIOrder*)
 {
     return false;
 }

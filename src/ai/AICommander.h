@@ -133,7 +133,9 @@ public:
     virtual bool OnFormPos(AIOrder* order);
     virtual bool OnROE(AIOrder* order);
     virtual bool OnProfile(AIOrder* order);
-    virtual bool OnDoctrineAction(AIOrder* order);
+    // A step of doctrine actions (kind 202, the order and its siblings):
+    // the orders they stand for join the interrupt list.
+    virtual bool AddDoctrineOrders(AIOrder* order);
     virtual bool OnPatrol(AIOrder* order);
     virtual bool OnCourse(AIOrder* order);
     virtual bool OnKind230(AIOrder* order);

@@ -12,11 +12,13 @@
 #include "ai/AITacTaskGroup.h"
 
 #include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AIUnit.h"
 #include "engine/PLog.h"
 #include "engine/RVector3.h"
 #include "systems/SPropulsion.h"
+#include "world/SEnviroMgr.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -154,6 +156,10 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIEVT_EMCON_1005015:
     case AIEVT_GROUP_1005016:
         RelayToGroupTree(sender, id, param);
+        break;
+    case AIMSG_LAND_AHEAD:
+        if (!RelayedUnlessIndependent(sender, id, param))
+            RelayGuideHeading(203);
         break;
     case AIMSG_IGNORED_4125:
         break;
@@ -352,7 +358,7 @@ bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
     return AIGroupCmdr::DispatchOrder(order);
 }
 
-bool AITacBasicVesselGroup::OnDoctrineAction(AIOrder* order)
+bool AITacBasicVesselGroup::AddDoctrineOrders(AIOrder* order)
 {
     AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
     for (AIOrder* o = order; o; o = o->m_pSibling) {
@@ -376,6 +382,9 @@ bool AITacBasicVesselGroup::ConditionFails(AIOrder* order)
 {
     if (!order || !m_pGroup)
         return false;
+    // An anti-submarine division must be free to hunt.
+    if (order->m_eOrder == 216)
+        return ChooseAswDivision(1, -1) == nullptr;
     if (order->m_eOrder != 209 && order->m_eOrder != 210)
         return false;
     SUnit* guide = nullptr;
@@ -523,6 +532,38 @@ bool AITacBasicVesselGroup::OnAltitudeDepth(AIOrder* order)
     return true;
 }
 
+bool AITacBasicVesselGroup::OnKind8(AIOrder* order)
+{
+    if (!m_pGroup || !order)
+        return false;
+    // Full report, tight report, radio silence: only the radio's reporting
+    // mode changes.
+    static const int32_t reportFlags[] = { 0x20, 0x40, 0x80 };
+    const int32_t mode = (int32_t)order->m_nValue1;
+    if (mode < 1 || mode > 3)
+        return false;
+    AIEmconRecord record = { reportFlags[mode - 1], NO_EMITTER_FAMILY, 0, 0, 0 };
+    SendToSubgroups(AIEVT_EMCON_1005014, (intptr_t)&record);
+    SendToUnitAIs(AIEVT_EMCON_1005014, (intptr_t)&record);
+    return true;
+}
+
+bool AITacBasicVesselGroup::OnEMCON(AIOrder* order)
+{
+    if (!m_pGroup || !order)
+        return false;
+    // Active switches the named emitters on, passive off; intermittent
+    // keeps them off and on by turns.
+    static const int32_t emitterFlags[] = { 0x2, 0x4, 0x1 };
+    const int32_t mode = (int32_t)order->m_nValue1;
+    if (mode < 4 || mode > 6)
+        return false;
+    AIEmconRecord record = { emitterFlags[mode - 4], (int32_t)order->m_nValue2, EMCON_CYCLE, 0, EMCON_CYCLE };
+    SendToSubgroups(AIEVT_EMCON_1005014, (intptr_t)&record);
+    SendToUnitAIs(AIEVT_EMCON_1005014, (intptr_t)&record);
+    return true;
+}
+
 bool AITacBasicVesselGroup::OnKind206(AIOrder* order)
 {
     AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
@@ -540,6 +581,73 @@ void AITacBasicVesselGroup::OnRepeat()
     SUnit* guide = nullptr;
     if (m_pGroup && GetGuide(&guide, nullptr) && guide)
         guide->SendToCommander(this, AIMSG_GUIDE_NOTICE, 0);
+}
+
+bool AITacBasicVesselGroup::SendTerrainValue()
+{
+    SUnit* guide = nullptr;
+    if (!m_pGroup || !GetGuide(&guide, nullptr) || !guide)
+        return false;
+    SObject* body = guide->GetPhysicsObject();
+    float value = 0.0f;
+    if (body && g_pEnviroMgr) {
+        const SGeoPosition& at = body->GetGeoPosition(true);
+        value = (float)g_pEnviroMgr->GetTerrainClass(at.GetLongitude(), at.GetLatitude());
+    }
+    guide->SendToAI(this, AIMSG_HEADING, Scaled(value));
+    return true;
+}
+
+bool AITacBasicVesselGroup::RelayGuideHeading(int32_t kind)
+{
+    SUnit* guide = nullptr;
+    if (!m_pGroup || !GetGuide(&guide, nullptr) || !guide)
+        return false;
+    AIUnit* ai = dynamic_cast<AIUnit*>(guide->GetAIObject());
+    if (!ai)
+        return false;
+    if (kind == 203) {
+        AINavigatorStatus status;
+        ai->GetNavigatorStatus(&status);
+        if (status.uMode & 1u)
+            return false;
+    }
+    float course = 0.0f, second = 0.0f;
+    if (!ai->ChooseManeuverCourse(kind, nullptr, &course, &second))
+        return false;
+    ai->OnMessage((intptr_t)this, AIMSG_GROUP_HEADING, Scaled(course));
+    return true;
+}
+
+void AITacBasicVesselGroup::OnEngaged()
+{
+    RelayGuideHeading(205);
+    m_tacSit.StartLowAmmoTimer();
+}
+
+bool AITacBasicVesselGroup::SyncGroupMotion(bool takeOver)
+{
+    PlaceOnStations();
+    if (!takeOver || !m_pGroup)
+        return true;
+    // The first guide whose navigator is under way gives the group its
+    // course and speed.
+    SUnit* guides[1 + MAX_COLLECTED];
+    int n = 0;
+    guides[n++] = GetFormationGuide(false);
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g && n < 1 + MAX_COLLECTED; g = g->GetNextSibling())
+        if (AIBasicCmdr* sub = OfGroup(g))
+            guides[n++] = sub->GetFormationGuide(false);
+    for (int i = 0; i < n; ++i) {
+        AIUnit* ai = guides[i] ? dynamic_cast<AIUnit*>(guides[i]->GetAIObject()) : nullptr;
+        float speed = 0.0f, bearing = 0.0f;
+        if (!ai || !ai->m_pNavigator || !ai->m_pNavigator->GetMoveToInfo(&speed, &bearing))
+            continue;
+        m_pGroup->SetCourse(bearing);
+        m_pGroup->SetSpeed(speed);
+        break;
+    }
+    return true;
 }
 
 bool AITacBasicVesselGroup::SendAll4021(float value)

@@ -69,6 +69,10 @@ public:
     static constexpr float SCATTER_DISTANCE = 8000.0f;
     static constexpr float LANDING_SPACING = 30.0f;
     static constexpr float LANDING_RADIUS = 100.0f;
+    // Emission control: the radio's reporting modes (kind 8) and the cycle
+    // of an intermittent emitter, off and on for this many seconds.
+    static constexpr int32_t NO_EMITTER_FAMILY = 69;
+    static constexpr int32_t EMCON_CYCLE = 1800;
     // The standing zig-zag order: value 1 the leg time, value 2 the angle of
     // the next zig (its sign alternates), value 3 the leg, the time limit
     // the next change.
@@ -146,18 +150,25 @@ public:
     bool ExecuteOrder(AIOrder* order) override;
     bool DispatchOrder(AIOrder* order) override;
     bool OnWayPt(AIOrder* order) override;
-    bool OnDoctrineAction(AIOrder* order) override;
+    bool AddDoctrineOrders(AIOrder* order) override;
     bool OnCourse(AIOrder* order) override;
     bool OnKind203(AIOrder* order) override;
     bool OnKind213(AIOrder* order) override;
     bool OnKind204(AIOrder* order) override;
     bool OnSpeed(AIOrder* order) override;
     bool OnAltitudeDepth(AIOrder* order) override;
+    // Reporting modes (kind 8) and emitter settings (BasicEMCON) for the
+    // whole group tree.
+    bool OnKind8(AIOrder* order) override;
+    bool OnEMCON(AIOrder* order) override;
     void HandleStepEvent(uint32_t id, intptr_t param) override;
     bool ConditionFails(AIOrder* order) override;
     void OnRepeat() override;
     bool OnKind206(AIOrder* order) override;
     bool ResumeOrders() override;
+    // Once engaged: the guide turns to its engagement course and the group
+    // starts watching its ammunition.
+    void OnEngaged() override;
     bool ProcessStandingOrder(AIOrder* order) override;
     void HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param) override;
     bool OnLand(AIOrder* order) override;
@@ -167,9 +178,15 @@ public:
         int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count) override;
 
     virtual bool RequestMove(AIOrder* order);
+    // The land-cover class under the guide, sent to it as a heading word.
+    virtual bool SendTerrainValue();
     virtual bool SendAll4021(float value);
     virtual bool SetGroupSpeed(float throttle);
     virtual bool RequestUnitStatus(SUnit* unit);
+    // Places the members on their stations; with takeOver the group as a
+    // whole takes the course and speed its guide's navigator steers for
+    // (this group's guide, else each subgroup's in turn).
+    virtual bool SyncGroupMotion(bool takeOver);
     // A copy of the source made as the vessel-group class its class code
     // names; null for any other code.
     virtual AIObject* CloneCommander(const AIObject* source);
@@ -228,6 +245,11 @@ public:
     void StopZigZag();
     // The merchant divisions among the subgroups, at most MAX_DIVISIONS.
     int CollectMerchantDivisions(SUnitGroup** divisions);
+
+    // The guide's unit AI is sent (4022) the course it would choose for a
+    // manoeuvre of that kind (203 a course order, 205 an engagement); a
+    // course order waits while the guide's navigator sails to a point.
+    bool RelayGuideHeading(int32_t kind);
 
     // Hands a message to the commander above, when there is one.
     void PassToCommander(uint32_t id, intptr_t param);

@@ -55,7 +55,7 @@ public:
     bool OnWayPt(AIOrder* o) override { return Note("WayPt", o); }
     bool OnFormation(AIOrder* o) override { return Note("Formation", o); }
     bool OnFormPos(AIOrder* o) override { return Note("FormPos", o); }
-    bool OnDoctrineAction(AIOrder* o) override { return Note("DoctrineAction", o); }
+    bool AddDoctrineOrders(AIOrder* o) override { return Note("DoctrineAction", o); }
     bool OnPatrol(AIOrder* o) override { return Note("Patrol", o); }
     bool OnCourse(AIOrder* o) override { return Note("Course", o); }
     bool OnKind230(AIOrder* o) override { return Note("230", o); }

@@ -2,6 +2,7 @@
 #include "support/WorldFixture.h"
 
 #include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AITacBasicVesselGroup.h"
 #include "ai/AITacCruiserDiv.h"
@@ -56,12 +57,16 @@ public:
             ++m_dispatched;
         if (id == AIEVT_SCATTER_LEG)
             m_legs.push_back(*reinterpret_cast<const AIScatterLeg*>(param));
+        if (id == AIEVT_EMCON_1005014)
+            m_emcon.push_back(*reinterpret_cast<const AIEmconRecord*>(param));
     }
     int m_dispatched = 0;
     std::vector<AIScatterLeg> m_legs;
+    std::vector<AIEmconRecord> m_emcon;
 };
 
-// A unit AI that notes its stations and the messages it is sent.
+// A unit AI that notes its stations and the messages it is sent, and
+// proposes the manoeuvre courses it is given.
 class NotingUnitAI : public AIUnit
 {
 public:
@@ -70,10 +75,24 @@ public:
         m_sent.push_back({ id, param });
         if (id == AIEVT_STATION_RECORD)
             m_stations.push_back(*reinterpret_cast<const AIFormationStation*>(param));
+        if (id == AIEVT_EMCON_1005014)
+            m_emcon.push_back(*reinterpret_cast<const AIEmconRecord*>(param));
         AIUnit::OnMessage(sender, id, param);
+    }
+    bool ChooseManeuverCourse(int32_t kind, SContact* contact, float* course, float* second) override
+    {
+        *course = *second = 0.0f;
+        for (const auto& k : m_courses)
+            if (k.first == kind && !contact) {
+                *course = k.second;
+                return true;
+            }
+        return false;
     }
     std::vector<std::pair<uint32_t, intptr_t>> m_sent;
     std::vector<AIFormationStation> m_stations;
+    std::vector<AIEmconRecord> m_emcon;
+    std::vector<std::pair<int32_t, float>> m_courses;
 };
 
 class VesselGroupTest : public kvtest::WorldFixture
@@ -751,4 +770,172 @@ TEST_F(VesselGroupTest, EngagementRangesAndParametersReachEveryShip)
     EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>> { { 17, 4 } }), captain.m_params);
     ship->GetAIObject()->m_pCmdr = nullptr;
     EXPECT_FALSE(m_cmdr.RelayEngagementRanges(nullptr));
+}
+
+TEST_F(VesselGroupTest, ReportingAndEmitterOrdersReachEveryShipAndSubgroup)
+{
+    SUnit* ship = AddShip(m_group, 1);
+    NotingSubgroup* sub = AddSubgroup(VGROUP_DESDIV);
+    struct Case
+    {
+        uint32_t kind;
+        int32_t mode;
+        int32_t family;
+        bool sent;
+        AIEmconRecord record;
+    };
+    const Case cases[] = {
+        { AI_ORDER_COMM, 1, 0, true, { 0x20, 69, 0, 0, 0 } },
+        { AI_ORDER_COMM, 2, 0, true, { 0x40, 69, 0, 0, 0 } },
+        { AI_ORDER_COMM, 3, 0, true, { 0x80, 69, 0, 0, 0 } },
+        { AI_ORDER_COMM, 4, 0, false, {} },
+        { AI_ORDER_SENSOR, 4, 65, true, { 0x2, 65, 1800, 0, 1800 } },
+        { AI_ORDER_SENSOR, 5, 70, true, { 0x4, 70, 1800, 0, 1800 } },
+        { AI_ORDER_SENSOR, 6, 66, true, { 0x1, 66, 1800, 0, 1800 } },
+        { AI_ORDER_SENSOR, 3, 70, false, {} },
+    };
+    for (const Case& c : cases) {
+        AI(ship)->m_emcon.clear();
+        sub->m_emcon.clear();
+        AIOrder order;
+        order.m_eOrder = c.kind;
+        order.m_nValue1 = c.mode;
+        order.m_nValue2 = c.family;
+        m_cmdr.DispatchOrder(&order);
+        const bool sent = c.kind == AI_ORDER_COMM ? m_cmdr.OnKind8(&order) : m_cmdr.OnEMCON(&order);
+        EXPECT_EQ(c.sent, sent) << c.kind << " " << c.mode;
+        const size_t expected = c.sent ? 2 : 0;
+        for (const std::vector<AIEmconRecord>* got : { &AI(ship)->m_emcon, &sub->m_emcon }) {
+            ASSERT_EQ(expected, got->size()) << c.kind << " " << c.mode;
+            for (const AIEmconRecord& r : *got) {
+                EXPECT_EQ(c.record.nFlags, r.nFlags) << c.kind << " " << c.mode;
+                EXPECT_EQ(c.record.nFamily, r.nFamily);
+                EXPECT_EQ(c.record.nPeriod, r.nPeriod);
+                EXPECT_EQ(c.record.nJitter, r.nJitter);
+                EXPECT_EQ(c.record.nDuration, r.nDuration);
+            }
+        }
+    }
+    AITacBasicVesselGroup lone;
+    AIOrder order;
+    order.m_nValue1 = 1;
+    EXPECT_FALSE(lone.OnKind8(&order));
+    EXPECT_FALSE(m_cmdr.OnKind8(nullptr));
+    EXPECT_FALSE(m_cmdr.OnEMCON(nullptr));
+}
+
+TEST_F(VesselGroupTest, TheGuideIsToldItsCourseWhenLandLiesAheadAndWhenEngaged)
+{
+    SUnit* guide = AddShip(m_group, 1);
+    AddShip(m_group, 2);
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_COLUMN, 500.0f, 1, 0));
+    AI(guide)->m_courses = { { 203, 1.0f }, { 205, 2.0f } };
+    AINavigator* nav = new AINavigator();
+    AI(guide)->m_pNavigator = nav;
+    NotingVesselGroup above;
+    struct Case
+    {
+        bool moving;
+        bool underCommand;
+        int32_t heading; // scaled course the guide gets (4022), 0 for none
+    };
+    const Case cases[] = {
+        { false, false, 10000 }, { true, false, 0 }, // sailing for a point: no course of its own
+        { false, true, 0 }, // the commander above decides
+    };
+    for (const Case& c : cases) {
+        nav->m_uOfficerFlags = c.moving ? NAV_MOVING : 0u;
+        m_cmdr.m_pCmdr = c.underCommand ? &above : nullptr;
+        above.m_log.clear();
+        AI(guide)->m_sent.clear();
+        m_cmdr.OnMessage(0, AIMSG_LAND_AHEAD, 1);
+        std::vector<std::pair<uint32_t, intptr_t>> expected;
+        if (c.heading)
+            expected.push_back({ AIMSG_GROUP_HEADING, c.heading });
+        EXPECT_EQ(expected, AI(guide)->m_sent) << c.moving << c.underCommand;
+        EXPECT_EQ(c.underCommand ? 1u : 0u, above.m_log.size());
+    }
+    m_cmdr.m_pCmdr = nullptr;
+    // Engaged: the engagement course, sailing or not, and the group watches
+    // its ammunition from now on.
+    nav->m_uOfficerFlags = NAV_MOVING;
+    AI(guide)->m_sent.clear();
+    m_cmdr.OnEngaged();
+    EXPECT_EQ(
+        (std::vector<std::pair<uint32_t, intptr_t>> { { AIMSG_GROUP_HEADING, 20000 } }), AI(guide)->m_sent);
+    EXPECT_TRUE(m_cmdr.m_tacSit.m_lowAmmo.IsRunning());
+    // A guide that proposes nothing is told nothing.
+    AI(guide)->m_courses.clear();
+    AI(guide)->m_sent.clear();
+    EXPECT_FALSE(m_cmdr.RelayGuideHeading(205));
+    EXPECT_TRUE(AI(guide)->m_sent.empty());
+}
+
+TEST_F(VesselGroupTest, TheTerrainUnderTheGuideIsSentToIt)
+{
+    SUnit* guide = AddShip(m_group, 1);
+    ASSERT_TRUE(m_cmdr.SendTerrainValue());
+    ASSERT_FALSE(AI(guide)->m_sent.empty());
+    EXPECT_EQ((uint32_t)AIMSG_HEADING, AI(guide)->m_sent.back().first);
+    // Open sea: class 0 wherever no land cover is loaded.
+    EXPECT_EQ(0, AI(guide)->m_sent.back().second);
+    AITacBasicVesselGroup lone;
+    EXPECT_FALSE(lone.SendTerrainValue());
+}
+
+TEST_F(VesselGroupTest, TheGroupTakesTheCourseAndSpeedItsGuideSteersFor)
+{
+    SUnit* guide = AddShip(m_group, 1);
+    SUnit* second = AddShip(m_group, 2);
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_COLUMN, 500.0f, 1, 0));
+    guide->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, 0.0f, 0.0f));
+    second->GetPhysicsObject()->SetLocalPosition(RVector3(3000.0f, 0.0f, 3000.0f));
+    AINavigator* nav = new AINavigator();
+    nav->SetUnit(guide);
+    AI(guide)->m_pNavigator = nav;
+    SGeoPosition east = guide->GetPhysicsObject()->GetGeoPosition(true);
+    east.AddLocal(5000.0f, 0.0f, 0.0f);
+    nav->m_Destination = east;
+    m_group->SetCourse(0.0f);
+    m_group->SetSpeed(3.0f);
+
+    // Not sailing anywhere: the members only go back to their stations.
+    ASSERT_TRUE(m_cmdr.SyncGroupMotion(true));
+    EXPECT_FLOAT_EQ(0.0f, m_group->GetCourse());
+    const RVector3 placed = second->GetPhysicsObject()->GetLocalPosition();
+    EXPECT_NEAR(0.0f, placed.x, 1.0f);
+    EXPECT_NEAR(-500.0f, placed.z, 1.0f);
+
+    nav->m_uOfficerFlags = NAV_MOVING;
+    ASSERT_TRUE(m_cmdr.SyncGroupMotion(false));
+    EXPECT_FLOAT_EQ(0.0f, m_group->GetCourse());
+    ASSERT_TRUE(m_cmdr.SyncGroupMotion(true));
+    EXPECT_NEAR(1.5708f, m_group->GetCourse(), 0.01f);
+    EXPECT_FLOAT_EQ(0.0f, m_group->GetSpeed()); // no engines: nothing ordered
+}
+
+TEST_F(VesselGroupTest, AnAswConditionFailsWithoutADivisionFreeToHunt)
+{
+    AIOrder condition;
+    condition.m_eOrder = 216;
+    EXPECT_TRUE(m_cmdr.ConditionFails(&condition));
+    NotingSubgroup* division = AddSubgroup(VGROUP_DESDIV);
+    SUnit* escort = AddShip(division->GetGroup(), 30, 0x405000);
+    AICommander captain;
+    captain.m_pCmdr = division;
+    // An escort whose weapons rate above nothing can hunt.
+    struct ArmedAI : public NotingUnitAI
+    {
+        float RateWeapons(int32_t, int32_t, int32_t) override { return m_rating; }
+        float m_rating = 0.0f;
+    };
+    ArmedAI* armed = new ArmedAI();
+    armed->m_pUnit = escort;
+    armed->m_pCmdr = &captain;
+    delete escort->GetAIObject();
+    escort->SetAIObject(armed);
+    EXPECT_TRUE(m_cmdr.ConditionFails(&condition));
+    armed->m_rating = 1.0f;
+    EXPECT_FALSE(m_cmdr.ConditionFails(&condition));
+    armed->m_pCmdr = nullptr;
 }
