@@ -1,0 +1,486 @@
+#pragma once
+
+// A convoy battle in a world of its own, stepped by the world's own frame
+// loop: a side of merchants in columns (one merchant division each) with a
+// division of escorts, under a convoy commander, on a route of way points;
+// optionally a pack of submarines and a flight of aircraft of the other
+// side. Every unit has a real body and the systems its crew is made from
+// (plant, rudder and planes, lookouts, radar and sonar, gun and depth-charge
+// directors, torpedo tubes), and every AI object is made by the AI factory:
+// the unit AIs by type, the group commanders by group and unit kind, and the
+// side commanders. Scene tests and the world benchmark share it, so it uses
+// no test framework.
+
+#include "ai/AICommander.h"
+#include "ai/AIDepthChargeGunner.h"
+#include "ai/AIFactory.h"
+#include "ai/AIGroupCmdr.h"
+#include "ai/AIOrder.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AITorpedoOfficer.h"
+#include "engine/PClock.h"
+#include "support/TestWorld.h"
+#include "systems/SManeuver.h"
+#include "systems/SObjectSubmarine.h"
+#include "systems/SProjectile.h"
+#include "systems/SPropSeaDieselElec.h"
+#include "systems/SPropulsionAir.h"
+#include "systems/SPropulsionSea.h"
+#include "systems/SSensorLookout.h"
+#include "systems/SSensorRadar.h"
+#include "systems/SSensorSonar.h"
+#include "systems/SWeapon2.h"
+#include "systems/SWeaponDirector.h"
+#include "world/SEnviroMgr.h"
+#include "world/SGeoPosition.h"
+#include "world/SPlot.h"
+#include "world/SUnitGroup.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kvtest {
+
+// Depth-charge racks and throwers as far as the crews use them: they always
+// have charges, and count the patterns dropped.
+class BattleCharges : public SWeaponDirector, public AIDepthChargeDirector
+{
+public:
+    BattleCharges(SUnit* unit, int32_t number)
+        : SWeaponDirector(41, unit, number)
+    {
+    }
+    int32_t CountChargesReady() override { return 40; }
+    bool CanDrop(int32_t) override { return true; }
+    void SetDepthSetting(float depth, float) override { m_fDepth = depth; }
+    void DropCharges(int32_t count, float) override { m_nDropped += count; }
+    float m_fDepth = 0.0f;
+    int32_t m_nDropped = 0;
+};
+
+// A set of torpedo tubes on one beam or at the bow, as the war's own layer
+// makes them; it never reports a tube ready, so no torpedo is run.
+class BattleTubes : public SWeapon, public AITorpedoMount
+{
+public:
+    BattleTubes(SUnit* unit, float centre)
+        : SWeapon(32, unit)
+    {
+        m_nNumFireArcs = 1;
+        m_afFireArcCentre[0] = centre;
+        m_afFireArcHalfWidth[0] = 0.6f;
+    }
+    void SetSpeedSetting(int32_t setting) override { m_nSetting = setting; }
+    float GetTorpedoSpeed() override { return 15.0f + 5.0f * (float)m_nSetting; }
+    float GetRunRange(float speed) override { return 250000.0f / speed; }
+    void SetSolution(float, float, float) override { }
+    bool IsReadyFor(int32_t) override { return false; }
+    void SetSpreadAngle(float) override { }
+    float GetGyroAngle(float relativeCourse, float) override { return relativeCourse; }
+    int32_t CountLoadedTubes() override { return 4; }
+    int32_t m_nSetting = 2;
+};
+
+// A shell that its gun keeps in flight until it is done.
+class BattleShell : public SProjectile
+{
+public:
+    BattleShell()
+        : SProjectile(4, 1, "HE")
+    {
+        m_aRange[0] = 12000.0f;
+        m_aRange[1] = 6000.0f;
+        m_fSpeed = 800.0f;
+    }
+    SProjectile* Clone() override { return new BattleShell(*this); }
+    void OnLaunch() override
+    {
+        if (m_pWeapon)
+            m_pWeapon->Launch(this);
+        Finish();
+    }
+};
+
+struct ConvoyBattleSetup
+{
+    int merchants = 8;
+    int columns = 4; // merchant divisions, one column each
+    int escorts = 3;
+    int submarines = 0;
+    int aircraft = 0;
+    float spacing = 600.0f; // between columns and between ships of a column
+    float heading = 0.0f; // of the first leg, radians from north
+    float legLength = 30000.0f; // m
+    float legTurn = 0.5235988f; // each later leg turns this far to starboard
+    int legs = 3;
+    float subRange = 12000.0f; // the boats' line ahead of the convoy
+    float aircraftRange = 15000.0f; // the aircraft's start, astern
+    float aircraftHeight = 3000.0f;
+    int compression = 32;
+    uint32_t seed = 1234;
+};
+
+class ConvoyBattle
+{
+public:
+    static constexpr int32_t ALLIES = 1;
+    static constexpr int32_t AXIS = 2;
+    static constexpr float ARRIVAL_RADIUS = 500.0f;
+
+    explicit ConvoyBattle(const ConvoyBattleSetup& setup = ConvoyBattleSetup())
+        : m_setup(setup)
+    {
+        ResetSideInfo();
+        SeedRandom(setup.seed);
+        m_world.reset(new TestWorld());
+        m_world->m_nFlags |= 0x10;
+        m_enviro.reset(new SEnviroMgr());
+        g_pEnviroMgr = m_enviro.get();
+        m_world->SetNow(m_now);
+        m_world->SetTimeCompression(setup.compression);
+        for (int32_t side : { ALLIES, AXIS })
+            g_aSideInfo[side].pCommander = m_factory.CreateSideCommander(nullptr, nullptr, side);
+
+        BuildConvoy();
+        if (setup.submarines > 0)
+            BuildPack();
+        if (setup.aircraft > 0)
+            BuildFlight();
+        for (SUnit* u : m_units)
+            m_factory.CreateAIForUnit(u, 0);
+        GiveConvoyItsRoute();
+    }
+
+    ~ConvoyBattle()
+    {
+        m_world.reset();
+        g_pEnviroMgr = nullptr;
+        ResetSideInfo();
+    }
+
+    ConvoyBattle(const ConvoyBattle&) = delete;
+    ConvoyBattle& operator=(const ConvoyBattle&) = delete;
+
+    // Runs the world's frame loop, one base step of the compression at a
+    // time, for that many simulated seconds; after each step the check is
+    // called, and the run ends early when it answers true. Answers the
+    // simulated seconds run.
+    double Run(double seconds, const std::function<bool()>& check = nullptr)
+    {
+        const double end = m_now + seconds;
+        const double start = m_now;
+        while (m_now < end) {
+            const float step = m_world->GetTimeStep();
+            m_world->m_fAccumulator += step;
+            m_world->m_dClock += step;
+            m_now = m_world->m_dClock;
+            while (m_world->m_fAccumulator >= step)
+                m_world->RunSteps();
+            m_world->DispatchEvents();
+            if (check && check())
+                break;
+        }
+        return m_now - start;
+    }
+
+    double Now() const { return m_now; }
+    TestWorld& World() { return *m_world; }
+
+    AICommander* ConvoyCommander() const { return Commander(m_convoy); }
+    static AICommander* Commander(SUnitGroup* g)
+    {
+        return g ? dynamic_cast<AICommander*>(g->GetCommander()) : nullptr;
+    }
+    static AIObject* SideCommander(int32_t side) { return g_aSideInfo[side].pCommander; }
+
+    // Local position (x east, z north) and heading of a unit's body.
+    static RVector3 Position(const SUnit* u) { return u->GetPhysicsObject()->GetLocalPosition(); }
+    static float Heading(const SUnit* u) { return u->GetPhysicsObject()->GetHeading(true); }
+
+    // The route's way points, in local metres.
+    const std::vector<RVector3>& Route() const { return m_route; }
+
+    SUnitGroup* m_convoy = nullptr;
+    std::vector<SUnitGroup*> m_divisions;
+    SUnitGroup* m_escortGroup = nullptr;
+    SUnitGroup* m_pack = nullptr;
+    SUnitGroup* m_flight = nullptr;
+    std::vector<SUnit*> m_merchants;
+    std::vector<SUnit*> m_escorts;
+    std::vector<SUnit*> m_submarines;
+    std::vector<SUnit*> m_aircraft;
+    std::vector<SUnit*> m_units;
+    BattleShell m_shell;
+
+private:
+    // A ship of the convoy's side, kinematic, heading along the first leg.
+    SUnit* Ship(uint32_t type, const char* name, float x, float z, bool escort)
+    {
+        SUnit* u = new SUnit(UNIT_CAT_SHIP, NextId(), name, name);
+        u->m_uType = type;
+        TestHull* hull = new TestHull(u, "hull");
+        u->SetPhysicsObject(hull);
+        u->m_nCrewComplement = u->m_nCrew = escort ? 200 : 50;
+        u->m_fMaxSpeed = escort ? 15.0f : 8.0f;
+        u->m_fMaxYawRate = escort ? 0.06f : 0.03f;
+        u->m_fDamageCapacity = escort ? 1500.0f : 4000.0f;
+        hull->SetMass(escort ? 1.5e6f : 6.0e6f);
+        hull->SetBoundingBox(-6, -4, -55, 6, 10, 55);
+        hull->SetGroundElevation(-3000.0f);
+        u->SetSide(ALLIES);
+        u->AddSystem(new SPlot(u));
+        u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        u->AddSystem(new SPropulsionSea(1, u, escort ? 2 : 1));
+        u->AddSystem(new SManeuver(1, u));
+        AddSensor(u, new SSensorLookout(u));
+        if (escort) {
+            AddSensor(u, new SSensorRadar(u));
+            AddSensor(u, new SSensorSonar(u));
+            for (int32_t n = 1; n <= 5; ++n) {
+                SWeaponDirector* d = n >= 4 ? static_cast<SWeaponDirector*>(new BattleCharges(u, n))
+                                            : new SWeaponDirector(43, u, n);
+                u->AddSystem(d);
+                if (n == 1)
+                    d->AddWeapon(Gun(u));
+            }
+        }
+        Place(u, x, 0.0f, z, m_setup.heading);
+        u->Initialize();
+        u->SetKinematicPhysics();
+        return u;
+    }
+
+    SWeapon2* Gun(SUnit* u)
+    {
+        SWeapon2* gun = new SWeapon2(31, u);
+        gun->m_nNumGuns = 2;
+        gun->AttachToNode(nullptr);
+        gun->AddAmmoInfo(&m_shell, 100);
+        for (SGunStateCell& g : gun->m_aGunStateCells) {
+            g.m_nRounds = 1;
+            g.m_fLoad = 1.0f;
+            g.m_pLoaded = &m_shell;
+            g.m_uAmmoId = m_shell.GetKey();
+        }
+        gun->m_nReadyGuns = gun->GetNumGuns();
+        u->AddSystem(gun);
+        return gun;
+    }
+
+    static void AddSensor(SUnit* u, SSensor* s)
+    {
+        s->m_fCrewRating = 1.0f;
+        s->Initialize(nullptr);
+        u->AddSystem(s);
+    }
+
+    void Place(SUnit* u, float x, float y, float z, float heading)
+    {
+        SObject* body = u->GetPhysicsObject();
+        body->SetLocalPosition(RVector3(x, y, z));
+        body->SetOrientation(RVector3(0.0f, heading, 0.0f));
+        body->ComputeInertia();
+    }
+
+    int32_t NextId() { return ++m_nLastId; }
+
+    // Bearing b from north, clockwise, in local coordinates (x east, z north).
+    static RVector3 Along(float bearing, float range)
+    {
+        return RVector3(range * std::sin(bearing), 0.0f, range * std::cos(bearing));
+    }
+
+    void BuildConvoy()
+    {
+        const ConvoyBattleSetup& s = m_setup;
+        m_convoy = new SUnitGroup(2, "convoy", NextGroupId(), ALLIES, false);
+        m_world->AddGroup(m_convoy);
+        MakeGroupCommander(GROUP_KIND_CONVOY, 7, m_convoy);
+        const int columns = s.columns < 1 ? 1 : s.columns;
+        const int perColumn = (s.merchants + columns - 1) / columns;
+        // Column c lies c spacings to starboard of the first; ships of a
+        // column one spacing astern of each other.
+        const RVector3 right = Along(s.heading + 1.5707964f, 1.0f);
+        const RVector3 ahead = Along(s.heading, 1.0f);
+        int placed = 0;
+        for (int c = 0; c < columns && placed < s.merchants; ++c) {
+            SUnitGroup* division = new SUnitGroup(1, "division", NextGroupId(), ALLIES, false);
+            m_convoy->AddChildGroup(division);
+            MakeGroupCommander(GROUP_KIND_DIVISION, 7, division);
+            m_divisions.push_back(division);
+            for (int k = 0; k < perColumn && placed < s.merchants; ++k, ++placed) {
+                const RVector3 at = right * ((float)c * s.spacing) - ahead * ((float)k * s.spacing);
+                SUnit* u = Ship(0x40E000, "merchant", (float)at.x, (float)at.z, false);
+                m_world->AddUnit(u);
+                SWorld::AssignUnitToGroup(u, division, ALLIES, k == 0);
+                m_merchants.push_back(u);
+                m_units.push_back(u);
+            }
+        }
+        if (s.escorts > 0) {
+            m_escortGroup = new SUnitGroup(1, "escorts", NextGroupId(), ALLIES, false);
+            m_convoy->AddChildGroup(m_escortGroup);
+            MakeGroupCommander(GROUP_KIND_DIVISION, 1, m_escortGroup);
+            // The escorts screen ahead and on the beams of the columns.
+            const float width = (float)(columns - 1) * s.spacing;
+            for (int e = 0; e < s.escorts; ++e) {
+                const float lateral = s.escorts == 1
+                    ? width * 0.5f
+                    : -s.spacing + (width + 2.0f * s.spacing) * (float)e / (float)(s.escorts - 1);
+                const RVector3 at = right * lateral + ahead * (1.5f * s.spacing);
+                SUnit* u = Ship(0x405000, "escort", (float)at.x, (float)at.z, true);
+                m_world->AddUnit(u);
+                SWorld::AssignUnitToGroup(u, m_escortGroup, ALLIES, e == 0);
+                m_escorts.push_back(u);
+                m_units.push_back(u);
+            }
+        }
+        for (SUnitGroup* g : { m_convoy })
+            Commanded(g);
+        for (SUnitGroup* g = m_convoy->GetFirstChild(); g; g = g->GetNextSibling())
+            Commanded(g);
+    }
+
+    // Rules of engagement and the side commander for a group's commander;
+    // the top group's commander answers to the side's.
+    void Commanded(SUnitGroup* g)
+    {
+        AICommander* c = Commander(g);
+        if (!c)
+            return;
+        AIOrderROE rules;
+        c->SetROE(&rules, true);
+        c->m_pSideCommander = dynamic_cast<AICommander*>(SideCommander(g->GetSide()));
+        if (!g->GetParent())
+            c->m_pCmdr = SideCommander(g->GetSide());
+    }
+
+    void BuildPack()
+    {
+        const ConvoyBattleSetup& s = m_setup;
+        m_pack = new SUnitGroup(5, "pack", NextGroupId(), AXIS, false);
+        m_world->AddGroup(m_pack);
+        MakeGroupCommander(GROUP_KIND_WOLFPACK, 5, m_pack);
+        Commanded(m_pack);
+        const RVector3 ahead = Along(s.heading, 1.0f);
+        const RVector3 right = Along(s.heading + 1.5707964f, 1.0f);
+        for (int i = 0; i < s.submarines; ++i) {
+            const float lateral = ((float)i - 0.5f * (float)(s.submarines - 1)) * 3000.0f;
+            const RVector3 at = ahead * s.subRange + right * lateral;
+            SUnit* u = Boat((float)at.x, (float)at.z, s.heading + 3.1415927f);
+            m_world->AddUnit(u);
+            SWorld::AssignUnitToGroup(u, m_pack, AXIS, i == 0);
+            m_submarines.push_back(u);
+            m_units.push_back(u);
+        }
+    }
+
+    // A boat on the surface with charged batteries, diesels, planes,
+    // lookouts, sonar and bow tubes.
+    SUnit* Boat(float x, float z, float heading)
+    {
+        SUnit* u = new SUnit(UNIT_CAT_SUBMARINE, NextId(), "U-boat", "U-boat");
+        u->m_uType = 0x801000;
+        SObjectSubmarine* hull = new SObjectSubmarine(u, "hull");
+        u->SetPhysicsObject(hull);
+        u->m_nCrewComplement = u->m_nCrew = 50;
+        u->m_fMaxSpeed = 8.0f;
+        u->m_fMaxYawRate = 0.05f;
+        hull->SetMass(7.7e5f);
+        hull->SetBoundingBox(-3, -4, -33, 3, 5, 33);
+        hull->m_fMinSubmergedDepth = 15.0f;
+        hull->m_fCrushDepth = 200.0f;
+        hull->m_fPeriscopeDepth = 14.0f;
+        hull->SetGroundElevation(-3000.0f);
+        u->SetSide(AXIS);
+        u->AddSystem(new SPlot(u));
+        u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        SPropSeaDieselElec* plant = new SPropSeaDieselElec(u, 2);
+        u->AddSystem(plant);
+        for (int bank = 0; bank < 2; ++bank) {
+            SPropFuelStore* cells = new SPropFuelStore(FUEL_KIND_BATTERY, 100.0f, u);
+            cells->m_fLevel = 100.0f;
+            u->AddSystem(cells);
+            plant->m_pBatteries[bank] = cells;
+        }
+        u->AddSystem(new SManeuver(1, u));
+        AddSensor(u, new SSensorLookout(u));
+        AddSensor(u, new SSensorSonar(u));
+        u->AddSystem(new BattleTubes(u, 0.0f));
+        Place(u, x, 0.0f, z, heading);
+        u->Initialize();
+        u->SetKinematicPhysics();
+        return u;
+    }
+
+    void BuildFlight()
+    {
+        const ConvoyBattleSetup& s = m_setup;
+        m_flight = new SUnitGroup(6, "flight", NextGroupId(), AXIS, false);
+        m_world->AddGroup(m_flight);
+        MakeGroupCommander(GROUP_KIND_AIR_WING, 44, m_flight);
+        Commanded(m_flight);
+        const RVector3 astern = Along(s.heading + 3.1415927f, s.aircraftRange);
+        for (int i = 0; i < s.aircraft; ++i) {
+            SUnit* u = new SUnit(UNIT_CAT_AIRCRAFT, NextId(), "dive bomber", "dive bomber");
+            u->m_uType = 0xC01000;
+            SObject* body = new SObject(u, "airframe");
+            u->SetPhysicsObject(body);
+            u->m_nCrewComplement = u->m_nCrew = 2;
+            u->m_fMaxSpeed = 110.0f;
+            u->m_fMaxYawRate = 0.3f;
+            body->SetMass(4000.0f);
+            body->SetBoundingBox(-7, -1, -5, 7, 2, 5);
+            body->SetGroundElevation(-3000.0f);
+            u->SetSide(AXIS);
+            u->AddSystem(new SPlot(u));
+            u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+            u->AddSystem(new SPropulsionAir(1, u, 1));
+            u->AddSystem(new SManeuver(1, u));
+            AddSensor(u, new SSensorLookout(u));
+            Place(u, (float)astern.x + 200.0f * (float)i, s.aircraftHeight, (float)astern.z, s.heading);
+            u->Initialize();
+            u->SetKinematicPhysics();
+            m_world->AddUnit(u);
+            SWorld::AssignUnitToGroup(u, m_flight, AXIS, i == 0);
+            m_aircraft.push_back(u);
+            m_units.push_back(u);
+        }
+    }
+
+    // The convoy forms its columns and sails its legs: the first leg along
+    // the heading from the guide, each later one turned to starboard.
+    void GiveConvoyItsRoute()
+    {
+        AICommander* c = ConvoyCommander();
+        if (!c || m_merchants.empty())
+            return;
+        c->m_orders.Add(1, NewFormationOrder(FORMATION_CONVOY_LINE, m_setup.spacing, -1));
+        RVector3 at = Position(m_merchants[0]);
+        float bearing = m_setup.heading;
+        for (int i = 0; i < m_setup.legs; ++i) {
+            at = at + Along(bearing, m_setup.legLength);
+            m_route.push_back(at);
+            SGeoPosition point;
+            point.SetLocal((float)at.x, 0.0f, (float)at.z);
+            c->m_orders.Add(
+                1, NewWaypointOrder((float)point.GetLongitude(), (float)point.GetLatitude(), ARRIVAL_RADIUS));
+            bearing += m_setup.legTurn;
+        }
+    }
+
+    int32_t NextGroupId() { return ++m_nLastGroupId; }
+
+    ConvoyBattleSetup m_setup;
+    std::unique_ptr<TestWorld> m_world;
+    std::unique_ptr<SEnviroMgr> m_enviro;
+    AIFactory m_factory;
+    std::vector<RVector3> m_route;
+    double m_now = 100.0;
+    int32_t m_nLastId = 0;
+    int32_t m_nLastGroupId = 0;
+};
+
+} // namespace kvtest
