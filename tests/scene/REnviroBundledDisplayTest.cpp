@@ -12,19 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/PPath.h"
-#include "engine/UObjectStore.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BDeviceLinks.h"
-#include "render/BImageWriters.h"
 #include "scene/RCamera.h"
 #include "scene/REnviroMgr.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RScene.h"
 #include "scene/RViewport.h"
 #include "support/EnvironmentScene.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
+#include "support/SceneDisplay.h"
 #include "support/TestWorld.h"
 #include "world/SEnviroMgr.h"
 
@@ -33,28 +28,15 @@ namespace {
 constexpr int32_t W = 1024;
 constexpr int32_t H = 768;
 
-class BundledEnvironmentPicture : public ::testing::Test
+class BundledEnvironmentPicture : public kvtest::SceneDisplayTest<W, H>
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
+        kvtest::SceneDisplayTest<W, H>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_engine->m_bLODFog = true;
-        g_pObjectStore = &m_store;
-        RegisterSceneRecords();
-    }
-    void TearDown() override
-    {
-        RMaterialLibrary::ReleaseDefaultMaterial();
-        g_pObjectStore = nullptr;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
     }
 
     // Three frames at noon looking north a little up from 12 m over the sea,
@@ -107,15 +89,8 @@ protected:
                 m_engine->BeginFrame(nullptr);
                 scene.Render(&viewport, &camera,
                     SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_LATE | SCENE_PASS_SORTED);
-                if (i == 2) {
-                    BImage* shot
-                        = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
-                    if (shot) {
-                        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
-                        ReadImageBGRA(shot, bgra.data(), W * 4);
-                        delete shot;
-                    }
-                }
+                if (i == 2)
+                    ReadFrame(bgra);
                 m_engine->EndFrame();
             }
         }
@@ -123,10 +98,6 @@ protected:
         SEnviroMgr::ResetTerrainTables();
         return bgra;
     }
-
-    kvtest::RenderScope m_render;
-    UObjectStore m_store;
-    BD3DEngine* m_engine = nullptr;
 };
 
 struct Pixel
@@ -154,12 +125,10 @@ TEST_F(BundledEnvironmentPicture, NoonOverTheSeaUnderAClearSkyAndUnderCloud)
 {
     const std::vector<uint8_t> clear = Noon(nullptr);
     const std::vector<uint8_t> cloudy = Noon("Cloud006");
-    const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-    std::filesystem::create_directories(dir);
-    kvtest::WritePng((dir / "Environment_bundled.png").string(), W, H, cloudy.data(), W * 4);
-    kvtest::WritePng((dir / "Environment_bundled_clear.png").string(), W, H, clear.data(), W * 4);
+    KeepPicture("Environment_bundled.png", cloudy);
+    KeepPicture("Environment_bundled_clear.png", clear);
     const std::vector<uint8_t> coast = Noon(nullptr, true);
-    kvtest::WritePng((dir / "Environment_bundled_land.png").string(), W, H, coast.data(), W * 4);
+    KeepPicture("Environment_bundled_land.png", coast);
 
     // Sky above, sea below: a blue sky brighter than the textured sea.
     const Pixel sky = Mean(clear, 0, H / 4), sea = Mean(clear, H - H / 5, H);

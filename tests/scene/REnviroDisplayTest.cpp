@@ -12,49 +12,28 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/UObjectStore.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BDeviceLinks.h"
 #include "render/BImageWriters.h"
 #include "scene/RMaterialLibrary.h"
 #include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
+#include "support/SceneDisplay.h"
 
 namespace {
 
 constexpr int32_t W = 1024;
 constexpr int32_t H = 768;
 
-class EnvironmentPictures : public ::testing::Test
+class EnvironmentPictures : public kvtest::SceneDisplayTest<W, H>
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
+        kvtest::SceneDisplayTest<W, H>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_engine->m_bLODFog = true;
-        g_pObjectStore = &m_store;
-        RegisterSceneRecords();
     }
-    void TearDown() override
-    {
-        RMaterialLibrary::ReleaseDefaultMaterial();
-        g_pObjectStore = nullptr;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
-    }
-
-    kvtest::RenderScope m_render;
-    UObjectStore m_store;
-    BD3DEngine* m_engine = nullptr;
 };
 
 struct Pixel
@@ -80,10 +59,7 @@ Pixel Mean(const std::vector<uint8_t>& bgra, int y0, int y1)
 
 void Save(const std::vector<uint8_t>& bgra, const char* name)
 {
-    const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-    std::filesystem::create_directories(dir);
-    kvtest::WritePng(
-        (dir / (std::string("Environment_") + name + ".png")).string(), W, H, bgra.data(), W * 4);
+    kvtest::KeepPicture(std::string("Environment_") + name + ".png", W, H, bgra);
 }
 
 TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
@@ -120,9 +96,7 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         const int32_t rw = reflection->m_nWidth, rh = reflection->m_nHeight;
         std::vector<uint8_t> mirror(static_cast<size_t>(rw) * rh * 4);
         ReadImageBGRA(reflection, mirror.data(), rw * 4);
-        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-        kvtest::WritePng((dir / (std::string("Environment_") + c.name + "_reflection.png")).string(), rw, rh,
-            mirror.data(), rw * 4);
+        kvtest::KeepPicture(std::string("Environment_") + c.name + "_reflection.png", rw, rh, mirror);
         const uint8_t* centre = mirror.data() + (static_cast<size_t>(rh / 2) * rw + rw / 2) * 4;
         const uint8_t* corner = mirror.data() + (static_cast<size_t>(4) * rw + 4) * 4;
         if (c.sky.sunElevation >= 30.0f) {

@@ -10,19 +10,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/PPath.h"
-#include "engine/UObjectStore.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BDeviceLinks.h"
-#include "render/BImageWriters.h"
 #include "scene/RCamera.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RParticle.h"
 #include "scene/RParticleEmitter.h"
 #include "scene/RScene.h"
 #include "scene/RViewport.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
+#include "support/SceneDisplay.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -30,33 +25,14 @@ namespace {
 constexpr int32_t W = 640;
 constexpr int32_t H = 480;
 
-class ParticlePictures : public ::testing::Test
+class ParticlePictures : public kvtest::SceneDisplayTest<W, H>
 {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
-        g_pObjectStore = &m_store;
-        RegisterSceneRecords();
-    }
     void TearDown() override
     {
         RParticle::Unload();
-        RMaterialLibrary::ReleaseDefaultMaterial();
-        g_pObjectStore = nullptr;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
+        kvtest::SceneDisplayTest<W, H>::TearDown();
     }
-
-    kvtest::RenderScope m_render;
-    UObjectStore m_store;
-    BD3DEngine* m_engine = nullptr;
 };
 
 TEST_F(ParticlePictures, SmokeRisesAboveABurningFire)
@@ -112,16 +88,10 @@ TEST_F(ParticlePictures, SmokeRisesAboveABurningFire)
 
     m_engine->BeginFrame(nullptr);
     scene.Render(&viewport, &camera, SCENE_PASS_SORTED);
-    std::vector<uint8_t> screen(static_cast<size_t>(W) * H * 4);
-    BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
-    ASSERT_NE(shot, nullptr);
-    m_engine->GetFrameBuffer(shot, nullptr, nullptr);
-    ReadImageBGRA(shot, screen.data(), W * 4);
-    delete shot;
+    std::vector<uint8_t> screen;
+    ASSERT_TRUE(ReadFrame(screen));
     m_engine->EndFrame();
-    const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-    std::filesystem::create_directories(dir);
-    kvtest::WritePng((dir / "Particles_fire.png").string(), W, H, screen.data(), W * 4);
+    KeepPicture("Particles_fire.png", screen);
 
     // Fire: orange pixels; smoke: grey ones. The smoke's mean row lies above
     // the fire's (rows grow downwards).

@@ -14,11 +14,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/PPath.h"
-#include "engine/UObjectStore.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BDeviceLinks.h"
-#include "render/BImageWriters.h"
 #include "scene/RCamera.h"
 #include "scene/RLightObject.h"
 #include "scene/RMaterialLibrary.h"
@@ -26,8 +21,8 @@
 #include "scene/RObject.h"
 #include "scene/RScene.h"
 #include "scene/RViewport.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
+#include "support/SceneDisplay.h"
 
 namespace {
 
@@ -35,33 +30,16 @@ constexpr int32_t W = 640;
 constexpr int32_t H = 480;
 constexpr uint32_t SKY = 0x203848u;
 
-class HullPictures : public ::testing::Test
+class HullPictures : public kvtest::SceneDisplayTest<W, H>
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
+        kvtest::SceneDisplayTest<W, H>::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_engine->SetBatchFlag(false);
-        g_pObjectStore = &m_store;
-        RegisterSceneRecords();
     }
-    void TearDown() override
-    {
-        RMaterialLibrary::ReleaseDefaultMaterial();
-        g_pObjectStore = nullptr;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
-    }
-
-    kvtest::RenderScope m_render;
-    UObjectStore m_store;
-    BD3DEngine* m_engine = nullptr;
 };
 
 TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
@@ -112,17 +90,10 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
         m_engine->DrawTexturedRect(&whole, &sky, nullptr, 0, 0, 1, 1, false);
         scene.Render(&viewport, &camera, 0xF);
 
-        std::vector<uint8_t> screen(static_cast<size_t>(W) * H * 4);
-        BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
-        ASSERT_NE(shot, nullptr);
-        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
-        ReadImageBGRA(shot, screen.data(), W * 4);
-        delete shot;
+        std::vector<uint8_t> screen;
+        ASSERT_TRUE(ReadFrame(screen));
         m_engine->EndFrame();
-        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-        std::filesystem::create_directories(dir);
-        kvtest::WritePng(
-            (dir / (std::string("Hull_") + c.model + ".png")).string(), W, H, screen.data(), W * 4);
+        KeepPicture(std::string("Hull_") + c.model + ".png", screen);
 
         int left = W, right = -1, top = H, bottom = -1, covered = 0;
         std::set<uint32_t> shades;

@@ -11,50 +11,21 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/UObjectStore.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BDeviceLinks.h"
-#include "render/BImageWriters.h"
 #include "scene/RCamera.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RScene.h"
 #include "scene/RSkyDome.h"
 #include "scene/RViewport.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
+#include "support/SceneDisplay.h"
 
 namespace {
 
 constexpr int32_t W = 640;
 constexpr int32_t H = 480;
 
-class SkyPictures : public ::testing::Test
+class SkyPictures : public kvtest::SceneDisplayTest<W, H>
 {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
-        g_pObjectStore = &m_store;
-        RegisterSceneRecords();
-    }
-    void TearDown() override
-    {
-        RMaterialLibrary::ReleaseDefaultMaterial();
-        g_pObjectStore = nullptr;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
-    }
-
-    kvtest::RenderScope m_render;
-    UObjectStore m_store;
-    BD3DEngine* m_engine = nullptr;
 };
 
 struct Pixel
@@ -103,17 +74,10 @@ TEST_F(SkyPictures, NoonIsBlueOverheadAndPaleAtTheHorizonAndNightIsDark)
 
         m_engine->BeginFrame(nullptr);
         scene.Render(&viewport, &camera, 0xF);
-        std::vector<uint8_t> screen(static_cast<size_t>(W) * H * 4);
-        BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
-        ASSERT_NE(shot, nullptr);
-        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
-        ReadImageBGRA(shot, screen.data(), W * 4);
-        delete shot;
+        std::vector<uint8_t> screen;
+        ASSERT_TRUE(ReadFrame(screen));
         m_engine->EndFrame();
-        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-        std::filesystem::create_directories(dir);
-        kvtest::WritePng(
-            (dir / (std::string("Sky_") + c.name + ".png")).string(), W, H, screen.data(), W * 4);
+        KeepPicture(std::string("Sky_") + c.name + ".png", screen);
 
         auto at = [&](int x, int y) {
             const uint8_t* p = screen.data() + (static_cast<size_t>(y) * W + x) * 4;

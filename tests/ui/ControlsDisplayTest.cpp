@@ -7,15 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/PClock.h"
 #include "engine/PPath.h"
 #include "engine/UStringList.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BImageWriters.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
-#include "support/ScratchFolder.h"
+#include "support/UiDisplay.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
 #include "ui/IDialogState.h"
@@ -28,9 +23,6 @@
 #include "ui/ISlider.h"
 
 namespace {
-
-constexpr int32_t W = 800;
-constexpr int32_t H = 600;
 
 // The parts sheet, 64 x 64 in four squares: grey track, orange thumb, green
 // button, blue item.
@@ -143,25 +135,14 @@ Item1=Surface
 Item2=Dive
 )";
 
-class ControlsOnTheScreen : public ::testing::Test
+class ControlsOnTheScreen : public kvtest::UiDisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
-        m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-        m_savedFont = g_nStdFont;
-        g_nStdFont = m_engine->LoadFont("StdFont");
-        g_pClock = &m_clock;
-        m_savedHome = g_pathHome;
-        g_pathHome = m_home.Path();
-        std::filesystem::create_directories(m_home.File("DSF/800"));
-        std::filesystem::create_directories(m_home.File("Art"));
+        kvtest::UiDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_home.Write("DSF/800/Controls.dsf", c_sLayout);
         m_home.Write("Art/Parts.tga", kvtest::Targa(64, 64, 32, true, [](int x, int y, int b) {
             const uint32_t c = PartColour(x, y);
@@ -173,47 +154,7 @@ protected:
             const uint32_t c = x < 32 ? GREEN : BLUE;
             return b == 3 ? 255 : static_cast<int>(c >> (8 * b) & 0xFF);
         }));
-        g_pCmpsitr = new ICmpsitr;
-        g_pTopHandler = g_pCmpsitr;
     }
-    void TearDown() override
-    {
-        delete g_pCmpsitr;
-        g_pCmpsitr = nullptr;
-        g_pTopHandler = nullptr;
-        g_pFocusControl = nullptr;
-        g_pClock = nullptr;
-        g_nStdFont = m_savedFont;
-        g_pathHome = m_savedHome;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
-    }
-    void Capture()
-    {
-        m_screen.assign(static_cast<size_t>(W) * H * 4, 0);
-        BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
-        ASSERT_NE(shot, nullptr);
-        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
-        ReadImageBGRA(shot, m_screen.data(), W * 4);
-        delete shot;
-        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-        std::filesystem::create_directories(dir);
-        kvtest::WritePng((dir / "ControlsOnTheScreen.png").string(), W, H, m_screen.data(), W * 4);
-    }
-    uint32_t Pixel(int32_t x, int32_t y) const
-    {
-        const uint8_t* p = m_screen.data() + (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4;
-        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-    }
-
-    kvtest::RenderScope m_render;
-    kvtest::ScratchFolder m_home;
-    PClock m_clock;
-    BD3DEngine* m_engine = nullptr;
-    int32_t m_savedFont = -1;
-    PPath m_savedHome { PPath::EmptyTag {} };
-    std::vector<uint8_t> m_screen;
 };
 
 } // namespace
@@ -252,7 +193,7 @@ TEST_F(ControlsOnTheScreen, ShowsEachControlInItsPlace)
     m_engine->BeginFrame(nullptr);
     g_pCmpsitr->DrawBackground();
     g_pCmpsitr->DrawForeground();
-    Capture();
+    Capture("ControlsOnTheScreen.png");
     m_engine->EndFrame();
 
     // Slider: the thumb at 30 of 0..100 over a travel of 284 pixels.

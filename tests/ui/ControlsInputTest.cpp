@@ -6,18 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/PClock.h"
-#include "engine/PConfig.h"
-#include "engine/PGame.h"
 #include "engine/PPath.h"
 #include "engine/UStringList.h"
 #include "port/Input.h"
-#include "port/Window.h"
-#include "render/BNullEngine.h"
-#include "support/LogReset.h"
+#include "support/DialogByHand.h"
 #include "support/RenderTestSupport.h"
-#include "support/ScratchFolder.h"
-#include "support/TempFolder.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
 #include "ui/IDropMenu.h"
@@ -54,39 +47,14 @@ Entry3=East
 
 constexpr int32_t EDIT_ENTER = 1000000;
 
-// The application: its one screen is the dialog; the steps of a user go
-// into SDL's queue one at a time, each once the one before has shown its
-// effect; Enter in the edit box ends the program.
-class ControlsGame : public PGame
+// The application: its one screen is the dialog, where a user clicks, types
+// and chooses; Enter in the edit box ends the program.
+class ControlsGame : public kvtest::DialogByHandGame
 {
 public:
-    bool InitDisplay() override
+    ControlsGame()
+        : kvtest::DialogByHandGame("Controls.dsf")
     {
-        if (!port::CreateMainWindow("Sim", 800, 600, false))
-            return false;
-        g_pEngine = new BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps());
-        return true;
-    }
-    bool DoCreateInterface() override
-    {
-        g_pathHome = m_pHome->Path();
-        ICmpsitr::EnableCursor(true);
-        m_pDialog = new IDialog("Controls.dsf");
-        if (!m_pDialog->Create(this))
-            return false;
-        UStringList rows;
-        for (const char* row : { "Prien", "Kretschmer", "Schepke", "Schultze", "Hardegen" })
-            rows.Add(row);
-        List()->SetColumn(rows, 0);
-        return true;
-    }
-    void DoTerminate() override
-    {
-        if (m_pDialog != nullptr) {
-            m_pDialog->Close();
-            delete m_pDialog;
-            m_pDialog = nullptr;
-        }
     }
     void DoMessage(intptr_t, int32_t id, intptr_t, intptr_t) override
     {
@@ -95,11 +63,22 @@ public:
             port::PostQuitMessage(0);
         }
     }
-    void DoDeactivate() override { m_bFocusLost = true; }
     IListBox* List() const { return dynamic_cast<IListBox*>(m_pDialog->FindControl(3)); }
     IEdCntr* Box() const { return dynamic_cast<IEdCntr*>(m_pDialog->FindControl(4)); }
     IDropMenu* Drop() const { return dynamic_cast<IDropMenu*>(m_pDialog->FindControl(6)); }
-    bool Done(int step) const
+
+    bool m_bEntered = false;
+
+protected:
+    bool DialogCreated() override
+    {
+        UStringList rows;
+        for (const char* row : { "Prien", "Kretschmer", "Schepke", "Schultze", "Hardegen" })
+            rows.Add(row);
+        List()->SetColumn(rows, 0);
+        return true;
+    }
+    bool StepDone(int step) const override
     {
         switch (step) {
         case 0:
@@ -114,43 +93,9 @@ public:
             return false;
         }
     }
-    void Click(int32_t x, int32_t y)
+    void GiveStep(int step) override
     {
-        port::InputPushSdlMouseMotion(x, y, 1, 1);
-        port::InputPushSdlMouseButton(0, true, x, y);
-        port::InputPushSdlMouseButton(0, false, x, y);
-    }
-    void Key(const char* name)
-    {
-        port::InputPushSdlKey(name, true);
-        port::InputPushSdlKey(name, false);
-    }
-    // The display tests share one X server and another test's window may
-    // take the focus (and with it the input in flight): the program gets it
-    // back, as a click on it would, and the step is given again.
-    void Idle() override
-    {
-        if (++m_nPasses > 20000000)
-            HandleClose();
-        if (m_bFocusLost) {
-            m_bFocusLost = false;
-            port::InputFeedFocus(true);
-            port::WindowMessage message;
-            message.kind = port::WindowMessageKind::Activate;
-            WndProc(message);
-            m_nGivenAt = 0;
-        }
-        if (!IsActive() || m_pDialog == nullptr)
-            return;
-        if (m_nStep < 4 && Done(m_nStep)) {
-            ++m_nStep;
-            m_nGivenAt = 0;
-        }
-        const uint32_t now = g_pClock->GetElapsed();
-        if (m_nGivenAt != 0 && now - m_nGivenAt < 400)
-            return;
-        m_nGivenAt = now != 0 ? now : 1;
-        switch (m_nStep) {
+        switch (step) {
         case 0: // the fourth row of the list
             Click(150, 171);
             break;
@@ -175,47 +120,19 @@ public:
             break;
         }
     }
-
-    kvtest::ScratchFolder* m_pHome = nullptr;
-    IDialog* m_pDialog = nullptr;
-    int m_nStep = 0;
-    uint32_t m_nGivenAt = 0;
-    bool m_bFocusLost = false;
-    bool m_bEntered = false;
-    int m_nPasses = 0;
 };
 
-class ControlsByHand : public testing::Test
+class ControlsByHand : public kvtest::DialogByHandTest<ControlsGame>
 {
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "no display";
-        ResetLogAndHome();
-        g_pTopHandler = nullptr;
-        std::filesystem::create_directories(m_home.File("DSF/800"));
-        std::filesystem::create_directories(m_home.File("Art"));
+        kvtest::DialogByHandTest<ControlsGame>::SetUp();
+        if (IsSkipped())
+            return;
         m_home.Write("DSF/800/Controls.dsf", c_sLayout);
         m_home.Write("Art/Parts.tga", kvtest::Targa(64, 80, 32, true, [](int, int, int) { return 255; }));
-        g_pConfig = new PConfig("KelvaneII");
-        m_pGame = new ControlsGame;
-        m_pGame->m_pHome = &m_home;
-        g_pGame = m_pGame;
     }
-    void TearDown() override
-    {
-        delete m_pGame;
-        g_pGame = nullptr;
-        g_pTopHandler = nullptr;
-        ICmpsitr::EnableCursor(false);
-        ResetLog();
-    }
-
-    kvtest::ScratchFolder m_home;
-    TempFolder m_temp;
-    ScopedEnv m_state { "XDG_STATE_HOME", m_temp.Path().c_str() };
-    ControlsGame* m_pGame = nullptr;
 };
 
 } // namespace
@@ -226,14 +143,7 @@ TEST_F(ControlsByHand, ClicksTypingAndEnterReachTheControls)
 {
     ASSERT_TRUE(m_pGame->Initialize());
     ASSERT_NE(m_pGame->m_pDialog, nullptr);
-    port::WindowMessage message;
-    while (port::PeekWindowMessage(message))
-        WndProc(message);
-    port::InputFeedFocus(true);
-    if (!m_pGame->IsActive()) {
-        message.kind = port::WindowMessageKind::Activate;
-        WndProc(message);
-    }
+    Show();
     EXPECT_EQ(m_pGame->Run(), 0);
     EXPECT_TRUE(m_pGame->m_bEntered);
     EXPECT_EQ(m_pGame->List()->GetState(), 3);

@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/PClock.h"
 #include "engine/PPath.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BImageWriters.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
-#include "support/ScratchFolder.h"
+#include "support/UiDisplay.h"
 #include "ui/IButton.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
@@ -22,9 +17,6 @@
 #include "ui/ITxtOvly.h"
 
 namespace {
-
-constexpr int32_t W = 800;
-constexpr int32_t H = 600;
 
 // A 64 x 32 button sheet: Up red, Down green, Hilite blue, Disable grey,
 // and the On looks one row below in yellow, cyan, magenta and white.
@@ -118,25 +110,14 @@ Default=2
 ID=5
 )";
 
-class DialogOnTheScreen : public ::testing::Test
+class DialogOnTheScreen : public kvtest::UiDisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
-        m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-        m_savedFont = g_nStdFont;
-        g_nStdFont = m_engine->LoadFont("StdFont");
-        g_pClock = &m_clock;
-        m_savedHome = g_pathHome;
-        g_pathHome = m_home.Path();
-        std::filesystem::create_directories(m_home.File("DSF/800"));
-        std::filesystem::create_directories(m_home.File("Art"));
+        kvtest::UiDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_home.Write("DSF/800/Screen.dsf", c_sLayout);
         m_home.Write("Art/Sky.tga", kvtest::Targa(W, H, 32, true, [](int, int y, int b) {
             // A dark blue sea below a lighter sky.
@@ -147,47 +128,7 @@ protected:
             const uint32_t c = SheetColour(x, y);
             return b == 3 ? 255 : static_cast<int>(c >> (8 * b) & 0xFF);
         }));
-        g_pCmpsitr = new ICmpsitr;
-        g_pTopHandler = g_pCmpsitr;
     }
-    void TearDown() override
-    {
-        delete g_pCmpsitr;
-        g_pCmpsitr = nullptr;
-        g_pTopHandler = nullptr;
-        g_pFocusControl = nullptr;
-        g_pClock = nullptr;
-        g_nStdFont = m_savedFont;
-        g_pathHome = m_savedHome;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
-    }
-    void Capture()
-    {
-        m_screen.assign(static_cast<size_t>(W) * H * 4, 0);
-        BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
-        ASSERT_NE(shot, nullptr);
-        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
-        ReadImageBGRA(shot, m_screen.data(), W * 4);
-        delete shot;
-        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-        std::filesystem::create_directories(dir);
-        kvtest::WritePng((dir / "DialogOnTheScreen.png").string(), W, H, m_screen.data(), W * 4);
-    }
-    uint32_t Pixel(int32_t x, int32_t y) const
-    {
-        const uint8_t* p = m_screen.data() + (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4;
-        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
-    }
-
-    kvtest::RenderScope m_render;
-    kvtest::ScratchFolder m_home;
-    PClock m_clock;
-    BD3DEngine* m_engine = nullptr;
-    int32_t m_savedFont = -1;
-    PPath m_savedHome { PPath::EmptyTag {} };
-    std::vector<uint8_t> m_screen;
 };
 
 } // namespace
@@ -207,7 +148,7 @@ TEST_F(DialogOnTheScreen, ShowsItsBackgroundTextsBevelAndButtonStates)
     m_engine->BeginFrame(nullptr);
     g_pCmpsitr->DrawBackground();
     g_pCmpsitr->DrawForeground();
-    Capture();
+    Capture("DialogOnTheScreen.png");
     m_engine->EndFrame();
 
     const struct

@@ -9,16 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/PClock.h"
 #include "engine/PGame.h"
 #include "engine/PPath.h"
 #include "port/MovieDecoder.h"
-#include "port/Window.h"
-#include "render/BD3DEngine.h"
-#include "render/BImageWriters.h"
-#include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
-#include "support/ScratchFolder.h"
+#include "support/UiDisplay.h"
 #include "ui/IClickMenu.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialButton.h"
@@ -36,9 +31,6 @@
 #include "ui/ITrackball.h"
 
 namespace {
-
-constexpr int32_t W = 800;
-constexpr int32_t H = 600;
 
 // The parts sheet, 64 x 64 in four squares.
 constexpr uint32_t GREY = 0x808080, ORANGE = 0xE08000, GREEN = 0x00A000, BLUE = 0x2040C0;
@@ -218,26 +210,15 @@ DistanceMax=100
 ID=14
 )";
 
-class InstrumentsOnTheScreen : public ::testing::Test
+class InstrumentsOnTheScreen : public kvtest::UiDisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false));
-        m_engine = new BD3DEngine(W, H, 32, true, false);
-        g_pEngine = m_engine;
-        ASSERT_TRUE(m_engine->m_bReady) << "no OpenGL 2.1 context on this display";
-        m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-        m_savedFont = g_nStdFont;
-        g_nStdFont = m_engine->LoadFont("StdFont");
-        g_pClock = &m_clock;
-        m_savedHome = g_pathHome;
+        kvtest::UiDisplayTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         m_savedMovies = g_pathMovies;
-        g_pathHome = m_home.Path();
-        std::filesystem::create_directories(m_home.File("DSF/800"));
-        std::filesystem::create_directories(m_home.File("Art"));
         std::filesystem::create_directories(m_home.File("Movies"));
         m_home.Write("Art/Parts.tga", kvtest::Targa(64, 64, 32, true, [](int x, int y, int b) {
             return b == 3 ? 255 : static_cast<int>(PartColour(x, y) >> (8 * b) & 0xFF);
@@ -247,39 +228,11 @@ protected:
         }));
         g_pathMovies = m_home.Path();
         g_pathMovies.ToSubFolder("Movies");
-        g_pCmpsitr = new ICmpsitr;
-        g_pTopHandler = g_pCmpsitr;
     }
     void TearDown() override
     {
-        delete g_pCmpsitr;
-        g_pCmpsitr = nullptr;
-        g_pTopHandler = nullptr;
-        g_pFocusControl = nullptr;
-        g_pClock = nullptr;
-        g_nStdFont = m_savedFont;
-        g_pathHome = m_savedHome;
         g_pathMovies = m_savedMovies;
-        delete m_engine;
-        g_pEngine = nullptr;
-        port::DestroyMainWindow();
-    }
-    void Capture(const char* name)
-    {
-        m_screen.assign(static_cast<size_t>(W) * H * 4, 0);
-        BImage* shot = m_engine->CreateImage(W, H, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, 0, 0, 1);
-        ASSERT_NE(shot, nullptr);
-        m_engine->GetFrameBuffer(shot, nullptr, nullptr);
-        ReadImageBGRA(shot, m_screen.data(), W * 4);
-        delete shot;
-        const std::filesystem::path dir = std::filesystem::path(KV_BINARY_DIR) / "display";
-        std::filesystem::create_directories(dir);
-        kvtest::WritePng((dir / name).string(), W, H, m_screen.data(), W * 4);
-    }
-    uint32_t Pixel(int32_t x, int32_t y) const
-    {
-        const uint8_t* p = m_screen.data() + (static_cast<size_t>(y) * W + static_cast<size_t>(x)) * 4;
-        return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+        kvtest::UiDisplayTest::TearDown();
     }
     static bool Near(uint32_t a, uint32_t b, int tolerance)
     {
@@ -300,14 +253,7 @@ protected:
         return n;
     }
 
-    kvtest::RenderScope m_render;
-    kvtest::ScratchFolder m_home;
-    PClock m_clock;
-    BD3DEngine* m_engine = nullptr;
-    int32_t m_savedFont = -1;
-    PPath m_savedHome { PPath::EmptyTag {} };
     PPath m_savedMovies { PPath::EmptyTag {} };
-    std::vector<uint8_t> m_screen;
 };
 
 } // namespace
