@@ -22,7 +22,7 @@ public:
     SUnit* LoadUnitDefinition(UProfile*, const char*, int32_t) override { return nullptr; }
     UProfile* OpenUnitFile(UProfile*, const char*) override { return nullptr; }
     bool LoadGroup(UProfile*, const char*, int32_t, int32_t, SUnitGroup*, int32_t) override { return false; }
-    AIFactory* CreateAIFactory() override { return nullptr; }
+    AIFactoryBase* CreateAIFactory() override { return nullptr; }
     SProjectile* CreateProjectile(uint32_t) override { return nullptr; }
     // Units of the engine's own class with a plain body, for unit records.
     SUnit* CreateUnit(uint32_t typeCode, int32_t id, const char* name, const char* shortName,

@@ -9,6 +9,7 @@
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIOrder.h"
 #include "ai/AIPilot.h"
+#include "ai/AITacAircraft.h"
 #include "ai/AITacUnit.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
@@ -71,23 +72,44 @@ AIAircraft* AIAircraft::MakeCopy() const
     return nullptr;
 }
 
+AITacAircraft* AIAircraft::GetTacAircraft() const
+{
+    return dynamic_cast<AITacAircraft*>(m_pCmdr);
+}
+
+void AIAircraft::AttachCommander(const AITacAircraft* source, uint32_t composition)
+{
+    AITacAircraft* captain = source ? new AITacAircraft(*source) : new AITacAircraft();
+    captain->m_pUnitAI = this;
+    if (composition)
+        captain->m_uComposition = composition;
+    m_pCmdr = captain;
+}
+
 AIObject* AIAircraft::CopyForUnit(SUnit* unit)
 {
-    if (!unit)
+    return Clone(unit, this);
+}
+
+AIObject* AIAircraft::Clone(SUnit* pNewUnit, AIAircraft* pSource)
+{
+    if (!pSource || !pNewUnit)
         return nullptr;
+    const uint32_t id = pSource->m_uClassCode;
     AIAircraft* copy
-        = m_uClassCode >= AIRCRAFT_CLASS_FIRST && m_uClassCode <= AIRCRAFT_CLASS_LAST ? MakeCopy() : nullptr;
+        = id >= AIRCRAFT_CLASS_FIRST && id <= AIRCRAFT_CLASS_LAST ? pSource->MakeCopy() : nullptr;
     if (!copy) {
         // Only the aircraft-type classes copy themselves; the new unit is
         // left without an AI rather than with a half-built one.
-        LogPrintf("aircraft AI: no copy for class %u (!(pNewUnit))\n", m_uClassCode);
+        LogPrintf("aircraft AI: no copy for class %u (!(pNewUnit))\n", id);
         return nullptr;
     }
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
+    // A copy flies without the attack list: its group plans for it anew.
+    if (!copy->Initialize(pNewUnit, 0)) {
         delete copy;
         return nullptr;
     }
-    AIPilot* pilot = GetPilot();
+    AIPilot* pilot = pSource->GetPilot();
     AIPilot* copied = copy->GetPilot();
     if (pilot && copied && (pilot->m_uOptions & OPTION_TRACE))
         copied->m_uOptions |= OPTION_TRACE;

@@ -7,6 +7,7 @@
 class AIDirectorBattery;
 class AIOrder;
 class AIPilot;
+class AITacAircraft;
 class AITorpedoBattery;
 struct AIFormationStation;
 
@@ -35,8 +36,7 @@ public:
     bool Initialize(SUnit* pUnit, uint32_t nFlags) override;
     int Save(PFile* file) override;
     int Load(PFile* file) override;
-    // The unit AI of the aircraft class this one is, for a new unit; null
-    // (with a log line) for a class that is not an aircraft-type class.
+    // The world's copy for a new unit: Clone(unit, this).
     AIObject* CopyForUnit(SUnit* unit) override;
     bool FollowMoveOrder(AIOrder* order) override;
     bool ExecuteMoveOrder(AIOrder* order) override;
@@ -49,6 +49,15 @@ public:
 
     void ForgetContact(SContact* contact);
     AIPilot* GetPilot() const;
+    // The tactical commander the aircraft-type classes give the aircraft.
+    AITacAircraft* GetTacAircraft() const;
+
+    // A copy of the source's aircraft class (ids 43 to 48) for a new unit,
+    // crewed for it without an attack-list officer; the source's pilot
+    // passes its trace option on. Null without a source or unit, when the
+    // new unit cannot be crewed, and (with a log line) for a source that
+    // is not of an aircraft class.
+    static AIObject* Clone(SUnit* pNewUnit, AIAircraft* pSource);
 
     AIDirectorBattery* m_pAADirectors = nullptr;
     AITorpedoBattery* m_pTorpedoBattery = nullptr;
@@ -57,6 +66,9 @@ protected:
     // The aircraft-type classes make their copy here; the plain class has
     // none.
     virtual AIAircraft* MakeCopy() const;
+    // Gives this unit AI a tactical commander (a copy of the source's, or a
+    // new one), linked both ways; a composition other than 0 is set on it.
+    void AttachCommander(const AITacAircraft* source, uint32_t composition);
 
     bool CreatePilot(SUnit* unit);
     bool CreateSensorOfficers(SUnit* unit);

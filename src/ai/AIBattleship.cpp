@@ -26,14 +26,7 @@ AIBattleship::~AIBattleship()
     m_pCmdr = nullptr;
 }
 
-AIObject* AIBattleship::CopyForUnit(SUnit* unit)
+AIVessel* AIBattleship::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AIBattleship* copy = new AIBattleship(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AIBattleship(*this);
 }

@@ -26,14 +26,7 @@ AICarrier::~AICarrier()
     m_pCmdr = nullptr;
 }
 
-AIObject* AICarrier::CopyForUnit(SUnit* unit)
+AIVessel* AICarrier::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AICarrier* copy = new AICarrier(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AICarrier(*this);
 }

@@ -26,14 +26,7 @@ AICruiser::~AICruiser()
     m_pCmdr = nullptr;
 }
 
-AIObject* AICruiser::CopyForUnit(SUnit* unit)
+AIVessel* AICruiser::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AICruiser* copy = new AICruiser(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AICruiser(*this);
 }

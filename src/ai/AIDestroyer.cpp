@@ -26,14 +26,7 @@ AIDestroyer::~AIDestroyer()
     m_pCmdr = nullptr;
 }
 
-AIObject* AIDestroyer::CopyForUnit(SUnit* unit)
+AIVessel* AIDestroyer::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AIDestroyer* copy = new AIDestroyer(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AIDestroyer(*this);
 }

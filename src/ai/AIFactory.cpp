@@ -2,10 +2,13 @@
 
 #include "ai/AIBasicCmdr.h"
 #include "ai/AIBattleship.h"
+#include "ai/AIBomber.h"
 #include "ai/AICarrier.h"
 #include "ai/AICruiser.h"
 #include "ai/AIDestroyer.h"
+#include "ai/AIDiveBomber.h"
 #include "ai/AIEmplacement.h"
+#include "ai/AIFighter.h"
 #include "ai/AILandingShip.h"
 #include "ai/AIMerchant.h"
 #include "ai/AIOrder.h"
@@ -22,6 +25,7 @@
 #include "ai/AITacTaskForce.h"
 #include "ai/AITacTaskGroup.h"
 #include "ai/AITacUnit.h"
+#include "ai/AITorpedoBomber.h"
 #include "engine/UProfile.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -108,9 +112,21 @@ AIUnit* NewUnitAI(SUnit* unit)
         return new AISubmarine();
     case UNIT_CAT_EMPLACEMENT:
         return new AIShoreDefense();
+    case UNIT_CAT_AIRCRAFT:
+        switch (type) {
+        case TYPE_FIGHTER:
+            return new AIFighter();
+        case TYPE_DIVEBOMBER:
+            return new AIDiveBomber();
+        case TYPE_TORPEDO:
+            return new AITorpedoBomber();
+        case TYPE_BOMBER:
+            return new AIBomber();
+        default:
+            // Attack aircraft, scouts and helicopters fly without AI.
+            return nullptr;
+        }
     default:
-        // Aircraft are flown by the aircraft unit AI, which this factory
-        // does not make yet.
         return nullptr;
     }
 }
@@ -403,9 +419,9 @@ AIObject* AIFactory::CreateAIForUnit(SUnit* unit, uint32_t flags)
     return ::CreateAIForUnit(unit, flags);
 }
 
-AIObject* AIFactory::CreateGroupCommander(int32_t category, uint32_t typeCode)
+AIObject* AIFactory::CreateGroupCommander(int32_t category, uint32_t typeCode, SUnitGroup* group)
 {
-    return MakeGroupCommander(GroupKindFromCategory(category), UnitKindFromType(typeCode), nullptr);
+    return MakeGroupCommander(GroupKindFromCategory(category), UnitKindFromType(typeCode), group);
 }
 
 bool AIFactory::CreateUnitAI(UProfile* profile, const char* section, SUnit* unit, uint32_t flags, bool extra)

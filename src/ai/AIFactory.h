@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ai/AIFactoryBase.h"
+
 #include <cstdint>
 
 class AICommander;
@@ -41,28 +43,30 @@ AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags);
 // group is given); null for the kinds that get none.
 AICommander* MakeGroupCommander(int32_t groupKind, int32_t unitKind, SUnitGroup* group);
 
-// Makes the AI objects of a world: commanders for sides and groups and the
-// AI of each unit. The world owns its factory and deletes it with itself.
-class AIFactory
+// Makes the AI objects of a game's world: commanders for sides and groups
+// and the AI of each unit. The world owns its factory and deletes it with
+// itself.
+class AIFactory : public AIFactoryBase
 {
 public:
-    virtual ~AIFactory() = default;
     // The commander of a side, with its doctrine and bases read from the
     // side's section; null when they cannot be read. Without a profile it is
     // an empty one for a saved game to fill.
-    virtual AIObject* CreateSideCommander(UProfile* profile, const char* section, int32_t alignment);
-    // The AI of a unit, by its type; null when the factory makes none.
+    AIObject* CreateSideCommander(UProfile* profile, const char* section, int32_t alignment) override;
+    // The AI of a unit, by its type (CreateAIForUnit); null when the
+    // factory makes none.
     virtual AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags);
-    // A group commander remade for a loaded group.
-    virtual AIObject* CreateGroupCommander(int32_t category, uint32_t typeCode);
+    // A group commander by the group's world category and the type code of
+    // its units, set up for the group when one is given.
+    AIObject* CreateGroupCommander(int32_t category, uint32_t typeCode, SUnitGroup* group) override;
     // The AI of a unit of a scenario, with its orders from the unit's
     // section, its part as its group's guide ("Guide") and as the own unit of
     // a base of its side ("AirBase"). False when the unit gets no AI.
-    virtual bool CreateUnitAI(
-        UProfile* profile, const char* section, SUnit* unit, uint32_t flags, bool extra);
+    bool CreateUnitAI(
+        UProfile* profile, const char* section, SUnit* unit, uint32_t flags, bool extra) override;
     // The commander of a group of a scenario by its "Type" and "UnitType",
     // under the side's commander, with its orders. False without a group, a
     // "Type" or a commander for it.
-    virtual bool CreateGroupCommanderFromProfile(
-        UProfile* profile, const char* section, SUnitGroup* group, AICommander* sideCommander);
+    bool CreateGroupCommanderFromProfile(
+        UProfile* profile, const char* section, SUnitGroup* group, AICommander* sideCommander) override;
 };

@@ -26,14 +26,7 @@ AILandingShip::~AILandingShip()
     m_pCmdr = nullptr;
 }
 
-AIObject* AILandingShip::CopyForUnit(SUnit* unit)
+AIVessel* AILandingShip::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AILandingShip* copy = new AILandingShip(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AILandingShip(*this);
 }

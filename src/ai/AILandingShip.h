@@ -17,8 +17,6 @@ public:
     AILandingShip(const AILandingShip& other);
     ~AILandingShip() override;
 
-    // A copy for the unit of a repeating entry, initialized for it (with an
-    // attack-list officer when this one has one); null when the new unit
-    // cannot be crewed.
-    AIObject* CopyForUnit(SUnit* unit) override;
+protected:
+    AIVessel* MakeCopy() const override;
 };

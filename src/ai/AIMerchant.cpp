@@ -26,14 +26,7 @@ AIMerchant::~AIMerchant()
     m_pCmdr = nullptr;
 }
 
-AIObject* AIMerchant::CopyForUnit(SUnit* unit)
+AIVessel* AIMerchant::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AIMerchant* copy = new AIMerchant(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AIMerchant(*this);
 }

@@ -26,14 +26,7 @@ AIPatrolCraft::~AIPatrolCraft()
     m_pCmdr = nullptr;
 }
 
-AIObject* AIPatrolCraft::CopyForUnit(SUnit* unit)
+AIVessel* AIPatrolCraft::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AIPatrolCraft* copy = new AIPatrolCraft(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AIPatrolCraft(*this);
 }

@@ -30,16 +30,9 @@ AISubmarine::~AISubmarine()
     m_pCmdr = nullptr;
 }
 
-AIObject* AISubmarine::CopyForUnit(SUnit* unit)
+AIVessel* AISubmarine::MakeCopy() const
 {
-    if (!unit)
-        return nullptr;
-    AISubmarine* copy = new AISubmarine(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
-        delete copy;
-        return nullptr;
-    }
-    return copy;
+    return new AISubmarine(*this);
 }
 
 bool AISubmarine::Initialize(SUnit* pUnit, uint32_t nFlags)
@@ -88,4 +81,16 @@ bool AISubmarine::RaiseSnorkel(bool bUp)
         return false;
     m_pUnit->SetSnorkel(bUp);
     return bUp ? m_pUnit->IsSnorkeling() : true;
+}
+
+int32_t AISubmarine::TestSnorkel()
+{
+    SPropulsion* plant = m_pUnit ? dynamic_cast<SPropulsion*>(m_pUnit->GetPropulsion()) : nullptr;
+    if (!plant || !(plant->GetFlags() & SYSTEM_FLAG_SNORKEL))
+        return 2;
+    const bool wasUp = m_pUnit->IsSnorkeling();
+    if (!RaiseSnorkel(true))
+        return 2;
+    RaiseSnorkel(wasUp);
+    return wasUp ? 1 : 0;
 }

@@ -20,7 +20,6 @@ public:
     // of the crew as any vessel.
     bool Initialize(SUnit* pUnit, uint32_t nFlags) override;
     AIWeaponBattery* GetTorpedoBattery() override;
-    AIObject* CopyForUnit(SUnit* unit) override;
 
     // Orders a depth in metres (positive below the surface); false without
     // a submarine navigator.
@@ -31,4 +30,11 @@ public:
     // Raises or lowers the snorkel; true when lowered, or when raised and
     // the boat is now snorkelling. False for a boat without a snorkel.
     bool RaiseSnorkel(bool bUp);
+    // Tries the snorkel: 2 without one or when it will not come up (it is
+    // left as tried); otherwise it is put back as it was and the answer is
+    // 1 when it was up, 0 when it was down.
+    int32_t TestSnorkel() override;
+
+protected:
+    AIVessel* MakeCopy() const override;
 };

@@ -10,7 +10,6 @@
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "systems/SIntercept.h"
-#include "systems/SObjectSubmarine.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -91,11 +90,10 @@ float AITacSubmarine::EvasionDepth(int32_t mode)
     if (!body)
         return 0.0f;
     const float usable = -body->GetGroundElevation() - KEEL_CLEARANCE;
-    const float shallowest = body->m_fMinSubmergedDepth;
+    const float shallowest = body->MinSubmergedDepth();
     if (usable < shallowest)
         return 0.0f;
-    const SObjectSubmarine* hull = dynamic_cast<const SObjectSubmarine*>(body);
-    const float band = std::min(usable - shallowest, hull ? hull->m_fCrushDepth : 0.0f);
+    const float band = std::min(usable - shallowest, body->MaxDepth());
     if (mode == EVADE_RANDOM) {
         const int r = (int)((unsigned)GetRandom() % 6u);
         mode = r < 2 ? EVADE_SHALLOW : (r < 4 ? EVADE_MIDDLE : EVADE_DEEP);

@@ -401,13 +401,6 @@ bool AIUnit::RequestBaseSupport(SUnit* requester, int32_t kind, intptr_t arg)
 
 int32_t AIUnit::TestSnorkel()
 {
-    SPropulsion* plant = m_pUnit ? dynamic_cast<SPropulsion*>(m_pUnit->GetPropulsion()) : nullptr;
-    if (!plant || !(plant->GetFlags() & SYSTEM_FLAG_SNORKEL))
-        return 2;
-    const bool wasUp = m_pUnit->IsSnorkeling();
-    m_pUnit->SetSnorkel(true);
-    if (!m_pUnit->IsSnorkeling())
-        return 2;
-    m_pUnit->SetSnorkel(wasUp);
-    return wasUp ? 1 : 0;
+    // Only a submarine's unit AI has a snorkel to try.
+    return 2;
 }

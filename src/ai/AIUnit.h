@@ -203,7 +203,8 @@ public:
     // sends a group.
     bool RequestBaseSupport(SUnit* requester, int32_t kind, intptr_t arg);
     // Tries the snorkel: 2 without one or when it will not come up, else 1
-    // when it was up and 0 when it was down (as it was left).
+    // when it was up and 0 when it was down (as it was left). Only the
+    // submarine's unit AI has one; here always 2.
     virtual int32_t TestSnorkel();
     // The navigator's engine-telegraph code into word 4 of the block and its
     // ordered speed (m/s, the float's bit pattern) into word 5; false

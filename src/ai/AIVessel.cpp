@@ -40,12 +40,22 @@ AIVessel::~AIVessel()
     delete m_pTorpedoDirector;
 }
 
+AIVessel* AIVessel::MakeCopy() const
+{
+    return new AIVessel(*this);
+}
+
 AIObject* AIVessel::CopyForUnit(SUnit* unit)
 {
-    if (!unit)
+    return Clone(unit, this);
+}
+
+AIObject* AIVessel::Clone(SUnit* pNewUnit, AIVessel* pSource)
+{
+    if (!pSource || !pNewUnit)
         return nullptr;
-    AIVessel* copy = new AIVessel(*this);
-    if (!copy->Initialize(unit, m_pAttackListOfficer ? 1u : 0u)) {
+    AIVessel* copy = pSource->MakeCopy();
+    if (!copy->Initialize(pNewUnit, pSource->m_pAttackListOfficer ? 1u : 0u)) {
         delete copy;
         return nullptr;
     }

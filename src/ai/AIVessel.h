@@ -52,9 +52,13 @@ public:
     void SetFlag1(bool on) override;
     int Save(PFile* file) override;
     int Load(PFile* file) override;
-    // A vessel AI for the unit that replaces this one's, with its own crew;
-    // null when the new unit cannot be crewed.
+    // The world's copy for a new unit: Clone(unit, this).
     AIObject* CopyForUnit(SUnit* unit) override;
+    // A copy of the source's vessel class for a new unit, with its own crew
+    // (and an attack-list officer when the source has one) and a copy of
+    // the source's captain; null without a source or unit, or when the new
+    // unit cannot be crewed.
+    static AIObject* Clone(SUnit* pNewUnit, AIVessel* pSource);
 
     bool ChooseManeuverCourse(int32_t kind, SContact* contact, float* course, float* second) override;
     AIWeaponOfficer* FindTorpedoOfficerBySide(int32_t side) override;
@@ -108,6 +112,8 @@ public:
     int32_t m_nDepthChargeIndex = 0;
 
 protected:
+    // A copy of this unit AI's own class, before it is crewed.
+    virtual AIVessel* MakeCopy() const;
     bool CreateNavigator(SUnit* unit);
     bool CreateSensorOfficers(SUnit* unit);
     bool CreateCrew(SUnit* unit, bool bAttackList);

@@ -45,6 +45,7 @@ public:
     void ClearDepthHold() override;
     void SetBallastMode(uint32_t mode) override;
     float GetSurfaceDepth() const override { return m_fMinSubmergedDepth; }
+    float MaxDepth() const override { return m_fCrushDepth; }
     float GetSubDisplacement() const override { return m_fSubDisplacement; }
     float GetMaxPeriscopeDepth() const override { return m_fPeriscopeDepth; }
     int GetBallastState() const override;

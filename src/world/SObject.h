@@ -85,6 +85,11 @@ public:
     // How far below the waves the hull counts as surfaced; a body without
     // ballast has no such depth.
     virtual float GetSurfaceDepth() const { return 0.0f; }
+    // The depth (m, positive) below which the body counts as submerged.
+    float MinSubmergedDepth() const { return m_fMinSubmergedDepth; }
+    // The deepest the body can go (m, positive): a submarine's crush depth,
+    // 0 for any other body.
+    virtual float MaxDepth() const { return 0.0f; }
     // Submerged displacement in kg.
     virtual float GetSubDisplacement() const { return m_fMass; }
     // The ballast state (positive while blown) and the ballast factor.

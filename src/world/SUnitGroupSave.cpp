@@ -184,12 +184,12 @@ int SUnitGroup::LoadBlock(PFile* file, int depth, int siblings)
     uint32_t follows = 0;
     n += ReadBigEndian(file, &follows);
     if (follows && !StateReadFailed(file)) {
-        AIFactory* factory = g_pWorld ? g_pWorld->m_pAIFactory : nullptr;
+        AIFactoryBase* factory = g_pWorld ? g_pWorld->m_pAIFactory : nullptr;
         if (!factory) {
             STATE_READ_FAULT(file, "pAIFactory==0");
         } else {
             m_pCommander = factory->CreateGroupCommander(
-                m_nCategory, m_pFirstUnit ? m_pFirstUnit->GetType() : UNIT_CAT_SHIP);
+                m_nCategory, m_pFirstUnit ? m_pFirstUnit->GetType() : UNIT_CAT_SHIP, nullptr);
             if (!m_pCommander) {
                 STATE_READ_FAULT(file, "m_pCommander==0");
             } else {

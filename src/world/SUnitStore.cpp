@@ -321,8 +321,8 @@ int SUnit::LoadBlock(PFile* file)
     uint32_t hasAI = 0;
     n += ReadBigEndian(file, &hasAI);
     if (hasAI && !StateReadFailed(file)) {
-        AIFactory* f = g_pWorld ? g_pWorld->m_pAIFactory : nullptr;
-        m_pAIObject = f ? f->CreateAIForUnit(this, 0) : nullptr;
+        // The unit's AI by its type, as the game's factory makes it.
+        m_pAIObject = g_pWorld && g_pWorld->m_pAIFactory ? ::CreateAIForUnit(this, 0) : nullptr;
         if (!m_pAIObject)
             STATE_READ_FAULT(file, "m_pAIObject == 0");
         else

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class AIFactory;
+class AIFactoryBase;
 class AIObject;
 class PFile;
 class SBase;
@@ -133,7 +133,7 @@ public:
         SUnitGroup* parent, int32_t alignment)
         = 0;
     virtual bool ResolveAIObject(UProfile* profile, const char* section, SSideInfo* side);
-    virtual AIFactory* CreateAIFactory() = 0;
+    virtual AIFactoryBase* CreateAIFactory() = 0;
     virtual SEnviroMgr* CreateEnviroMgr();
     // Two hooks that no world gives behaviour: the first answers true, the
     // second 0. They keep their places among the world's operations.
@@ -368,7 +368,7 @@ public:
     SWorldEvent* m_pEventTail = nullptr;
     // The record the dispatcher holds while the handlers see it.
     SWorldEvent* m_pDispatching = nullptr;
-    AIFactory* m_pAIFactory = nullptr;
+    AIFactoryBase* m_pAIFactory = nullptr;
     SProjectile* m_pAmmoProtos = nullptr;
     int m_nAmmoProtoCnt = 0;
     SUnitGroup* m_pDelayedGroups = nullptr;

@@ -7,6 +7,7 @@
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIOrder.h"
 #include "ai/AIOrderFactory.h"
+#include "ai/AISubmarine.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SProjectile.h"
 #include "systems/SPropSeaDieselElec.h"
@@ -265,7 +266,8 @@ TEST_F(EmplacementTest, TheRechargeDecision)
             plant->m_pBatteries[bank] = cells;
         }
         u->m_fAir = k.air;
-        AIUnit ai;
+        // The snorkel is tried by the submarine's unit AI.
+        AISubmarine ai;
         ai.m_pUnit = u;
         EXPECT_EQ(k.decision, RechargeDecision(&ai));
     }

@@ -130,13 +130,30 @@ protected:
         m_world->AddUnit(u);
         if (crewable && category != UNIT_CAT_EMPLACEMENT) {
             u->AddSystem(new SPropulsion(1, u, 1));
-            u->AddSystem(new SManeuver(1, u));
+            if (category == UNIT_CAT_AIRCRAFT)
+                u->AddSystem(new SManFlightModel(u));
+            else
+                u->AddSystem(new SManeuver(1, u));
         }
         m_units.push_back(u);
         return u;
     }
     std::vector<SUnit*> m_units;
 };
+
+// A world without a game holds the base factory, which makes nothing.
+TEST_F(AIFactoryTest, TheBaseFactoryMakesNothing)
+{
+    AIFactoryBase base;
+    SUnit& unit = *Unit(UNIT_CAT_SHIP, 0x405000);
+    SUnitGroup group;
+    EXPECT_FALSE(base.CreateUnitAI(nullptr, "Unit", &unit, 0, true));
+    EXPECT_EQ(unit.GetAIObject(), nullptr);
+    EXPECT_EQ(base.CreateGroupCommander(1, 0x405000, &group), nullptr);
+    EXPECT_EQ(group.GetCommander(), nullptr);
+    EXPECT_FALSE(base.CreateGroupCommanderFromProfile(nullptr, "Group", &group, nullptr));
+    EXPECT_EQ(base.CreateSideCommander(nullptr, nullptr, 1), nullptr);
+}
 
 TEST_F(AIFactoryTest, EachUnitGetsTheAIOfItsType)
 {
@@ -161,6 +178,10 @@ TEST_F(AIFactoryTest, EachUnitGetsTheAIOfItsType)
         { UNIT_CAT_SHIP, 0x401000, 8, 4 },
         { UNIT_CAT_SUBMARINE, 0x801000, 5, 2 },
         { UNIT_CAT_EMPLACEMENT, 0x1401000, 51, 2 },
+        { UNIT_CAT_AIRCRAFT, 0xC01000, 43, 2 }, // fighter
+        { UNIT_CAT_AIRCRAFT, 0xC04000, 44, 2 }, // dive bomber
+        { UNIT_CAT_AIRCRAFT, 0xC05000, 45, 2 }, // torpedo bomber
+        { UNIT_CAT_AIRCRAFT, 0xC03000, 46, 2 }, // bomber
         { UNIT_CAT_AIRCRAFT, 0xC02000, 0, 0 }, // attack aircraft
         { UNIT_CAT_AIRCRAFT, 0xC06000, 0, 0 }, // scout
         { UNIT_CAT_AIRCRAFT, 0xC07000, 0, 0 }, // helicopter
@@ -287,7 +308,7 @@ TEST_F(AIFactoryTest, GroupCommandersByKind)
     delete c;
 
     AIFactory factory;
-    AIObject* loaded = factory.CreateGroupCommander(8, 0x1401000);
+    AIObject* loaded = factory.CreateGroupCommander(8, 0x1401000, nullptr);
     EXPECT_NE(dynamic_cast<AIEmplacementCmdr*>(loaded), nullptr);
     delete loaded;
 }

@@ -1,17 +1,24 @@
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
+#include "ai/AIAircraftClass47.h"
+#include "ai/AIAircraftClass48.h"
 #include "ai/AIBattleship.h"
+#include "ai/AIBomber.h"
 #include "ai/AICarrier.h"
 #include "ai/AICruiser.h"
 #include "ai/AIDestroyer.h"
+#include "ai/AIDiveBomber.h"
+#include "ai/AIFighter.h"
 #include "ai/AILandingShip.h"
 #include "ai/AIMerchant.h"
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIPatrolCraft.h"
+#include "ai/AIPilot.h"
 #include "ai/AISimAttackListOfficer.h"
 #include "ai/AISubmarine.h"
 #include "ai/AISubmarineNavigator.h"
+#include "ai/AITacAircraft.h"
 #include "ai/AITacCarrier.h"
 #include "ai/AITacCruiser.h"
 #include "ai/AITacDesUnit.h"
@@ -19,6 +26,7 @@
 #include "ai/AITacMerchant.h"
 #include "ai/AITacPatrolCraft.h"
 #include "ai/AITacSubmarine.h"
+#include "ai/AITorpedoBomber.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropSeaDieselElec.h"
 #include "systems/SPropulsion.h"
@@ -63,6 +71,37 @@ TEST(VesselTypes, EachClassStampsItsIdAndMakesItsCaptainLinkedToIt)
         EXPECT_EQ(captain->GetClassCode(), c.captainCode);
         EXPECT_EQ(captain->m_uComposition, c.composition);
         EXPECT_EQ(captain->m_pUnitAI, ai.get());
+    }
+}
+
+struct AircraftCase
+{
+    const char* name;
+    std::function<AIAircraft*()> make;
+    uint32_t classId;
+    uint32_t composition;
+};
+
+const AircraftCase kAircraft[] = {
+    { "fighter", [] { return new AIFighter(); }, 43, 0x20000017u },
+    { "dive bomber", [] { return new AIDiveBomber(); }, 44, 0x20000013u },
+    { "torpedo bomber", [] { return new AITorpedoBomber(); }, 45, 0x20000011u },
+    { "bomber", [] { return new AIBomber(); }, 46, 0x20000015u },
+    { "class 47", [] { return new AIAircraftClass47(); }, 47, 0u },
+    { "class 48", [] { return new AIAircraftClass48(); }, 48, 0u },
+};
+
+TEST(AircraftTypes, EachClassStampsItsIdAndMakesItsCommanderLinkedToIt)
+{
+    for (const AircraftCase& c : kAircraft) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AIAircraft> ai(c.make());
+        EXPECT_EQ(ai->GetClassCode(), c.classId);
+        AITacAircraft* commander = ai->GetTacAircraft();
+        ASSERT_NE(commander, nullptr);
+        EXPECT_EQ(commander, ai->m_pCmdr);
+        EXPECT_EQ(commander->m_uComposition, c.composition);
+        EXPECT_EQ(commander->m_pUnitAI, ai.get());
     }
 }
 
@@ -236,6 +275,80 @@ TEST_F(VesselTypeWorld, SnorkelAnswers)
     ASSERT_TRUE(c.Initialize(wrecked, 0));
     EXPECT_FALSE(c.RaiseSnorkel(true));
     EXPECT_EQ(c.TestSnorkel(), 2);
+}
+
+class AircraftTypeWorld : public kvtest::WorldFixture
+{
+protected:
+    // An airframe with engines and flight controls, which is all a crew
+    // needs.
+    SUnit* Plane(int32_t id)
+    {
+        SUnit* u = MakeTestUnit(UNIT_CAT_AIRCRAFT, id, "plane", 1);
+        m_world->AddUnit(u);
+        u->AddSystem(new SPropulsion(1, u, 1));
+        u->AddSystem(new SManFlightModel(u));
+        return u;
+    }
+};
+
+// A clone is of its source's class with a copy of its commander; the
+// classes the factory makes keep their own composition, 47 and 48 the
+// source's. The clone is crewed for its unit without an attack list, and
+// the pilot's trace option goes with it.
+TEST_F(AircraftTypeWorld, ACloneKeepsItsCompositionButLosesTheAttackList)
+{
+    int32_t id = 1;
+    for (const AircraftCase& c : kAircraft) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<AIAircraft> ai(c.make());
+        ASSERT_TRUE(ai->Initialize(Plane(id++), 1));
+        ASSERT_NE(ai->m_pAttackListOfficer, nullptr);
+        ai->GetPilot()->m_uOptions |= 1u;
+        AITacAircraft* commander = ai->GetTacAircraft();
+        commander->m_nActionState = 4;
+        if (!c.composition)
+            commander->m_uComposition = 0x20000022u;
+
+        SUnit* other = Plane(id++);
+        std::unique_ptr<AIObject> copy(AIAircraft::Clone(other, ai.get()));
+        AIAircraft* clone = dynamic_cast<AIAircraft*>(copy.get());
+        ASSERT_NE(clone, nullptr);
+        EXPECT_EQ(typeid(*clone), typeid(*ai));
+        EXPECT_EQ(clone->GetClassCode(), c.classId);
+        AITacAircraft* copied = clone->GetTacAircraft();
+        ASSERT_NE(copied, nullptr);
+        EXPECT_NE(copied, commander);
+        EXPECT_EQ(copied->m_pUnitAI, clone);
+        EXPECT_EQ(copied->m_pUnit, other);
+        EXPECT_EQ(copied->m_nActionState, 4);
+        EXPECT_EQ(copied->m_uComposition, c.composition ? c.composition : 0x20000022u);
+        EXPECT_EQ(clone->m_pUnit, other);
+        EXPECT_EQ(clone->m_pAttackListOfficer, nullptr);
+        ASSERT_NE(clone->GetPilot(), nullptr);
+        EXPECT_TRUE(clone->GetPilot()->m_uOptions & 1u);
+        // The world's copy is the same clone.
+        std::unique_ptr<AIObject> again(ai->CopyForUnit(Plane(id++)));
+        EXPECT_NE(dynamic_cast<AIAircraft*>(again.get()), nullptr);
+    }
+    // Nothing to clone, nothing to clone for, or a unit that cannot be
+    // crewed: no copy.
+    AIFighter fighter;
+    EXPECT_EQ(AIAircraft::Clone(Plane(90), nullptr), nullptr);
+    EXPECT_EQ(AIAircraft::Clone(nullptr, &fighter), nullptr);
+    SUnit* glider = MakeTestUnit(UNIT_CAT_AIRCRAFT, 91, "glider", 1);
+    m_world->AddUnit(glider);
+    EXPECT_EQ(AIAircraft::Clone(glider, &fighter), nullptr);
+}
+
+TEST_F(VesselTypeWorld, OnlyTheSubmarinesUnitAITriesASnorkel)
+{
+    SUnit* fitted = Boat(1, 2, true);
+    AIDestroyer surface;
+    surface.m_pUnit = fitted;
+    EXPECT_EQ(surface.TestSnorkel(), 2);
+    EXPECT_FALSE(fitted->IsSnorkeling());
+    EXPECT_EQ(AIVessel::Clone(fitted, nullptr), nullptr);
 }
 
 } // namespace
