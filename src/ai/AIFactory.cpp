@@ -15,6 +15,7 @@
 #include "ai/AIPatrolCraft.h"
 #include "ai/AISideCommander.h"
 #include "ai/AISubmarine.h"
+#include "ai/AITacAircraftGroup.h"
 #include "ai/AITacBasicVesselGroup.h"
 #include "ai/AITacCruiserDiv.h"
 #include "ai/AITacDesDiv.h"
@@ -138,6 +139,30 @@ AICommander* NewConvoyCommander()
     AITacTaskForce* commander = new AITacTaskForce();
     commander->m_uClassCode = CONVOY_CLASS;
     commander->m_uComposition = CONVOY_COMPOSITION;
+    return commander;
+}
+
+// An air wing's commander, its composition by the kind of its aircraft
+// (fighters, dive bombers, torpedo bombers, level bombers).
+AICommander* NewAirWingCommander(int32_t unitKind)
+{
+    AITacAircraftGroup* commander = new AITacAircraftGroup();
+    switch (unitKind) {
+    case 43:
+        commander->m_uComposition = AITacAircraftGroup::COMPOSITION_FF_GROUP;
+        break;
+    case 44:
+        commander->m_uComposition = AITacAircraftGroup::COMPOSITION_DB_GROUP;
+        break;
+    case 45:
+        commander->m_uComposition = AITacAircraftGroup::COMPOSITION_TB_GROUP;
+        break;
+    case 46:
+        commander->m_uComposition = AITacAircraftGroup::COMPOSITION_HLB_GROUP;
+        break;
+    default:
+        break;
+    }
     return commander;
 }
 
@@ -387,9 +412,11 @@ AICommander* MakeGroupCommander(int32_t groupKind, int32_t unitKind, SUnitGroup*
     case GROUP_KIND_EMPLACEMENTS:
         commander = new AIEmplacementCmdr();
         break;
+    case GROUP_KIND_AIR_WING:
+        commander = NewAirWingCommander(unitKind);
+        break;
     default:
-        // Air wings have the aircraft group commander, which this factory
-        // does not make yet; kind 50 and unknown kinds have none.
+        // Kind 50 and unknown kinds have none.
         break;
     }
     if (!commander || !group)

@@ -1,0 +1,667 @@
+#include "ai/AITacAircraftGroup.h"
+
+#include "ai/AIDecisions.h"
+#include "ai/AIMessages.h"
+#include "ai/AINavigator.h"
+#include "ai/AIOrderFactory.h"
+#include "ai/AIUnit.h"
+#include "engine/PLog.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+bool Alive(const SUnit* u)
+{
+    return u && u->GetIntegrity() != 0.0f;
+}
+
+AIOrder* NewPlainOrder(uint32_t kind, intptr_t value1, intptr_t value2)
+{
+    AIOrder* o = new (std::nothrow) AIOrder();
+    if (!o)
+        return nullptr;
+    o->m_eOrder = kind;
+    o->m_nValue1 = value1;
+    o->m_nValue2 = value2;
+    return o;
+}
+
+// The enemy flag in a contact record's first byte.
+uint8_t FlagByte(const int32_t* record)
+{
+    uint8_t flag = 0;
+    std::memcpy(&flag, record, 1);
+    return flag;
+}
+
+// What the doctrine's actions are told of a reported contact.
+AIContactSnapshot SnapshotOf(const int32_t* record)
+{
+    AIContactSnapshot s = {};
+    if (!record)
+        return s;
+    s.bValid = FlagByte(record);
+    s.nTargetId = record[1];
+    s.nKind = record[3];
+    std::memcpy(&s.aMotion[0], &record[4], sizeof(float));
+    std::memcpy(&s.aMotion[1], &record[5], sizeof(float));
+    return s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- throttle
+
+float AITacAircraftGroup::TelegraphToAirThrottle(int32_t telegraph)
+{
+    switch (telegraph) {
+    case 1:
+        return 0.6f;
+    case 2:
+        return 0.7f;
+    case 4:
+        return 0.9f;
+    case 5:
+        return 0.95f;
+    default:
+        return 0.8f;
+    }
+}
+
+// ---------------------------------------------------------------- relays
+
+void AITacAircraftGroup::PassToCommander(uint32_t id, intptr_t param)
+{
+    if (m_pCmdr)
+        m_pCmdr->OnMessage((intptr_t)this, id, param);
+}
+
+bool AITacAircraftGroup::RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param)
+{
+    if (Independent() || !m_pCmdr)
+        return false;
+    m_pCmdr->OnMessage(sender, id, param);
+    return true;
+}
+
+SUnit* AITacAircraftGroup::Guide()
+{
+    SUnit* guide = nullptr;
+    if (!m_pGroup || !GetGuide(&guide, nullptr))
+        return nullptr;
+    return guide;
+}
+
+AIObject* AITacAircraftGroup::GuideAI()
+{
+    SUnit* guide = Guide();
+    return guide ? guide->GetAIObject() : nullptr;
+}
+
+AINavigator* AITacAircraftGroup::GuideNavigator()
+{
+    AIUnit* ai = dynamic_cast<AIUnit*>(GuideAI());
+    return ai ? ai->m_pNavigator : nullptr;
+}
+
+void AITacAircraftGroup::SendToSubgroups(uint32_t id, intptr_t param)
+{
+    if (!m_pGroup)
+        return;
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g; g = g->GetNextSibling())
+        g->HandleEvent(this, id, param);
+}
+
+void AITacAircraftGroup::SendToUnitAIs(uint32_t id, intptr_t param)
+{
+    if (!m_pGroup)
+        return;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+        u->SendToAI(this, id, param);
+}
+
+void AITacAircraftGroup::SendToLiveCommanders(uint32_t id, intptr_t param, const SUnit* except)
+{
+    if (!m_pGroup)
+        return;
+    int sent = 0;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u && sent < MAX_RELAYED; u = u->GetGroupSibling()) {
+        if (u == except || !Alive(u))
+            continue;
+        u->SendToCommander(this, id, param);
+        ++sent;
+    }
+}
+
+// ---------------------------------------------------------------- messages
+
+void AITacAircraftGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
+{
+    switch (id) {
+    case AIMSG_FOLLOW_WAYPOINT:
+        RequestMove(reinterpret_cast<AIOrder*>(param));
+        break;
+    case AIMSG_WAYPOINT_REACHED: {
+        AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
+        if (!waypoint) {
+            PassToCommander(id, param);
+            break;
+        }
+        if (waypoint->m_uFlags & ORDER_HELD)
+            PassToCommander(id, param);
+        waypoint->m_uFlags = (waypoint->m_uFlags & ~(ORDER_STARTED | ORDER_FINISH | ORDER_DONE | ORDER_HELD))
+            | ORDER_ADVANCING;
+        if ((GetFlags() & 4u) && !(waypoint->m_uFlags & 0x2000u))
+            SWorld::SendToTopHandler(this, AIMSG_ORDER_TO_PLAYER_UNIT, (intptr_t)waypoint);
+        break;
+    }
+    case AIMSG_CONTACT_REPORT:
+        ReportContact(reinterpret_cast<const int32_t*>(param));
+        break;
+    case AIMSG_RESOLVED_ENEMY:
+        ReportResolvedEnemy(reinterpret_cast<const int32_t*>(param));
+        break;
+    case AIMSG_BREAK_OFF:
+        BreakOff(sender);
+        break;
+    case AIMSG_ASW_REQUEST:
+        if (!RelayedUnlessIndependent(sender, id, param))
+            AirAswRequest(reinterpret_cast<const int32_t*>(param));
+        break;
+    case AIMSG_STEP_205:
+    case AIMSG_STOP_FIRING:
+    case AIMSG_STEP_206:
+        HandleStepEvent(id, param);
+        break;
+    case AIMSG_DOCTRINE_ACTION:
+        AddInterruptRecord(reinterpret_cast<const AIDoctrineActionRecord*>(param));
+        break;
+    case AIMSG_BATTERY_ORDER2:
+        OnKind204(reinterpret_cast<AIOrder*>(param));
+        break;
+    case AIMSG_DEPTH_ALTITUDE:
+        OnAltitudeDepth(reinterpret_cast<AIOrder*>(param));
+        break;
+    case AIMSG_AIR_4093:
+    case AIMSG_AIR_4096:
+    case AIMSG_AIR_4098:
+    case AIMSG_AIR_4100: {
+        // The lead aircraft is in its attack: the rest of the flight
+        // follows it in.
+        SUnit* guide = Guide();
+        if (guide && sender == (intptr_t)guide)
+            SendToLiveCommanders(id, param, guide);
+        break;
+    }
+    case AIMSG_AIR_4094:
+        break;
+    case AIEVT_MEMBER_LEFT:
+        if (!RelayedUnlessIndependent(sender, id, param))
+            ReplaceGuide(reinterpret_cast<SUnit*>(param));
+        break;
+    default:
+        AIGroupCmdr::OnMessage(sender, id, param);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- targets
+
+bool AITacAircraftGroup::SetTarget(SContact* contact)
+{
+    if (!m_pGroup)
+        return false;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
+        if (!u->GetAIObject())
+            continue;
+        if (AICommander* captain = dynamic_cast<AICommander*>(u->GetCommander()))
+            captain->SetTarget(contact);
+    }
+    return true;
+}
+
+bool AITacAircraftGroup::SetTarget2(SContact* contact, intptr_t a, intptr_t b)
+{
+    if (!m_pGroup)
+        return false;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+        if (AICommander* captain = dynamic_cast<AICommander*>(u->GetCommander()))
+            captain->SetTarget2(contact, a, b);
+    return true;
+}
+
+// ---------------------------------------------------------------- steps and orders
+
+bool AITacAircraftGroup::BeginStep(AIOrder* first)
+{
+    for (AIOrder* o = first; o; o = o->m_pSibling) {
+        if (o->m_uFlags & (ORDER_STARTED | ORDER_HELD | ORDER_CANCELLED))
+            continue;
+        switch (o->m_eOrder) {
+        case 205:
+        case 206:
+        case ORDER_KIND_DIVE_BOMB:
+        case ORDER_KIND_HLB_BOMB:
+        case ORDER_KIND_STRAFE:
+        case ORDER_KIND_TB_BOMB:
+            ExecuteOrder(o);
+            if (!(o->m_uFlags & ORDER_DONE))
+                o->m_uFlags = (o->m_uFlags & ~0x1Eu) | ORDER_STARTED;
+            break;
+        case AI_ORDER_KAMIKAZE:
+        case AI_ORDER_BOMB_HIGH:
+        case AI_ORDER_BOMB_LOW:
+        case AI_ORDER_BOMB_DC: {
+            // The way the flight delivers its attack: every pilot is told.
+            static const uint32_t messages[]
+                = { AIMSG_NAV_MODE_BIT, AIMSG_AIR_4112, AIMSG_AIR_4113, AIMSG_AIR_4114 };
+            const uint32_t message = o->m_eOrder == AI_ORDER_KAMIKAZE
+                ? messages[0]
+                : messages[o->m_eOrder - AI_ORDER_BOMB_HIGH + 1];
+            MarkDone(o);
+            SendToLiveCommanders(message, 0, nullptr);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return AIGroupCmdr::BeginStep(first);
+}
+
+bool AITacAircraftGroup::LeadAttack(AIOrder* order, uint32_t watchKind, const char* role, uint32_t message)
+{
+    SUnit* guide = Guide();
+    if (!guide)
+        return false;
+    if (watchKind) {
+        if (AIOrder* watch = NewPlainOrder(watchKind, order->m_nValue1, 1))
+            m_orders.AddStanding(watch);
+    }
+    if (m_uOptions & 1u)
+        LogPrintf("[%p] %s group attacking\n", (void*)this, role);
+    guide->SendToCommander(this, message, order->m_nValue1);
+    return true;
+}
+
+bool AITacAircraftGroup::DispatchOrder(AIOrder* order)
+{
+    if (!order)
+        return false;
+    switch (order->m_eOrder) {
+    case 205: {
+        AIObject* guide = GuideAI();
+        if (!guide)
+            return false;
+        guide->OnMessage((intptr_t)this, AIMSG_ENGAGE_RANGE, (intptr_t)order);
+        return true;
+    }
+    case ORDER_KIND_DIVE_BOMB:
+        return LeadAttack(order, ORDER_KIND_DB_WATCH, "DB", AIMSG_AIR_4092);
+    case ORDER_KIND_HLB_BOMB:
+        return LeadAttack(order, ORDER_KIND_HLB_WATCH, "HLB", AIMSG_AIR_4095);
+    case ORDER_KIND_TB_BOMB:
+        return LeadAttack(order, 0, "TB", AIMSG_AIR_4099);
+    case ORDER_KIND_STRAFE:
+        return LeadAttack(order, 0, "FF", AIMSG_AIR_4097);
+    default:
+        // Not the group bases' dispatch: the flight knows no formation
+        // positions or unit information orders of its own.
+        return AICommander::DispatchOrder(order);
+    }
+}
+
+bool AITacAircraftGroup::ProcessAttackWatch(AIOrder* watch)
+{
+    if (!(watch->m_nValue2 & 1) || !Guide())
+        return true;
+    AINavigator* navigator = GuideNavigator();
+    if (!navigator)
+        return false;
+    // The watch lasts while the lead is still far from its push-over.
+    const int32_t time = navigator->GetInterceptTime(NAV_ATTACK_DIVE_APPROACH);
+    if (time <= WATCH_END_TIME)
+        MarkDone(watch);
+    return true;
+}
+
+bool AITacAircraftGroup::ProcessStandingOrder(AIOrder* order)
+{
+    if (!order)
+        return false;
+    switch (order->m_eOrder) {
+    case AI_ORDER_RETURN_TO:
+        return true;
+    case ORDER_KIND_DB_WATCH:
+    case ORDER_KIND_HLB_WATCH:
+        return ProcessAttackWatch(order);
+    default:
+        return AIGroupCmdr::ProcessStandingOrder(order);
+    }
+}
+
+bool AITacAircraftGroup::OnDoctrineAction(AIOrder* order)
+{
+    return AddDoctrineOrders(order);
+}
+
+bool AITacAircraftGroup::AddDoctrineOrders(AIOrder* first)
+{
+    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
+    for (AIOrder* o = first; o; o = o->m_pSibling) {
+        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
+            continue;
+        bool newTree = false;
+        AIOrder* made = ResolveDoctrineAction(o, m_uComposition, &newTree);
+        if (!made)
+            continue;
+        if (target && !newTree) {
+            m_orders.AddSibling(target, made);
+            continue;
+        }
+        m_orders.Add(2, made);
+        target = made;
+    }
+    return true;
+}
+
+bool AITacAircraftGroup::AddInterruptRecord(const AIDoctrineActionRecord* record)
+{
+    if (!record || !m_pGroup)
+        return false;
+    void* copy = std::malloc(sizeof *record);
+    AIOrder* order = copy ? NewPlainOrder(AI_ORDER_DOCTRINE_ACTION, (intptr_t)copy, 0) : nullptr;
+    if (!order) {
+        std::free(copy);
+        return false;
+    }
+    std::memcpy(copy, record, sizeof *record);
+    order->m_uFlags |= ORDER_OWNS_VALUE1;
+    if (AIOrder* step = m_orders.m_interrupt.PendingStepAt(0))
+        m_orders.AddSibling(step, order);
+    else
+        m_orders.Add(2, order);
+    return true;
+}
+
+bool AITacAircraftGroup::MarkStepOrderDone(uint32_t kind, intptr_t value2)
+{
+    for (AIOrder* o = m_orders.CurrentStep(); o; o = o->m_pSibling) {
+        if (o->m_eOrder != kind || (value2 != -1 && o->m_nValue2 != value2))
+            continue;
+        o->m_uFlags
+            = (o->m_uFlags & ~(ORDER_STARTED | ORDER_ADVANCING | ORDER_FINISH | ORDER_HELD)) | ORDER_DONE;
+        return true;
+    }
+    return false;
+}
+
+void AITacAircraftGroup::HandleStepEvent(uint32_t id, intptr_t param)
+{
+    bool done = false;
+    switch (id) {
+    case AIMSG_STEP_205:
+        done = MarkStepOrderDone(205, -1);
+        break;
+    case AIMSG_STOP_FIRING:
+        done = MarkStepOrderDone(204, 2);
+        break;
+    case AIMSG_STEP_206:
+        done = MarkStepOrderDone(206, -1);
+        break;
+    default:
+        return;
+    }
+    if (!done)
+        PassToCommander(id, param);
+}
+
+// ---------------------------------------------------------------- movement
+
+bool AITacAircraftGroup::RequestMove(AIOrder* order)
+{
+    if (Independent())
+        return false;
+    return OnWayPt(order);
+}
+
+bool AITacAircraftGroup::OnWayPt(AIOrder* order)
+{
+    AIObject* guide = m_pGroup ? GuideAI() : nullptr;
+    if (!guide)
+        return false;
+    if (m_nActionState == 0 || m_nActionState == 1)
+        m_nActionState = RETURNING;
+    // The aircraft plan their own routes.
+    guide->OnMessage((intptr_t)this, AIMSG_FOLLOW_WAYPOINT, (intptr_t)order);
+    const int32_t record[3] = { 1, 0, 0 };
+    SendToSubgroups(AIEVT_HELD_ORDER, (intptr_t)record);
+    return true;
+}
+
+bool AITacAircraftGroup::OnCourse(AIOrder* order)
+{
+    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
+    if (!guide)
+        return false;
+    guide->OnMessage((intptr_t)this, AIMSG_HEADING, Scaled(order->GetFloat1()));
+    return true;
+}
+
+bool AITacAircraftGroup::OnKind203(AIOrder* order)
+{
+    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
+    if (!guide)
+        return false;
+    guide->OnMessage((intptr_t)this, AIMSG_MOVE_TO, (intptr_t)order);
+    return true;
+}
+
+bool AITacAircraftGroup::OnKind204(AIOrder* order)
+{
+    if (!m_pGroup)
+        return false;
+    SendToSubgroups(AIMSG_BATTERY_ORDER2, (intptr_t)order);
+    SendToUnitAIs(AIMSG_BATTERY_ORDER2, (intptr_t)order);
+    return true;
+}
+
+bool AITacAircraftGroup::OnAltitudeDepth(AIOrder* order)
+{
+    if (!m_pGroup)
+        return false;
+    SendToSubgroups(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
+    SendToUnitAIs(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
+    return true;
+}
+
+bool AITacAircraftGroup::SendAll4021(float value)
+{
+    SendToUnitAIs(AIMSG_HEADING, Scaled(value));
+    m_uFlags |= 8u;
+    return true;
+}
+
+bool AITacAircraftGroup::SyncGroupMotion(bool takeOver)
+{
+    if (!takeOver || !m_pGroup)
+        return true;
+    // The own guide first, then each subgroup's guide in turn.
+    AINavigator* navigator = GuideNavigator();
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); !navigator && g; g = g->GetNextSibling()) {
+        AIGroupCmdr* sub = dynamic_cast<AIGroupCmdr*>(g->GetCommander());
+        SUnit* guide = nullptr;
+        if (!sub || !sub->GetGuide(&guide, nullptr) || !guide)
+            continue;
+        if (AIUnit* ai = dynamic_cast<AIUnit*>(guide->GetAIObject()))
+            navigator = ai->m_pNavigator;
+    }
+    float speed = 0.0f, course = 0.0f;
+    if (navigator && navigator->GetMoveToInfo(&speed, &course)) {
+        m_pGroup->SetCourse(course);
+        m_pGroup->SetSpeed(speed);
+    }
+    return true;
+}
+
+bool AITacAircraftGroup::ReplaceGuide(SUnit* unit)
+{
+    SUnit* newGuide = HandOverGuide(unit);
+    if (!newGuide || newGuide == unit || !unit)
+        return false;
+    AIUnit* from = dynamic_cast<AIUnit*>(unit->GetAIObject());
+    AIUnit* to = dynamic_cast<AIUnit*>(newGuide->GetAIObject());
+    if (!from || !to || !from->m_pNavigator || !to->m_pNavigator)
+        return false;
+    return from->m_pNavigator->HandOverTo(to->m_pNavigator);
+}
+
+// ---------------------------------------------------------------- speeds
+
+bool AITacAircraftGroup::OnSpeed(AIOrder* order)
+{
+    if (!order || !m_pGroup || !Guide())
+        return false;
+    const int32_t mode = (int32_t)order->m_nValue1;
+    if (mode == 1)
+        SetGroupSpeed(TelegraphToAirThrottle((int32_t)order->m_nValue2));
+    else if (mode == 2)
+        SetGroupSpeedLimit(order->GetFloat2());
+    return true;
+}
+
+bool AITacAircraftGroup::SetGroupSpeed(float throttle)
+{
+    if (!m_pGroup)
+        return false;
+    SendToUnitAIs(AIMSG_THROTTLE, Scaled(throttle));
+    return true;
+}
+
+bool AITacAircraftGroup::SetGroupSpeedLimit(float speed)
+{
+    if (!m_pGroup)
+        return false;
+    SendToUnitAIs(AIMSG_SPEED, Scaled(speed));
+    return true;
+}
+
+// ---------------------------------------------------------------- break-off
+
+void AITacAircraftGroup::BreakOff(intptr_t sender)
+{
+    if (!Independent() && m_pCmdr) {
+        m_pCmdr->OnMessage(sender, AIMSG_BREAK_OFF, 0);
+        return;
+    }
+    // A flight that breaks off an attack goes home.
+    if (m_nActionState == MAN_IN || m_nActionState == ATTACKING) {
+        m_orders.m_interrupt.Clear(true);
+        m_nActionState = RETURNING;
+    }
+}
+
+// ---------------------------------------------------------------- contacts
+
+bool AITacAircraftGroup::RaiseSituation(uint32_t trigger, const int32_t* record, bool overrideTest)
+{
+    AIDecisionRequest request;
+    request.uComposition = m_uComposition;
+    request.uTrigger = trigger;
+    AIDecisionResult result;
+    if (!AskDecision(&request, &result) || (overrideTest && (m_uFlags & 4u)) || !result.pChain)
+        return false;
+    const AIContactSnapshot data = SnapshotOf(record);
+    ActOnSuggestion(&result, &data, (int32_t)trigger);
+    return true;
+}
+
+void AITacAircraftGroup::ReportContact(const int32_t* record)
+{
+    if (RelayedUnlessIndependent((intptr_t)this, AIMSG_CONTACT_REPORT, (intptr_t)record))
+        return;
+    if (!record || !m_pSideCommander)
+        return;
+    if (FlagByte(record) != 0) {
+        ReportResolvedEnemy(record);
+        return;
+    }
+    // A flight on its way home asks what to do about an unknown contact.
+    if (m_nActionState == RETURNING)
+        RaiseSituation(TRIGGER_INIT_CONTACT_UNKNOWN, record, false);
+}
+
+void AITacAircraftGroup::ReportResolvedEnemy(const int32_t* record)
+{
+    if (RelayedUnlessIndependent((intptr_t)this, AIMSG_RESOLVED_ENEMY, (intptr_t)record))
+        return;
+    if (m_pSideCommander)
+        RaiseSituation(TRIGGER_CON_RESOLVES_ENEMY, record, true);
+}
+
+int32_t AITacAircraftGroup::ChiefContact() const
+{
+    int32_t id = 0;
+    float range = 0.0f;
+    if (!m_tacSit.FindNearestEnemy(&id, &range, AITacSit::ListForKind(2)))
+        return 0;
+    return id;
+}
+
+void AITacAircraftGroup::EvaluatePosture()
+{
+    bool seenNew = false, enemy = false;
+    for (int list : { AITacSit::ListForKind(1), AITacSit::ListForKind(18) })
+        for (const AITacContact* c = m_tacSit.GetList(list); c; c = c->Next()) {
+            const int32_t kind = c->m_nKind;
+            const bool counted = (kind >= 1 && kind <= 5) || (kind == 6 && !(c->m_uFlags & TAC_SUBMERGED))
+                || (kind >= 12 && kind <= 18);
+            if (!counted)
+                continue;
+            if ((c->m_uFlags & TAC_NEW) && !(c->m_uFlags & TAC_FRIENDLY))
+                seenNew = true;
+            if (c->m_uFlags & TAC_ENEMY)
+                enemy = true;
+        }
+    // The report names the nearest enemy the flight knows of.
+    int32_t record[REPORT_WORDS] = { 0, ChiefContact(), 0, 0, 0, 0 };
+    if (enemy) {
+        record[0] = 1;
+        ReportResolvedEnemy(record);
+    } else if (seenNew) {
+        ReportContact(record);
+    }
+}
+
+bool AITacAircraftGroup::AirAswRequest(const int32_t* record)
+{
+    if (!record || record[0] != 1)
+        return false;
+    if (record[1] == 6 && m_pSideCommander) {
+        const int32_t data[REPORT_WORDS] = { 1, record[2], 0, 0, 0, 0 };
+        RaiseSituation(
+            record[5] == 2 ? TRIGGER_CON_RESOLVES_ENEMY : TRIGGER_INIT_CONTACT_SUB_SUB, data, true);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- copies
+
+AIObject* AITacAircraftGroup::CopyCommander()
+{
+    return CloneCommander(this);
+}
+
+AIObject* AITacAircraftGroup::CloneCommander(const AIObject* source)
+{
+    const AITacAircraftGroup* master = dynamic_cast<const AITacAircraftGroup*>(source);
+    if (!master)
+        return nullptr;
+    return new (std::nothrow) AITacAircraftGroup(*master);
+}
