@@ -346,11 +346,6 @@ bool AITacAircraftGroup::ProcessStandingOrder(AIOrder* order)
     }
 }
 
-bool AITacAircraftGroup::OnDoctrineAction(AIOrder* order)
-{
-    return AddDoctrineOrders(order);
-}
-
 bool AITacAircraftGroup::AddDoctrineOrders(AIOrder* first)
 {
     AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);

@@ -70,7 +70,9 @@ public:
     bool SetTarget2(SContact* contact, intptr_t a, intptr_t b) override;
     bool DispatchOrder(AIOrder* order) override;
     bool OnWayPt(AIOrder* order) override;
-    bool OnDoctrineAction(AIOrder* order) override;
+    // Turns the doctrine action records of a kind-202 step into orders of
+    // the interrupt list, after the running step.
+    bool AddDoctrineOrders(AIOrder* first) override;
     bool OnCourse(AIOrder* order) override;
     bool OnKind203(AIOrder* order) override;
     bool OnKind204(AIOrder* order) override;
@@ -80,9 +82,6 @@ public:
     void EvaluatePosture() override;
 
     virtual bool RequestMove(AIOrder* order);
-    // Turns the doctrine action records of a kind-202 step into orders of
-    // the interrupt list, after the running step.
-    virtual bool AddDoctrineOrders(AIOrder* first);
     virtual bool SendAll4021(float value);
     // A throttle fraction for every member (4019).
     virtual bool SetGroupSpeed(float throttle);

@@ -5,6 +5,7 @@
 #include "ai/AIEmplacement.h"
 #include "ai/AIFactory.h"
 #include "ai/AIOrder.h"
+#include "ai/AITacAircraftGroup.h"
 #include "ai/AITacBasicVesselGroup.h"
 #include "ai/AITacUnit.h"
 #include "ai/AIVessel.h"
@@ -289,8 +290,10 @@ TEST_F(AIFactoryTest, GroupCommandersByKind)
     AICommander* carriers = MakeGroupCommander(38, 4, nullptr);
     EXPECT_EQ(typeid(*carriers), typeid(AITacBasicVesselGroup));
     delete carriers;
-    // The air wing's commander is not made here.
-    EXPECT_EQ(MakeGroupCommander(49, 43, nullptr), nullptr);
+    // An air wing gets the aircraft group commander.
+    AICommander* wing = MakeGroupCommander(49, 43, nullptr);
+    EXPECT_EQ(typeid(*wing), typeid(AITacAircraftGroup));
+    delete wing;
 
     // A made commander takes the group, under the commander of its parent.
     SUnitGroup parent, group;
