@@ -1,7 +1,6 @@
+#include "support/OfficerFixture.h"
 #include "support/ScratchFolder.h"
-#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
-#include "support/WorldFixture.h"
 
 #include "ai/AIDepthChargeGunner.h"
 #include "ai/AIMessages.h"
@@ -22,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // A rack or thrower director with charges the test puts in it.
 class TestChargeDirector : public SWeaponDirector, public AIDepthChargeDirector
@@ -71,12 +68,12 @@ public:
     int32_t m_nChoice = 0;
 };
 
-class DepthChargeGunnerTest : public kvtest::WorldFixture
+class DepthChargeGunnerTest : public kvtest::OfficerFixture
 {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
+        OfficerFixture::SetUp();
         m_world->SetNow(200.0);
         m_ship = MakeTestUnit(UNIT_CAT_SHIP, 1, "corvette", 1);
         m_world->AddUnit(m_ship);
@@ -91,7 +88,7 @@ protected:
     void TearDown() override
     {
         m_battery.Clear();
-        WorldFixture::TearDown();
+        OfficerFixture::TearDown();
     }
     AIDepthChargeGunner* NewGunner(SWeaponDirector* director)
     {
@@ -108,20 +105,11 @@ protected:
         m_world->SetNow(t);
         m_gunner->Update(0.25f);
     }
-    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
-    bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
-    {
-        bool failed = false;
-        m_blocks.Load(officer, bytes, &failed);
-        return !failed;
-    }
 
-    SUnit* m_ship = nullptr;
     ShipAI* m_ai = nullptr;
     TestChargeDirector* m_racks = nullptr;
     AIDirectorBattery m_battery;
     AIDepthChargeGunner* m_gunner = nullptr;
-    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

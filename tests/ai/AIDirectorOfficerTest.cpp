@@ -1,7 +1,6 @@
+#include "support/OfficerFixture.h"
 #include "support/ScratchFolder.h"
-#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
-#include "support/WorldFixture.h"
 
 #include "ai/AIDirectorOfficer.h"
 #include "ai/AIMessages.h"
@@ -24,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // The unit's AI as far as its officers talk to it.
 class ListeningUnitAI : public AIUnit
@@ -62,25 +59,18 @@ public:
     std::vector<SContact*> m_lineOfFire;
 };
 
-class DirectorOfficerTest : public kvtest::WorldFixture
+class DirectorOfficerTest : public kvtest::OfficerFixture
 {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
+        OfficerFixture::SetUp();
         m_world->SetNow(100.0);
         // A WWII world: its weapons know their ammunition.
         m_world->m_nFlags |= 0x10;
-        m_ship = MakeTestUnit(UNIT_CAT_SHIP, 1, "escort", 1);
-        m_ship->GetPhysicsObject()->SetBoundingBox(-5, -4, -40, 5, 6, 40);
-        m_ship->GetPhysicsObject()->SetGeoPosition(SGeoPosition(0.0, 0.0, 0.0));
-        m_world->AddUnit(m_ship);
-        m_plot = new SPlot(m_ship);
-        m_ship->AddSystem(m_plot);
-        m_ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
         m_ai = new ListeningUnitAI();
-        m_ai->m_pUnit = m_ship;
-        m_ship->SetAIObject(m_ai);
+        MakeOwnShip(UNIT_CAT_SHIP, "escort", m_ai);
+        m_ship->GetPhysicsObject()->SetBoundingBox(-5, -4, -40, 5, 6, 40);
         m_director = new SWeaponDirector(43, m_ship, 1);
         m_ship->AddSystem(m_director);
         m_ap.m_aRange[0] = 8000.0f;
@@ -98,7 +88,7 @@ protected:
     void TearDown() override
     {
         m_battery.Clear();
-        WorldFixture::TearDown();
+        OfficerFixture::TearDown();
     }
     LaidOutDirectorOfficer* NewOfficer()
     {
@@ -123,6 +113,7 @@ protected:
         m_ship->AddSystem(w);
         return w;
     }
+    using OfficerFixture::Load;
     void Load(SWeapon* w, SProjectile* round)
     {
         for (SGunStateCell& g : w->m_aGunStateCells) {
@@ -134,18 +125,6 @@ protected:
         }
         w->m_nReadyGuns = w->GetNumGuns();
     }
-    // A unit of that side that far north at that height, and its contact.
-    SContact* Target(int32_t id, uint32_t category, int32_t side, double north, double height = 0.0)
-    {
-        SUnit* u = MakeTestUnit(category, id, "target", side);
-        SGeoPosition at(0.0, 0.0, height);
-        at.Offset(0.0, north);
-        u->GetPhysicsObject()->SetGeoPosition(at);
-        m_world->AddUnit(u);
-        SContact* c = m_plot->AddContact(u);
-        c->m_estimate = at;
-        return c;
-    }
     void At(double t) { m_world->SetNow(t); }
     int Orders(SWeapon* w)
     {
@@ -154,16 +133,7 @@ protected:
             n += (g.m_uState & GUN_STATE_BUSY) != 0;
         return n;
     }
-    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
-    bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
-    {
-        bool failed = false;
-        m_blocks.Load(officer, bytes, &failed);
-        return !failed;
-    }
 
-    SUnit* m_ship = nullptr;
-    SPlot* m_plot = nullptr;
     ListeningUnitAI* m_ai = nullptr;
     SWeaponDirector* m_director = nullptr;
     SWeapon2* m_gun = nullptr;
@@ -172,7 +142,6 @@ protected:
     SProjectile m_star { 5, 1 };
     AIDirectorBattery m_battery;
     LaidOutDirectorOfficer* m_officer = nullptr;
-    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

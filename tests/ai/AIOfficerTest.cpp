@@ -1,8 +1,7 @@
 #include "support/LogReset.h"
+#include "support/OfficerFixture.h"
 #include "support/ScratchFolder.h"
-#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
-#include "support/WorldFixture.h"
 
 #include "ai/AIMessages.h"
 #include "ai/AIOfficer.h"
@@ -22,14 +21,12 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-class OfficerTest : public kvtest::WorldFixture
+class OfficerTest : public kvtest::OfficerFixture
 {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
+        OfficerFixture::SetUp();
         m_world->SetNow(50.0);
         m_unit.reset(MakeTestUnit(0x404000, 3, "escort"));
         m_unit->GetPhysicsObject()->SetGeoPosition(SGeoPosition(0.0, 0.0, 0.0));
@@ -38,7 +35,7 @@ protected:
     void TearDown() override
     {
         m_unit.reset();
-        WorldFixture::TearDown();
+        OfficerFixture::TearDown();
     }
     // A contact whose estimate lies that far north of the unit.
     SContact* ContactAt(float range)
@@ -49,18 +46,10 @@ protected:
         c->m_estimate.Offset(0.0, range);
         return c;
     }
-    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
-    bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
-    {
-        bool failed = false;
-        m_blocks.Load(officer, bytes, &failed);
-        return !failed;
-    }
 
     std::unique_ptr<SUnit> m_unit;
     AIWeaponOfficer m_officer;
     std::vector<std::unique_ptr<SContact>> m_contacts;
-    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

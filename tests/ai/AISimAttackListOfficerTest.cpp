@@ -1,7 +1,6 @@
+#include "support/OfficerFixture.h"
 #include "support/ScratchFolder.h"
-#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
-#include "support/WorldFixture.h"
 
 #include "ai/AISimAttackListOfficer.h"
 #include "ai/AIUnit.h"
@@ -20,8 +19,6 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 // Ammunition that answers for the targets it is meant for.
 class TestRound : public SProjectile
 {
@@ -37,12 +34,12 @@ public:
     bool m_bEngages;
 };
 
-class AttackListOfficerTest : public kvtest::WorldFixture
+class AttackListOfficerTest : public kvtest::OfficerFixture
 {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
+        OfficerFixture::SetUp();
         m_world->SetNow(100.0);
         m_world->m_nFlags |= 0x10;
         m_torpedo = new TestRound(7, true, 6000.0f);
@@ -51,15 +48,8 @@ protected:
         m_world->AddAmmoProto(m_torpedo);
         m_world->AddAmmoProto(m_bomb);
         m_world->AddAmmoProto(m_shell);
-        m_ship = MakeTestUnit(UNIT_CAT_SHIP, 1, "destroyer", 1);
-        m_ship->GetPhysicsObject()->SetGeoPosition(SGeoPosition(0.0, 0.0, 0.0));
-        m_world->AddUnit(m_ship);
-        m_plot = new SPlot(m_ship);
-        m_ship->AddSystem(m_plot);
-        m_ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
         m_ai = new AIUnit();
-        m_ai->m_pUnit = m_ship;
-        m_ship->SetAIObject(m_ai);
+        MakeOwnShip(UNIT_CAT_SHIP, "destroyer", m_ai);
         m_officer = new AISimAttackListOfficer();
         m_officer->SetUnit(m_ship);
         m_officer->SetOwner(m_ai);
@@ -86,14 +76,7 @@ protected:
     }
     SContact* Target(int32_t id, double north)
     {
-        SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, id, "freighter", 2);
-        SGeoPosition at(0.0, 0.0, 0.0);
-        at.Offset(0.0, north);
-        u->GetPhysicsObject()->SetGeoPosition(at);
-        m_world->AddUnit(u);
-        SContact* c = m_plot->AddContact(u);
-        c->m_estimate = at;
-        return c;
+        return OfficerFixture::Target(id, UNIT_CAT_SHIP, 2, north, 0.0, "freighter");
     }
     static AIAttackListEntry* Entry(SProjectile* ammo, int32_t rounds, SContact* target)
     {
@@ -117,25 +100,15 @@ protected:
             n += (g.m_uState & GUN_STATE_FIRE_CONTACT) && g.m_pTgtContact == at;
         return n;
     }
-    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
-    bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
-    {
-        bool failed = false;
-        m_blocks.Load(officer, bytes, &failed);
-        return !failed;
-    }
 
     TestRound* m_torpedo = nullptr;
     TestRound* m_bomb = nullptr;
     TestRound* m_shell = nullptr;
-    SUnit* m_ship = nullptr;
-    SPlot* m_plot = nullptr;
     AIUnit* m_ai = nullptr;
     AISimAttackListOfficer* m_officer = nullptr;
     SWeapon* m_tubes = nullptr;
     SWeapon* m_turret = nullptr;
     SContact* m_target = nullptr;
-    kvtest::StateBlockFiles m_blocks;
 };
 
 } // namespace

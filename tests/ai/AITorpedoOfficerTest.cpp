@@ -1,7 +1,6 @@
+#include "support/OfficerFixture.h"
 #include "support/ScratchFolder.h"
-#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
-#include "support/WorldFixture.h"
 
 #include "ai/AIMessages.h"
 #include "ai/AIOfficerBattery.h"
@@ -24,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 constexpr float kOneDegree = 0.017453294f;
 constexpr float kTwoDegrees = 0.034906589f;
@@ -125,31 +122,24 @@ public:
     std::vector<SContact*> m_path;
 };
 
-class TorpedoFixture : public kvtest::WorldFixture
+class TorpedoFixture : public kvtest::OfficerFixture
 {
 protected:
     void SetUp() override
     {
-        WorldFixture::SetUp();
+        OfficerFixture::SetUp();
         m_world->SetNow(100.0);
         m_world->m_nFlags |= 0x10;
-        m_ship = MakeTestUnit(m_category, 1, "own", 1);
-        m_ship->GetPhysicsObject()->SetGeoPosition(SGeoPosition(0.0, 0.0, 0.0));
-        m_world->AddUnit(m_ship);
-        m_plot = new SPlot(m_ship);
-        m_ship->AddSystem(m_plot);
-        m_ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
         m_ai = new Listener();
-        m_ai->m_pUnit = m_ship;
         m_ai->m_pCmdr = &m_captain;
-        m_ship->SetAIObject(m_ai);
+        MakeOwnShip(m_category, "own", m_ai);
         m_battery.SetUnit(m_ship);
     }
     void TearDown() override
     {
         m_battery.Clear();
         m_ai->m_pCmdr = nullptr;
-        WorldFixture::TearDown();
+        OfficerFixture::TearDown();
     }
     template <class T> T* Enlist(T* officer)
     {
@@ -162,31 +152,14 @@ protected:
     // A unit that far north of the own ship, lying still, and its contact.
     SContact* Target(int32_t id, int32_t side, double north, uint32_t category = UNIT_CAT_SHIP)
     {
-        SUnit* u = MakeTestUnit(category, id, "target", side);
-        SGeoPosition at(0.0, 0.0, 0.0);
-        at.Offset(0.0, north);
-        u->GetPhysicsObject()->SetGeoPosition(at);
-        m_world->AddUnit(u);
-        SContact* c = m_plot->AddContact(u);
-        c->m_estimate = at;
-        return c;
+        return OfficerFixture::Target(id, category, side, north);
     }
     void At(double t) { m_world->SetNow(t); }
-    Bytes Save(AIWeaponOfficer& officer) { return m_blocks.Save(officer); }
-    bool Load(AIWeaponOfficer& officer, const Bytes& bytes)
-    {
-        bool failed = false;
-        m_blocks.Load(officer, bytes, &failed);
-        return !failed;
-    }
 
     uint32_t m_category = UNIT_CAT_SHIP;
-    SUnit* m_ship = nullptr;
-    SPlot* m_plot = nullptr;
     Listener* m_ai = nullptr;
     Listener m_captain;
     AITorpedoBattery m_battery;
-    kvtest::StateBlockFiles m_blocks;
 };
 
 class TorpedoOfficerTest : public TorpedoFixture

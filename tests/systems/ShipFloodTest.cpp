@@ -1,5 +1,5 @@
 #include "support/TestWorld.h"
-#include "support/WorldFixture.h"
+#include "support/VesselFixture.h"
 
 #include "engine/PClock.h"
 #include "systems/SCompartment.h"
@@ -15,33 +15,18 @@ namespace {
 
 // A ship on its own body with six compartments and its machinery, stepped
 // headless in the world's base steps.
-class ShipFloodTest : public kvtest::WorldFixture
+class ShipFloodTest : public kvtest::VesselFixture
 {
 protected:
     void SetUp() override
     {
-        ResetRandom();
-        WorldFixture::SetUp();
-        m_enviro = new SEnviroMgr();
-        g_pEnviroMgr = m_enviro;
-    }
-    void TearDown() override
-    {
-        WorldFixture::TearDown();
-        g_pEnviroMgr = nullptr;
-        delete m_enviro;
-        ResetSideInfo();
+        VesselFixture::SetUp();
+        m_bStepSystems = true;
     }
     SUnit* Ship()
     {
-        SUnit* u = new SUnit(UNIT_CAT_SHIP, 1, "ship", "ship");
-        u->m_uType = UNIT_CAT_SHIP;
-        SObjectShip* hull = new SObjectShip(u, "hull");
-        u->SetPhysicsObject(hull);
-        u->SetSide(1);
-        u->m_fMaxSpeed = 10.0f;
-        u->m_nCrewComplement = u->m_nCrew = 100;
-        hull->SetGroundElevation(-5000.0f);
+        SObjectShip* hull = nullptr;
+        SUnit* u = NewVessel(UNIT_CAT_SHIP, "ship", 1, 10.0f, 100, &hull);
         hull->SetMass(2.0e6f);
         hull->SetBoundingBox(-6, -5, -60, 6, 15, 60);
         u->SetFullPhysics(UNIT_CTRL_PHYSICS_FULL);
@@ -60,20 +45,6 @@ protected:
         m_world->AddUnit(u);
         return u;
     }
-    void Run(double from, double to)
-    {
-        const double dt = m_world->m_aPeriods[0];
-        for (double t = from + dt; t <= to; t += dt) {
-            m_world->SetNow(t);
-            // The group's task runs the systems, the unit's step its body.
-            for (int i = 0; i < m_world->GetUnitCount(); ++i) {
-                m_world->GetUnit(i)->UpdateSystems((float)dt);
-                m_world->GetUnit(i)->Step();
-            }
-            m_world->DispatchEvents();
-        }
-    }
-    SEnviroMgr* m_enviro = nullptr;
 };
 
 } // namespace

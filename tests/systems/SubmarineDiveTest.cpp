@@ -1,5 +1,5 @@
 #include "support/TestWorld.h"
-#include "support/WorldFixture.h"
+#include "support/VesselFixture.h"
 
 #include "engine/PClock.h"
 #include "systems/SCompartment.h"
@@ -17,33 +17,13 @@ namespace {
 
 // A boat on its own submarine body, stepped headless in the world's base
 // steps the way the world steps its units.
-class SubmarineDiveTest : public kvtest::WorldFixture
+class SubmarineDiveTest : public kvtest::VesselFixture
 {
 protected:
-    void SetUp() override
-    {
-        ResetRandom();
-        WorldFixture::SetUp();
-        m_enviro = new SEnviroMgr();
-        g_pEnviroMgr = m_enviro;
-    }
-    void TearDown() override
-    {
-        WorldFixture::TearDown();
-        g_pEnviroMgr = nullptr;
-        delete m_enviro;
-        ResetSideInfo();
-    }
     SUnit* Boat()
     {
-        SUnit* u = new SUnit(UNIT_CAT_SUBMARINE, 1, "boat", "boat");
-        u->m_uType = UNIT_CAT_SUBMARINE;
-        SObjectSubmarine* hull = new SObjectSubmarine(u, "hull");
-        u->SetPhysicsObject(hull);
-        u->SetSide(2);
-        u->m_fMaxSpeed = 8.0f;
-        u->m_nCrewComplement = u->m_nCrew = 50;
-        hull->SetGroundElevation(-5000.0f);
+        SObjectSubmarine* hull = nullptr;
+        SUnit* u = NewVessel(UNIT_CAT_SUBMARINE, "boat", 2, 8.0f, 50, &hull);
         hull->SetMass(8.0e5f);
         hull->SetBoundingBox(-3, -4, -33, 3, 4, 33);
         u->SetFullPhysics(UNIT_CTRL_PHYSICS_KINEMATIC);
@@ -65,17 +45,6 @@ protected:
         m_world->AddUnit(u);
         return u;
     }
-    void Run(double from, double to)
-    {
-        const double dt = m_world->m_aPeriods[0];
-        for (double t = from + dt; t <= to; t += dt) {
-            m_world->SetNow(t);
-            for (int i = 0; i < m_world->GetUnitCount(); ++i)
-                m_world->GetUnit(i)->Step();
-            m_world->DispatchEvents();
-        }
-    }
-    SEnviroMgr* m_enviro = nullptr;
 };
 
 } // namespace
