@@ -4,6 +4,7 @@
 
 #include "ai/AIAircraft.h"
 #include "ai/AIBasicCmdr.h"
+#include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIOrder.h"
@@ -14,6 +15,7 @@
 #include "engine/ProfileTestSupport.h"
 #include "systems/SCommunication.h"
 #include "systems/SManeuver.h"
+#include "systems/SProjectile.h"
 #include "systems/SPropulsion.h"
 #include "systems/SWeapon.h"
 #include "world/SContact.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,8 @@ public:
         if (id == AIMSG_ASW_REQUEST && param)
             m_notes.push_back(*reinterpret_cast<const AIContactNote*>(param));
     }
+    void OnNewContacts(AIDecisionRequest* request) override { m_requests.push_back(request->uComposition); }
+    void OnDanger(AIDecisionRequest* request) override { m_requests.push_back(request->uComposition); }
     intptr_t OrderAttack(SContact* target) override
     {
         m_attacks.push_back(target);
@@ -63,6 +68,8 @@ public:
     std::vector<AIAircraftContactReport> m_reports;
     std::vector<AIContactNote> m_notes;
     std::vector<SContact*> m_attacks;
+    // The composition of each decision request the group made.
+    std::vector<uint32_t> m_requests;
     intptr_t m_nAttackAnswer = 1;
 };
 
@@ -166,6 +173,7 @@ protected:
     std::vector<AITacAircraft*> m_commanders;
     std::vector<std::string> m_log;
     RecordingBattery* m_battery = nullptr;
+    std::vector<std::unique_ptr<SProjectile>> m_rounds;
     double m_now = 100.0;
 };
 
@@ -263,6 +271,14 @@ TEST_F(TacAircraftTest, BombingStylesSetPilotFlagsAndTheGroupsComposition)
         EXPECT_EQ(c.flag, pilot->GetPilotFlags()) << c.id;
         EXPECT_EQ(c.composition, m_group.m_uComposition) << c.id;
     }
+    // The group asks its side's doctrine as what it has become.
+    m_group.m_requests.clear();
+    m_group.GetTacSit().AddContact(30, true, 3, TAC_FOF_UNKNOWN, false, 9000.0f);
+    m_group.EvaluatePosture();
+    EXPECT_EQ((std::vector<uint32_t> { 0xA0000012u }), m_group.m_requests);
+    Aircraft(id++, 44)->OnMessage(0, AIMSG_AIR_4112, 0);
+    m_group.EvaluatePosture();
+    EXPECT_EQ((std::vector<uint32_t> { 0xA0000012u, 0xA0000014u }), m_group.m_requests);
 }
 
 // Helm orders go to the unit AI; a heading makes the aircraft independent.
@@ -459,6 +475,63 @@ TEST_F(TacAircraftTest, EveryFourSecondsTheCommanderScansThePlot)
     EXPECT_EQ(2u, m_group.m_notes.size());
     EXPECT_EQ(battery, tac->m_pTarget);
     EXPECT_EQ(1u, m_log.size());
+}
+
+// A round the aircraft's guns fire at other aircraft.
+class AirRound : public SProjectile
+{
+public:
+    AirRound()
+        : SProjectile(4, 1)
+    {
+    }
+    bool CanEngage(uint32_t unitType) override { return unitType >= 0xC00000 && unitType <= 0xC06000; }
+};
+
+// Outside the war's own world, with full initiative, a hostile aircraft
+// within reach of the guns joins the look's attack plan; the reach of guns
+// that carry beyond 4 km counts at 60%. Unknown contacts are marked.
+TEST_F(TacAircraftTest, HostileAircraftInReachJoinTheAttackPlan)
+{
+    struct Case
+    {
+        float reach;
+        double range;
+        bool wwii;
+        uint32_t initiative;
+        bool planned;
+    } cases[] = {
+        { 3000.0f, 2500.0, false, 1, true },
+        { 3000.0f, 3500.0, false, 1, false },
+        { 5000.0f, 3500.0, false, 1, false },
+        { 5000.0f, 2900.0, false, 1, true },
+        { 3000.0f, 2500.0, true, 1, false },
+        { 3000.0f, 2500.0, false, 2, false },
+    };
+    int32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(id);
+        m_now = 100.0;
+        m_world->SetNow(100.0);
+        m_world->m_nFlags = c.wwii ? (m_world->m_nFlags | 0x10) : (m_world->m_nFlags & ~0x10);
+        AITacAircraft* tac = Aircraft(id++, 43);
+        tac->SetROEInitiative(c.initiative);
+        AirRound* round = new AirRound();
+        m_rounds.emplace_back(round);
+        round->m_aRange[1] = c.reach;
+        SWeapon* guns = new SWeapon(31, tac->m_pUnit);
+        guns->m_aGunStateCells.resize(1);
+        guns->m_aGunStateCells[0].m_pLoaded = round;
+        tac->m_pUnit->AddSystem(guns);
+        SContact* fighter = Sight(tac, 50, UNIT_CAT_AIRCRAFT, 0xC01000, c.range, 2, 1000.0);
+        SContact* stranger = Sight(tac, 51, SHORE, 0x1401000, 9000.0);
+        RunTo(tac, 104.2);
+        const AITacContact* record = tac->GetTacSit().FindContact(50, false);
+        ASSERT_NE(nullptr, record);
+        EXPECT_EQ(c.planned, (record->m_uFlags & 0x2u) != 0);
+        EXPECT_EQ(!c.wwii, (stranger->m_uFlags & 0x1u) != 0);
+        (void)fighter;
+    }
 }
 
 // The scan needs rules of engagement; with initiative NONE the aircraft
