@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PClock.h"
 #include "engine/UStringList.h"
 #include "support/ControlDialog.h"
 #include "ui/IMenu.h"
@@ -82,6 +83,14 @@ protected:
         URect b;
         menu->GetBounds(b);
         MoveTo(b.left + menu->GetItemArea().left + 3, b.top + menu->GetItemArea().top + row * 10 + 5);
+    }
+    // The pointer comes to rest over row n at the clock's own time: a pause
+    // the test then waits is the pause the menu measures, however long the
+    // steps before took in real time.
+    void RestOver(IMenu* menu, int32_t row)
+    {
+        m_nNow = g_pClock->GetElapsed();
+        Over(menu, row);
     }
     // Time passes by ms and a frame runs.
     void Wait(uint32_t ms)
@@ -235,9 +244,9 @@ TEST_F(Menus, AChoiceInASubmenuGoesToTheOwnerAsSubmenuAndItem)
     menu->SetOwningControl(&owner);
     menu->Open(UPoint { 100, 100 });
     IMenu* depth = menu->GetItem(2)->submenu;
-    Over(menu, 2);
+    RestOver(menu, 2);
     Wait(300);
-    Over(depth, 1);
+    RestOver(depth, 1);
     Wait(300);
     IMenu* fathoms = depth->GetItem(1)->submenu;
     ASSERT_TRUE(fathoms->IsOpen());
