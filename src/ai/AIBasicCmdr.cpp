@@ -454,8 +454,9 @@ bool AIBasicCmdr::ResumeOrders()
     return m_orders.m_main.HasPending() || m_orders.m_interrupt.HasPending();
 }
 
-bool AIBasicCmdr::Resynchronise(bool checkGroup)
+bool AIBasicCmdr::Resynchronise(SUnitGroup* group)
 {
+    const bool checkGroup = group != nullptr;
     if (!m_pGroup)
         return false;
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {

@@ -80,7 +80,9 @@ public:
     virtual void EvaluatePosture();
     virtual void OnEngaged();
     virtual bool ResumeOrders();
-    virtual bool Resynchronise(bool checkGroup);
+    // Starts the current step again after the group changed; with a group
+    // given, the guide a member follows is looked for in that group.
+    virtual bool Resynchronise(SUnitGroup* group);
     // The composition codes of the group tree's commanders.
     virtual uint32_t GetCompositions(bool ownOnly);
     virtual float GetTopSpeed();

@@ -14,6 +14,7 @@
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
+#include "ai/AITacBasicVessel.h"
 #include "ai/AIUnit.h"
 #include "engine/PLog.h"
 #include "engine/RVector3.h"
@@ -129,6 +130,19 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIMSG_BREAK_OFF:
         BreakOff(sender);
         break;
+    case AIMSG_CONTACT_REPORT:
+        ReportContact(reinterpret_cast<const AICaptainContactReport*>(param));
+        break;
+    case AIMSG_RESOLVED_ENEMY:
+        ReportResolvedEnemy(reinterpret_cast<const AICaptainContactReport*>(param));
+        break;
+    case AIMSG_RESOLVED_VALUE: {
+        // A resolved enemy known only by its unit id.
+        AICaptainContactReport record = {};
+        record.nUnitId = (int32_t)param;
+        ReportResolvedEnemy(&record);
+        break;
+    }
     case AIMSG_STEP_205:
     case AIMSG_STOP_FIRING:
     case AIMSG_STEP_206:
@@ -451,7 +465,7 @@ bool AITacBasicVesselGroup::OnWayPt(AIOrder* order)
     const bool direct = (order->m_uFlags & 0x4000u) != 0;
     if (m_uCmdrFlags & CMDR_IN_FORMATION) {
         if (m_stations.m_uFlags & 1u)
-            Resynchronise(true);
+            Resynchronise(m_pGroup);
         SUnit* guide = nullptr;
         if (!GetGuide(&guide, nullptr) || !guide)
             return false;

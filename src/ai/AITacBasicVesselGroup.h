@@ -46,6 +46,14 @@ struct AIScatterLeg
     float fDistance;
 };
 
+// A group taking part in a major attack and its part in the approach: 1
+// destroyers, 2 cruisers and battleships.
+struct AIApproachPair
+{
+    SUnitGroup* pGroup;
+    int32_t nRole;
+};
+
 // Commander of a group of surface vessels (a destroyer division, a task
 // force, a convoy, a submarine pack...). It turns its mission's orders and
 // the side's doctrine into movement of the whole group: one route, one
@@ -69,6 +77,20 @@ public:
     static constexpr float SCATTER_DISTANCE = 8000.0f;
     static constexpr float LANDING_SPACING = 30.0f;
     static constexpr float LANDING_RADIUS = 100.0f;
+    // Forming up after the group changed: a column or the ships as they
+    // are, 800 m apart; at most this many subgroups are looked at.
+    static constexpr float FORM_UP_SPACING = 800.0f;
+    static constexpr int MAX_FORM_UP_SUBGROUPS = 32;
+    // Approach columns of a major attack (kinds 19 and 20): the bearing of
+    // the columns from the guide and how it bends after each destroyer
+    // group; the destroyers 800 m apart, 500 m between groups, the heavy
+    // ships 1000 m apart beyond them.
+    static constexpr float APPROACH_BEARING_19 = 3.490659f;
+    static constexpr float APPROACH_BEARING_20 = 2.7925272f;
+    static constexpr float APPROACH_BEND = 0.08726648f;
+    static constexpr float APPROACH_DESTROYER_STEP = 800.0f;
+    static constexpr float APPROACH_GROUP_GAP = 500.0f;
+    static constexpr float APPROACH_HEAVY_STEP = 1000.0f;
     // Emission control: the radio's reporting modes (kind 8) and the cycle
     // of an intermittent emitter, off and on for this many seconds.
     static constexpr int32_t NO_EMITTER_FAMILY = 69;
@@ -172,6 +194,10 @@ public:
     bool ProcessStandingOrder(AIOrder* order) override;
     void HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param) override;
     bool OnLand(AIOrder* order) override;
+    // Forms the group up again after its membership changed: around its
+    // guide when its own group is given, each ship on its station (or where
+    // it is) in a group without subgroups, else the subgroups one by one.
+    bool Resynchronise(SUnitGroup* group) override;
     bool ComputeConvoyStations(
         int32_t kind, float spacing, SUnit** units, AIFormationStation* stations, int32_t count) override;
     bool ComputeTaskForceStations(
@@ -238,6 +264,11 @@ public:
     // true when it gave a chain of actions.
     bool RaiseSituation(uint32_t trigger, const AIContactSnapshot* data);
 
+    // The columns a major attack approaches in (kinds 19 and 20): the
+    // destroyer groups' ships first, then the heavy ships' stations beyond
+    // them; false for other kinds or without a ship to guide.
+    bool ComputeApproachColumns(int32_t kind, const AIApproachPair* pairs, int32_t count);
+
     // A zig-zag of legs of legTime seconds, the first change after
     // firstDelay; false while one runs.
     bool StartZigZag(float angle, float firstDelay, float legTime);
@@ -263,6 +294,9 @@ public:
 
 private:
     bool ProcessZigZag(AIOrder* order);
+    // A group without subgroups: every ship is sent its station around the
+    // guide its ships follow, a ship without one taking the place it is in.
+    void ResynchroniseMembers();
     bool ProcessHuntTimer(AIOrder* timer);
     bool ProcessContactWatch(AIOrder* order);
     AIOrder* FindStanding(uint32_t kind) const;

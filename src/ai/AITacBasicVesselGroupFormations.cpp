@@ -3,6 +3,7 @@
 #include "ai/AIMessages.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AITacBasicVessel.h"
+#include "ai/AIUnit.h"
 #include "engine/RVector3.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
@@ -22,11 +23,6 @@ constexpr float PI = 3.14159265f;
 float Now()
 {
     return g_pWorld ? g_pWorld->GetTime() : 0.0f;
-}
-
-bool Alive(const SUnit* u)
-{
-    return u && u->GetIntegrity() != 0.0f;
 }
 
 // A station placed by its offsets from the guide: x to starboard, z ahead.
@@ -445,4 +441,184 @@ bool AITacBasicVesselGroup::ComputeTaskForceStations(
         return false;
     }
     return SetStations(stations, next, gid);
+}
+
+// ---------------------------------------------------------------- approach columns
+
+bool AITacBasicVesselGroup::ComputeApproachColumns(int32_t kind, const AIApproachPair* pairs, int32_t count)
+{
+    if (!m_pGroup || !pairs || count < 1 || (kind != 19 && kind != 20))
+        return false;
+    // The destroyers lead, the guide the first ship of their first group.
+    SUnit* guide = nullptr;
+    for (int32_t role = 1; role <= 2 && !guide; ++role)
+        for (int32_t i = 0; i < count && !guide; ++i)
+            if (pairs[i].nRole == role && pairs[i].pGroup)
+                guide = pairs[i].pGroup->GetFirstMember();
+    if (!guide)
+        return false;
+    const int32_t gid = guide->GetID();
+    float bearing = kind == 19 ? APPROACH_BEARING_19 : APPROACH_BEARING_20;
+    const float bend = kind == 19 ? -APPROACH_BEND : APPROACH_BEND;
+    float range = 0.0f;
+    AIFormationStation records[MAX_STATIONS];
+    // Each destroyer group's ships one behind the other, the column bending
+    // away a little after each group.
+    int n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (pairs[i].nRole != 1 || !pairs[i].pGroup)
+            continue;
+        for (SUnit* u = pairs[i].pGroup->GetFirstMember(); u && n < MAX_STATIONS; u = u->GetGroupSibling()) {
+            records[n] = { range, bearing, gid, u->GetID(), n, this };
+            ++n;
+            range += APPROACH_DESTROYER_STEP;
+        }
+        if (n > 0) {
+            range += APPROACH_GROUP_GAP;
+            bearing += bend;
+        }
+    }
+    SetStations(records, n, gid);
+    if (range > 0.0f) {
+        range += APPROACH_GROUP_GAP;
+        bearing += bend;
+    }
+    // The heavy ships beyond them; their stations replace the table's, the
+    // destroyers keep the ones they were sent.
+    n = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (pairs[i].nRole != 2 || !pairs[i].pGroup)
+            continue;
+        for (SUnit* u = pairs[i].pGroup->GetFirstMember(); u && n < MAX_STATIONS; u = u->GetGroupSibling()) {
+            records[n] = { range, bearing, gid, u->GetID(), n, this };
+            ++n;
+            range += APPROACH_HEAVY_STEP;
+        }
+    }
+    SetStations(records, n, gid);
+    return true;
+}
+
+// ---------------------------------------------------------------- forming up
+
+void AITacBasicVesselGroup::ResynchroniseMembers()
+{
+    int32_t guideId = -1;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
+        AIUnit* ai = dynamic_cast<AIUnit*>(u->GetAIObject());
+        int32_t id = 0;
+        if (ai && ai->GetNavigatorTarget(&id)) {
+            guideId = id;
+            break;
+        }
+    }
+    SUnit* guide = guideId != -1 ? FindMemberDeep(guideId) : nullptr;
+    if (!guide && guideId != -1 && g_pWorld)
+        guide = g_pWorld->FindUnit(guideId);
+    SObject* guideBody = guide ? guide->GetPhysicsObject() : nullptr;
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
+        AIFormationStation r;
+        int32_t formationId = 0;
+        int index = 0;
+        if (!m_stations.FindEntry(u->GetID(), &r.fDistance, &r.fBearing, &formationId, &index)) {
+            // A ship new to the formation keeps the place it is in.
+            SObject* body = u->GetPhysicsObject();
+            if (!guideBody || !body)
+                continue;
+            double range = 0.0, bearing = 0.0;
+            RelativeRangeBearing(guideBody->GetGeoPosition(true), body->GetGeoPosition(true),
+                guideBody->GetHeading(false), &bearing, &range);
+            r.fDistance = (float)range;
+            r.fBearing = (float)bearing;
+            index = m_stations.SetStationFor(u->GetID(), r.fDistance, r.fBearing);
+            if (index < 0)
+                continue;
+        }
+        r.nFormationId = guideId;
+        r.nUnitId = u->GetID();
+        r.nIndex = index;
+        r.pCommander = nullptr;
+        u->SendToAI(this, AIEVT_STATION_RECORD, (intptr_t)&r);
+    }
+}
+
+bool AITacBasicVesselGroup::Resynchronise(SUnitGroup* group)
+{
+    if (!m_pGroup)
+        return false;
+    AdoptMembers();
+    // The own group: a column behind its guide.
+    if (group == m_pGroup)
+        if (SUnit* guide = GetGuideUnit()) {
+            m_uFlags |= 8u;
+            SetFormation(FORMATION_COLUMN, FORM_UP_SPACING, guide->GetID(), 0);
+            return true;
+        }
+    if (!m_pGroup->GetFirstChild()) {
+        ResynchroniseMembers();
+        return true;
+    }
+    SUnitGroup* subs[MAX_FORM_UP_SUBGROUPS];
+    int n = 0;
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g && n < MAX_FORM_UP_SUBGROUPS; g = g->GetNextSibling()) {
+        if (g != group) {
+            subs[n++] = g;
+            continue;
+        }
+        // The group that changed forms up on its own.
+        if (AIBasicCmdr* sub = OfGroup(g)) {
+            sub->SetFlag8(true);
+            sub->Resynchronise(group);
+        }
+    }
+    if (n == 1) {
+        AIBasicCmdr* sub = OfGroup(subs[0]);
+        if (SUnit* guide = sub ? sub->GetGuideUnit() : nullptr)
+            SetFormation(FORMATION_FORM_AS_ARE, FORM_UP_SPACING, guide->GetID(), 0);
+        return true;
+    }
+    bool done[MAX_FORM_UP_SUBGROUPS] = {};
+    if (!group) {
+        // Subgroups on their own that keep to a ship outside the group lead
+        // the formation as they are, their guide taking over the route.
+        for (int i = 0; i < n; ++i) {
+            AIBasicCmdr* sub = OfGroup(subs[i]);
+            AIObject* followed = nullptr;
+            if (!sub || !(sub->GetFlags() & 8u) || !sub->GetOutsideGuide(&followed))
+                continue;
+            SUnit* guide = sub->GetGuideUnit();
+            if (guide) {
+                SetFormation(FORMATION_FORM_AS_ARE, FORM_UP_SPACING, guide->GetID(), 0);
+                AIUnit* ai = dynamic_cast<AIUnit*>(guide->GetAIObject());
+                AIUnit* from = dynamic_cast<AIUnit*>(followed);
+                if (ai && from && ai != from)
+                    ai->TakeOverNavigation(from);
+            }
+            sub->Resynchronise(nullptr);
+            done[i] = true;
+        }
+    } else {
+        // A subgroup holding a ship of the given group leads, its guide
+        // taking over that ship's route.
+        for (SUnit* member = group->GetFirstMember(); member; member = member->GetGroupSibling())
+            for (int i = 0; i < n; ++i) {
+                AIBasicCmdr* sub = OfGroup(subs[i]);
+                if (done[i] || !sub || !subs[i]->Contains(member))
+                    continue;
+                if (SUnit* guide = sub->GetGuideUnit()) {
+                    SetFormation(FORMATION_FORM_AS_ARE, FORM_UP_SPACING, guide->GetID(), 0);
+                    AIUnit* ai = dynamic_cast<AIUnit*>(guide->GetAIObject());
+                    AIUnit* from = dynamic_cast<AIUnit*>(member->GetAIObject());
+                    if (ai && from && ai != from)
+                        ai->TakeOverNavigation(from);
+                }
+                sub->Resynchronise(group);
+                done[i] = true;
+            }
+    }
+    for (int i = 0; i < n; ++i)
+        if (!done[i])
+            if (AIBasicCmdr* sub = OfGroup(subs[i]))
+                sub->Resynchronise(group);
+    return true;
 }

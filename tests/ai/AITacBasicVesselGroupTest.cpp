@@ -4,6 +4,7 @@
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
+#include "ai/AITacBasicVessel.h"
 #include "ai/AITacBasicVesselGroup.h"
 #include "ai/AITacCruiserDiv.h"
 #include "ai/AITacDesDiv.h"
@@ -15,6 +16,7 @@
 #include "ai/AITacTaskGroup.h"
 #include "ai/AIUnit.h"
 #include "world/SObject.h"
+#include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 
@@ -60,9 +62,15 @@ public:
         if (id == AIEVT_EMCON_1005014)
             m_emcon.push_back(*reinterpret_cast<const AIEmconRecord*>(param));
     }
+    bool Resynchronise(SUnitGroup* group) override
+    {
+        m_formedUp.push_back(group);
+        return true;
+    }
     int m_dispatched = 0;
     std::vector<AIScatterLeg> m_legs;
     std::vector<AIEmconRecord> m_emcon;
+    std::vector<SUnitGroup*> m_formedUp;
 };
 
 // A unit AI that notes its stations and the messages it is sent, and
@@ -938,4 +946,198 @@ TEST_F(VesselGroupTest, AnAswConditionFailsWithoutADivisionFreeToHunt)
     armed->m_rating = 1.0f;
     EXPECT_FALSE(m_cmdr.ConditionFails(&condition));
     armed->m_pCmdr = nullptr;
+}
+
+TEST_F(VesselGroupTest, AMajorAttackApproachesInTwoBendingColumns)
+{
+    constexpr float BEND = 0.08726648f;
+    NotingSubgroup* first = AddSubgroup(VGROUP_DESDIV);
+    NotingSubgroup* second = AddSubgroup(VGROUP_DESDIV);
+    NotingSubgroup* heavy = AddSubgroup(VGROUP_CRUISER_DIV);
+    NotingSubgroup* other = AddSubgroup(VGROUP_MERCHANT_DIV);
+    SUnit* dd1 = AddShip(first->GetGroup(), 1, 0x405000);
+    SUnit* dd2 = AddShip(first->GetGroup(), 2, 0x405000);
+    SUnit* dd3 = AddShip(second->GetGroup(), 3, 0x405000);
+    SUnit* ca1 = AddShip(heavy->GetGroup(), 4, 0x408000);
+    SUnit* ca2 = AddShip(heavy->GetGroup(), 5, 0x408000);
+    SUnit* merchant = AddShip(other->GetGroup(), 6);
+    // Listed heavy ships first: the guide is still the first destroyer.
+    const AIApproachPair pairs[] = { { heavy->GetGroup(), 2 }, { first->GetGroup(), 1 },
+        { second->GetGroup(), 1 }, { other->GetGroup(), 3 } };
+    struct Station
+    {
+        SUnit* ship;
+        float distance;
+        int bends; // bends from the base bearing
+        int32_t index;
+    };
+    const Station stations[] = {
+        { dd1, 0.0f, 0, 0 },
+        { dd2, 800.0f, 0, 1 },
+        { dd3, 2100.0f, 1, 2 },
+        { ca1, 3900.0f, 3, 0 },
+        { ca2, 4900.0f, 3, 1 },
+    };
+    struct Case
+    {
+        int32_t kind;
+        float base;
+        float bend;
+    };
+    const Case cases[] = { { 19, 3.490659f, -BEND }, { 20, 2.7925272f, BEND } };
+    for (const Case& c : cases) {
+        for (SUnit* u : { dd1, dd2, dd3, ca1, ca2, merchant })
+            AI(u)->m_stations.clear();
+        ASSERT_TRUE(m_cmdr.ComputeApproachColumns(c.kind, pairs, 4)) << c.kind;
+        for (const Station& s : stations) {
+            ASSERT_EQ(1u, AI(s.ship)->m_stations.size()) << c.kind << " " << s.ship->GetID();
+            const AIFormationStation& r = AI(s.ship)->m_stations[0];
+            EXPECT_FLOAT_EQ(s.distance, r.fDistance) << c.kind << " " << s.ship->GetID();
+            EXPECT_NEAR(c.base + s.bends * c.bend, r.fBearing, 1e-5f) << c.kind << " " << s.ship->GetID();
+            EXPECT_EQ(1, r.nFormationId);
+            EXPECT_EQ(s.index, r.nIndex);
+        }
+        EXPECT_TRUE(AI(merchant)->m_stations.empty());
+    }
+    // The heavy ships' stations are the table's now.
+    EXPECT_EQ(1, m_cmdr.m_stations.IndexOf(5));
+    EXPECT_FALSE(m_cmdr.ComputeApproachColumns(18, pairs, 4));
+    EXPECT_FALSE(m_cmdr.ComputeApproachColumns(19, nullptr, 4));
+    const AIApproachPair empty[] = { { other->GetGroup(), 3 } };
+    EXPECT_FALSE(m_cmdr.ComputeApproachColumns(19, empty, 1));
+}
+
+TEST_F(VesselGroupTest, AGroupWithoutSubgroupsSendsEveryShipItsStationAgain)
+{
+    SUnit* guide = AddShip(m_group, 1);
+    SUnit* kept = AddShip(m_group, 2);
+    SUnit* joined = AddShip(m_group, 3);
+    guide->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, 0.0f, 0.0f));
+    joined->GetPhysicsObject()->SetLocalPosition(RVector3(1000.0f, 0.0f, 0.0f));
+    // The table holds the guide and the ship that kept its station.
+    m_cmdr.m_stations.Prepare(1, 2);
+    m_cmdr.m_stations.SetEntry(0, 0.0f, 0.0f, 1);
+    m_cmdr.m_stations.SetEntry(1, 600.0f, 3.14159265f, 2);
+    AINavigator* nav = new AINavigator();
+    nav->m_StationOrder.m_nGuideId = 1;
+    AI(kept)->m_pNavigator = nav;
+    const float heading = guide->GetPhysicsObject()->GetHeading(false);
+
+    ASSERT_TRUE(m_cmdr.Resynchronise(nullptr));
+    struct Case
+    {
+        SUnit* ship;
+        float distance;
+        float bearing;
+        int32_t index;
+    };
+    const Case cases[] = {
+        { guide, 0.0f, 0.0f, 0 },
+        { kept, 600.0f, 3.14159265f, 1 },
+        { joined, 1000.0f, AIObject::WrapTwoPi(1.5707963f - heading), 2 },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(1u, AI(c.ship)->m_stations.size()) << c.ship->GetID();
+        const AIFormationStation& r = AI(c.ship)->m_stations[0];
+        EXPECT_NEAR(c.distance, r.fDistance, 2.0f) << c.ship->GetID();
+        EXPECT_NEAR(c.bearing, r.fBearing, 2e-3f) << c.ship->GetID();
+        EXPECT_EQ(1, r.nFormationId);
+        EXPECT_EQ(c.index, r.nIndex) << c.ship->GetID();
+        EXPECT_EQ(nullptr, r.pCommander);
+    }
+    EXPECT_EQ(2, m_cmdr.m_stations.IndexOf(3));
+
+    // Its own group given: a column of 800 m behind the guide, on its own.
+    ASSERT_TRUE(m_cmdr.Resynchronise(m_group));
+    EXPECT_TRUE(m_cmdr.GetFlags() & 8u);
+    EXPECT_EQ(FORMATION_COLUMN, m_cmdr.m_stations.m_nFormationKind);
+    EXPECT_FLOAT_EQ(800.0f, m_cmdr.m_stations.m_fSpacing);
+    EXPECT_EQ(1, m_cmdr.m_stations.m_nFormationId);
+    AITacBasicVesselGroup lone;
+    EXPECT_FALSE(lone.Resynchronise(nullptr));
+}
+
+TEST_F(VesselGroupTest, SubgroupsFormUpAroundTheOneThatChangedOrLeads)
+{
+    NotingSubgroup* subs[3]
+        = { AddSubgroup(VGROUP_DESDIV), AddSubgroup(VGROUP_CRUISER_DIV), AddSubgroup(VGROUP_MERCHANT_DIV) };
+    SUnit* ships[3];
+    for (int i = 0; i < 3; ++i)
+        ships[i] = AddShip(subs[i]->GetGroup(), 10 * (i + 1));
+    // A subgroup on its own is not collected with the group; the others
+    // find its guide in their plot.
+    ships[0]->AddSystem(new SPlot(ships[0]));
+    ships[0]->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    ships[0]->GetPlot()->AddContact(ships[2]);
+    SUnitGroup* g[3] = { subs[0]->GetGroup(), subs[1]->GetGroup(), subs[2]->GetGroup() };
+    struct Case
+    {
+        int given; // subgroup given, -1 for none
+        int independent; // subgroup on its own, -1 for none
+        int formationKind; // 0: not set here
+        int32_t guide; // the formation's guide
+        int selfIndependent; // subgroups made independent: bit per subgroup
+    };
+    const Case cases[] = {
+        // The changed subgroup forms up on its own; the others with it.
+        { 1, -1, 0, -1, 0x2 },
+        // Nothing given: a subgroup on its own leads as the ships are.
+        { -1, 2, FORMATION_FORM_AS_ARE, 30, 0x4 },
+        // Nothing given and nobody on its own: every subgroup forms up.
+        { -1, -1, 0, -1, 0 },
+    };
+    for (const Case& c : cases) {
+        m_cmdr.m_stations.m_nFormationKind = 0;
+        m_cmdr.m_stations.m_nFormationId = -1;
+        for (int i = 0; i < 3; ++i) {
+            subs[i]->m_formedUp.clear();
+            subs[i]->m_uFlags = i == c.independent ? 8u : 0u;
+        }
+        SUnitGroup* given = c.given >= 0 ? g[c.given] : nullptr;
+        ASSERT_TRUE(m_cmdr.Resynchronise(given));
+        EXPECT_EQ(c.formationKind, m_cmdr.m_stations.m_nFormationKind) << c.given << c.independent;
+        if (c.formationKind)
+            EXPECT_EQ(c.guide, m_cmdr.m_stations.m_nFormationId);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::vector<SUnitGroup*> { given }, subs[i]->m_formedUp)
+                << c.given << c.independent << i;
+            EXPECT_EQ((c.selfIndependent >> i) & 1, (int)((subs[i]->GetFlags() >> 3) & 1)) << i;
+        }
+    }
+}
+
+TEST_F(VesselGroupTest, ASingleSubgroupLeadsTheShipsAsTheyAre)
+{
+    NotingSubgroup* only = AddSubgroup(VGROUP_DESDIV);
+    AddShip(only->GetGroup(), 40);
+    ASSERT_TRUE(m_cmdr.Resynchronise(nullptr));
+    EXPECT_EQ(FORMATION_FORM_AS_ARE, m_cmdr.m_stations.m_nFormationKind);
+    EXPECT_EQ(40, m_cmdr.m_stations.m_nFormationId);
+    EXPECT_TRUE(only->m_formedUp.empty());
+}
+
+TEST_F(VesselGroupTest, ContactReportsOfTheShipsGoUpToTheCommanderAbove)
+{
+    // A commander above that notes what is reported to it.
+    struct Above : public AIObject
+    {
+        void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+        {
+            const auto* r = reinterpret_cast<const AICaptainContactReport*>(param);
+            m_reports.push_back({ id, r ? r->nUnitId : -1 });
+        }
+        std::vector<std::pair<uint32_t, int32_t>> m_reports;
+    } above;
+    m_cmdr.m_pCmdr = &above;
+    AICaptainContactReport report = {};
+    report.byFlag = 1;
+    report.nUnitId = 42;
+    m_cmdr.OnMessage(0, AIMSG_CONTACT_REPORT, (intptr_t)&report);
+    m_cmdr.OnMessage(0, AIMSG_RESOLVED_ENEMY, (intptr_t)&report);
+    // Only the unit id of a resolved enemy is known.
+    m_cmdr.OnMessage(0, AIMSG_RESOLVED_VALUE, 77);
+    EXPECT_EQ((std::vector<std::pair<uint32_t, int32_t>> {
+                  { AIMSG_CONTACT_REPORT, 42 }, { AIMSG_RESOLVED_ENEMY, 42 }, { AIMSG_RESOLVED_ENEMY, 77 } }),
+        above.m_reports);
+    m_cmdr.m_pCmdr = nullptr;
 }
