@@ -136,6 +136,10 @@ void AIBasicCmdr::PlaceOnStations()
         return;
     const float heading = guideBody->GetHeading(false);
     const RVector3 from = guideBody->GetLocalPosition();
+    // A group moving as one body carries its members at their offsets from
+    // its reference: the new places become their offsets too, or the next
+    // advance would put them back where they were.
+    const bool carried = m_pGroup && m_pGroup->IsTopGroupMoving();
     for (int i = 0; i < m_stations.m_nEntryCount; ++i) {
         const AIStationEntry& e = m_stations.m_pEntries[i];
         SUnit* member = e.nUnitId != 0 ? FindMember(e.nUnitId) : nullptr;
@@ -147,6 +151,10 @@ void AIBasicCmdr::PlaceOnStations()
         at.x = from.x + e.fDistance * std::sin(bearing);
         at.z = from.z + e.fDistance * std::cos(bearing);
         body->SetLocalPosition(at);
+        if (carried) {
+            const RVector3 offset = guide->m_vStation + (at - from);
+            member->SetStation(RVector3(offset.x, member->m_vStation.y, offset.z));
+        }
     }
 }
 

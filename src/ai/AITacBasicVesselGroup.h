@@ -213,6 +213,9 @@ public:
     // whole takes the course and speed its guide's navigator steers for
     // (this group's guide, else each subgroup's in turn).
     virtual bool SyncGroupMotion(bool takeOver);
+    // The world asks before the group starts or stops moving as one body:
+    // entering, the body takes the guide's course and speed.
+    bool OnGroupMovement(bool entering) override { return SyncGroupMotion(entering); }
     // A copy of the source made as the vessel-group class its class code
     // names; null for any other code.
     virtual AIObject* CloneCommander(const AIObject* source);

@@ -411,6 +411,14 @@ void SUnitGroup::SetGroupMovement(bool bGroup)
             u->SetStation(body->GetWorldPosition() - refLocal);
     if (!AskCommander(m_pCommander, true))
         return;
+    // The commander may have given the group a course and speed (a vessel
+    // group's guide's); what was not taken from the lead keeps them.
+    if (!(taken & GROUP_FLAG_COURSE_TAKEN))
+        course = m_fCourse;
+    if (!(taken & GROUP_FLAG_SPEED_TAKEN)) {
+        ordered = m_fOrderedSpeed;
+        inForce = m_fSpeed;
+    }
     m_uFlags |= GROUP_FLAG_GROUP_MOVEMENT | taken;
     m_fLastPositionTime = Now();
     m_refPos = ref;

@@ -2,13 +2,17 @@
 // object made by the factory.
 #include "support/ConvoyBattle.h"
 
+#include "ai/AIBasicCmdr.h"
+#include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AITacBasicVesselGroup.h"
 #include "ai/AIUnit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,41 @@ AINavigator* Navigator(SUnit* u)
 {
     AIUnit* ai = dynamic_cast<AIUnit*>(u->GetAIObject());
     return ai ? ai->m_pNavigator : nullptr;
+}
+
+float Distance(const RVector3& a, const RVector3& b)
+{
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+float Degrees(float radians)
+{
+    return radians * 57.29578f;
+}
+
+// How far the merchant furthest from its convoy station is: the stations
+// are laid out from the guide along the given heading (the guide's own, or
+// the convoy's base course while it zig-zags, all ships turning together).
+float WorstStationError(ConvoyBattle& battle, float heading)
+{
+    const AIBasicCmdr* convoy = dynamic_cast<const AIBasicCmdr*>(battle.ConvoyCommander());
+    SUnit* guide = battle.m_merchants[0];
+    float worst = 0.0f;
+    int placed = 0;
+    for (int i = 0; convoy && i < convoy->m_stations.m_nEntryCount; ++i) {
+        const AIStationEntry& e = convoy->m_stations.m_pEntries[i];
+        for (SUnit* u : battle.m_merchants) {
+            if (u == guide || u->GetID() != e.nUnitId)
+                continue;
+            const float b = heading + e.fBearing;
+            const RVector3 station = ConvoyBattle::Position(guide)
+                + RVector3(e.fDistance * std::sin(b), 0.0f, e.fDistance * std::cos(b));
+            worst = std::max(worst, Distance(ConvoyBattle::Position(u), station));
+            ++placed;
+        }
+    }
+    // A merchant without a station counts as lost.
+    return placed + 1 == (int)battle.m_merchants.size() ? worst : 1.0e9f;
 }
 
 // The factory gives every ship its crew and every group its commander: the
@@ -64,6 +103,123 @@ TEST(ConvoyBattleScene, TheFactoryCrewsTheConvoyAndItFormsUpOnItsGuide)
         ASSERT_NE(Navigator(battle.m_merchants[i]), nullptr);
         EXPECT_TRUE(Navigator(battle.m_merchants[i])->GetMode() & NAV_STATION);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Out of reach of any enemy the convoy sails as one body on its guide's
+// course and speed; the merchants hold their stations through the turns at
+// the way points (the formation turns with the guide), and the convoy
+// follows its route leg by leg.
+TEST(ConvoyBattleScene, TheConvoyKeepsItsColumnsAlongItsRouteLegs)
+{
+    ConvoyBattleSetup setup;
+    setup.compression = 128;
+    ConvoyBattle battle(setup);
+    SUnit* guide = battle.m_merchants[0];
+    const std::vector<RVector3>& route = battle.Route();
+    ASSERT_EQ(route.size(), 3u);
+    float nearestFirst = 1.0e9f, worst = 0.0f, worstEscortDrift = 0.0f;
+    double reachedFirst = 0.0;
+    std::vector<float> escortRange;
+    for (SUnit* e : battle.m_escorts)
+        escortRange.push_back(Distance(ConvoyBattle::Position(e), ConvoyBattle::Position(guide)));
+    battle.Run(20000.0, [&]() {
+        const RVector3 at = ConvoyBattle::Position(guide);
+        const float toFirst = Distance(at, route[0]);
+        nearestFirst = std::min(nearestFirst, toFirst);
+        if (reachedFirst == 0.0 && toFirst < 600.0f)
+            reachedFirst = battle.Now();
+        // The formation has settled a minute in; the stations turn with the
+        // guide at the way point within one formation period.
+        if (battle.Now() > 200.0 && (reachedFirst == 0.0 || battle.Now() > reachedFirst + 300.0))
+            worst = std::max(worst, WorstStationError(battle, ConvoyBattle::Heading(guide)));
+        for (size_t i = 0; i < battle.m_escorts.size(); ++i)
+            worstEscortDrift = std::max(worstEscortDrift,
+                std::abs(Distance(ConvoyBattle::Position(battle.m_escorts[i]), at) - escortRange[i]));
+        return Distance(at, route[1]) < 600.0f;
+    });
+    EXPECT_LT(nearestFirst, 600.0f);
+    // 30 km at 4.8 m/s: about 6,250 s to the first way point.
+    EXPECT_NEAR(reachedFirst - 100.0, 6250.0, 400.0);
+    EXPECT_LT(Distance(ConvoyBattle::Position(guide), route[1]), 600.0f) << battle.Now();
+    EXPECT_LT(worst, 50.0f);
+    // On the second leg the convoy has turned 30 degrees to starboard.
+    EXPECT_NEAR(Degrees(ConvoyBattle::Heading(guide)), 30.0f, 3.0f);
+    for (SUnit* u : battle.m_merchants)
+        EXPECT_NEAR(Degrees(ConvoyBattle::Heading(u)), 30.0f, 3.0f) << u->GetID();
+    // The escorts come along with it.
+    EXPECT_LT(worstEscortDrift, 2000.0f);
+}
+
+// With an enemy about the ships sail on their own, each keeping station on
+// the guide. Told to zig-zag, every ship turns 40 degrees to one side at the
+// plan's times, steers straight, turns to the other side, and so on; when it
+// stops the convoy settles back on its stations.
+TEST(ConvoyBattleScene, WithAnEnemyAboutTheShipsZigZagTogetherAndKeepStation)
+{
+    ConvoyBattleSetup setup;
+    setup.submarines = 1;
+    setup.subRange = 25000.0f;
+    ConvoyBattle battle(setup);
+    SUnit* guide = battle.m_merchants[0];
+    battle.Run(900.0);
+    ASSERT_FALSE(battle.m_convoy->GetFlags() & GROUP_FLAG_GROUP_MOVEMENT);
+    ASSERT_TRUE(battle.m_convoy->GetFlags() & GROUP_FLAG_ENEMY_NEAR);
+    EXPECT_LT(WorstStationError(battle, ConvoyBattle::Heading(guide)), 50.0f);
+    const float base = ConvoyBattle::Heading(guide);
+
+    const double start = battle.Now();
+    battle.ConvoyCommander()->OnMessage(0, AIMSG_ZIGZAG, 1);
+    std::vector<double> changes;
+    std::vector<float> ordered;
+    float port = 0.0f, starboard = 0.0f, spread = 0.0f, worst = 0.0f;
+    float last = Navigator(guide)->GetOrderedHeading();
+    bool panic = false;
+    battle.Run(180.0, [&]() {
+        // A change of leg: a new heading ordered or the zig released.
+        const bool nowPanic = (Navigator(guide)->GetMode() & NAV_PANIC) != 0;
+        if (nowPanic != panic || Navigator(guide)->GetOrderedHeading() != last) {
+            if (nowPanic)
+                ordered.push_back(AIObject::WrapPi(Navigator(guide)->GetOrderedHeading() - base));
+            if (nowPanic || panic)
+                changes.push_back(battle.Now() - start);
+        }
+        panic = nowPanic;
+        last = Navigator(guide)->GetOrderedHeading();
+        const float off = AIObject::WrapPi(ConvoyBattle::Heading(guide) - base);
+        port = std::min(port, off);
+        starboard = std::max(starboard, off);
+        for (SUnit* u : battle.m_merchants)
+            spread = std::max(
+                spread, std::abs(AIObject::WrapPi(ConvoyBattle::Heading(u) - ConvoyBattle::Heading(guide))));
+        worst = std::max(worst, WorstStationError(battle, base));
+        return false;
+    });
+    // Zig at 10 s, straight at 40 s, zag at 77.5 s, straight at 107.5 s,
+    // zig at 145 s.
+    const double plan[] = { 10.0, 40.0, 77.5, 107.5, 145.0 };
+    ASSERT_GE(changes.size(), 5u);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_NEAR(changes[i], plan[i], 0.5) << i;
+    ASSERT_GE(ordered.size(), 3u);
+    EXPECT_NEAR(Degrees(ordered[0]), -40.0f, 1.0f);
+    EXPECT_NEAR(Degrees(ordered[1]), 40.0f, 1.0f);
+    EXPECT_NEAR(Degrees(ordered[2]), -40.0f, 1.0f);
+    EXPECT_LT(Degrees(port), -15.0f);
+    EXPECT_GT(Degrees(starboard), 15.0f);
+    // The ships turn together: the columns keep their shape on the base
+    // course.
+    EXPECT_LT(Degrees(spread), 20.0f);
+    EXPECT_LT(worst, 300.0f);
+
+    battle.ConvoyCommander()->OnMessage(0, AIMSG_ZIGZAG, 0);
+    battle.Run(600.0);
+    EXPECT_FALSE(Navigator(guide)->GetMode() & NAV_PANIC);
+    EXPECT_NEAR(Degrees(AIObject::WrapPi(ConvoyBattle::Heading(guide) - base)), 0.0f, 2.0f);
+    EXPECT_LT(WorstStationError(battle, ConvoyBattle::Heading(guide)), 50.0f);
 }
 
 } // namespace

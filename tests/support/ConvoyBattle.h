@@ -227,13 +227,15 @@ private:
         u->m_fMaxYawRate = escort ? 0.06f : 0.03f;
         u->m_fDamageCapacity = escort ? 1500.0f : 4000.0f;
         hull->SetMass(escort ? 1.5e6f : 6.0e6f);
+        hull->m_fForwardDrag = escort ? 5000.0f : 20000.0f;
+        hull->m_fLateralDrag = escort ? 50000.0f : 200000.0f;
         hull->SetBoundingBox(-6, -4, -55, 6, 10, 55);
         hull->SetGroundElevation(-3000.0f);
         u->SetSide(ALLIES);
         u->AddSystem(new SPlot(u));
         u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
         u->AddSystem(new SPropulsionSea(1, u, escort ? 2 : 1));
-        u->AddSystem(new SManeuver(1, u));
+        u->AddSystem(Rudder(u));
         AddSensor(u, new SSensorLookout(u));
         if (escort) {
             AddSensor(u, new SSensorRadar(u));
@@ -248,7 +250,7 @@ private:
         }
         Place(u, x, 0.0f, z, m_setup.heading);
         u->Initialize();
-        u->SetKinematicPhysics();
+        hull->UpdateGroundInfo();
         return u;
     }
 
@@ -267,6 +269,19 @@ private:
         gun->m_nReadyGuns = gun->GetNumGuns();
         u->AddSystem(gun);
         return gun;
+    }
+
+    // A rudder (and on a boat the planes) turning the hull at up to its
+    // top yaw rate.
+    static SManeuver* Rudder(SUnit* u)
+    {
+        SManeuver* m = new SManeuver(1, u);
+        m->m_nNumControls = u->GetCategory() == UNIT_CAT_SUBMARINE ? 2 : 1;
+        for (int i = 0; i < m->m_nNumControls; ++i) {
+            m->m_aControlRate[i] = u->m_fMaxYawRate;
+            m->m_aControlScale[i] = 1.0f;
+        }
+        return m;
     }
 
     static void AddSensor(SUnit* u, SSensor* s)
@@ -343,8 +358,9 @@ private:
             Commanded(g);
     }
 
-    // Rules of engagement and the side commander for a group's commander;
-    // the top group's commander answers to the side's.
+    // Rules of engagement and the side commander for a group's commander,
+    // as a scenario gives them (the top group's commander has no commander
+    // above it).
     void Commanded(SUnitGroup* g)
     {
         AICommander* c = Commander(g);
@@ -353,8 +369,6 @@ private:
         AIOrderROE rules;
         c->SetROE(&rules, true);
         c->m_pSideCommander = dynamic_cast<AICommander*>(SideCommander(g->GetSide()));
-        if (!g->GetParent())
-            c->m_pCmdr = SideCommander(g->GetSide());
     }
 
     void BuildPack()
@@ -389,6 +403,8 @@ private:
         u->m_fMaxSpeed = 8.0f;
         u->m_fMaxYawRate = 0.05f;
         hull->SetMass(7.7e5f);
+        hull->m_fForwardDrag = 3000.0f;
+        hull->m_fLateralDrag = 30000.0f;
         hull->SetBoundingBox(-3, -4, -33, 3, 5, 33);
         hull->m_fMinSubmergedDepth = 15.0f;
         hull->m_fCrushDepth = 200.0f;
@@ -405,7 +421,7 @@ private:
             u->AddSystem(cells);
             plant->m_pBatteries[bank] = cells;
         }
-        u->AddSystem(new SManeuver(1, u));
+        u->AddSystem(Rudder(u));
         AddSensor(u, new SSensorLookout(u));
         AddSensor(u, new SSensorSonar(u));
         u->AddSystem(new BattleTubes(u, 0.0f));
