@@ -146,12 +146,19 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIMSG_STEP_205:
     case AIMSG_STOP_FIRING:
     case AIMSG_STEP_206:
+        // A member did what an order of the current step asked: that order
+        // is done, or, when the step holds none, the report goes up (the
+        // range report raises its group event first; a shadowing report may
+        // raise a situation instead).
+        HandleStepEvent(id, param);
+        break;
     case AIMSG_STEP_4103:
     case AIMSG_STEP_4104:
     case AIMSG_OFFICER_REPORT:
     case AIMSG_RESUME_STATION:
         HandleGroupEvent(id, 0, param);
         PassToCommander(id, param);
+        HandleStepEvent(id, param);
         break;
     case AIMSG_DOCTRINE_ACTION:
         AddInterruptRecord(reinterpret_cast<const AIDoctrineActionRecord*>(param));

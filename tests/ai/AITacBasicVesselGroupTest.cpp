@@ -1,3 +1,4 @@
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -1140,4 +1141,101 @@ TEST_F(VesselGroupTest, ContactReportsOfTheShipsGoUpToTheCommanderAbove)
                   { AIMSG_CONTACT_REPORT, 42 }, { AIMSG_RESOLVED_ENEMY, 42 }, { AIMSG_RESOLVED_ENEMY, 77 } }),
         above.m_reports);
     m_cmdr.m_pCmdr = nullptr;
+}
+
+TEST_F(VesselGroupTest, MembersReportsCompleteTheStepsOrdersOrGoUp)
+{
+    NotingVesselGroup above;
+    m_cmdr.m_pCmdr = &above;
+    auto order = [](uint32_t kind, intptr_t value2) {
+        AIOrder* o = new AIOrder();
+        o->m_eOrder = kind;
+        o->m_nValue2 = value2;
+        o->m_uFlags = ORDER_STARTED;
+        return o;
+    };
+    AIOrder* range = order(205, 0);
+    AIOrder* otherBattery = order(204, 1);
+    AIOrder* ceaseFire = order(204, 2);
+    AIOrder* shadow = order(206, 0);
+    range->AppendSibling(otherBattery);
+    range->AppendSibling(ceaseFire);
+    range->AppendSibling(shadow);
+    m_cmdr.m_orders.Add(1, range);
+    m_cmdr.m_orders.Add(1, NewWaypointOrder(1.0f, 50.0f, 500.0f));
+    m_cmdr.m_orders.m_main.NextStep();
+    ASSERT_EQ(range, m_cmdr.m_orders.CurrentStep());
+    struct Case
+    {
+        uint32_t id;
+        AIOrder* done; // null: the report goes up
+        bool groupEvent;
+    };
+    const Case cases[] = {
+        { AIMSG_STEP_205, range, true },
+        { AIMSG_STOP_FIRING, ceaseFire, false },
+        { AIMSG_STEP_206, shadow, false },
+    };
+    for (const Case& c : cases) {
+        m_cmdr.m_log.clear();
+        above.m_log.clear();
+        m_cmdr.OnMessage(0, c.id, 3);
+        EXPECT_EQ(ORDER_DONE, c.done->m_uFlags) << c.id;
+        EXPECT_TRUE(above.m_log.empty()) << c.id;
+        EXPECT_EQ(c.groupEvent, !m_cmdr.m_log.empty() && m_cmdr.m_log.back() == 100000000u + c.id) << c.id;
+    }
+    EXPECT_EQ(ORDER_STARTED, otherBattery->m_uFlags);
+    // A step that holds none of them: every report goes up.
+    m_cmdr.m_orders.m_main.NextStep();
+    for (uint32_t id : { AIMSG_STEP_205, AIMSG_STOP_FIRING, AIMSG_STEP_206, AIMSG_STEP_4104 }) {
+        above.m_log.clear();
+        m_cmdr.OnMessage(0, id, 3);
+        ASSERT_FALSE(above.m_log.empty()) << id;
+        EXPECT_EQ(id, above.m_log.front());
+    }
+    m_cmdr.m_pCmdr = nullptr;
+}
+
+TEST_F(VesselGroupTest, StateBlockRoundTrip)
+{
+    AITacTaskForce convoy;
+    convoy.MakeConvoy();
+    convoy.m_stations.Prepare(11, 2);
+    convoy.m_stations.SetEntry(1, 600.0f, 3.14159265f, 12);
+    convoy.m_stations.m_nFormationKind = FORMATION_CONVOY_LINE;
+    convoy.m_stations.m_fSpacing = 600.0f;
+    convoy.m_nActionState = 15;
+    convoy.m_nSubActionState = 1000;
+    convoy.m_fGroupTopSpeed = 4.5f;
+    ASSERT_TRUE(convoy.StartZigZag(0.6981318f, 10.0f, 30.0f));
+    int size = 0;
+    kvtest::StateBlockFiles blocks;
+    const std::vector<uint8_t> bytes = blocks.Save(convoy, &size);
+    EXPECT_EQ((int)bytes.size(), size);
+
+    AITacTaskForce back;
+    back.MakeConvoy();
+    bool failed = true;
+    EXPECT_EQ(size, blocks.Load(back, bytes, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(FORMATION_CONVOY_LINE, back.m_stations.m_nFormationKind);
+    EXPECT_FLOAT_EQ(600.0f, back.m_stations.m_fSpacing);
+    EXPECT_EQ(11, back.m_stations.m_nFormationId);
+    EXPECT_EQ(15, back.m_nActionState);
+    EXPECT_EQ(1000, back.m_nSubActionState);
+    EXPECT_FLOAT_EQ(4.5f, back.m_fGroupTopSpeed);
+    // The zig-zag goes on after the load, and only one runs.
+    const AIOrder* zig = back.m_orders.FindStanding(AITacBasicVesselGroup::ORDER_KIND_ZIGZAG);
+    ASSERT_NE(nullptr, zig);
+    EXPECT_FLOAT_EQ(30.0f, zig->GetFloat1());
+    EXPECT_FLOAT_EQ(0.6981318f, zig->GetFloat2());
+    EXPECT_FLOAT_EQ(1010.0f, zig->m_fTimeLimit);
+    EXPECT_FALSE(back.StartZigZag(0.6981318f, 10.0f, 30.0f));
+    int again = 0;
+    EXPECT_EQ(bytes, blocks.Save(back, &again));
+    // Cut short: refused.
+    AITacTaskForce shortened;
+    const std::vector<uint8_t> part(bytes.begin(), bytes.end() - 4);
+    EXPECT_EQ(-1, blocks.Load(shortened, part, &failed));
+    EXPECT_TRUE(failed);
 }
