@@ -60,6 +60,14 @@ protected:
         CloseDisplayDevice(m_engine);
     }
 
+    // A 32-bit top-down picture, opaque, of the colours (0xRRGGBB) that
+    // colour(x, y) gives.
+    template <typename F> static std::vector<uint8_t> OpaquePicture(int w, int h, F colour)
+    {
+        return Targa(w, h, 32, true, [&](int x, int y, int b) {
+            return b == 3 ? 255 : static_cast<int>(colour(x, y) >> (8 * b) & 0xFF);
+        });
+    }
     // Reads the frame buffer back into m_screen and keeps the picture in
     // the build folder as display/<name>.
     void Capture(const char* name)

@@ -16,6 +16,18 @@
 
 namespace kvtest {
 
+// Rectangles and points as the tests compare them: "l,t,r,b" and "x,y".
+inline std::string RectText(const URect& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
+        + std::to_string(r.bottom);
+}
+
+inline std::string PointText(const UPoint& p)
+{
+    return std::to_string(p.x) + "," + std::to_string(p.y);
+}
+
 // The null engine with the 2D drawing calls written down as text, so tests
 // see where things were drawn: "rect l,t,r,b #color uv u0,v0,u1,v1 [rot]",
 // "text x,y 'text' #color", "vertex x,y", "begin strip|list|fan", "end",

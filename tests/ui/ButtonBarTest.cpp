@@ -12,11 +12,7 @@ namespace {
 
 using Reports = std::vector<std::string>;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 // Six 16 x 16 buttons from the 64 x 64 image: Up and Down side by side, one
 // button per row, four rows to a block of columns.

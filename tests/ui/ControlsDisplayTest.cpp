@@ -144,16 +144,10 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         m_home.Write("DSF/800/Controls.dsf", c_sLayout);
-        m_home.Write("Art/Parts.tga", kvtest::Targa(64, 64, 32, true, [](int x, int y, int b) {
-            const uint32_t c = PartColour(x, y);
-            return b == 3 ? 255 : static_cast<int>(c >> (8 * b) & 0xFF);
-        }));
+        m_home.Write("Art/Parts.tga", OpaquePicture(64, 64, PartColour));
         // The button bar's pictures: each button's Up (green) and Down
         // (blue) in a row of their own.
-        m_home.Write("Art/Bar.tga", kvtest::Targa(64, 128, 32, true, [](int x, int, int b) {
-            const uint32_t c = x < 32 ? GREEN : BLUE;
-            return b == 3 ? 255 : static_cast<int>(c >> (8 * b) & 0xFF);
-        }));
+        m_home.Write("Art/Bar.tga", OpaquePicture(64, 128, [](int x, int) { return x < 32 ? GREEN : BLUE; }));
     }
 };
 

@@ -15,11 +15,7 @@ namespace {
 using Reports = std::vector<std::string>;
 using kvtest::ReportingDialog;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 // A dial 200 across centred at (300, 300), with a picture per position.
 std::string Dial(const std::string& degrees, const std::string& more = "")

@@ -124,10 +124,7 @@ protected:
             const int blue = y < 300 ? 160 : 90;
             return b == 0 ? blue : b == 1 ? (y < 300 ? 110 : 50) : b == 2 ? 30 : 255;
         }));
-        m_home.Write("Art/Buttons.tga", kvtest::Targa(64, 32, 32, true, [](int x, int y, int b) {
-            const uint32_t c = SheetColour(x, y);
-            return b == 3 ? 255 : static_cast<int>(c >> (8 * b) & 0xFF);
-        }));
+        m_home.Write("Art/Buttons.tga", OpaquePicture(64, 32, SheetColour));
     }
 };
 

@@ -68,11 +68,7 @@ void ReadMenu(IDialog*, UNumberedProfile&, const char* section)
     g_aHooks.push_back(std::string("menu ") + section);
 }
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 const char* const c_sLayout = R"([DIALOG]
 SavedState=Panel

@@ -14,11 +14,7 @@ namespace {
 
 using Reports = std::vector<std::string>;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 // A title 20 high and rows 16 high (half their pictures), 120 wide, at
 // (100, 100): the rows start at 120.

@@ -220,12 +220,8 @@ protected:
             return;
         m_savedMovies = g_pathMovies;
         std::filesystem::create_directories(m_home.File("Movies"));
-        m_home.Write("Art/Parts.tga", kvtest::Targa(64, 64, 32, true, [](int x, int y, int b) {
-            return b == 3 ? 255 : static_cast<int>(PartColour(x, y) >> (8 * b) & 0xFF);
-        }));
-        m_home.Write("Art/Digits.tga", kvtest::Targa(32, 110, 32, true, [](int x, int y, int b) {
-            return b == 3 ? 255 : static_cast<int>(DigitSheet(x, y) >> (8 * b) & 0xFF);
-        }));
+        m_home.Write("Art/Parts.tga", OpaquePicture(64, 64, PartColour));
+        m_home.Write("Art/Digits.tga", OpaquePicture(32, 110, DigitSheet));
         g_pathMovies = m_home.Path();
         g_pathMovies.ToSubFolder("Movies");
     }

@@ -19,11 +19,7 @@ namespace {
 using kvtest::ReportingDialog;
 using Reports = std::vector<std::string>;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 UStringList Strings(const std::vector<std::string>& texts)
 {

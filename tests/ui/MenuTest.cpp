@@ -14,11 +14,7 @@ namespace {
 
 using Reports = std::vector<std::string>;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 // Glyphs are 8 x 10: "Periscope" is 72 wide. Item 3 opens submenu 20, whose
 // item 2 opens submenu 21.

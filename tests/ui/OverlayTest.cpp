@@ -16,11 +16,7 @@ namespace {
 
 using kvtest::UiScene;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 // Pixels of an A8R8G8B8 image from 0xAARRGGBB values, row by row.
 std::vector<uint8_t> Argb(const std::vector<uint32_t>& pixels)

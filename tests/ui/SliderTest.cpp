@@ -14,11 +14,7 @@ namespace {
 using Reports = std::vector<std::string>;
 using kvtest::ReportingDialog;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
+using kvtest::RectText;
 
 // A horizontal slider 200 wide with a 20 x 20 thumb (travel 180) over 0..180,
 // so one pixel is one step. Without saved states the value comes from

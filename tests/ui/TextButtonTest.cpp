@@ -13,16 +13,8 @@ namespace {
 using Reports = std::vector<std::string>;
 using kvtest::ReportingDialog;
 
-std::string RectText(const URect& r)
-{
-    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + ","
-        + std::to_string(r.bottom);
-}
-
-std::string PointText(const UPoint& p)
-{
-    return std::to_string(p.x) + "," + std::to_string(p.y);
-}
+using kvtest::PointText;
+using kvtest::RectText;
 
 class TextButtons : public kvtest::ControlDialogTest
 {
