@@ -9,12 +9,15 @@
 #include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AIPilot.h"
+#include "ai/AITacAircraft.h"
 #include "ai/AITacAircraftGroup.h"
 #include "ai/AIUnit.h"
+#include "engine/ProfileTestSupport.h"
 #include "engine/RVector3.h"
 #include "systems/SManeuver.h"
 #include "systems/SPropulsion.h"
 #include "systems/SWeapon.h"
+#include "ui/IHandler.h"
 #include "world/SContact.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
@@ -25,7 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -251,6 +256,34 @@ TEST_F(AircraftGroupTest, GroupAttacksGoToTheLead)
     EXPECT_EQ(nullptr, empty.m_orders.m_pStanding);
 }
 
+// With the trace option the log names the role of each attack, the flight's
+// address first; without it nothing is written.
+TEST_F(AircraftGroupTest, AttackTraceLines)
+{
+    AddFlight(1);
+    const struct
+    {
+        uint32_t kind;
+        const char* role;
+    } cases[] = { { AITacAircraftGroup::ORDER_KIND_DIVE_BOMB, "DB" },
+        { AITacAircraftGroup::ORDER_KIND_HLB_BOMB, "HLB" }, { AITacAircraftGroup::ORDER_KIND_TB_BOMB, "TB" },
+        { AITacAircraftGroup::ORDER_KIND_STRAFE, "FF" } };
+    char address[32];
+    std::snprintf(address, sizeof address, "[%p] ", (void*)m_cmdr);
+    for (const auto& c : cases)
+        for (bool trace : { true, false }) {
+            SCOPED_TRACE(testing::Message() << c.role << " " << trace);
+            kvprofile::LogCapture log;
+            m_cmdr->m_uOptions = trace ? 1u : 0u;
+            AIOrder order;
+            order.m_eOrder = c.kind;
+            order.m_nValue1 = 42;
+            ASSERT_TRUE(m_cmdr->DispatchOrder(&order));
+            const std::string line = std::string(address) + c.role + " group attacking";
+            EXPECT_EQ(trace, log.Text().find(line) != std::string::npos) << log.Text();
+        }
+}
+
 // The lead's attack replies reach every other live aircraft's tactical
 // commander once; the same from another aircraft, and the release report,
 // go nowhere.
@@ -447,6 +480,72 @@ TEST_F(AircraftGroupTest, AMoveGoesToTheLead)
     EXPECT_TRUE(AI(m_members[0])->m_log.empty());
     waypoint->DeleteTree();
     delete waypoint;
+}
+
+namespace {
+
+// The user interface's top handler: notes what the flight tells it.
+class NotingHandler : public IHandler
+{
+public:
+    void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t) override
+    {
+        m_log.push_back({ source, (uint32_t)id, param });
+    }
+    std::vector<Noted> m_log;
+};
+
+} // namespace
+
+// A way point reached: the step's way point advances, a held one is first
+// reported up, and the player is told only while the flight is in override
+// and the way point asks for it; without a way point the report goes up.
+TEST_F(AircraftGroupTest, AWayPointReached)
+{
+    AddFlight(1);
+    NotingAbove above;
+    m_cmdr->m_pCmdr = &above;
+    NotingHandler handler;
+    IHandler* saved = g_pTopHandler;
+    g_pTopHandler = &handler;
+    const struct
+    {
+        uint32_t orderFlags;
+        uint32_t cmdrFlags;
+        size_t up;
+        size_t told;
+    } cases[] = {
+        { ORDER_STARTED, 0, 0, 0 },
+        { ORDER_STARTED, 4u, 0, 1 },
+        { ORDER_STARTED | 0x2000u, 4u, 0, 0 },
+        { ORDER_HELD, 4u, 1, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.orderFlags << " " << c.cmdrFlags);
+        above.m_log.clear();
+        handler.m_log.clear();
+        AIOrder* waypoint = NewWaypointOrder(-4.5f, 48.0f, 500.0f);
+        m_cmdr->m_orders.m_main.Clear(true);
+        m_cmdr->m_orders.Add(1, waypoint);
+        ASSERT_EQ(waypoint, m_cmdr->m_orders.NextStep());
+        waypoint->m_uFlags = c.orderFlags;
+        m_cmdr->m_uFlags = c.cmdrFlags;
+        m_cmdr->OnMessage(0, AIMSG_WAYPOINT_REACHED, 0);
+        EXPECT_EQ(ORDER_ADVANCING, waypoint->m_uFlags & 0x1Fu);
+        EXPECT_EQ(c.up, above.m_log.size());
+        ASSERT_EQ(c.told, handler.m_log.size());
+        if (c.told) {
+            EXPECT_EQ((uint32_t)AIMSG_ORDER_TO_PLAYER_UNIT, handler.m_log[0].id);
+            EXPECT_EQ((intptr_t)waypoint, handler.m_log[0].param);
+        }
+    }
+    m_cmdr->m_orders.m_main.Clear(true);
+    above.m_log.clear();
+    m_cmdr->OnMessage(0, AIMSG_WAYPOINT_REACHED, 5);
+    ASSERT_EQ(1u, above.m_log.size());
+    EXPECT_EQ(AIMSG_WAYPOINT_REACHED, above.m_log[0].id);
+    g_pTopHandler = saved;
+    m_cmdr->m_pCmdr = nullptr;
 }
 
 // Reports that an order of the step is fulfilled complete it; a report the
@@ -905,32 +1004,19 @@ public:
     std::vector<int> m_salvos;
 };
 
-// The aircraft's tactical commander in the scene, as far as a dive attack
-// needs it: the flight's attack order becomes the pilot's dive run on the
-// target in the aircraft's plot, and the pilot's replies go up to the
-// flight with the aircraft as sender.
-class SceneCaptain : public AICommander
+// The flight of the scene: an aircraft group that notes what reaches it.
+class NotingFlight : public AITacAircraftGroup
 {
 public:
     void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override
     {
         m_log.push_back({ sender, id, param });
-        switch (id) {
-        case AIMSG_AIR_4092: {
-            SPlot* plot = m_pUnitAI && m_pUnitAI->m_pUnit ? m_pUnitAI->m_pUnit->GetPlot() : nullptr;
-            SContact* target = plot ? plot->FindContactByUnitId((int32_t)param, 0) : nullptr;
-            if (target)
-                m_pUnitAI->OnMessage((intptr_t)this, AIMSG_ATTACK_400, (intptr_t)target);
-            break;
-        }
-        case AIMSG_AIR_4093:
-        case AIMSG_AIR_4094:
-            if (sender != (intptr_t)m_pCmdr && m_pCmdr)
-                m_pCmdr->OnMessage(sender, id, param);
-            break;
-        default:
-            break;
-        }
+        AITacAircraftGroup::OnMessage(sender, id, param);
+    }
+    size_t Count(intptr_t sender, uint32_t id) const
+    {
+        return (size_t)std::count_if(
+            m_log.begin(), m_log.end(), [&](const Noted& m) { return m.id == id && m.sender == sender; });
     }
     std::vector<Noted> m_log;
 };
@@ -944,14 +1030,20 @@ protected:
         m_world->SetNow(100.0);
         m_wing = new SUnitGroup(0, "wing", 1, 1, false);
         m_world->AddGroup(m_wing);
-        m_flight = dynamic_cast<AITacAircraftGroup*>(MakeGroupCommander(GROUP_KIND_AIR_WING, 44, m_wing));
-        ASSERT_NE(nullptr, m_flight);
+        // The air wing's commander as the factory sets it up, one that
+        // notes its messages.
+        m_flight = new NotingFlight();
+        m_flight->m_uComposition = AITacAircraftGroup::COMPOSITION_DB_GROUP;
+        m_wing->SetCommander(m_flight);
+        m_flight->SetGroup(m_wing);
         m_boat = MakeTestUnit(UNIT_CAT_SUBMARINE, 30, "boat", 2);
         Place(m_boat, 1700.0f, 0.0f, 9800.0f, 0.0f);
         m_world->AddUnit(m_boat);
-        // Two dive bombers at 3000 m heading north, 300 m apart.
+        // Two dive bombers at 3000 m heading north, 300 m apart, with the
+        // unit AI and tactical commander the factory gives them.
         for (int i = 0; i < 2; ++i) {
             SUnit* u = MakeTestUnit(UNIT_CAT_AIRCRAFT, 11 + i, "bomber", 1);
+            u->m_uType = c_uDiveBomber;
             m_world->AddUnit(u);
             m_wing->AddUnit(u, false);
             u->AddSystem(new SPlot(u));
@@ -964,12 +1056,11 @@ protected:
             u->AddSystem(controls);
             m_bombs.push_back(new BombBay(u));
             u->AddSystem(m_bombs.back());
-            AIAircraft* ai = new AIAircraft();
-            m_captains.push_back(new SceneCaptain());
-            ai->m_pCmdr = m_captains.back();
-            ASSERT_TRUE(ai->Initialize(u, 0));
-            u->SetAIObject(ai);
-            EXPECT_EQ(m_flight, m_captains.back()->m_pCmdr);
+            AIObject* ai = CreateAIForUnit(u, 0);
+            ASSERT_NE(nullptr, ai);
+            AITacAircraft* captain = dynamic_cast<AITacAircraft*>(ai->GetCommander());
+            ASSERT_NE(nullptr, captain);
+            EXPECT_EQ(m_flight, captain->GetCommander());
             m_aircraft.push_back(u);
             m_heading.push_back(0.0f);
             m_pitch.push_back(0.0f);
@@ -983,14 +1074,6 @@ protected:
             c->m_fCourseConfidence = c->m_fSpeedConfidence = 1.0f;
         }
         ASSERT_TRUE(m_flight->SetFormation(FORMATION_COLUMN, 300.0f, 11, 0));
-    }
-    void TearDown() override
-    {
-        for (SUnit* u : m_aircraft)
-            u->GetAIObject()->m_pCmdr = nullptr;
-        WorldFixture::TearDown();
-        for (SceneCaptain* c : m_captains)
-            delete c;
     }
     static SGeoPosition At(float x, float z)
     {
@@ -1018,6 +1101,11 @@ protected:
         const float d = AIObject::WrapPi(to - from);
         return from + std::max(-step, std::min(step, d));
     }
+    AIPilot* Pilot(int i) const
+    {
+        return static_cast<AIPilot*>(
+            static_cast<AIUnit*>(m_aircraft[(size_t)i]->GetAIObject())->m_pNavigator);
+    }
     // One step of 0.1 s: every aircraft flies the way its pilot holds it,
     // then the flight and the aircraft's AIs decide.
     void Step()
@@ -1027,8 +1115,7 @@ protected:
         for (size_t i = 0; i < m_aircraft.size(); ++i) {
             SUnit* u = m_aircraft[i];
             SObject* b = u->GetPhysicsObject();
-            AIUnit* ai = static_cast<AIUnit*>(u->GetAIObject());
-            const bool diving = (ai->m_pNavigator->GetMode() & NAV_ATTACK_DIVE) != 0;
+            const bool diving = (Pilot((int)i)->GetMode() & NAV_ATTACK_DIVE) != 0;
             m_heading[i] = Toward(m_heading[i], b->m_fHeldHeading, c_fYawRate * dt);
             m_pitch[i] = Toward(m_pitch[i], diving ? b->m_fHeldPitch : 0.0f, c_fPitchRate * dt);
             RVector3 forward;
@@ -1040,17 +1127,16 @@ protected:
         for (SUnit* u : m_aircraft)
             u->GetAIObject()->Update(dt);
     }
-    size_t Count(int i, uint32_t id) const { return CountOf(m_captains[(size_t)i]->m_log, id); }
 
+    static constexpr uint32_t c_uDiveBomber = 0xC04000;
     static constexpr float c_fDegree = 3.14159265f / 180.0f;
     static constexpr float c_fYawRate = 0.2f;
     static constexpr float c_fPitchRate = 0.3f;
     static constexpr float c_fSpeed = 100.0f;
     SUnitGroup* m_wing = nullptr;
-    AITacAircraftGroup* m_flight = nullptr;
+    NotingFlight* m_flight = nullptr;
     SUnit* m_boat = nullptr;
     std::vector<SUnit*> m_aircraft;
-    std::vector<SceneCaptain*> m_captains;
     std::vector<BombBay*> m_bombs;
     std::vector<float> m_heading;
     std::vector<float> m_pitch;
@@ -1061,34 +1147,34 @@ protected:
 // An air wing of two dive bombers ordered to attack a surfaced submarine:
 // the flight hands the dive attack to its lead and stands watch, the lead
 // runs in, pushes over and releases; its push-over reaches the other
-// bomber through the flight, the release report stops at the flight.
+// bomber's tactical commander through the flight (which passes it back up,
+// from the flight, where it ends); the release report stops at the flight.
 TEST_F(AirWingScene, DiveBombersAttackASurfacedSubmarine)
 {
-    EXPECT_EQ(AITacAircraftGroup::COMPOSITION_DB_GROUP, m_flight->m_uComposition);
     AIOrder* attack = new AIOrder();
     attack->m_eOrder = AITacAircraftGroup::ORDER_KIND_DIVE_BOMB;
     attack->m_nValue1 = m_boat->GetID();
     m_flight->m_orders.Add(1, attack);
 
     Step();
-    ASSERT_EQ(1u, Count(0, AIMSG_AIR_4092));
-    EXPECT_EQ(0u, Count(1, AIMSG_AIR_4092));
-    AIUnit* lead = static_cast<AIUnit*>(m_aircraft[0]->GetAIObject());
-    ASSERT_TRUE(lead->m_pNavigator->GetMode() & NAV_ATTACK_DIVE_APPROACH);
     EXPECT_TRUE(attack->m_uFlags & ORDER_STARTED);
+    ASSERT_TRUE(Pilot(0)->GetMode() & NAV_ATTACK_DIVE_APPROACH) << "the lead runs in";
+    EXPECT_FALSE(Pilot(1)->GetMode() & NAV_ATTACK_KIND) << "the other bomber keeps station";
+    EXPECT_NE(nullptr, m_flight->m_orders.FindStanding(AITacAircraftGroup::ORDER_KIND_DB_WATCH));
 
-    bool watched = m_flight->m_orders.FindStanding(AITacAircraftGroup::ORDER_KIND_DB_WATCH) != nullptr;
+    const intptr_t lead = (intptr_t)m_aircraft[0];
+    const intptr_t leadCaptain = (intptr_t)m_aircraft[0]->GetCommander();
+    const intptr_t flight = (intptr_t)m_flight;
     float pushOverHeight = -1.0f, releaseHeight = -1.0f;
     for (int i = 0; i < 3000 && releaseHeight < 0.0f; ++i) {
         Step();
         const float h = m_aircraft[0]->GetPhysicsObject()->GetLocalPosition().y;
-        if (pushOverHeight < 0.0f && Count(0, AIMSG_AIR_4093) == 1)
+        if (pushOverHeight < 0.0f && m_flight->Count(lead, AIMSG_AIR_4093) == 1)
             pushOverHeight = h;
-        if (Count(0, AIMSG_AIR_4094) == 1)
+        if (m_flight->Count(leadCaptain, AIMSG_AIR_4094) == 1)
             releaseHeight = h;
         ASSERT_GT(h, 0.0f) << "flew into the sea at step " << i;
     }
-    EXPECT_TRUE(watched);
     ASSERT_GT(pushOverHeight, 0.0f);
     ASSERT_GT(releaseHeight, 300.0f);
     EXPECT_GT(pushOverHeight, releaseHeight);
@@ -1097,13 +1183,13 @@ TEST_F(AirWingScene, DiveBombersAttackASurfacedSubmarine)
     // The watch ended before the dive: the lead was near its push-over.
     EXPECT_EQ(nullptr, m_flight->m_orders.FindStanding(AITacAircraftGroup::ORDER_KIND_DB_WATCH));
 
-    // The lead's push-over reached the other bomber once, from the flight.
-    ASSERT_EQ(1u, Count(1, AIMSG_AIR_4093));
-    for (const Noted& m : m_captains[1]->m_log)
-        if (m.id == AIMSG_AIR_4093) {
-            EXPECT_EQ((intptr_t)m_flight, m.sender);
-            EXPECT_EQ(m_boat->GetID(), (int32_t)m.param);
-        }
-    EXPECT_EQ(0u, Count(1, AIMSG_AIR_4094));
-    EXPECT_EQ(1u, Count(0, AIMSG_AIR_4093));
+    // The lead's push-over came up once and went to the other bomber, whose
+    // tactical commander passed it back up once, from the flight.
+    EXPECT_EQ(1u, m_flight->Count(lead, AIMSG_AIR_4093));
+    EXPECT_EQ(1u, m_flight->Count(flight, AIMSG_AIR_4093));
+    // The release came up from the lead's tactical commander and went no
+    // further.
+    EXPECT_EQ(1u, m_flight->Count(leadCaptain, AIMSG_AIR_4094));
+    EXPECT_EQ(0u, m_flight->Count(flight, AIMSG_AIR_4094));
+    EXPECT_EQ(0u, m_flight->Count((intptr_t)m_aircraft[1], AIMSG_AIR_4093));
 }
