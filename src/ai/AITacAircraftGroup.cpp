@@ -54,6 +54,21 @@ AIContactSnapshot SnapshotOf(const int32_t* record)
     return s;
 }
 
+// The message that tells a pilot how to deliver the flight's attack.
+uint32_t DeliveryMessage(uint32_t kind)
+{
+    switch (kind) {
+    case AI_ORDER_KAMIKAZE:
+        return AIMSG_NAV_MODE_BIT;
+    case AI_ORDER_BOMB_HIGH:
+        return AIMSG_AIR_4112;
+    case AI_ORDER_BOMB_LOW:
+        return AIMSG_AIR_4113;
+    default:
+        return AIMSG_AIR_4114;
+    }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- throttle
@@ -257,17 +272,11 @@ bool AITacAircraftGroup::BeginStep(AIOrder* first)
         case AI_ORDER_KAMIKAZE:
         case AI_ORDER_BOMB_HIGH:
         case AI_ORDER_BOMB_LOW:
-        case AI_ORDER_BOMB_DC: {
-            // The way the flight delivers its attack: every pilot is told.
-            static const uint32_t messages[]
-                = { AIMSG_NAV_MODE_BIT, AIMSG_AIR_4112, AIMSG_AIR_4113, AIMSG_AIR_4114 };
-            const uint32_t message = o->m_eOrder == AI_ORDER_KAMIKAZE
-                ? messages[0]
-                : messages[o->m_eOrder - AI_ORDER_BOMB_HIGH + 1];
+        case AI_ORDER_BOMB_DC:
+            // How the flight delivers its attack: every pilot is told.
             MarkDone(o);
-            SendToLiveCommanders(message, 0, nullptr);
+            SendToLiveCommanders(DeliveryMessage(o->m_eOrder), 0, nullptr);
             break;
-        }
         default:
             break;
         }
