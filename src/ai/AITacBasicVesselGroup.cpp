@@ -200,6 +200,18 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
         ReplaceGuide(reinterpret_cast<SUnit*>(param));
         break;
     }
+    case AIEVT_UNEXPECTED_FIRE:
+    case AIEVT_UNEXPECTED_FIRE2: {
+        if (RelayedUnlessIndependent(sender, id, param))
+            break;
+        RelayToGroupTree((intptr_t)this, AIMSG_ORDER_EVENT, 2);
+        // A neutral group fired upon takes sides against the attacker.
+        const int32_t* report = reinterpret_cast<const int32_t*>(param);
+        if (report && m_pGroup && m_pGroup->GetFriendlyAlignment() == 0)
+            SWorld::ProvokeSide(report[2], m_pGroup->GetSide());
+        UnexpectedFire(sender, id, param);
+        break;
+    }
     case AIEVT_GROUP_1005021:
         if (!RelayedUnlessIndependent(sender, id, param))
             RelayToGroupTree((intptr_t)this, AIMSG_ORDER_EVENT, 4);
@@ -374,6 +386,10 @@ bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
     }
     if (order->m_eOrder == ORDER_KIND_PROSECUTE) {
         ProsecuteSubmarine(order);
+        return true;
+    }
+    if (order->m_eOrder == ORDER_KIND_INITIATE_ASW) {
+        InitiateAsw(order);
         return true;
     }
     return AIGroupCmdr::DispatchOrder(order);

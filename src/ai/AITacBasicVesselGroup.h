@@ -111,6 +111,7 @@ public:
     static constexpr uint32_t ORDER_KIND_ASSIGNMENT = 1000;
     static constexpr uint32_t ORDER_KIND_HUNT_TIMER = 1009;
     static constexpr uint32_t ORDER_KIND_PROSECUTE = 217;
+    static constexpr uint32_t ORDER_KIND_INITIATE_ASW = 231;
     // Contact ranking: the weights of the wanted kinds, the members given
     // surfaced submarines to track, and the range of that tracking.
     static constexpr float RANK_PRIMARY = 500.0f;
@@ -125,6 +126,26 @@ public:
     enum : int32_t { WATCH_DIVES = 0x1, WATCH_SURFACES = 0x2, WATCH_FRESHENS = 0x4 };
     enum : intptr_t { WATCH_KIND_FRESHENS = 52, WATCH_KIND_DIVES = 53, WATCH_KIND_SURFACES = 54 };
     static constexpr uint32_t WATCH_EXTENDED = 0x1000000;
+    // Attacks on a submarine: the wedge formed behind the attacker, and the
+    // attack modes of an intercept order (the best-armed ship's depth-charge
+    // run, or the guide on an attack course or at 8000 m).
+    static constexpr float ATTACK_WEDGE_SPACING = 1200.0f;
+    enum : intptr_t {
+        ATTACK_MODE_BEST_ARMED = 0x100,
+        ATTACK_MODE_GUIDE_COURSE = 0x200,
+        ATTACK_MODE_GUIDE_8000 = 0x8000,
+    };
+    // Unexpected fire: the doctrine actions read from the chain, the light
+    // below which merchants fire star shells, the star shells' period and
+    // first delay, and the turn away (40 degrees after 10 s, for six
+    // minutes unless the doctrine says otherwise).
+    enum : uint32_t { ACTION_MERCH_ILLUM = 39, ACTION_TURN_FROM_THREAT = 40, ACTION_FORMATION_CHAOS = 41 };
+    static constexpr float DEFAULT_ILLUMINATION_LIGHT = 0.35f;
+    static constexpr int32_t ILLUMINATION_PERIOD = 60;
+    static constexpr float ILLUMINATION_DELAY = 8.0f;
+    static constexpr float TURN_AWAY_ANGLE = 0.6981317f;
+    static constexpr float TURN_AWAY_DELAY = 10.0f;
+    static constexpr float DEFAULT_TURN_AWAY_TIME = 360.0f;
     // Action states.
     enum : int32_t {
         ON_PATROL = 4,
@@ -244,6 +265,15 @@ public:
     // the side's doctrine.
     virtual void ReportContact(const AICaptainContactReport* record);
     virtual void ReportResolvedEnemy(const AICaptainContactReport* record);
+    // The guide's captain investigates the unit of value 1; every captain
+    // and subgroup is told.
+    bool OnKind214(AIOrder* order) override;
+    // Ships fired upon without warning (the sender is the struck ship's
+    // captain; the report's word 0 the hit kind, word 3 the threat
+    // bearing): escorts are called for a lone convoy, merchants fire star
+    // shells in the dark, and every ship turns away or scatters, as the
+    // side's doctrine has it.
+    void UnexpectedFire(intptr_t sender, uint32_t id, intptr_t data);
 
     // Engagement ranges (to the members' unit AIs) and parameters (to their
     // captains), and to every subgroup.
@@ -263,6 +293,16 @@ public:
     bool AswRequest(const int32_t* record);
     AIBasicCmdr* ChooseAswDivision(int32_t kind, int32_t contactId);
     AICommander* ChooseBestArmed(int32_t kind);
+    // An attack on the hunted submarine (kind 231): the best-armed ship runs
+    // in on its depth-charge target with the others in a wedge behind it
+    // (state 20).
+    bool InitiateAsw(AIOrder* order);
+    // An intercept (kind 230): value 1 the contact, value 2 the attack mode.
+    bool OnKind230(AIOrder* order) override;
+    // The guide leads an attack on the record's target (six words: target
+    // id, 0, the throttle 0.8 as a float, the engagement code, the
+    // engagement mode and the attack kind, 6 torpedoes or 4 guns).
+    bool AttackWithGuide(const int32_t* record);
     // Asks the side's doctrine about a situation and acts on its answer;
     // true when it gave a chain of actions.
     bool RaiseSituation(uint32_t trigger, const AIContactSnapshot* data);
@@ -295,7 +335,13 @@ public:
     // The master of a copy; a copy without one is an internal fault.
     static const AITacBasicVesselGroup& Master(const AITacBasicVesselGroup* master);
 
+protected:
+    // The light level at a point (1 in daylight or without a view).
+    virtual float LightLevelAt(const SGeoPosition& at);
+
 private:
+    // The live member whose unit AI's commander is the captain.
+    SUnit* UnitOfCaptain(const AIObject* captain) const;
     bool ProcessZigZag(AIOrder* order);
     // A group without subgroups: every ship is sent its station around the
     // guide its ships follow, a ship without one taking the place it is in.

@@ -1,5 +1,6 @@
 #include "ai/AITacBasicVesselGroup.h"
 
+#include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOrderFactory.h"
@@ -7,6 +8,8 @@
 #include "ai/AIUnit.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"
+#include "engine/RVector3.h"
+#include "scene/REnviroMgr.h"
 #include "world/SContact.h"
 #include "world/SEnviroMgr.h"
 #include "world/SGeoPosition.h"
@@ -16,6 +19,9 @@
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -24,6 +30,12 @@ float Now()
 {
     return g_pWorld ? g_pWorld->GetTime() : 0.0f;
 }
+
+// Ship types a group under fire tells apart: escorts, and (with the
+// engine's merchant types) the ships they escort.
+constexpr uint32_t TYPE_CORVETTE = 0x402000;
+constexpr uint32_t TYPE_ESCORT = 0x404000;
+constexpr uint32_t TYPE_DESTROYER = 0x405000;
 
 // Target classes of the rules of engagement.
 enum : uint32_t {
@@ -328,4 +340,152 @@ bool AITacBasicVesselGroup::ProcessContactWatch(AIOrder* order)
     MarkDone(order);
     HandleGroupEvent(AIMSG_GROUP_EVENT_4065, 0, id);
     return true;
+}
+
+// ---------------------------------------------------------------- investigating a unit
+
+bool AITacBasicVesselGroup::OnKind214(AIOrder* order)
+{
+    SUnit* guide = nullptr;
+    if (!m_pGroup || !order || !GetGuide(&guide, nullptr) || !guide)
+        return false;
+    if (m_nActionState == 0 || m_nActionState == 1)
+        m_nActionState = INVESTIGATING;
+    m_uFlags |= 8u;
+    guide->SendToCommander(this, AIMSG_DC_ATTACK, order->m_nValue1);
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
+        u->SendToCommander(this, AIMSG_INVESTIGATE_UNIT, (intptr_t)order);
+    SendToSubgroups(AIMSG_INVESTIGATE_UNIT, (intptr_t)order);
+    return true;
+}
+
+// ---------------------------------------------------------------- unexpected fire
+
+float AITacBasicVesselGroup::LightLevelAt(const SGeoPosition& at)
+{
+    if (!g_pREnviroMgr)
+        return 1.0f;
+    SGeoPosition p = at;
+    p.UpdateLocal();
+    RVector3 v;
+    p.GetLocal(v);
+    return g_pREnviroMgr->GetLightLevel(v, false);
+}
+
+void AITacBasicVesselGroup::UnexpectedFire(intptr_t sender, uint32_t id, intptr_t data)
+{
+    (void)id;
+    if ((m_uFlags & 4u) || !sender || !data || !m_pGroup)
+        return;
+    // What the doctrine would do is read from its chain, not carried out.
+    AIDecisionRequest request;
+    request.uComposition = m_uComposition;
+    request.uTrigger = TRIGGER_UNEXPECTED_FIRE;
+    AIDecisionResult result;
+    if (!AskDecision(&request, &result) || !result.pChain)
+        return;
+    bool illuminate = false, turn = false, chaos = false;
+    float threshold = DEFAULT_ILLUMINATION_LIGHT;
+    int32_t turnMinutes = 0, chaosMinutes = 0;
+    for (const AIDoctrineAction* a = result.pChain; a; a = a->m_pNext) {
+        const int32_t value = a->m_nParam1 & 0xFFFFFF;
+        if (a->m_uKind == ACTION_MERCH_ILLUM) {
+            illuminate = true;
+            if (value != 0)
+                threshold = (float)value / 100.0f;
+        } else if (a->m_uKind == ACTION_TURN_FROM_THREAT) {
+            turn = true;
+            turnMinutes = value;
+        } else if (a->m_uKind == ACTION_FORMATION_CHAOS) {
+            chaos = true;
+            chaosMinutes = value;
+        }
+    }
+    if (!illuminate && !turn && !chaos)
+        return;
+    const int32_t* report = reinterpret_cast<const int32_t*>(data);
+    const bool torpedo = report[0] == 6 || report[0] == 7;
+
+    // The struck ship is the one whose captain sent the report.
+    SUnit* units[MAX_COLLECTED];
+    int count = 0;
+    CollectUnits(true, &count, MAX_COLLECTED, units, true);
+    SUnit* struck = nullptr;
+    SUnit* merchants[MAX_COLLECTED];
+    int merchantCount = 0, escortCount = 0;
+    for (int i = 0; i < count; ++i) {
+        SUnit* u = units[i];
+        if ((intptr_t)u->GetCommander() == sender)
+            struck = u;
+        const uint32_t type = u->GetType();
+        if (type == TYPE_DESTROYER || type == TYPE_CORVETTE || type == TYPE_ESCORT)
+            ++escortCount;
+        else if (type == UNIT_TYPE_REPLENISHMENT || type == UNIT_TYPE_MERCHANT || type == UNIT_TYPE_TANKER)
+            merchants[merchantCount++] = u;
+    }
+
+    // Merchants alone: the side is asked for escorts.
+    if (merchantCount > 0 && escortCount == 0 && m_pSideCommander && torpedo && struck) {
+        AIContactReport call;
+        call.uKind = AIMSG_REPORT_UNDER_FIRE;
+        call.nGroupId = m_pGroup->GetID();
+        call.nSide = m_pGroup->GetAlignment();
+        call.nSpare = 0;
+        call.position = m_pGroup->GetPosition();
+        call.aData[0] = struck->GetID();
+        call.aData[1] = (int32_t)struck->GetType();
+        m_pSideCommander->OnMessage((intptr_t)this, AIMSG_SIDE_CONTACT_REPORT, (intptr_t)&call);
+    }
+
+    // Star shells from the merchants, in the dark: the struck ship and a
+    // few others chosen at random.
+    if (illuminate && torpedo && struck && merchantCount > 0
+        && LightLevelAt(m_pGroup->GetPosition()) <= threshold) {
+        for (int k = 0; k < 10; ++k) {
+            const int a = GetRandom() % merchantCount;
+            const int b = GetRandom() % merchantCount;
+            SUnit* t = merchants[a];
+            merchants[a] = merchants[b];
+            merchants[b] = t;
+        }
+        int others = GetRandom() % 3 + 1;
+        if (others > merchantCount)
+            others = merchantCount;
+        for (int i = 0; i < merchantCount; ++i) {
+            AITacBasicVessel* captain = dynamic_cast<AITacBasicVessel*>(merchants[i]->GetCommander());
+            if (!captain)
+                continue;
+            if ((intptr_t)captain == sender) {
+                captain->AddIlluminationOrder(ILLUMINATION_PERIOD, ILLUMINATION_DELAY, GetRandom() % 3 + 1);
+            } else if (others > 0) {
+                const int32_t period = ILLUMINATION_PERIOD + GetRandom() % 5;
+                const float delay = ILLUMINATION_DELAY + (float)(std::rand() % 10);
+                captain->AddIlluminationOrder(period, delay, std::rand() % 3 + 1);
+                --others;
+            }
+        }
+    }
+
+    // Turn away from the threat, or scatter.
+    if (!turn && !chaos)
+        return;
+    float angle = 0.0f;
+    if (turn && torpedo) {
+        float heading = 0.0f, threat = 0.0f;
+        if (struck) {
+            heading = WrapPi(m_pGroup->GetCourse());
+            float bearing = 0.0f;
+            std::memcpy(&bearing, &report[3], sizeof bearing);
+            threat = WrapPi(std::isfinite(bearing) ? bearing : 0.0f);
+        }
+        angle = WrapPi(heading - threat) <= 0.0f ? TURN_AWAY_ANGLE : -TURN_AWAY_ANGLE;
+    }
+    float duration = DEFAULT_TURN_AWAY_TIME;
+    if (chaosMinutes > 0)
+        duration = (float)chaosMinutes * 60.0f;
+    else if (turnMinutes > 0)
+        duration = (float)turnMinutes * 60.0f;
+    for (int i = 0; i < count; ++i)
+        if (AITacBasicVessel* captain = dynamic_cast<AITacBasicVessel*>(units[i]->GetCommander()))
+            captain->AddTurnAwayOrder(angle, TURN_AWAY_DELAY, duration, chaos);
 }

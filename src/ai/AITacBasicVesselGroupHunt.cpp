@@ -4,6 +4,7 @@
 #include "ai/AIMessages.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AIUnit.h"
+#include "ai/AIVessel.h"
 #include "world/SContact.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
@@ -366,5 +367,95 @@ bool AITacBasicVesselGroup::RelayEngagementParameters(AIOrder* order)
     const int32_t record[2] = { (int32_t)order->m_nValue1, (int32_t)order->m_nValue2 };
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
         u->SendToCommander(this, AIMSG_ENGAGE_PARAMS, (intptr_t)record);
+    return true;
+}
+
+// ---------------------------------------------------------------- attacks on a submarine
+
+SUnit* AITacBasicVesselGroup::UnitOfCaptain(const AIObject* captain) const
+{
+    if (!m_pGroup || !captain)
+        return nullptr;
+    SUnit* units[MAX_COLLECTED];
+    int count = 0;
+    const_cast<AITacBasicVesselGroup*>(this)->CollectUnits(true, &count, MAX_COLLECTED, units, true);
+    for (int i = 0; i < count; ++i)
+        if (const AIObject* ai = units[i]->GetAIObject())
+            if (ai->m_pCmdr == captain)
+                return units[i];
+    return nullptr;
+}
+
+bool AITacBasicVesselGroup::InitiateAsw(AIOrder* order)
+{
+    (void)order;
+    AICommander* captain = ChooseBestArmed(2);
+    SUnit* guide = nullptr;
+    if (!captain || !GetGuide(&guide, nullptr) || !guide)
+        return false;
+    SUnit* attacker = UnitOfCaptain(captain);
+    AIVessel* ai = attacker ? dynamic_cast<AIVessel*>(attacker->GetAIObject()) : nullptr;
+    SContact* target = ai ? ai->GetContactForId(ai->GetDepthChargeTargetId()) : nullptr;
+    if (!target)
+        return false;
+    SetFormation(FORMATION_WEDGE, ATTACK_WEDGE_SPACING, attacker->GetID(), 0);
+    attacker->SendToAI(this, AIMSG_DC_ATTACK, (intptr_t)target);
+    m_nActionState = ASW_ATTACK;
+    return true;
+}
+
+bool AITacBasicVesselGroup::OnKind230(AIOrder* order)
+{
+    if (!m_pGroup || !order)
+        return false;
+    m_uFlags |= 8u;
+    SUnit* attacker = nullptr;
+    uint32_t message = 0;
+    switch (order->m_nValue2) {
+    case ATTACK_MODE_BEST_ARMED: {
+        AICommander* captain = ChooseBestArmed(2);
+        attacker = UnitOfCaptain(captain);
+        if (!attacker) {
+            HandleGroupEvent(AIMSG_GROUP_EVENT_4068, 0, 0);
+            return false;
+        }
+        SetFormation(FORMATION_WEDGE, ATTACK_WEDGE_SPACING, attacker->GetID(), 0);
+        message = AIMSG_DC_ATTACK;
+        if (SPlot* plot = attacker->GetPlot())
+            plot->AddSharedReport((int32_t)order->m_nValue1, attacker->GetID());
+        break;
+    }
+    case ATTACK_MODE_GUIDE_COURSE:
+    case ATTACK_MODE_GUIDE_8000:
+        if (!GetGuide(&attacker, nullptr))
+            attacker = nullptr;
+        message = order->m_nValue2 == ATTACK_MODE_GUIDE_COURSE ? AIMSG_ATTACK_COURSE : AIMSG_ATTACK_8000;
+        break;
+    default:
+        return false;
+    }
+    SPlot* plot = attacker ? attacker->GetPlot() : nullptr;
+    SContact* contact = plot ? plot->FindContactByUnitId((int32_t)order->m_nValue1, 0) : nullptr;
+    if (!contact || !attacker->GetAIObject())
+        return false;
+    attacker->SendToAI(this, message, (intptr_t)contact);
+    return true;
+}
+
+// ---------------------------------------------------------------- group attacks
+
+bool AITacBasicVesselGroup::AttackWithGuide(const int32_t* record)
+{
+    SUnit* guide = nullptr;
+    if (!record || !m_pGroup || !GetGuide(&guide, nullptr) || !guide)
+        return false;
+    m_uFlags |= 8u;
+    guide->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+    const int32_t ranges[4] = { record[5], 0, 0, record[3] };
+    const int32_t parameters[2] = { record[4], record[5] };
+    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
+        u->SendToAI(this, AIMSG_ENGAGE_RANGE_RELAY, (intptr_t)ranges);
+        u->SendToCommander(this, AIMSG_ENGAGE_PARAMS, (intptr_t)parameters);
+    }
     return true;
 }

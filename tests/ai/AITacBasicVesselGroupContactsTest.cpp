@@ -2,6 +2,8 @@
 #include "support/WorldFixture.h"
 
 #include "ai/AIDecisions.h"
+#include "ai/AIDepthChargeGunner.h"
+#include "ai/AIGroupCmdr.h"
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOfficerBattery.h"
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -673,4 +677,411 @@ TEST_F(ContactsTest, AnEscortSightsASubmarineAndTheGroupStartsTheHunt)
     if (vessel->m_pCmdr == captain)
         vessel->m_pCmdr = nullptr;
     delete captain;
+}
+
+namespace {
+
+// A captain that notes what it is told.
+class NotingCaptain : public AITacBasicVessel
+{
+public:
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+    {
+        m_got.push_back({ id, param });
+        if (id == AIMSG_ENGAGE_PARAMS) {
+            const int32_t* w = reinterpret_cast<const int32_t*>(param);
+            m_parameters.push_back({ w[0], w[1] });
+        }
+    }
+    std::vector<std::pair<uint32_t, intptr_t>> m_got;
+    std::vector<std::vector<int32_t>> m_parameters;
+};
+
+// A ship's AI with a weapons rating of the test's choosing; it notes the
+// messages it is sent.
+class RatedVessel : public AIVessel
+{
+public:
+    float RateWeapons(int32_t, int32_t, int32_t) override { return m_rating; }
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+    {
+        m_got.push_back({ id, param });
+        if (id == AIMSG_ENGAGE_RANGE_RELAY) {
+            const int32_t* w = reinterpret_cast<const int32_t*>(param);
+            m_ranges.push_back({ w[0], w[1], w[2], w[3] });
+        }
+    }
+    float m_rating = 0.0f;
+    std::vector<std::pair<uint32_t, intptr_t>> m_got;
+    std::vector<std::vector<int32_t>> m_ranges;
+};
+
+// A side that also notes the contact reports it is sent.
+class ReportedSide : public NotingSide
+{
+public:
+    void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+    {
+        if (id == AIMSG_SIDE_CONTACT_REPORT)
+            m_reports.push_back(*reinterpret_cast<const AIContactReport*>(param));
+    }
+    std::vector<AIContactReport> m_reports;
+};
+
+// A group at night or by day, as the test sets it.
+class LitGroup : public NotingGroup
+{
+public:
+    float m_light = 1.0f;
+
+protected:
+    float LightLevelAt(const SGeoPosition&) override { return m_light; }
+};
+
+class CrewedTest : public kvtest::WorldFixture
+{
+protected:
+    void SetUp() override
+    {
+        WorldFixture::SetUp();
+        m_world->SetNow(1000.0);
+        m_group = new SUnitGroup(0, "convoy", 1, 1, true);
+        m_world->AddGroup(m_group);
+        m_group->SetCommander(&m_cmdr);
+        m_cmdr.SetGroup(m_group);
+        m_cmdr.m_pSideCommander = &m_side;
+    }
+    void TearDown() override
+    {
+        m_group->SetCommander(nullptr);
+        m_cmdr.m_pSideCommander = nullptr;
+        WorldFixture::TearDown();
+    }
+    // A ship of the group with its AI and captain.
+    SUnit* Ship(int32_t id, uint32_t type, float rating = 0.0f)
+    {
+        SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, id, "ship");
+        u->m_uType = type;
+        RatedVessel* ai = new RatedVessel();
+        ai->m_pUnit = u;
+        ai->m_rating = rating;
+        u->SetAIObject(ai);
+        m_world->AddUnit(u);
+        m_group->AddUnit(u, false);
+        // The ship's AI answers to its captain, the captain to the group.
+        m_captains.emplace_back(new NotingCaptain());
+        ai->m_pCmdr = m_captains.back().get();
+        m_captains.back()->m_pUnitAI = ai;
+        m_captains.back()->m_pCmdr = &m_cmdr;
+        return u;
+    }
+    static RatedVessel* AI(SUnit* u) { return static_cast<RatedVessel*>(u->GetAIObject()); }
+    static NotingCaptain* Captain(SUnit* u) { return static_cast<NotingCaptain*>(u->GetCommander()); }
+    SContact* Seen(int32_t id)
+    {
+        SUnit* u = MakeTestUnit(UNIT_CAT_SUBMARINE, id, "boat", 2);
+        m_world->AddUnit(u);
+        return m_group->GetPlot()->AddContact(u);
+    }
+    static int Count(const std::vector<std::pair<uint32_t, intptr_t>>& got, uint32_t id)
+    {
+        return (int)std::count_if(got.begin(), got.end(), [id](const auto& m) { return m.first == id; });
+    }
+
+    SUnitGroup* m_group = nullptr;
+    LitGroup m_cmdr;
+    ReportedSide m_side;
+    std::vector<std::unique_ptr<NotingCaptain>> m_captains;
+};
+
+} // namespace
+
+// Fired upon without warning, a group does what its doctrine's chain holds:
+// a convoy without escorts calls for them on a torpedo hit, merchants fire
+// star shells in the dark, and every ship turns 40 degrees away from the
+// threat or scatters.
+TEST_F(CrewedTest, UnexpectedFireCallsEscortsLightsTheSceneAndTurnsAway)
+{
+    enum Fleet { MERCHANTS, ESCORTED };
+    struct Action
+    {
+        uint32_t kind;
+        int32_t param;
+    };
+    struct Case
+    {
+        Fleet fleet;
+        int32_t hit;
+        std::vector<Action> chain;
+        float light;
+        int reports;
+        bool illuminated;
+        float turn; // the angle every ship turns by; -1: no turn order
+        float duration;
+        bool panic;
+    };
+    const float T = AITacBasicVesselGroup::TURN_AWAY_ANGLE;
+    const Case cases[] = {
+        { MERCHANTS, 6, { { 40, 0 } }, 1.0f, 1, false, T, 360.0f, false },
+        { MERCHANTS, 1, { { 40, 0 } }, 1.0f, 0, false, 0.0f, 360.0f, false },
+        { MERCHANTS, 7, { { 40, 5 } }, 1.0f, 1, false, T, 300.0f, false },
+        { ESCORTED, 7, { { 41, 15 }, { 40, 5 } }, 1.0f, 0, false, T, 900.0f, true },
+        { ESCORTED, 6, { { 41, 0 } }, 1.0f, 0, false, 0.0f, 360.0f, true },
+        { MERCHANTS, 6, { { 39, 50 } }, 0.45f, 1, true, -1.0f, 0.0f, false },
+        { MERCHANTS, 6, { { 39, 0 } }, 0.45f, 1, false, -1.0f, 0.0f, false },
+        { MERCHANTS, 6, { { 39, 0 } }, 0.3f, 1, true, -1.0f, 0.0f, false },
+        { ESCORTED, 6, { { 39, 50 } }, 0.3f, 0, true, -1.0f, 0.0f, false },
+        { MERCHANTS, 1, { { 39, 50 } }, 0.3f, 0, false, -1.0f, 0.0f, false },
+        // Nothing the group acts on itself: nothing at all.
+        { MERCHANTS, 6, { { 1, 0 } }, 0.3f, 0, false, -1.0f, 0.0f, false },
+        { MERCHANTS, 6, {}, 0.3f, 0, false, -1.0f, 0.0f, false },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        m_world->SetNow(1000.0);
+        std::vector<SUnit*> ships;
+        for (uint32_t type : { 0x40E000u, 0x40F000u, 0x40C000u })
+            ships.push_back(Ship(100 * n + (int32_t)ships.size(), type));
+        if (c.fleet == ESCORTED)
+            ships.push_back(Ship(100 * n + 50, 0x405000));
+        std::vector<std::unique_ptr<AIDoctrineAction>> actions;
+        for (const Action& a : c.chain) {
+            actions.emplace_back(new AIDoctrineAction());
+            actions.back()->m_uKind = a.kind;
+            actions.back()->m_nParam1 = a.param;
+            if (actions.size() > 1)
+                actions[actions.size() - 2]->m_pNext = actions.back().get();
+        }
+        m_side.m_chain = actions.empty() ? nullptr : actions[0].get();
+        m_side.m_reports.clear();
+        m_cmdr.m_light = c.light;
+        m_cmdr.m_nActionState = AITacBasicVesselGroup::ON_PATROL;
+        m_group->SetCourse(0.0f);
+        SUnit* struck = ships[1];
+        // The threat to starboard of the course: the ships turn to port.
+        float bearing = 1.0f;
+        int32_t report[5] = { c.hit, 0, 2, 0, 0 };
+        std::memcpy(&report[3], &bearing, sizeof bearing);
+        m_cmdr.OnMessage((intptr_t)Captain(struck), AIEVT_UNEXPECTED_FIRE, (intptr_t)report);
+
+        ASSERT_EQ((size_t)c.reports, m_side.m_reports.size());
+        if (c.reports) {
+            EXPECT_EQ((uint32_t)AIMSG_REPORT_UNDER_FIRE, m_side.m_reports[0].uKind);
+            EXPECT_EQ(m_group->GetID(), m_side.m_reports[0].nGroupId);
+        }
+        int lit = 0;
+        for (SUnit* s : ships) {
+            NotingCaptain* captain = Captain(s);
+            const AIOrder* shells = captain->m_orders.FindStanding(CAPTAIN_ORDER_ILLUMINATION);
+            if (shells) {
+                ++lit;
+                EXPECT_NE(0x405000u, s->GetType());
+                EXPECT_GE(shells->m_nValue1, 60);
+                EXPECT_LE(shells->m_nValue1, 64);
+                EXPECT_GE(shells->m_nValue2, 1);
+                EXPECT_LE(shells->m_nValue2, 3);
+            }
+            const AIOrder* turn = captain->m_orders.FindStanding(CAPTAIN_ORDER_TURN_AWAY);
+            if (c.turn < 0.0f) {
+                EXPECT_EQ(nullptr, turn);
+                continue;
+            }
+            ASSERT_NE(nullptr, turn);
+            EXPECT_FLOAT_EQ(c.turn, turn->GetFloat2());
+            EXPECT_FLOAT_EQ(c.duration, turn->GetFloat1());
+            EXPECT_FLOAT_EQ(1010.0f, turn->m_fTimeLimit);
+            EXPECT_EQ(c.panic, (turn->m_uFlags & 0x1000000u) != 0);
+        }
+        if (c.illuminated) {
+            // The struck ship fires its own, at once after 8 s, with one to
+            // three other merchants.
+            const AIOrder* own = Captain(struck)->m_orders.FindStanding(CAPTAIN_ORDER_ILLUMINATION);
+            ASSERT_NE(nullptr, own);
+            EXPECT_EQ(60, own->m_nValue1);
+            EXPECT_FLOAT_EQ(1008.0f, own->m_fTimeLimit);
+            EXPECT_GE(lit, 2);
+            EXPECT_LE(lit, 3);
+        } else {
+            EXPECT_EQ(0, lit);
+        }
+        for (SUnit* s : ships)
+            m_group->RemoveUnit(s);
+    }
+
+    // Threat to port: the turn goes the other way, by the same angle; a
+    // second hit is a second call for escorts.
+    AIDoctrineAction turn;
+    turn.m_uKind = 40;
+    m_side.m_chain = &turn;
+    m_side.m_reports.clear();
+    SUnit* struck = Ship(900, 0x40E000);
+    float bearing = -1.0f;
+    int32_t report[5] = { 6, 0, 2, 0, 0 };
+    std::memcpy(&report[3], &bearing, sizeof bearing);
+    m_cmdr.UnexpectedFire((intptr_t)Captain(struck), AIEVT_UNEXPECTED_FIRE2, (intptr_t)report);
+    m_cmdr.UnexpectedFire((intptr_t)Captain(struck), AIEVT_UNEXPECTED_FIRE2, (intptr_t)report);
+    EXPECT_EQ(2u, m_side.m_reports.size());
+    const AIOrder* away = Captain(struck)->m_orders.FindStanding(CAPTAIN_ORDER_TURN_AWAY);
+    ASSERT_NE(nullptr, away);
+    EXPECT_FLOAT_EQ(-0.6981317f, away->GetFloat2());
+    // Dead ahead counts as starboard.
+    m_group->RemoveUnit(struck);
+    SUnit* ahead = Ship(901, 0x40E000);
+    bearing = 0.0f;
+    std::memcpy(&report[3], &bearing, sizeof bearing);
+    m_cmdr.UnexpectedFire((intptr_t)Captain(ahead), AIEVT_UNEXPECTED_FIRE2, (intptr_t)report);
+    away = Captain(ahead)->m_orders.FindStanding(CAPTAIN_ORDER_TURN_AWAY);
+    ASSERT_NE(nullptr, away);
+    EXPECT_FLOAT_EQ(0.6981317f, away->GetFloat2());
+    // Without a sender, a report or in override: nothing.
+    m_side.m_reports.clear();
+    m_cmdr.UnexpectedFire(0, AIEVT_UNEXPECTED_FIRE, (intptr_t)report);
+    m_cmdr.UnexpectedFire((intptr_t)Captain(ahead), AIEVT_UNEXPECTED_FIRE, 0);
+    m_cmdr.SetFlag4(true);
+    m_cmdr.UnexpectedFire((intptr_t)Captain(ahead), AIEVT_UNEXPECTED_FIRE, (intptr_t)report);
+    EXPECT_TRUE(m_side.m_reports.empty());
+}
+
+// Investigating a unit: the guide's captain goes for it, every captain and
+// subgroup hears of it, and the group acts on its own.
+TEST_F(CrewedTest, AUnitIsInvestigatedByTheGuideWithEveryCaptainTold)
+{
+    AIOrder order;
+    order.m_eOrder = 214;
+    order.m_nValue1 = 77;
+    EXPECT_FALSE(m_cmdr.OnKind214(&order));
+    SUnit* guide = Ship(1, 0x405000);
+    SUnit* second = Ship(2, 0x405000);
+    EXPECT_FALSE(m_cmdr.OnKind214(nullptr));
+    ASSERT_TRUE(m_cmdr.OnKind214(&order));
+    EXPECT_EQ(AITacBasicVesselGroup::INVESTIGATING, m_cmdr.m_nActionState);
+    EXPECT_TRUE(m_cmdr.GetFlags() & 8u);
+    const std::vector<std::pair<uint32_t, intptr_t>> toGuide
+        = { { AIMSG_DC_ATTACK, 77 }, { AIMSG_INVESTIGATE_UNIT, (intptr_t)&order } };
+    EXPECT_EQ(toGuide, Captain(guide)->m_got);
+    const std::vector<std::pair<uint32_t, intptr_t>> toOther
+        = { { AIMSG_INVESTIGATE_UNIT, (intptr_t)&order } };
+    EXPECT_EQ(toOther, Captain(second)->m_got);
+    // A group already about something keeps its state.
+    m_cmdr.m_nActionState = AITacBasicVesselGroup::SHADOWING;
+    m_cmdr.OnMessage(0, AIMSG_INVESTIGATE_UNIT, (intptr_t)&order);
+    EXPECT_EQ(AITacBasicVesselGroup::SHADOWING, m_cmdr.m_nActionState);
+    EXPECT_EQ(4u, Captain(guide)->m_got.size());
+}
+
+// An intercept by attack mode: the best-armed ship's depth-charge run with
+// the others in a wedge behind it, or the guide on an attack course or at
+// 8000 m; no armed ship ends the hunt.
+TEST_F(CrewedTest, AnInterceptGoesToTheShipItsModeNames)
+{
+    SUnit* guide = Ship(1, 0x405000, 1.0f);
+    SUnit* best = Ship(2, 0x405000, 3.0f);
+    SUnit* third = Ship(3, 0x402000, 2.0f);
+    SContact* boat = Seen(40);
+    struct Case
+    {
+        intptr_t mode;
+        SUnit* attacker;
+        uint32_t message;
+    };
+    // (The wedge of a best-armed run makes that ship the guide, so it comes
+    // last.)
+    const Case cases[] = {
+        { AITacBasicVesselGroup::ATTACK_MODE_GUIDE_COURSE, guide, AIMSG_ATTACK_COURSE },
+        { AITacBasicVesselGroup::ATTACK_MODE_GUIDE_8000, guide, AIMSG_ATTACK_8000 },
+        { 0x400, nullptr, 0 },
+        { AITacBasicVesselGroup::ATTACK_MODE_BEST_ARMED, best, AIMSG_DC_ATTACK },
+    };
+    for (const Case& c : cases) {
+        for (SUnit* u : { guide, best, third })
+            AI(u)->m_got.clear();
+        AIOrder order;
+        order.m_eOrder = 230;
+        order.m_nValue1 = 40;
+        order.m_nValue2 = c.mode;
+        EXPECT_EQ(c.attacker != nullptr, m_cmdr.OnKind230(&order)) << c.mode;
+        EXPECT_TRUE(m_cmdr.GetFlags() & 8u);
+        for (SUnit* u : { guide, best, third }) {
+            const auto& got = AI(u)->m_got;
+            const bool attacks = u == c.attacker;
+            const bool told
+                = std::find(got.begin(), got.end(), std::make_pair(c.message, (intptr_t)boat)) != got.end();
+            EXPECT_EQ(attacks, told) << c.mode << " " << u->GetID();
+        }
+    }
+    // The wedge forms on the attacker.
+    AIOrder order;
+    order.m_eOrder = 230;
+    order.m_nValue1 = 40;
+    order.m_nValue2 = AITacBasicVesselGroup::ATTACK_MODE_BEST_ARMED;
+    ASSERT_TRUE(m_cmdr.OnKind230(&order));
+    EXPECT_EQ(FORMATION_WEDGE, m_cmdr.m_stations.m_nFormationKind);
+    EXPECT_EQ(best->GetID(), m_cmdr.m_stations.m_nFormationId);
+    // An unknown contact: nobody is told.
+    order.m_nValue1 = 41;
+    AI(best)->m_got.clear();
+    EXPECT_FALSE(m_cmdr.OnKind230(&order));
+    EXPECT_EQ(0, Count(AI(best)->m_got, AIMSG_DC_ATTACK));
+    // Nobody armed: no attack, and the hunt ends.
+    for (SUnit* u : { guide, best, third })
+        AI(u)->m_rating = 0.0f;
+    m_cmdr.m_nActionState = AITacBasicVesselGroup::ASW_APPROACH;
+    m_cmdr.m_events.clear();
+    order.m_nValue1 = 40;
+    EXPECT_FALSE(m_cmdr.OnKind230(&order));
+    ASSERT_FALSE(m_cmdr.m_events.empty());
+    EXPECT_EQ((uint32_t)AIMSG_GROUP_EVENT_4068, m_cmdr.m_events[0].first);
+    EXPECT_EQ(AITacBasicVesselGroup::ON_PATROL, m_cmdr.m_nActionState);
+    EXPECT_FALSE(m_cmdr.OnKind230(nullptr));
+}
+
+// The hunt's attack (kind 231): the best-armed ship runs in on the boat its
+// depth charges are set for, the group wedged behind it, in state 20.
+TEST_F(CrewedTest, AnAswAttackSendsTheBestArmedShipOnItsDepthChargeTarget)
+{
+    AIOrder order;
+    order.m_eOrder = AITacBasicVesselGroup::ORDER_KIND_INITIATE_ASW;
+    EXPECT_FALSE(m_cmdr.DispatchOrder(nullptr));
+    Ship(1, 0x405000, 1.0f);
+    SUnit* best = Ship(2, 0x405000, 3.0f);
+    SContact* boat = Seen(40);
+    m_cmdr.m_nActionState = AITacBasicVesselGroup::ASW_APPROACH;
+    // No target for the depth charges yet.
+    EXPECT_FALSE(m_cmdr.InitiateAsw(&order));
+    EXPECT_EQ(AITacBasicVesselGroup::ASW_APPROACH, m_cmdr.m_nActionState);
+
+    RatedVessel* ai = AI(best);
+    ai->m_pDepthChargeRacks = new AIDirectorBattery();
+    AIDepthChargeGunner* gunner = new AIDepthChargeGunner();
+    ASSERT_TRUE(ai->m_pDepthChargeRacks->Add(gunner));
+    gunner->m_pTarget = boat;
+    ai->SetDepthChargeChoice(DC_CHOICE_RACKS);
+    EXPECT_TRUE(m_cmdr.DispatchOrder(&order));
+    EXPECT_EQ(AITacBasicVesselGroup::ASW_ATTACK, m_cmdr.m_nActionState);
+    EXPECT_EQ(1, Count(ai->m_got, AIMSG_DC_ATTACK));
+    EXPECT_EQ(std::make_pair((uint32_t)AIMSG_DC_ATTACK, (intptr_t)boat), ai->m_got.back());
+    EXPECT_EQ(FORMATION_WEDGE, m_cmdr.m_stations.m_nFormationKind);
+    EXPECT_EQ(best->GetID(), m_cmdr.m_stations.m_nFormationId);
+}
+
+// Attacking with the guide: the guide's captain leads with the record, every
+// ship gets its engagement range and every captain its parameters.
+TEST_F(CrewedTest, TheGuideLeadsAnAttackWithEveryShipsEngagementSet)
+{
+    float throttle = 0.8f;
+    int32_t record[6] = { 40, 0, 0, 22, 1, 6 };
+    std::memcpy(&record[2], &throttle, sizeof throttle);
+    EXPECT_FALSE(m_cmdr.AttackWithGuide(record));
+    SUnit* guide = Ship(1, 0x405000);
+    SUnit* second = Ship(2, 0x405000);
+    EXPECT_FALSE(m_cmdr.AttackWithGuide(nullptr));
+    ASSERT_TRUE(m_cmdr.AttackWithGuide(record));
+    EXPECT_TRUE(m_cmdr.GetFlags() & 8u);
+    EXPECT_EQ(1, Count(Captain(guide)->m_got, AIMSG_ATTACK_WITH_GUIDE));
+    EXPECT_EQ(0, Count(Captain(second)->m_got, AIMSG_ATTACK_WITH_GUIDE));
+    for (SUnit* u : { guide, second }) {
+        EXPECT_EQ((std::vector<std::vector<int32_t>> { { 6, 0, 0, 22 } }), AI(u)->m_ranges) << u->GetID();
+        EXPECT_EQ((std::vector<std::vector<int32_t>> { { 1, 6 } }), Captain(u)->m_parameters) << u->GetID();
+    }
 }
