@@ -252,13 +252,21 @@ bool AIGroupCmdr::OnPicketLine(AIOrder* order)
 
 bool AIGroupCmdr::OnLoiter(AIOrder* order)
 {
-    const AIOrderLoiter* loiter = dynamic_cast<const AIOrderLoiter*>(order);
-    if (!loiter)
+    if (!order || order->m_eOrder != AI_ORDER_LOITER)
         return false;
-    const float longitude = FloatOf(loiter->m_aExtra[0]);
-    const float latitude = FloatOf(loiter->m_aExtra[1]);
-    const float altitude = FloatOf(loiter->m_aExtra[2]);
-    const float heading = FloatOf(loiter->m_aExtra[4]);
+    // The centre and the height travel in values a, b and c: that is what
+    // the scenario line fills, what a saved order keeps and what a copy
+    // carries (a copied loiter order is a plain order). Only an order built
+    // as a loiter order can name the heading of its circuit; any other
+    // loiters with its long leg to the north.
+    const float longitude = order->GetFloat1();
+    const float latitude = order->GetFloat2();
+    const float altitude = order->GetFloat3();
+    const AIOrderLoiter* loiter = dynamic_cast<const AIOrderLoiter*>(order);
+    const float heading = loiter ? FloatOf(loiter->m_aExtra[4]) : 0.0f;
+    if (!std::isfinite(longitude) || !std::isfinite(latitude) || !std::isfinite(altitude)
+        || !std::isfinite(heading))
+        return false;
     m_orders.m_main.Clear(true);
     m_orders.m_interrupt.Clear(true);
     AIOrder* speed = NewTelegraphOrder(3);

@@ -1,3 +1,4 @@
+#include "support/ScratchFolder.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -5,8 +6,10 @@
 #include "ai/AIMessages.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AIUnit.h"
+#include "engine/UFileProfile.h"
 #include "systems/SSystem.h"
 #include "world/SContact.h"
+#include "world/SGeoPosition.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
@@ -331,9 +334,9 @@ TEST_F(GroupCmdrTest, ALoiterOrderSetsUpACircuitRoundItsCentre)
 {
     AIOrderLoiter loiter;
     const float centre[2] = { -20.0f, 47.0f }, altitude = 300.0f, heading = 0.0f;
-    std::memcpy(&loiter.m_aExtra[0], &centre[0], 4);
-    std::memcpy(&loiter.m_aExtra[1], &centre[1], 4);
-    std::memcpy(&loiter.m_aExtra[2], &altitude, 4);
+    loiter.SetFloat1(centre[0]);
+    loiter.SetFloat2(centre[1]);
+    loiter.SetFloat3(altitude);
     std::memcpy(&loiter.m_aExtra[4], &heading, 4);
     m_cmdr->GetOrders().m_main.AppendStep(NewTelegraphOrder(1));
     ASSERT_TRUE(m_cmdr->OnLoiter(&loiter));
@@ -359,6 +362,35 @@ TEST_F(GroupCmdrTest, ALoiterOrderSetsUpACircuitRoundItsCentre)
     AIOrder* loop = m_cmdr->GetOrders().m_main.StepAt(4);
     EXPECT_EQ(1, (int32_t)loop->m_nValue1);
     EXPECT_EQ(-1, (int32_t)loop->m_nValue2);
+}
+
+// A scenario's loiter line reaches the commander as a copy made by
+// InsertOrders; the circuit goes round the centre and height the line gives.
+TEST_F(GroupCmdrTest, AScenarioLoiterCirclesTheCentreOfItsLine)
+{
+    kvtest::ScratchFolder folder;
+    folder.Write("scen.ini", "[GROUP1]\nOrder1.1=Loiter,-20,47,300\n");
+    UFileProfile profile(folder.Path(), "scen.ini");
+    ASSERT_TRUE(profile.Open());
+    AIOrder* line = ParseOrder(&profile, "GROUP1", 1, 1);
+    ASSERT_NE(nullptr, line);
+    ASSERT_TRUE(m_cmdr->InsertOrders(line));
+    line->DeleteTree();
+    AIOrder* first = m_cmdr->GetOrders().m_main.m_pHead;
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, first->m_pSibling);
+    EXPECT_FLOAT_EQ(300.0f, first->m_pSibling->GetFloat1());
+    SGeoPosition centre, at, far;
+    centre.Set(-20.0, 47.0, 0.0);
+    ASSERT_NE(nullptr, first->m_pNext);
+    at.Set(first->m_pNext->GetFloat1(), first->m_pNext->GetFloat2(), 0.0);
+    EXPECT_NEAR(0.0, centre.GetDistance2D(at), 20.0);
+    // With no heading the long leg runs north of the centre.
+    AIOrder* leg = first->m_pNext->m_pNext;
+    ASSERT_NE(nullptr, leg);
+    far.Set(leg->GetFloat1(), leg->GetFloat2(), 0.0);
+    EXPECT_NEAR(8000.0, centre.GetDistance2D(far), 20.0);
+    EXPECT_GT(far.GetLatitude(), centre.GetLatitude());
 }
 
 TEST_F(GroupCmdrTest, SpeedModeChangesStartAndStopTheZigZag)
