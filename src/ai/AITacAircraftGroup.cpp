@@ -496,20 +496,22 @@ bool AITacAircraftGroup::SyncGroupMotion(bool takeOver)
 {
     if (!takeOver || !m_pGroup)
         return true;
-    // The own guide first, then each subgroup's guide in turn.
-    AINavigator* navigator = GuideNavigator();
-    for (SUnitGroup* g = m_pGroup->GetFirstChild(); !navigator && g; g = g->GetNextSibling()) {
-        AIGroupCmdr* sub = dynamic_cast<AIGroupCmdr*>(g->GetCommander());
-        SUnit* guide = nullptr;
-        if (!sub || !sub->GetGuide(&guide, nullptr) || !guide)
+    // The own lead first, then each subgroup's lead in turn: the first one
+    // under way gives the flight its course and speed.
+    SUnit* guides[1 + MAX_COLLECTED];
+    int n = 0;
+    guides[n++] = GetFormationGuide(false);
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g && n < 1 + MAX_COLLECTED; g = g->GetNextSibling())
+        if (AIBasicCmdr* sub = OfGroup(g))
+            guides[n++] = sub->GetFormationGuide(false);
+    for (int i = 0; i < n; ++i) {
+        AIUnit* ai = guides[i] ? dynamic_cast<AIUnit*>(guides[i]->GetAIObject()) : nullptr;
+        float speed = 0.0f, course = 0.0f;
+        if (!ai || !ai->m_pNavigator || !ai->m_pNavigator->GetMoveToInfo(&speed, &course))
             continue;
-        if (AIUnit* ai = dynamic_cast<AIUnit*>(guide->GetAIObject()))
-            navigator = ai->m_pNavigator;
-    }
-    float speed = 0.0f, course = 0.0f;
-    if (navigator && navigator->GetMoveToInfo(&speed, &course)) {
         m_pGroup->SetCourse(course);
         m_pGroup->SetSpeed(speed);
+        break;
     }
     return true;
 }

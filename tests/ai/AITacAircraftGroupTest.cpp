@@ -872,34 +872,64 @@ TEST_F(AircraftGroupTest, ANewLeadTakesOverTheMove)
     m_cmdr->m_pCmdr = nullptr;
 }
 
-// The flight takes the lead's course and speed when asked to.
+// The flight takes the course and speed of its lead when asked to, or of a
+// subgroup's lead when its own is not under way.
 TEST_F(AircraftGroupTest, GroupMotionFollowsTheLead)
 {
     AddFlight(2);
-    m_members[0]->m_fMaxSpeed = 120.0f;
-    SPropulsion* engines = new SPropulsion(1, m_members[0], 1);
-    m_members[0]->AddSystem(engines);
-    AINavigator* nav = new AINavigator();
-    nav->SetUnit(m_members[0]);
-    nav->SetOwner(AI(m_members[0]));
-    nav->SetPropulsion(engines);
-    AI(m_members[0])->m_pNavigator = nav;
+    // A subgroup of one aircraft with a flight commander of its own.
+    SUnitGroup* sub = new SUnitGroup(0, "sub", 5, 1, false);
+    m_group->AddChildGroup(sub);
+    AITacAircraftGroup* subCmdr = new AITacAircraftGroup();
+    sub->SetCommander(subCmdr);
+    subCmdr->SetGroup(sub);
+    SUnit* subLead = MakeTestUnit(UNIT_CAT_AIRCRAFT, 21, "aircraft", 1);
+    subLead->SetAIObject(new NotingUnitAI());
+    m_world->AddUnit(subLead);
+    sub->AddUnit(subLead, false);
+    ASSERT_TRUE(subCmdr->SetFormation(FORMATION_COLUMN, 500.0f, 21, 0));
+    // Each lead flies toward a point 5 km off: the own lead east, the
+    // subgroup's lead north.
+    auto navigator = [this](SUnit* u, float east, float north, float throttle) {
+        u->m_fMaxSpeed = 120.0f;
+        SPropulsion* engines = new SPropulsion(1, u, 1);
+        u->AddSystem(engines);
+        AINavigator* nav = new AINavigator();
+        nav->SetUnit(u);
+        nav->SetOwner(static_cast<AIUnit*>(u->GetAIObject()));
+        nav->SetPropulsion(engines);
+        static_cast<AIUnit*>(u->GetAIObject())->m_pNavigator = nav;
+        nav->m_Destination = u->GetPhysicsObject()->GetGeoPosition(true);
+        nav->m_Destination.AddLocal(east, 0.0f, north);
+        nav->m_fOrderedThrottle = throttle;
+        return nav;
+    };
+    AINavigator* own = navigator(m_members[0], 5000.0f, 0.0f, 0.8f);
+    AINavigator* other = navigator(subLead, 0.0f, 5000.0f, 0.5f);
     m_group->m_fTopSpeed = 200.0f;
-    m_group->SetCourse(0.0f);
-    m_group->SetSpeed(0.0f);
-    EXPECT_TRUE(m_cmdr->SyncGroupMotion(true));
-    EXPECT_FLOAT_EQ(0.0f, m_group->GetSpeed()) << "a lead that is not moving gives nothing";
-    SGeoPosition east = m_members[0]->GetPhysicsObject()->GetGeoPosition(true);
-    east.AddLocal(5000.0f, 0.0f, 0.0f);
-    nav->m_uOfficerFlags |= NAV_MOVING;
-    nav->m_Destination = east;
-    nav->m_fOrderedThrottle = 0.8f;
-    EXPECT_TRUE(m_cmdr->SyncGroupMotion(false));
-    EXPECT_FLOAT_EQ(0.0f, m_group->GetSpeed());
-    EXPECT_TRUE(m_cmdr->SyncGroupMotion(true));
-    EXPECT_FLOAT_EQ(nav->GetOrderedSpeed(), m_group->GetSpeed());
-    EXPECT_GT(m_group->GetSpeed(), 0.0f);
-    EXPECT_NEAR(1.5707963f, m_group->GetCourse(), 0.01f);
+    const struct
+    {
+        bool takeOver;
+        bool ownMoving;
+        bool otherMoving;
+        float speed;
+        float course;
+    } cases[] = {
+        { true, true, true, 96.0f, 1.5707963f },
+        { true, false, true, 60.0f, 0.0f },
+        { true, false, false, 0.0f, 3.0f },
+        { false, true, true, 0.0f, 3.0f },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.takeOver << c.ownMoving << c.otherMoving);
+        m_group->SetCourse(3.0f);
+        m_group->SetSpeed(0.0f);
+        own->m_uOfficerFlags = c.ownMoving ? NAV_MOVING : 0u;
+        other->m_uOfficerFlags = c.otherMoving ? NAV_MOVING : 0u;
+        EXPECT_TRUE(m_cmdr->SyncGroupMotion(c.takeOver));
+        EXPECT_FLOAT_EQ(c.speed, m_group->GetSpeed());
+        EXPECT_NEAR(c.course, m_group->GetCourse(), 0.01f);
+    }
 }
 
 // A saved flight reads back into a flight that saves the same bytes; a cut
