@@ -14,6 +14,7 @@
 #include "ai/AIVessel.h"
 #include "ai/AIVesselNavigator.h"
 #include "engine/PClock.h"
+#include "support/ConvoyBattle.h"
 #include "systems/SCommunication.h"
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
@@ -1028,3 +1029,46 @@ void BM_VesselCrews(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_VesselCrews)->Arg(2048)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// ---- Convoy battles with all their AI ---------------------------------------
+
+namespace {
+
+// A convoy battle as the scene tests build it (support/ConvoyBattle.h): 8
+// merchants in four columns with 3 escorts, a pack of 3 submarines ahead of
+// them and a flight of 2 dive bombers astern, every AI object made by the
+// factory, the world stepped by its own frame loop at compression 2048. The
+// argument is the number of such battles in the one world, far apart (16
+// battles are 256 units). One iteration is one base step (51.2 s); the
+// figures are simulated seconds per real second and the AI's share of the
+// time.
+void BM_ConvoyBattle(benchmark::State& state)
+{
+    kvtest::ConvoyBattleSetup setup;
+    setup.submarines = 3;
+    setup.aircraft = 2;
+    setup.compression = 2048;
+    setup.battles = (int)state.range(0);
+    kvtest::ConvoyBattle battle(setup);
+    kvtest::BattleWorld& world = battle.World();
+    const double start = battle.Now();
+    const double aiStart = world.m_dAISeconds;
+    double real = 0.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        battle.Run(world.GetTimeStep());
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        real += t;
+        state.SetIterationTime(t);
+    }
+    const double simulated = battle.Now() - start;
+    const double ai = world.m_dAISeconds - aiStart;
+    state.counters["units"] = benchmark::Counter((double)battle.m_units.size());
+    state.counters["sim s/real s"] = benchmark::Counter(real > 0.0 ? simulated / real : 0.0);
+    state.counters["AI share"] = benchmark::Counter(real > 0.0 ? ai / real : 0.0);
+    state.counters["AI ms/sim s"] = benchmark::Counter(simulated > 0.0 ? ai * 1000.0 / simulated : 0.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_ConvoyBattle)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -45,12 +45,15 @@ bool BodyPosition(SUnit* unit, SGeoPosition& out)
 
 bool SContact::GetReferencePosition(SGeoPosition& out) const
 {
-    SUnit* player = g_pWorld ? g_pWorld->GetPlayerUnit() : nullptr;
     SUnitGroup* group = m_pPlot ? m_pPlot->GetOwnerGroup() : nullptr;
     SUnit* owner = m_pPlot ? m_pPlot->GetUnit() : nullptr;
-    if (player
-        && ((group && (group->GetTopGroup()->GetFlags() & GROUP_FLAG_PLAYER)) || (owner && owner == player))
-        && BodyPosition(player, out))
+    // The player's unit is looked for (a walk over every unit) only when the
+    // plot is the player's; every estimate of every plot comes here.
+    const bool playersGroup = group && (group->GetTopGroup()->GetFlags() & GROUP_FLAG_PLAYER);
+    SUnit* player = (playersGroup || (owner && owner->IsHumanControlled())) && g_pWorld
+        ? g_pWorld->GetPlayerUnit()
+        : nullptr;
+    if (player && (playersGroup || owner == player) && BodyPosition(player, out))
         return true;
     if (group) {
         out = group->GetTopGroup()->GetPosition();
@@ -58,7 +61,7 @@ bool SContact::GetReferencePosition(SGeoPosition& out) const
     }
     if (BodyPosition(owner, out))
         return true;
-    if (BodyPosition(player, out))
+    if (BodyPosition(g_pWorld ? g_pWorld->GetPlayerUnit() : nullptr, out))
         return true;
     FatalError(-1, "No reference location for computing range and bearing error", __LINE__, KV_SOURCE_FILE,
         __TIMESTAMP__);

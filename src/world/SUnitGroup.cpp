@@ -78,8 +78,6 @@ SUnitGroup* SUnitGroup::Clone()
 
 SUnitGroup::~SUnitGroup()
 {
-    delete m_pCommander;
-    m_pCommander = nullptr;
     while (m_pFirstChild) {
         SUnitGroup* c = m_pFirstChild;
         m_pFirstChild = c->m_pNextSibling;
@@ -101,6 +99,10 @@ SUnitGroup::~SUnitGroup()
         if (m_pFirstUnit == u)
             m_pFirstUnit = next;
     }
+    // The commander goes last: the members' crews and the subgroups'
+    // commanders answer to it, and the units leaving still send it news.
+    delete m_pCommander;
+    m_pCommander = nullptr;
     delete m_pPlot;
 }
 

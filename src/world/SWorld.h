@@ -282,7 +282,8 @@ public:
     void UpdateHalfSecond();
     void UpdateGroupsFast();
     void UpdateUnitsSlow();
-    void UpdateAI();
+    // The AI pass of the units, groups and sides (a benchmark times it).
+    virtual void UpdateAI();
     // The steps of one frame over the accumulator; the simulated time they
     // cover (less than the accumulator held when the frame ran out of time).
     float RunSteps();

@@ -36,6 +36,7 @@
 #include "world/SPlot.h"
 #include "world/SUnitGroup.h"
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -103,6 +104,21 @@ public:
     }
 };
 
+// The test world, timing its AI passes.
+class BattleWorld : public TestWorld
+{
+public:
+    void UpdateAI() override
+    {
+        const auto start = std::chrono::steady_clock::now();
+        TestWorld::UpdateAI();
+        m_dAISeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++m_nAIPasses;
+    }
+    double m_dAISeconds = 0.0;
+    long m_nAIPasses = 0;
+};
+
 struct ConvoyBattleSetup
 {
     int merchants = 8;
@@ -120,6 +136,10 @@ struct ConvoyBattleSetup
     float aircraftHeight = 3000.0f;
     int compression = 32;
     uint32_t seed = 1234;
+    // Convoy battles in the one world, each its own convoy, pack and flight,
+    // so far apart that none meets another.
+    int battles = 1;
+    float battleSpacing = 400000.0f;
 };
 
 class ConvoyBattle
@@ -134,7 +154,7 @@ public:
     {
         ResetSideInfo();
         SeedRandom(setup.seed);
-        m_world.reset(new TestWorld());
+        m_world.reset(new BattleWorld());
         m_world->m_nFlags |= 0x10;
         m_enviro.reset(new SEnviroMgr());
         g_pEnviroMgr = m_enviro.get();
@@ -143,14 +163,22 @@ public:
         for (int32_t side : { ALLIES, AXIS })
             g_aSideInfo[side].pCommander = m_factory.CreateSideCommander(nullptr, nullptr, side);
 
-        BuildConvoy();
-        if (setup.submarines > 0)
-            BuildPack();
-        if (setup.aircraft > 0)
-            BuildFlight();
+        // Several battles lie on a square grid, each out of the others' reach.
+        const int battles = setup.battles < 1 ? 1 : setup.battles;
+        const int across = (int)std::ceil(std::sqrt((double)battles));
+        for (int k = 0; k < battles; ++k) {
+            m_origin = RVector3(
+                (float)(k % across) * setup.battleSpacing, 0.0f, (float)(k / across) * setup.battleSpacing);
+            BuildConvoy();
+            if (setup.submarines > 0)
+                BuildPack();
+            if (setup.aircraft > 0)
+                BuildFlight();
+        }
         for (SUnit* u : m_units)
             m_factory.CreateAIForUnit(u, 0);
-        GiveConvoyItsRoute();
+        for (size_t k = 0; k < m_convoys.size(); ++k)
+            GiveConvoyItsRoute(m_convoys[k], m_guides[k]);
     }
 
     ~ConvoyBattle()
@@ -186,7 +214,7 @@ public:
     }
 
     double Now() const { return m_now; }
-    TestWorld& World() { return *m_world; }
+    BattleWorld& World() { return *m_world; }
 
     AICommander* ConvoyCommander() const { return Commander(m_convoy); }
     static AICommander* Commander(SUnitGroup* g)
@@ -202,7 +230,10 @@ public:
     // The route's way points, in local metres.
     const std::vector<RVector3>& Route() const { return m_route; }
 
+    // The first battle's convoy and groups; every convoy and its guide.
     SUnitGroup* m_convoy = nullptr;
+    std::vector<SUnitGroup*> m_convoys;
+    std::vector<SUnit*> m_guides;
     std::vector<SUnitGroup*> m_divisions;
     SUnitGroup* m_escortGroup = nullptr;
     SUnitGroup* m_pack = nullptr;
@@ -310,9 +341,13 @@ private:
     void BuildConvoy()
     {
         const ConvoyBattleSetup& s = m_setup;
-        m_convoy = new SUnitGroup(2, "convoy", NextGroupId(), ALLIES, false);
-        m_world->AddGroup(m_convoy);
-        MakeGroupCommander(GROUP_KIND_CONVOY, 7, m_convoy);
+        const bool first = m_convoys.empty();
+        SUnitGroup* convoy = new SUnitGroup(2, "convoy", NextGroupId(), ALLIES, false);
+        m_world->AddGroup(convoy);
+        MakeGroupCommander(GROUP_KIND_CONVOY, 7, convoy);
+        m_convoys.push_back(convoy);
+        if (first)
+            m_convoy = convoy;
         const int columns = s.columns < 1 ? 1 : s.columns;
         const int perColumn = (s.merchants + columns - 1) / columns;
         // Column c lies c spacings to starboard of the first; ships of a
@@ -322,39 +357,44 @@ private:
         int placed = 0;
         for (int c = 0; c < columns && placed < s.merchants; ++c) {
             SUnitGroup* division = new SUnitGroup(1, "division", NextGroupId(), ALLIES, false);
-            m_convoy->AddChildGroup(division);
+            convoy->AddChildGroup(division);
             MakeGroupCommander(GROUP_KIND_DIVISION, 7, division);
-            m_divisions.push_back(division);
+            if (first)
+                m_divisions.push_back(division);
             for (int k = 0; k < perColumn && placed < s.merchants; ++k, ++placed) {
-                const RVector3 at = right * ((float)c * s.spacing) - ahead * ((float)k * s.spacing);
-                SUnit* u = Ship(0x40E000, "merchant", (float)at.x, (float)at.z, false);
+                const RVector3 at
+                    = m_origin + right * ((float)c * s.spacing) - ahead * ((float)k * s.spacing);
+                SUnit* u = Ship(0x40E000, "merchant", at.x, at.z, false);
                 m_world->AddUnit(u);
                 SWorld::AssignUnitToGroup(u, division, ALLIES, k == 0);
+                if (placed == 0)
+                    m_guides.push_back(u);
                 m_merchants.push_back(u);
                 m_units.push_back(u);
             }
         }
         if (s.escorts > 0) {
-            m_escortGroup = new SUnitGroup(1, "escorts", NextGroupId(), ALLIES, false);
-            m_convoy->AddChildGroup(m_escortGroup);
-            MakeGroupCommander(GROUP_KIND_DIVISION, 1, m_escortGroup);
+            SUnitGroup* escorts = new SUnitGroup(1, "escorts", NextGroupId(), ALLIES, false);
+            convoy->AddChildGroup(escorts);
+            MakeGroupCommander(GROUP_KIND_DIVISION, 1, escorts);
+            if (first)
+                m_escortGroup = escorts;
             // The escorts screen ahead and on the beams of the columns.
             const float width = (float)(columns - 1) * s.spacing;
             for (int e = 0; e < s.escorts; ++e) {
                 const float lateral = s.escorts == 1
                     ? width * 0.5f
                     : -s.spacing + (width + 2.0f * s.spacing) * (float)e / (float)(s.escorts - 1);
-                const RVector3 at = right * lateral + ahead * (1.5f * s.spacing);
-                SUnit* u = Ship(0x405000, "escort", (float)at.x, (float)at.z, true);
+                const RVector3 at = m_origin + right * lateral + ahead * (1.5f * s.spacing);
+                SUnit* u = Ship(0x405000, "escort", at.x, at.z, true);
                 m_world->AddUnit(u);
-                SWorld::AssignUnitToGroup(u, m_escortGroup, ALLIES, e == 0);
+                SWorld::AssignUnitToGroup(u, escorts, ALLIES, e == 0);
                 m_escorts.push_back(u);
                 m_units.push_back(u);
             }
         }
-        for (SUnitGroup* g : { m_convoy })
-            Commanded(g);
-        for (SUnitGroup* g = m_convoy->GetFirstChild(); g; g = g->GetNextSibling())
+        Commanded(convoy);
+        for (SUnitGroup* g = convoy->GetFirstChild(); g; g = g->GetNextSibling())
             Commanded(g);
     }
 
@@ -374,18 +414,20 @@ private:
     void BuildPack()
     {
         const ConvoyBattleSetup& s = m_setup;
-        m_pack = new SUnitGroup(5, "pack", NextGroupId(), AXIS, false);
-        m_world->AddGroup(m_pack);
-        MakeGroupCommander(GROUP_KIND_WOLFPACK, 5, m_pack);
-        Commanded(m_pack);
+        SUnitGroup* pack = new SUnitGroup(5, "pack", NextGroupId(), AXIS, false);
+        m_world->AddGroup(pack);
+        MakeGroupCommander(GROUP_KIND_WOLFPACK, 5, pack);
+        Commanded(pack);
+        if (!m_pack)
+            m_pack = pack;
         const RVector3 ahead = Along(s.heading, 1.0f);
         const RVector3 right = Along(s.heading + 1.5707964f, 1.0f);
         for (int i = 0; i < s.submarines; ++i) {
             const float lateral = ((float)i - 0.5f * (float)(s.submarines - 1)) * 3000.0f;
-            const RVector3 at = ahead * s.subRange + right * lateral;
-            SUnit* u = Boat((float)at.x, (float)at.z, s.heading + 3.1415927f);
+            const RVector3 at = m_origin + ahead * s.subRange + right * lateral;
+            SUnit* u = Boat(at.x, at.z, s.heading + 3.1415927f);
             m_world->AddUnit(u);
-            SWorld::AssignUnitToGroup(u, m_pack, AXIS, i == 0);
+            SWorld::AssignUnitToGroup(u, pack, AXIS, i == 0);
             m_submarines.push_back(u);
             m_units.push_back(u);
         }
@@ -434,14 +476,16 @@ private:
     void BuildFlight()
     {
         const ConvoyBattleSetup& s = m_setup;
-        m_flight = new SUnitGroup(6, "flight", NextGroupId(), AXIS, false);
-        m_world->AddGroup(m_flight);
-        MakeGroupCommander(GROUP_KIND_AIR_WING, 44, m_flight);
-        Commanded(m_flight);
-        const RVector3 astern = Along(s.heading + 3.1415927f, s.aircraftRange);
+        SUnitGroup* flight = new SUnitGroup(6, "flight", NextGroupId(), AXIS, false);
+        m_world->AddGroup(flight);
+        MakeGroupCommander(GROUP_KIND_AIR_WING, 44, flight);
+        Commanded(flight);
+        if (!m_flight)
+            m_flight = flight;
+        const RVector3 astern = m_origin + Along(s.heading + 3.1415927f, s.aircraftRange);
         for (int i = 0; i < s.aircraft; ++i) {
             SUnit* u = new SUnit(UNIT_CAT_AIRCRAFT, NextId(), "dive bomber", "dive bomber");
-            u->m_uType = 0xC01000;
+            u->m_uType = 0xC04000;
             SObject* body = new SObject(u, "airframe");
             u->SetPhysicsObject(body);
             u->m_nCrewComplement = u->m_nCrew = 2;
@@ -460,7 +504,7 @@ private:
             u->Initialize();
             u->SetKinematicPhysics();
             m_world->AddUnit(u);
-            SWorld::AssignUnitToGroup(u, m_flight, AXIS, i == 0);
+            SWorld::AssignUnitToGroup(u, flight, AXIS, i == 0);
             m_aircraft.push_back(u);
             m_units.push_back(u);
         }
@@ -468,17 +512,18 @@ private:
 
     // The convoy forms its columns and sails its legs: the first leg along
     // the heading from the guide, each later one turned to starboard.
-    void GiveConvoyItsRoute()
+    void GiveConvoyItsRoute(SUnitGroup* convoy, SUnit* guide)
     {
-        AICommander* c = ConvoyCommander();
-        if (!c || m_merchants.empty())
+        AICommander* c = Commander(convoy);
+        if (!c || !guide)
             return;
         c->m_orders.Add(1, NewFormationOrder(FORMATION_CONVOY_LINE, m_setup.spacing, -1));
-        RVector3 at = Position(m_merchants[0]);
+        RVector3 at = Position(guide);
         float bearing = m_setup.heading;
         for (int i = 0; i < m_setup.legs; ++i) {
             at = at + Along(bearing, m_setup.legLength);
-            m_route.push_back(at);
+            if (convoy == m_convoy)
+                m_route.push_back(at);
             SGeoPosition point;
             point.SetLocal((float)at.x, 0.0f, (float)at.z);
             c->m_orders.Add(
@@ -490,13 +535,14 @@ private:
     int32_t NextGroupId() { return ++m_nLastGroupId; }
 
     ConvoyBattleSetup m_setup;
-    std::unique_ptr<TestWorld> m_world;
+    std::unique_ptr<BattleWorld> m_world;
     std::unique_ptr<SEnviroMgr> m_enviro;
     AIFactory m_factory;
     std::vector<RVector3> m_route;
     double m_now = 100.0;
     int32_t m_nLastId = 0;
     int32_t m_nLastGroupId = 0;
+    RVector3 m_origin;
 };
 
 } // namespace kvtest
