@@ -1020,12 +1020,12 @@ TEST_F(AircraftGroupTest, TheFactoryCommandsAirWings)
 
 namespace {
 
-// A bomb bay that notes its releases.
+// A bomb bay or the guns of an aircraft: notes its releases.
 class BombBay : public SWeapon
 {
 public:
-    explicit BombBay(SUnit* unit)
-        : SWeapon(PILOT_WEAPON_BOMBS, unit)
+    BombBay(uint32_t type, SUnit* unit)
+        : SWeapon(type, unit)
     {
     }
     int CountLoadedRounds(uint32_t) override { return 2; }
@@ -1051,6 +1051,22 @@ public:
     std::vector<Noted> m_log;
 };
 
+// An aircraft role of the scene: the type of its aircraft, the flight's
+// attack order and composition, the lead's reply, its weapon and height.
+struct Role
+{
+    const char* name;
+    uint32_t type;
+    uint32_t order;
+    uint32_t composition;
+    uint32_t reply;
+    uint32_t weapon;
+    float height;
+};
+
+const Role c_diveBombers = { "dive bombers", 0xC04000, AITacAircraftGroup::ORDER_KIND_DIVE_BOMB,
+    AITacAircraftGroup::COMPOSITION_DB_GROUP, AIMSG_AIR_4093, PILOT_WEAPON_BOMBS, 3000.0f };
+
 class AirWingScene : public kvtest::WorldFixture
 {
 protected:
@@ -1063,17 +1079,21 @@ protected:
         // The air wing's commander as the factory sets it up, one that
         // notes its messages.
         m_flight = new NotingFlight();
-        m_flight->m_uComposition = AITacAircraftGroup::COMPOSITION_DB_GROUP;
         m_wing->SetCommander(m_flight);
         m_flight->SetGroup(m_wing);
         m_boat = MakeTestUnit(UNIT_CAT_SUBMARINE, 30, "boat", 2);
         Place(m_boat, 1700.0f, 0.0f, 9800.0f, 0.0f);
         m_world->AddUnit(m_boat);
-        // Two dive bombers at 3000 m heading north, 300 m apart, with the
-        // unit AI and tactical commander the factory gives them.
+    }
+    // Two aircraft of the role heading north, 300 m apart, with the unit AI
+    // and tactical commander the factory gives them, and the flight's
+    // composition as the factory sets it.
+    void Crew(const Role& role)
+    {
+        m_flight->m_uComposition = role.composition;
         for (int i = 0; i < 2; ++i) {
             SUnit* u = MakeTestUnit(UNIT_CAT_AIRCRAFT, 11 + i, "bomber", 1);
-            u->m_uType = c_uDiveBomber;
+            u->m_uType = role.type;
             m_world->AddUnit(u);
             m_wing->AddUnit(u, false);
             u->AddSystem(new SPlot(u));
@@ -1084,7 +1104,7 @@ protected:
             controls->m_aControlRate[1] = c_fPitchRate;
             controls->m_aControlRate[2] = 1.0f;
             u->AddSystem(controls);
-            m_bombs.push_back(new BombBay(u));
+            m_bombs.push_back(new BombBay(role.weapon, u));
             u->AddSystem(m_bombs.back());
             AIObject* ai = CreateAIForUnit(u, 0);
             ASSERT_NE(nullptr, ai);
@@ -1094,7 +1114,7 @@ protected:
             m_aircraft.push_back(u);
             m_heading.push_back(0.0f);
             m_pitch.push_back(0.0f);
-            Place(u, -300.0f * (float)i, 3000.0f, -300.0f * (float)i, 0.0f);
+            Place(u, -300.0f * (float)i, role.height, -300.0f * (float)i, 0.0f);
             SContact* c = u->GetPlot()->AddContact(m_boat);
             c->m_estimate = At(1700.0f, 9800.0f);
             c->m_uFlags = CONTACT_RANGE | CONTACT_BEARING | CONTACT_HEIGHT | CONTACT_COURSE | CONTACT_SPEED
@@ -1158,7 +1178,6 @@ protected:
             u->GetAIObject()->Update(dt);
     }
 
-    static constexpr uint32_t c_uDiveBomber = 0xC04000;
     static constexpr float c_fDegree = 3.14159265f / 180.0f;
     static constexpr float c_fYawRate = 0.2f;
     static constexpr float c_fPitchRate = 0.3f;
@@ -1181,6 +1200,8 @@ protected:
 // from the flight, where it ends); the release report stops at the flight.
 TEST_F(AirWingScene, DiveBombersAttackASurfacedSubmarine)
 {
+    Crew(c_diveBombers);
+    ASSERT_FALSE(HasFatalFailure());
     AIOrder* attack = new AIOrder();
     attack->m_eOrder = AITacAircraftGroup::ORDER_KIND_DIVE_BOMB;
     attack->m_nValue1 = m_boat->GetID();
@@ -1223,3 +1244,55 @@ TEST_F(AirWingScene, DiveBombersAttackASurfacedSubmarine)
     EXPECT_EQ(0u, m_flight->Count(flight, AIMSG_AIR_4094));
     EXPECT_EQ(0u, m_flight->Count((intptr_t)m_aircraft[1], AIMSG_AIR_4093));
 }
+
+namespace {
+
+class AirWingRoles : public AirWingScene, public testing::WithParamInterface<Role>
+{
+};
+
+} // namespace
+
+// Level bombers and fighters ordered to attack the boat: the lead flies its
+// run and its release (the bombs) or its opening fire (the guns) reaches
+// the other aircraft's tactical commander through the flight, once.
+TEST_P(AirWingRoles, TheLeadsAttackReachesTheFlight)
+{
+    const Role& role = GetParam();
+    Crew(role);
+    ASSERT_FALSE(HasFatalFailure());
+    AIOrder* attack = new AIOrder();
+    attack->m_eOrder = role.order;
+    attack->m_nValue1 = m_boat->GetID();
+    m_flight->m_orders.Add(1, attack);
+    const intptr_t lead = (intptr_t)m_aircraft[0];
+    const intptr_t flight = (intptr_t)m_flight;
+    int steps = 0;
+    for (; steps < 3000 && m_flight->Count(lead, role.reply) == 0; ++steps) {
+        Step();
+        if (steps == 0) {
+            EXPECT_TRUE(Pilot(0)->GetMode() & NAV_ATTACK_KIND) << "the lead flies the run";
+            EXPECT_FALSE(Pilot(1)->GetMode() & NAV_ATTACK_KIND) << "the other keeps station";
+        }
+    }
+    ASSERT_EQ(1u, m_flight->Count(lead, role.reply)) << "no reply in " << steps << " steps";
+    EXPECT_EQ(1u, m_flight->Count(flight, role.reply));
+    EXPECT_EQ(0u, m_flight->Count((intptr_t)m_aircraft[1], role.reply));
+    if (role.weapon == PILOT_WEAPON_BOMBS) {
+        EXPECT_EQ(1u, m_bombs[0]->m_salvos.size());
+    } else {
+        EXPECT_TRUE(Pilot(0)->GetMode() & NAV_WEAPONS_ENGAGED);
+    }
+    EXPECT_TRUE(m_bombs[1]->m_salvos.empty());
+    EXPECT_FALSE(Pilot(1)->GetMode() & NAV_WEAPONS_ENGAGED);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, AirWingRoles,
+    testing::Values(
+        Role { "level bombers", 0xC03000, AITacAircraftGroup::ORDER_KIND_HLB_BOMB,
+            AITacAircraftGroup::COMPOSITION_HLB_GROUP, AIMSG_AIR_4096, PILOT_WEAPON_BOMBS, 1500.0f },
+        Role { "fighters", 0xC01000, AITacAircraftGroup::ORDER_KIND_STRAFE,
+            AITacAircraftGroup::COMPOSITION_FF_GROUP, AIMSG_AIR_4098, PILOT_WEAPON_GUNS, 500.0f }),
+    [](const testing::TestParamInfo<Role>& info) {
+        return info.param.name[0] == 'l' ? "Level" : "Fighters";
+    });
