@@ -10,6 +10,7 @@
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "systems/SIntercept.h"
+#include "systems/SPropulsion.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -159,6 +160,28 @@ void AITacSubmarine::Update(float dt)
     AITacBasicVessel::Update(dt);
 }
 
+// The navigator reports the depth it was ordered to (a height, negative
+// below the surface). A submerged boat with a snorkel that has come up to
+// where the snorkel head reaches the air runs its diesels through it.
+bool AITacSubmarine::SnorkelDepthReached(intptr_t orderedHeight) const
+{
+    const SSystem* plant = m_pUnit ? m_pUnit->GetPropulsion() : nullptr;
+    if (!plant || !(plant->GetFlags() & SYSTEM_FLAG_SNORKEL))
+        return false;
+    const float height = (float)(int32_t)orderedHeight;
+    return height < 0.0f && -height <= m_pUnit->GetSnorkelDepth();
+}
+
+// Raises the snorkel and starts the diesels; a snorkel that will not come
+// up sends the boat to the surface to charge there.
+void AITacSubmarine::Snorkel(AISubmarine* boat)
+{
+    if (boat->RaiseSnorkel(true))
+        boat->SetDiesels(true);
+    else
+        boat->SetDepth(0.0f);
+}
+
 void AITacSubmarine::CheckEvasion(AISubmarine* boat, AICommander* group, int32_t need)
 {
     SPlot* plot = m_pUnit->GetPlot();
@@ -284,9 +307,11 @@ void AITacSubmarine::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
     case AIMSG_NAV_HEADING_REACHED:
         if (group) {
             if (id == AIMSG_NAV_REPORT) {
-                if (IsSubmerged())
+                if (IsSubmerged()) {
                     AITacBasicVessel::OnMessage(sender, AIMSG_EVASION_REPORT, param);
-                else if (boat)
+                    if (boat && SnorkelDepthReached(param))
+                        Snorkel(boat);
+                } else if (boat)
                     boat->SetDiesels(true);
             }
             if (group->m_nActionState == CAPTAIN_EVADE_ACTIVE) {

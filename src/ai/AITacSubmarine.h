@@ -72,4 +72,6 @@ private:
     // One look for escorts while the group evades.
     void CheckEvasion(AISubmarine* boat, AICommander* group, int32_t need);
     bool IsSubmerged() const;
+    bool SnorkelDepthReached(intptr_t orderedHeight) const;
+    void Snorkel(AISubmarine* boat);
 };

@@ -290,6 +290,47 @@ TEST_F(SubmarineCaptainTest, TheNavigatorsReportsEndEachManoeuvre)
     }
 }
 
+// A submerged boat that reaches an ordered depth shallow enough for its
+// snorkel (the hull's minimum submerged depth of 15 m and 1.5 m more) runs
+// its diesels through the snorkel, or surfaces when the snorkel will not
+// come up; deeper, or without a snorkel, nothing changes.
+TEST_F(SubmarineCaptainTest, ADepthReachedWithinSnorkelDepthStartsTheDiesels)
+{
+    struct Case
+    {
+        bool snorkel;
+        float condition;
+        int32_t orderedHeight;
+        bool snorkelling;
+        uint32_t engines;
+        float newOrder; // the navigator's ordered height afterwards
+    };
+    const Case cases[] = {
+        { true, 1.0f, -16, true, ENGINE_MODE_CHARGING, -16.0f },
+        { true, 0.0f, -16, false, ENGINE_MODE_ELECTRIC, 0.0f },
+        { true, 1.0f, -25, false, ENGINE_MODE_ELECTRIC, -25.0f },
+        { false, 1.0f, -16, false, ENGINE_MODE_ELECTRIC, -16.0f },
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.orderedHeight);
+        SCOPED_TRACE(k.snorkel);
+        AISubmarine ai;
+        SUnit* boat = Boat(200.0f, (float)-k.orderedHeight, &ai);
+        SPropSeaDieselElec* plant = static_cast<SPropSeaDieselElec*>(boat->GetPropulsion());
+        if (k.snorkel)
+            plant->SetFlags(SYSTEM_FLAG_SNORKEL);
+        plant->m_fSnorkelCondition = k.condition;
+        plant->m_aEngineMode[0] = plant->m_aEngineMode[1] = ENGINE_MODE_ELECTRIC;
+        Nav(ai)->SetDepth((float)-k.orderedHeight);
+        m_group.m_nActionState = 0;
+        Captain(ai)->OnMessage(0, AIMSG_NAV_REPORT, (intptr_t)k.orderedHeight);
+        EXPECT_EQ(k.snorkelling, boat->IsSnorkeling());
+        EXPECT_EQ(k.engines, plant->m_aEngineMode[0]);
+        EXPECT_EQ(k.engines, plant->m_aEngineMode[1]);
+        EXPECT_FLOAT_EQ(k.newOrder, Nav(ai)->GetOrderedHeight());
+    }
+}
+
 TEST_F(SubmarineCaptainTest, GroupEventsBecomeDoctrineTriggers)
 {
     AICaptainContactReport enemy = { 1, 7, 3, 1000.0f, 0.0f };
