@@ -344,7 +344,8 @@ private:
     SUnit* UnitOfCaptain(const AIObject* captain) const;
     bool ProcessZigZag(AIOrder* order);
     // A group without subgroups: every ship is sent its station around the
-    // guide its ships follow, a ship without one taking the place it is in.
+    // guide its ships follow (else the formation's guide), a ship without
+    // one taking the place it is in.
     void ResynchroniseMembers();
     bool ProcessHuntTimer(AIOrder* timer);
     bool ProcessContactWatch(AIOrder* order);

@@ -512,8 +512,13 @@ void AITacBasicVesselGroup::ResynchroniseMembers()
             break;
         }
     }
-    SUnit* guide = guideId != -1 ? FindMemberDeep(guideId) : nullptr;
-    if (!guide && guideId != -1 && g_pWorld)
+    // Nobody follows a guide: the formation's own guide, if it has one.
+    if (guideId == -1)
+        guideId = m_stations.m_nFormationId;
+    if (guideId == -1)
+        return;
+    SUnit* guide = FindMemberDeep(guideId);
+    if (!guide && g_pWorld)
         guide = g_pWorld->FindUnit(guideId);
     SObject* guideBody = guide ? guide->GetPhysicsObject() : nullptr;
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {

@@ -1047,6 +1047,14 @@ TEST_F(VesselGroupTest, AGroupWithoutSubgroupsSendsEveryShipItsStationAgain)
         EXPECT_EQ(nullptr, r.pCommander);
     }
     EXPECT_EQ(2, m_cmdr.m_stations.IndexOf(3));
+    // Nobody following a guide: the formation's guide, when it has one.
+    nav->m_StationOrder.m_nGuideId = 0;
+    for (int32_t formationId : { 1, -1 }) {
+        m_cmdr.m_stations.m_nFormationId = formationId;
+        AI(kept)->m_stations.clear();
+        ASSERT_TRUE(m_cmdr.Resynchronise(nullptr));
+        EXPECT_EQ(formationId == 1 ? 1u : 0u, AI(kept)->m_stations.size()) << formationId;
+    }
 
     // Its own group given: a column of 800 m behind the guide, on its own.
     ASSERT_TRUE(m_cmdr.Resynchronise(m_group));
