@@ -388,6 +388,10 @@ bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
         ProsecuteSubmarine(order);
         return true;
     }
+    if (order->m_eOrder == ORDER_KIND_MAJOR_ATTACK) {
+        MajorAttack(order);
+        return true;
+    }
     if (order->m_eOrder == ORDER_KIND_INITIATE_ASW) {
         InitiateAsw(order);
         return true;

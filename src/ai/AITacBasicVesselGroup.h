@@ -135,6 +135,21 @@ public:
         ATTACK_MODE_GUIDE_COURSE = 0x200,
         ATTACK_MODE_GUIDE_8000 = 0x8000,
     };
+    // A major attack: at most this many groups take part, each in a role
+    // (its destroyers, heavy ships, carriers or others); the approach
+    // columns (unless the order keeps the formation), the lead's throttle
+    // and engagement code, and the torpedo attack's reach from the tubes'
+    // range. Attack kinds: 6 torpedoes, 4 guns.
+    static constexpr int32_t MAX_ATTACK_GROUPS = 32;
+    enum : int32_t { ROLE_DESTROYERS = 1, ROLE_HEAVY = 2, ROLE_OTHER = 3, ROLE_CARRIERS = 4 };
+    static constexpr int32_t FORMATION_APPROACH = 20;
+    static constexpr intptr_t FORMATION_NO_CHANGE = 24;
+    static constexpr float ATTACK_THROTTLE = 0.8f;
+    static constexpr int32_t ATTACK_ENGAGEMENT_CODE = 22;
+    enum : int32_t { ATTACK_GUNS = 4, ATTACK_TORPEDOES = 6 };
+    static constexpr float TORPEDO_REACH_FACTOR = 0.75f;
+    static constexpr float MAX_TORPEDO_REACH = 14000.0f;
+    static constexpr uint32_t ORDER_KIND_MAJOR_ATTACK = 218;
     // Unexpected fire: the doctrine actions read from the chain, the light
     // below which merchants fire star shells, the star shells' period and
     // first delay, and the turn away (40 degrees after 10 s, for six
@@ -299,6 +314,11 @@ public:
     bool InitiateAsw(AIOrder* order);
     // An intercept (kind 230): value 1 the contact, value 2 the attack mode.
     bool OnKind230(AIOrder* order) override;
+    // A major destroyer attack (kind 218): value 1 the target, value 2 the
+    // attack kind, value 3 the formation (24 keeps the present one). The
+    // groups approach in columns, the guide leads, and every ship sets its
+    // batteries by its group's role.
+    bool MajorAttack(AIOrder* order);
     // The guide leads an attack on the record's target (six words: target
     // id, 0, the throttle 0.8 as a float, the engagement code, the
     // engagement mode and the attack kind, 6 torpedoes or 4 guns).

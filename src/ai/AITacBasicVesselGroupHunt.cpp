@@ -2,9 +2,12 @@
 
 #include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
+#include "ai/AIOfficer.h"
+#include "ai/AIOfficerBattery.h"
 #include "ai/AIOrderFactory.h"
 #include "ai/AIUnit.h"
 #include "ai/AIVessel.h"
+#include "systems/SWeaponDirector.h"
 #include "world/SContact.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
@@ -13,6 +16,10 @@
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <new>
 
 namespace {
@@ -456,6 +463,155 @@ bool AITacBasicVesselGroup::AttackWithGuide(const int32_t* record)
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
         u->SendToAI(this, AIMSG_ENGAGE_RANGE_RELAY, (intptr_t)ranges);
         u->SendToCommander(this, AIMSG_ENGAGE_PARAMS, (intptr_t)parameters);
+    }
+    return true;
+}
+
+namespace {
+
+// Ship types and group classes as a major attack casts them.
+constexpr uint32_t TYPE_PC = 0x401000;
+constexpr uint32_t TYPE_CORVETTE = 0x402000;
+constexpr uint32_t TYPE_FRIGATE = 0x403000;
+constexpr uint32_t TYPE_ESCORT = 0x404000;
+constexpr uint32_t TYPE_DESTROYER = 0x405000;
+constexpr uint32_t TYPE_LT_CRUISER = 0x407000;
+constexpr uint32_t TYPE_CRUISER = 0x408000;
+constexpr uint32_t TYPE_CARRIER = 0x409000;
+constexpr uint32_t TYPE_BATTLECRUISER = 0x40A000;
+constexpr uint32_t TYPE_BATTLESHIP = 0x40B000;
+
+int32_t RoleOfType(uint32_t type)
+{
+    switch (type) {
+    case TYPE_PC:
+    case TYPE_CORVETTE:
+    case TYPE_FRIGATE:
+    case TYPE_ESCORT:
+    case TYPE_DESTROYER:
+        return AITacBasicVesselGroup::ROLE_DESTROYERS;
+    case TYPE_LT_CRUISER:
+    case TYPE_CRUISER:
+    case TYPE_BATTLECRUISER:
+    case TYPE_BATTLESHIP:
+        return AITacBasicVesselGroup::ROLE_HEAVY;
+    case TYPE_CARRIER:
+        return AITacBasicVesselGroup::ROLE_CARRIERS;
+    default:
+        return AITacBasicVesselGroup::ROLE_OTHER;
+    }
+}
+
+int32_t RoleOfCommander(const AIObject* commander)
+{
+    switch (commander ? commander->GetClassCode() : 0u) {
+    case VGROUP_DESDIV:
+        return AITacBasicVesselGroup::ROLE_DESTROYERS;
+    case VGROUP_CRUISER_DIV:
+    case VGROUP_BATTLE_GROUP:
+    case VGROUP_TASK_FORCE:
+        return AITacBasicVesselGroup::ROLE_HEAVY;
+    case VGROUP_TASK_GROUP:
+        return AITacBasicVesselGroup::ROLE_CARRIERS;
+    default:
+        return AITacBasicVesselGroup::ROLE_OTHER;
+    }
+}
+
+// The unit AI's first torpedo officer, when it has a torpedo battery.
+AIWeaponOfficer* TorpedoOfficerOf(SUnit* unit)
+{
+    AIVessel* ai = unit ? dynamic_cast<AIVessel*>(unit->GetAIObject()) : nullptr;
+    AIWeaponBattery* battery = ai ? ai->GetTorpedoBattery() : nullptr;
+    return battery && battery->GetCount() > 0 ? battery->GetOfficer(0) : nullptr;
+}
+
+// Engagement ranges (4025: battery, mode, range, code) and parameters (4027:
+// code, mode) for every member of a group.
+void TellMembers(SUnitGroup* group, AIObject* sender, std::initializer_list<std::array<int32_t, 4>> ranges,
+    std::initializer_list<std::array<int32_t, 2>> parameters)
+{
+    for (SUnit* u = group->GetFirstMember(); u; u = u->GetGroupSibling()) {
+        for (const std::array<int32_t, 4>& r : ranges)
+            u->SendToAI(sender, AIMSG_ENGAGE_RANGE_RELAY, (intptr_t)r.data());
+        for (const std::array<int32_t, 2>& p : parameters)
+            u->SendToCommander(sender, AIMSG_ENGAGE_PARAMS, (intptr_t)p.data());
+    }
+}
+
+} // namespace
+
+bool AITacBasicVesselGroup::MajorAttack(AIOrder* order)
+{
+    if (!order || !m_pGroup)
+        return false;
+    // Who takes part, and as what.
+    AIApproachPair pairs[MAX_ATTACK_GROUPS];
+    int32_t count = 0;
+    if (SUnit* first = m_pGroup->GetFirstMember())
+        pairs[count++] = { m_pGroup, RoleOfType(first->GetType()) };
+    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g && count < MAX_ATTACK_GROUPS; g = g->GetNextSibling())
+        pairs[count++] = { g, RoleOfCommander(g->GetCommander()) };
+    if (order->m_nValue3 != FORMATION_NO_CHANGE && !ComputeApproachColumns(FORMATION_APPROACH, pairs, count))
+        return false;
+    SUnit* lead = nullptr;
+    if (!GetGuide(&lead, nullptr) || !lead)
+        return false;
+    const float throttle = ATTACK_THROTTLE;
+    int32_t record[6]
+        = { (int32_t)order->m_nValue1, 0, 0, ATTACK_ENGAGEMENT_CODE, 1, (int32_t)order->m_nValue2 };
+    std::memcpy(&record[2], &throttle, sizeof throttle);
+
+    if (order->m_nValue2 == ATTACK_TORPEDOES && !TorpedoOfficerOf(lead)) {
+        // The lead has no tubes: the attack closes to the reach of the first
+        // ship that has, or becomes a gun attack.
+        bool found = false;
+        float reach = 0.0f;
+        for (int32_t i = 0; i < count && !found; ++i)
+            for (SUnit* u = pairs[i].pGroup->GetFirstMember(); u && !found; u = u->GetGroupSibling()) {
+                AIWeaponOfficer* officer = TorpedoOfficerOf(u);
+                const SWeaponDirector* director
+                    = officer ? static_cast<const SWeaponDirector*>(officer->m_pSubclassRef) : nullptr;
+                float lo = 0.0f, hi = 0.0f;
+                if (!director || !director->GetRangeSpan(&lo, &hi))
+                    continue;
+                found = true;
+                reach = std::fmin(TORPEDO_REACH_FACTOR * hi, MAX_TORPEDO_REACH);
+            }
+        if (!found) {
+            order->m_nValue2 = ATTACK_GUNS;
+            record[5] = ATTACK_GUNS;
+            lead->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+        } else if (reach > 0.0f) {
+            lead->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+            AIOrder range;
+            range.m_eOrder = 205;
+            range.m_nValue1 = (int32_t)reach;
+            lead->SendToAI(this, AIMSG_ENGAGE_RANGE, (intptr_t)&range);
+        }
+    } else {
+        lead->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+    }
+
+    // Each group's ships set their batteries for the attack.
+    const bool guns = order->m_nValue2 == ATTACK_GUNS;
+    for (int32_t i = 0; i < count; ++i) {
+        SUnitGroup* g = pairs[i].pGroup;
+        if (!g->GetCommander())
+            continue;
+        switch (pairs[i].nRole) {
+        case ROLE_DESTROYERS:
+            if (guns)
+                TellMembers(g, this, { { 2, 0, 0, 5 } }, { { 17, 2 } });
+            else
+                TellMembers(g, this, { { 4, 2, 0, 5 }, { 2, 0, 0, 5 } }, { { 17, 4 }, { 23, 2 } });
+            break;
+        case ROLE_HEAVY:
+            TellMembers(g, this, { { 2, 0, 0, 5 } }, { { guns ? 1 : 7, 2 } });
+            break;
+        default:
+            break;
+        }
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "ai/AIOrderFactory.h"
 #include "ai/AITacBasicVessel.h"
 #include "ai/AITacBasicVesselGroup.h"
+#include "ai/AITorpedoOfficer.h"
 #include "ai/AIUnit.h"
 #include "ai/AIVessel.h"
 #include "systems/SAmmoStore.h"
@@ -692,9 +693,14 @@ public:
             const int32_t* w = reinterpret_cast<const int32_t*>(param);
             m_parameters.push_back({ w[0], w[1] });
         }
+        if (id == AIMSG_ATTACK_WITH_GUIDE) {
+            const int32_t* w = reinterpret_cast<const int32_t*>(param);
+            m_attacks.push_back(std::vector<int32_t>(w, w + 6));
+        }
     }
     std::vector<std::pair<uint32_t, intptr_t>> m_got;
     std::vector<std::vector<int32_t>> m_parameters;
+    std::vector<std::vector<int32_t>> m_attacks;
 };
 
 // A ship's AI with a weapons rating of the test's choosing; it notes the
@@ -710,7 +716,10 @@ public:
             const int32_t* w = reinterpret_cast<const int32_t*>(param);
             m_ranges.push_back({ w[0], w[1], w[2], w[3] });
         }
+        if (id == AIMSG_ENGAGE_RANGE)
+            m_reach.push_back((int32_t) reinterpret_cast<const AIOrder*>(param)->m_nValue1);
     }
+    std::vector<int32_t> m_reach;
     float m_rating = 0.0f;
     std::vector<std::pair<uint32_t, intptr_t>> m_got;
     std::vector<std::vector<int32_t>> m_ranges;
@@ -754,12 +763,50 @@ protected:
     void TearDown() override
     {
         m_group->SetCommander(nullptr);
+        for (SUnitGroup* g = m_group->GetFirstChild(); g; g = g->GetNextSibling())
+            g->SetCommander(nullptr);
         m_cmdr.m_pSideCommander = nullptr;
         WorldFixture::TearDown();
     }
-    // A ship of the group with its AI and captain.
-    SUnit* Ship(int32_t id, uint32_t type, float rating = 0.0f)
+    // A subgroup whose commander is of that class (none for 0).
+    SUnitGroup* Subgroup(uint32_t code)
     {
+        SUnitGroup* g = new SUnitGroup(0, "sub", 100 + (int32_t)m_subs.size(), 1, false);
+        m_group->AddChildGroup(g);
+        m_subs.emplace_back(new AITacBasicVesselGroup());
+        m_subs.back()->m_uClassCode = code;
+        if (code) {
+            g->SetCommander(m_subs.back().get());
+            m_subs.back()->SetGroup(g);
+        }
+        return g;
+    }
+    // Torpedo tubes whose torpedoes run that far, under a director.
+    void Tubes(SUnit* u, float range)
+    {
+        SProjectile* torpedo = new SProjectile(4, 1);
+        torpedo->m_aRange[0] = range;
+        m_torpedoes.emplace_back(torpedo);
+        SWeaponDirector* director = new SWeaponDirector(42, u, 5);
+        u->AddSystem(director);
+        SWeapon2* tubes = new SWeapon2(32, u);
+        tubes->m_nNumGuns = 1;
+        tubes->AllocateGunCells();
+        tubes->m_aGunStateCells[0].m_pLoaded = torpedo;
+        u->AddSystem(tubes);
+        director->AddWeapon(tubes);
+        AIVessel* ai = AI(u);
+        ai->m_pTorpedoBattery = new AITorpedoBattery();
+        AITorpedoOfficer* officer = new AITorpedoOfficer();
+        officer->m_pSubclassRef = director;
+        ASSERT_TRUE(ai->m_pTorpedoBattery->Add(officer));
+    }
+    // A ship of the group (or of one of its subgroups) with its AI and
+    // captain.
+    SUnit* Ship(int32_t id, uint32_t type, float rating = 0.0f, SUnitGroup* group = nullptr)
+    {
+        if (!group)
+            group = m_group;
         SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, id, "ship");
         u->m_uType = type;
         RatedVessel* ai = new RatedVessel();
@@ -767,12 +814,12 @@ protected:
         ai->m_rating = rating;
         u->SetAIObject(ai);
         m_world->AddUnit(u);
-        m_group->AddUnit(u, false);
+        group->AddUnit(u, false);
         // The ship's AI answers to its captain, the captain to the group.
         m_captains.emplace_back(new NotingCaptain());
         ai->m_pCmdr = m_captains.back().get();
         m_captains.back()->m_pUnitAI = ai;
-        m_captains.back()->m_pCmdr = &m_cmdr;
+        m_captains.back()->m_pCmdr = group->GetCommander();
         return u;
     }
     static RatedVessel* AI(SUnit* u) { return static_cast<RatedVessel*>(u->GetAIObject()); }
@@ -792,6 +839,8 @@ protected:
     LitGroup m_cmdr;
     ReportedSide m_side;
     std::vector<std::unique_ptr<NotingCaptain>> m_captains;
+    std::vector<std::unique_ptr<AITacBasicVesselGroup>> m_subs;
+    std::vector<std::unique_ptr<SProjectile>> m_torpedoes;
 };
 
 } // namespace
@@ -1084,4 +1133,94 @@ TEST_F(CrewedTest, TheGuideLeadsAnAttackWithEveryShipsEngagementSet)
         EXPECT_EQ((std::vector<std::vector<int32_t>> { { 6, 0, 0, 22 } }), AI(u)->m_ranges) << u->GetID();
         EXPECT_EQ((std::vector<std::vector<int32_t>> { { 1, 6 } }), Captain(u)->m_parameters) << u->GetID();
     }
+}
+
+// A major destroyer attack: the groups approach in columns, the guide's
+// captain leads with the attack record, and each group's ships set their
+// batteries by its role; a torpedo attack whose lead has no tubes closes to
+// three quarters of the first tubes' range (at most 14 km) or becomes a gun
+// attack.
+TEST_F(CrewedTest, AMajorAttackCastsTheGroupsAndLeadsWithTheGuide)
+{
+    enum Fit { NONE, SECOND, FAR };
+    struct Case
+    {
+        int32_t kind;
+        intptr_t formation;
+        Fit tubes;
+        int32_t recordKind;
+        int32_t reach; // 0: no range order to the lead
+    };
+    const Case cases[] = {
+        { 4, 0, NONE, 4, 0 },
+        { 6, 0, SECOND, 6, 9000 },
+        { 6, 0, FAR, 6, 14000 },
+        { 6, 0, NONE, 4, 0 },
+        { 4, 24, NONE, 4, 0 },
+        { 7, 24, NONE, 7, 0 },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n++);
+        m_group->SetCommander(nullptr);
+        for (SUnitGroup* g = m_group->GetFirstChild(); g; g = g->GetNextSibling())
+            g->SetCommander(nullptr);
+        m_group = new SUnitGroup(0, "force", 10 + n, 1, true);
+        m_world->AddGroup(m_group);
+        m_group->SetCommander(&m_cmdr);
+        m_cmdr.SetGroup(m_group);
+        m_cmdr.m_stations.FreeEntries();
+        const int32_t base = 100 * n;
+        SUnit* lead = Ship(base + 1, 0x405000);
+        SUnit* second = Ship(base + 2, 0x405000);
+        SUnit* cruiser = Ship(base + 3, 0x408000, 0.0f, Subgroup(VGROUP_CRUISER_DIV));
+        SUnit* merchant = Ship(base + 4, 0x40E000, 0.0f, Subgroup(VGROUP_MERCHANT_DIV));
+        SUnit* loose = Ship(base + 5, 0x405000, 0.0f, Subgroup(0));
+        if (c.tubes != NONE)
+            Tubes(second, c.tubes == SECOND ? 12000.0f : 20000.0f);
+        if (c.formation == 24) {
+            // Kept as it is: a column on the lead.
+            ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_COLUMN, 800.0f, lead->GetID(), 0));
+            for (SUnit* u : { lead, second, cruiser, merchant, loose })
+                AI(u)->m_got.clear();
+        }
+        AIOrder order;
+        order.m_eOrder = AITacBasicVesselGroup::ORDER_KIND_MAJOR_ATTACK;
+        order.m_nValue1 = 77;
+        order.m_nValue2 = c.kind;
+        order.m_nValue3 = c.formation;
+        ASSERT_TRUE(m_cmdr.DispatchOrder(&order));
+        EXPECT_EQ(c.recordKind, order.m_nValue2);
+
+        // The approach columns reach the destroyers and the cruiser.
+        EXPECT_EQ(c.formation == 24 ? 0 : 1, Count(AI(cruiser)->m_got, AIEVT_STATION_RECORD));
+        ASSERT_EQ(1u, Captain(lead)->m_attacks.size());
+        float throttle = 0.0f;
+        std::memcpy(&throttle, &Captain(lead)->m_attacks[0][2], sizeof throttle);
+        EXPECT_FLOAT_EQ(0.8f, throttle);
+        const std::vector<int32_t> record = { 77, 0, Captain(lead)->m_attacks[0][2], 22, 1, c.recordKind };
+        EXPECT_EQ(record, Captain(lead)->m_attacks[0]);
+        EXPECT_TRUE(Captain(second)->m_attacks.empty());
+        if (c.reach)
+            EXPECT_EQ(std::vector<int32_t> { c.reach }, AI(lead)->m_reach);
+        else
+            EXPECT_TRUE(AI(lead)->m_reach.empty());
+
+        using Words = std::vector<std::vector<int32_t>>;
+        const bool guns = c.recordKind == 4;
+        const Words destroyerRanges
+            = guns ? Words { { 2, 0, 0, 5 } } : Words { { 4, 2, 0, 5 }, { 2, 0, 0, 5 } };
+        const Words destroyerParameters = guns ? Words { { 17, 2 } } : Words { { 17, 4 }, { 23, 2 } };
+        for (SUnit* u : { lead, second }) {
+            EXPECT_EQ(destroyerRanges, AI(u)->m_ranges);
+            EXPECT_EQ(destroyerParameters, Captain(u)->m_parameters);
+        }
+        EXPECT_EQ((Words { { 2, 0, 0, 5 } }), AI(cruiser)->m_ranges);
+        EXPECT_EQ((Words { { guns ? 1 : 7, 2 } }), Captain(cruiser)->m_parameters);
+        for (SUnit* u : { merchant, loose }) {
+            EXPECT_TRUE(AI(u)->m_ranges.empty());
+            EXPECT_TRUE(Captain(u)->m_parameters.empty());
+        }
+    }
+    EXPECT_FALSE(m_cmdr.MajorAttack(nullptr));
 }
