@@ -10,18 +10,14 @@
 #include "ai/AIOrder.h"
 #include "ai/AIPilot.h"
 #include "ai/AITacAircraft.h"
-#include "ai/AITacUnit.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "systems/SPropulsion.h"
-#include "world/SGeoPosition.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
-#include "world/SUnitGroup.h"
 
 namespace {
 
-constexpr uint32_t ABSENT = 0xFFFFFFFFu;
 // Speed mode (telegraph setting) of a move order and of station keeping.
 constexpr int32_t DEFAULT_SPEED_MODE = 3;
 // Fire mode of a battery order: report readiness instead of firing; and
@@ -126,13 +122,7 @@ bool AIAircraft::Initialize(SUnit* pUnit, uint32_t nFlags)
     ok = ok && CreateCrew(pUnit, (nFlags & 1u) != 0);
     if (!ok)
         return false;
-    if (SUnitGroup* group = pUnit->GetGroup())
-        if (m_pCmdr)
-            m_pCmdr->m_pCmdr = group->GetCommander();
-    if (AICommander* captain = dynamic_cast<AICommander*>(m_pCmdr))
-        captain->m_pUnitAI = this;
-    if (AITacUnit* captain = dynamic_cast<AITacUnit*>(m_pCmdr))
-        captain->m_pUnit = pUnit;
+    LinkCaptain(pUnit);
     return true;
 }
 
@@ -188,17 +178,9 @@ void AIAircraft::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             m_pCmdr->OnMessage(self, id, param);
         return;
     }
+    if (RelayCrewMessage(sender, id, param))
+        return;
     switch (id) {
-    case AIMSG_FOLLOW_WAYPOINT:
-        FollowMoveOrder(reinterpret_cast<AIOrder*>(param));
-        break;
-    case AIMSG_WAYPOINT_REACHED:
-    case AIMSG_NAV_REPORT:
-    case AIMSG_NAV_REPORT2:
-    case AIEVT_CONTACT_LOST:
-        if (m_pCmdr)
-            m_pCmdr->OnMessage(self, id, param);
-        break;
     case AIMSG_BATTERY_DONE: {
         const AIBatteryDoneRecord* done = reinterpret_cast<const AIBatteryDoneRecord*>(param);
         if (m_pCmdr)
@@ -207,28 +189,16 @@ void AIAircraft::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             ForgetContact(done->pContact);
         break;
     }
-    case AIMSG_THROTTLE:
-        pilot->SetThrottle(AIUnscaled(param), true);
-        break;
     case AIMSG_SPEED:
         if (SPropulsion* propulsion = dynamic_cast<SPropulsion*>(m_pUnit->GetPropulsion()))
             pilot->SetThrottle(propulsion->SpeedToThrottle(AIUnscaled(param)), true);
         break;
-    case AIMSG_HEADING:
-        pilot->ComeToHeading(AIUnscaled(param));
-        break;
-    case AIMSG_MOVE_TO:
-        if (const SGeoPosition* point = reinterpret_cast<const SGeoPosition*>(param))
-            pilot->MoveTo(*point, DEFAULT_SPEED_MODE, pilot->m_fArrivalRadiusSq, true);
-        break;
     case AIMSG_DC_ATTACK:
-    case AIMSG_ATTACK_COURSE:
     case AIMSG_ATTACK_400:
     case AIMSG_ATTACK_800:
     case AIMSG_ATTACK_1000:
     case AIMSG_ATTACK_2000:
     case AIMSG_ATTACK_4000:
-    case AIMSG_KEEP_STATION:
         pilot->OnMessage(self, id, param);
         break;
     case AIMSG_BATTERY_ORDER2:
@@ -241,10 +211,6 @@ void AIAircraft::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             pilot->OnMessage(self, id, (intptr_t)(int32_t)order->m_nValue1);
         break;
     }
-    case AIMSG_DEPTH_ALTITUDE:
-        if (param)
-            pilot->OnMessage(sender, id, param);
-        break;
     case AIMSG_RELEASE_TORPEDOES:
     case AIMSG_NAV_MODE_BIT:
         pilot->OnMessage(sender, id, param);
@@ -260,18 +226,9 @@ void AIAircraft::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 
 void AIAircraft::HandleStation(const AIFormationStation* record)
 {
-    AIPilot* pilot = GetPilot();
-    if (!record || !pilot || !m_pUnit)
-        return;
-    if (record->nFormationId == record->nUnitId) {
-        // The guide itself keeps no station.
-        pilot->KeepStationOnUnit(nullptr, m_pUnit->GetID(), 0.0f, 0.0f, false);
-        return;
-    }
-    SPlot* plot = m_pUnit->GetPlot();
-    SContact* guide = plot ? plot->FindContactByUnitId(record->nFormationId, 0) : nullptr;
-    pilot->KeepStationOnUnit(guide, record->nFormationId, record->fDistance, record->fBearing, true);
-    pilot->SetTelegraph(DEFAULT_SPEED_MODE, false);
+    SContact* guide = nullptr;
+    if (TakeStation(record, &guide))
+        GetPilot()->SetTelegraph(DEFAULT_SPEED_MODE, false);
 }
 
 bool AIAircraft::BatteryOrder(const AIOrder* order)
@@ -321,57 +278,29 @@ bool AIAircraft::ExecuteMoveOrder(AIOrder* order)
     if (!order || !pilot)
         return false;
     AIOrderROE* rules = GetROEOrder();
-    const int32_t speedMode = rules ? SpeedModeFor(rules->m_uSpeedMode) : DEFAULT_SPEED_MODE;
-    const SGeoPosition destination(order->GetFloat1(), order->GetFloat2(), 0.0);
-    pilot->MoveTo(destination, speedMode, order->GetFloat3(), true);
-    return true;
+    return MoveToOrderPoint(order, rules ? SpeedModeFor(rules->m_uSpeedMode) : DEFAULT_SPEED_MODE);
 }
 
 // The unit AI's block, then the anti-aircraft battery and the torpedo
-// battery, each behind a marker: 0 with its block, 0xFFFFFFFF without.
+// battery, each behind its marker.
+std::array<AIUnit::BatteryBlock, 2> AIAircraft::StateBatteries() const
+{
+    return { { { m_pAADirectors, "(!(m_pAADirectors))" },
+        { static_cast<AIWeaponBattery*>(m_pTorpedoBattery), "(!(m_pTorpedoBattery))" } } };
+}
+
 int AIAircraft::Save(PFile* file)
 {
-    int n = AIUnit::Save(file);
-    for (AIWeaponBattery* b :
-        { static_cast<AIWeaponBattery*>(m_pAADirectors), static_cast<AIWeaponBattery*>(m_pTorpedoBattery) }) {
-        n += WriteBigEndian32(file, b ? 0u : ABSENT);
-        if (b)
-            n += b->Save(file);
-    }
-    return n;
+    const auto batteries = StateBatteries();
+    const int n = AIUnit::Save(file);
+    return n + SaveBatteries(file, batteries.data(), batteries.size());
 }
 
 int AIAircraft::Load(PFile* file)
 {
-    int n = AIUnit::Load(file);
+    const int n = AIUnit::Load(file);
     if (StateReadFailed(file))
         return n;
-    struct Part
-    {
-        AIWeaponBattery* battery;
-        const char* missing;
-    };
-    const Part parts[] = {
-        { m_pAADirectors, "(!(m_pAADirectors))" },
-        { static_cast<AIWeaponBattery*>(m_pTorpedoBattery), "(!(m_pTorpedoBattery))" },
-    };
-    // The crew was built from the unit's systems before the block is read:
-    // a block naming a battery this aircraft lacks belongs to another one or
-    // is damaged, and the rest of it cannot be read.
-    for (const Part& p : parts) {
-        uint32_t marker = 0;
-        n += ReadBigEndian(file, &marker);
-        if (StateReadFailed(file))
-            return n;
-        if (marker != 0)
-            continue;
-        if (!p.battery) {
-            STATE_READ_FAULT(file, p.missing);
-            return n;
-        }
-        n += p.battery->Load(file);
-        if (StateReadFailed(file))
-            return n;
-    }
-    return n;
+    const auto batteries = StateBatteries();
+    return n + LoadBatteries(file, batteries.data(), batteries.size());
 }

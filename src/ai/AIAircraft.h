@@ -2,6 +2,7 @@
 
 #include "ai/AIUnit.h"
 
+#include <array>
 #include <cstdint>
 
 class AIDirectorBattery;
@@ -75,5 +76,7 @@ protected:
     bool CreateCrew(SUnit* unit, bool bAttackList);
 
 private:
+    // The batteries of the state block, in order.
+    std::array<BatteryBlock, 2> StateBatteries() const;
     void HandleStation(const AIFormationStation* record);
 };

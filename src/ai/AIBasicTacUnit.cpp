@@ -61,3 +61,30 @@ void AIBasicTacUnit::GetROEInfo(int32_t* words)
     if (m_pUnitAI)
         m_pUnitAI->GetNavigatorState(words);
 }
+
+bool AIBasicTacUnit::RequestMove(AIOrder* order)
+{
+    if (GetFlags() & 8u)
+        return false;
+    return OnWayPt(order);
+}
+
+bool AIBasicTacUnit::OnWayPt(AIOrder* order)
+{
+    if (!m_pUnitAI || !order || !m_pUnit)
+        return false;
+    if (m_nActionState == 0 || m_nActionState == 1)
+        m_nActionState = CAPTAIN_ON_PATROL;
+    SetFlag8(true);
+    const bool direct = (order->m_uFlags & ORDER_WAYPOINT_MARK2) != 0;
+    if (!order->m_pChild && !direct)
+        PlanRoute(order);
+    AIOrder* leg = order->FirstPendingChild();
+    if (!leg && direct)
+        leg = order;
+    if (!leg)
+        return false;
+    if (order->m_uFlags & ORDER_WAYPOINT_MARK1)
+        leg->m_uFlags |= ORDER_WAYPOINT_MARK1;
+    return m_pUnitAI->ExecuteMoveOrder(leg);
+}

@@ -2,6 +2,16 @@
 
 #include "ai/AITacUnit.h"
 
+// Group states the captain moves between (the doctrine sets the others).
+enum : int32_t {
+    CAPTAIN_ON_PATROL = 4,
+    CAPTAIN_INVESTIGATING = 8,
+    CAPTAIN_SHADOWING = 9,
+    CAPTAIN_EVADE = 13,
+    CAPTAIN_EVADE_ACTIVE = 14,
+    CAPTAIN_DO_LANDING = 15,
+};
+
 // The unit commander of ships and aircraft: it asks its group for its
 // formation station, reads its target back from the unit's plot after a
 // saved game and reports its route and helm with its rules of engagement.
@@ -18,4 +28,11 @@ public:
     int Save(PFile* file) override;
     int Load(PFile* file) override;
     void GetROEInfo(int32_t* words) override;
+    // A way point order: the captain goes on patrol, plans the route to the
+    // point unless it is to be steered for directly, and hands the unit AI
+    // the first leg not yet sailed.
+    bool OnWayPt(AIOrder* order) override;
+
+    // A move asked for by the group: refused while independent.
+    virtual bool RequestMove(AIOrder* order);
 };

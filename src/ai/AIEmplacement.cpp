@@ -82,12 +82,7 @@ bool AIEmplacement::Initialize(SUnit* pUnit, uint32_t)
     m_pUnit = pUnit;
     if (!CreateCrew(pUnit))
         return false;
-    if (SUnitGroup* group = pUnit->GetGroup())
-        m_pCmdr->m_pCmdr = group->GetCommander();
-    if (AICommander* captain = GetCaptain())
-        captain->m_pUnitAI = this;
-    if (AITacUnit* captain = dynamic_cast<AITacUnit*>(m_pCmdr))
-        captain->m_pUnit = pUnit;
+    LinkCaptain(pUnit);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class RVector3;
 class SContact;
 class SPlot;
 class SPropulsion;
@@ -225,4 +226,13 @@ protected:
     // The attack order a running attack kind is handed over with; 0 for
     // the kinds that are not handed over.
     static uint32_t HandOverMessage(uint32_t mode);
+    // A level vector of that length along the heading.
+    static RVector3 HeadingVector(float heading, float length);
+    // Station keeping on a guide: a guide known only by its id is looked
+    // for in the plot again.
+    void LookForGuide();
+    // The station point on the guide (or in the group's screen) and the
+    // guide's course and speed, into the station order; false when the
+    // point is not a number (its height only counts when needHeight).
+    bool StationPoint(const SGeoPosition& own, const RVector3& ownLocal, bool needHeight);
 };

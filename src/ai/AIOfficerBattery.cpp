@@ -5,7 +5,10 @@
 #include "ai/AIDirectorOfficer.h"
 #include "ai/AIMessages.h"
 #include "ai/AIOfficer.h"
+#include "ai/AITorpedoOfficer.h"
 #include "engine/PLog.h"
+#include "systems/SWeapon.h"
+#include "world/SUnit.h"
 
 #include <cstddef>
 #include <new>
@@ -201,5 +204,47 @@ bool PostDirectorOfficer(AIDirectorBattery*& battery, AIDirectorOfficer* officer
     officer->SetCloseRange(-1.0f);
     officer->m_pCmdr = captain;
     officer->SetOwner(owner);
+    return true;
+}
+
+namespace {
+
+constexpr uint32_t WEAPON_TYPE_TORPEDO_MOUNT = 32;
+
+} // namespace
+
+bool PostTorpedoOfficers(
+    AITorpedoBattery*& battery, SUnit* unit, AIUnit* owner, AIObject* captain, int32_t closeRangeMode)
+{
+    for (SSystem* s = unit->m_pWeapons; s; s = s->GetNext()) {
+        SWeapon* mount = dynamic_cast<SWeapon*>(s);
+        if (!mount || mount->GetType() != WEAPON_TYPE_TORPEDO_MOUNT)
+            continue;
+        if (!battery) {
+            battery = new (std::nothrow) AITorpedoBattery();
+            if (!battery)
+                return false;
+            battery->SetUnit(unit);
+        }
+        AITorpedoOfficer* officer = new (std::nothrow) AITorpedoOfficer();
+        if (!officer)
+            return false;
+        if (!battery->Add(officer)) {
+            delete officer;
+            return false;
+        }
+        officer->m_pBattery = battery;
+        officer->m_pWeapon = mount;
+        officer->m_pSubclassRef = mount->GetDirector();
+        officer->UpdateRanges();
+        if (closeRangeMode)
+            officer->SetCloseRangeByMode(closeRangeMode);
+        else
+            officer->SetCloseRange(-1.0f);
+        officer->m_pCmdr = captain;
+        officer->SetUnit(unit);
+        officer->SetOwner(owner);
+        mount->m_pAIOfficer = officer;
+    }
     return true;
 }

@@ -139,3 +139,10 @@ private:
 // False, with the officer deleted, when the battery is full.
 bool PostDirectorOfficer(AIDirectorBattery*& battery, AIDirectorOfficer* officer, SWeaponDirector* director,
     SUnit* unit, AIUnit* owner, AIObject* captain, const char* missingText);
+
+// Posts a torpedo officer at each torpedo mount of the unit, in the battery
+// made when the first one is; each officer's close range is set by that
+// mode (SetCloseRangeByMode), or the plain default for mode 0. False when
+// an allocation fails or the battery is full.
+bool PostTorpedoOfficers(
+    AITorpedoBattery*& battery, SUnit* unit, AIUnit* owner, AIObject* captain, int32_t closeRangeMode);

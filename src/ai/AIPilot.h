@@ -87,7 +87,6 @@ public:
 protected:
     void FlyToWayPoint(float speed, bool groupMoving, SUnitGroup* group);
     void KeepStation();
-    bool StationPoint(const SGeoPosition& own, const RVector3& ownLocal);
     // The attack kinds; each answers whether it armed the attack timer
     // itself.
     bool DiveApproach(float dt, float release);

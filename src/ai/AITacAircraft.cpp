@@ -381,33 +381,6 @@ bool AITacAircraft::ProcessStandingOrder(AIOrder* order)
     return order ? AITacUnit::ProcessStandingOrder(order) : false;
 }
 
-bool AITacAircraft::RequestMove(AIOrder* order)
-{
-    if (GetFlags() & 8u)
-        return false;
-    return OnWayPt(order);
-}
-
-bool AITacAircraft::OnWayPt(AIOrder* order)
-{
-    if (!m_pUnitAI || !order || !m_pUnit)
-        return false;
-    if (m_nActionState == 0 || m_nActionState == 1)
-        m_nActionState = CAPTAIN_ON_PATROL;
-    SetFlag8(true);
-    const bool direct = (order->m_uFlags & ORDER_WAYPOINT_MARK2) != 0;
-    if (!order->m_pChild && !direct)
-        PlanRoute(order);
-    AIOrder* leg = order->FirstPendingChild();
-    if (!leg && direct)
-        leg = order;
-    if (!leg)
-        return false;
-    if (order->m_uFlags & ORDER_WAYPOINT_MARK1)
-        leg->m_uFlags |= ORDER_WAYPOINT_MARK1;
-    return m_pUnitAI->ExecuteMoveOrder(leg);
-}
-
 bool AITacAircraft::OnAttack(AIOrder* order)
 {
     if (order)

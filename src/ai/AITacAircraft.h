@@ -49,11 +49,8 @@ public:
     bool SetTarget2(SContact* contact, intptr_t mode, intptr_t a) override;
     // The aircraft keeps no target to report: always null.
     SContact* GetTarget() override;
-    bool OnWayPt(AIOrder* order) override;
     bool OnAttack(AIOrder* order) override;
 
-    // A move asked for by the group: refused while independent.
-    virtual bool RequestMove(AIOrder* order);
     // True without a target when the rules of engagement leave initiative.
     virtual bool MayEngage();
     // Tells the group about a contact (4055) or an enemy (4056).

@@ -11,16 +11,6 @@ class AIWeaponBattery;
 class SContact;
 class UProfile;
 
-// Group states the captain moves between (the doctrine sets the others).
-enum : int32_t {
-    CAPTAIN_ON_PATROL = 4,
-    CAPTAIN_INVESTIGATING = 8,
-    CAPTAIN_SHADOWING = 9,
-    CAPTAIN_EVADE = 13,
-    CAPTAIN_EVADE_ACTIVE = 14,
-    CAPTAIN_DO_LANDING = 15,
-};
-
 // Steps of a landing craft's beach shuttle.
 enum : int32_t {
     LANDING_RUN_IN = 1000,
@@ -123,7 +113,6 @@ public:
     void RankContacts() override;
     bool SetTarget(SContact* contact) override;
     bool SetTarget2(SContact* contact, intptr_t battery, intptr_t release) override;
-    bool OnWayPt(AIOrder* order) override;
     bool OnKind213(AIOrder* order) override;
     bool OnKind214(AIOrder* order) override;
     bool OnSpeed(AIOrder* order) override;
@@ -135,7 +124,6 @@ public:
     virtual void HoldFire(int32_t battery);
     // The target of the first officer of battery 2, 3 or 4.
     virtual SContact* GetBatteryTarget(int32_t battery);
-    virtual bool RequestMove(AIOrder* order);
     virtual bool WeaponsAllowed(bool force);
     virtual void FreeBattery(int32_t battery, int32_t scope, bool order);
     virtual void ReportInitialContact(bool friendly, SContact* contact);

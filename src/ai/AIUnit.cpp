@@ -1,5 +1,6 @@
 #include "ai/AIUnit.h"
 
+#include "ai/AIBasicCmdr.h"
 #include "ai/AICommander.h"
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
@@ -16,6 +17,7 @@
 #include "systems/SSensorSonar.h"
 #include "systems/SWeapon.h"
 #include "world/SContact.h"
+#include "world/SGeoPosition.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
@@ -23,6 +25,13 @@
 
 #include <cmath>
 #include <cstring>
+
+namespace {
+
+// The telegraph setting a unit steers at for a destination passed to it.
+constexpr int32_t MOVE_TO_TELEGRAPH = 3;
+
+} // namespace
 
 // The unit's AI is copied for a new unit without its crew: the unit AI of
 // each family makes the crew for the unit it is bound to.
@@ -131,6 +140,68 @@ void AIUnit::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
     default:
         break;
     }
+}
+
+bool AIUnit::RelayCrewMessage(intptr_t sender, uint32_t id, intptr_t param)
+{
+    const intptr_t self = (intptr_t)this;
+    switch (id) {
+    case AIMSG_FOLLOW_WAYPOINT:
+        FollowMoveOrder(reinterpret_cast<AIOrder*>(param));
+        return true;
+    case AIMSG_WAYPOINT_REACHED:
+    case AIMSG_NAV_REPORT:
+    case AIMSG_NAV_REPORT2:
+    case AIEVT_CONTACT_LOST:
+        if (m_pCmdr)
+            m_pCmdr->OnMessage(self, id, param);
+        return true;
+    case AIMSG_THROTTLE:
+        m_pNavigator->SetThrottle(AIUnscaled(param), true);
+        return true;
+    case AIMSG_HEADING:
+        m_pNavigator->ComeToHeading(AIUnscaled(param));
+        return true;
+    case AIMSG_MOVE_TO:
+        if (const SGeoPosition* point = reinterpret_cast<const SGeoPosition*>(param))
+            m_pNavigator->MoveTo(*point, MOVE_TO_TELEGRAPH, m_pNavigator->m_fArrivalRadiusSq, true);
+        return true;
+    case AIMSG_ATTACK_COURSE:
+    case AIMSG_KEEP_STATION:
+        m_pNavigator->OnMessage(self, id, param);
+        return true;
+    case AIMSG_DEPTH_ALTITUDE:
+        if (param)
+            m_pNavigator->OnMessage(sender, id, param);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AIUnit::MoveToOrderPoint(const AIOrder* order, int32_t telegraph)
+{
+    if (!order || !m_pNavigator)
+        return false;
+    const SGeoPosition destination(order->GetFloat1(), order->GetFloat2(), 0.0);
+    m_pNavigator->MoveTo(destination, telegraph, order->GetFloat3(), true);
+    return true;
+}
+
+bool AIUnit::TakeStation(const AIFormationStation* record, SContact** guide)
+{
+    *guide = nullptr;
+    if (!record || !m_pNavigator || !m_pUnit)
+        return false;
+    if (record->nFormationId == record->nUnitId) {
+        // The guide itself keeps no station.
+        m_pNavigator->KeepStationOnUnit(nullptr, m_pUnit->GetID(), 0.0f, 0.0f, false);
+        return false;
+    }
+    SPlot* plot = m_pUnit->GetPlot();
+    *guide = plot ? plot->FindContactByUnitId(record->nFormationId, 0) : nullptr;
+    m_pNavigator->KeepStationOnUnit(*guide, record->nFormationId, record->fDistance, record->fBearing, true);
+    return true;
 }
 
 void AIUnit::ApplyEmcon(const AIEmconRecord& record)

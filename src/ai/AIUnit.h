@@ -4,17 +4,22 @@
 #include "ai/AIOrder.h"
 #include "ai/AITimer.h"
 
+#include <cstddef>
+
 class AIListNode;
 class AINavigator;
 class AIOfficer;
 class AIOrderROE;
+class AIWeaponBattery;
 class AIWeaponOfficer;
 class SContact;
 class SGeoPosition;
 class SPlot;
+class SPropulsion;
 class SSystem;
 class SUnit;
 class SWeapon;
+struct AIFormationStation;
 struct AINavigatorStatus;
 
 // Flags of an emitter control. The radio's control also carries the
@@ -258,6 +263,51 @@ protected:
     // RateWeapons reads; overridden where a weapon class keeps them its own way.
     virtual int MountRounds(SWeapon* mount) const;
     virtual uint32_t MountFireMode(SWeapon* mount) const;
+
+    // Crew making shared by the unit AIs that crew themselves from their
+    // unit's systems.
+    // Binds the navigator (a helm or a pilot) to the unit's propulsion and
+    // manoeuvre systems, the unit, this unit AI and its captain; false when
+    // the unit has no manoeuvre system.
+    bool PostNavigator(AINavigator* nav, SUnit* unit, SPropulsion* propulsion);
+    // The operator of a surface or air radar set (one each, transmitting);
+    // false for any other sensor.
+    bool PostRadarOperator(SUnit* unit, SSystem* sensor);
+    // The radio operator (made once), starting on tight reports.
+    void PostRadioOperator(SUnit* unit);
+    // The attack-list officer, made once.
+    void PostAttackListOfficer(SUnit* unit);
+    // As Initialize ends: the captain answers to the commander of the unit's
+    // group and knows this unit AI and the unit.
+    void LinkCaptain(SUnit* unit);
+
+    // What moving unit AIs do alike with the messages they share: way
+    // points, reports for the captain, heading, throttle and destination
+    // for the navigator. False for any other message. The caller has a
+    // navigator and a unit.
+    bool RelayCrewMessage(intptr_t sender, uint32_t id, intptr_t param);
+    // Sends the navigator to a move order's way point (floats 1 and 2)
+    // within its radius (float 3) at that telegraph setting; false without
+    // an order or a navigator.
+    bool MoveToOrderPoint(const AIOrder* order, int32_t telegraph);
+    // Keeps the station of a formation record on its guide; the guide
+    // itself keeps none. True when station keeping starts, with the guide's
+    // contact (null when the plot has none).
+    bool TakeStation(const AIFormationStation* record, SContact** guide);
+
+    // A battery's part of the state block, behind a marker: 0 with its
+    // block, 0xFFFFFFFF without.
+    struct BatteryBlock
+    {
+        AIWeaponBattery* pBattery;
+        // The load fault for a block naming a battery the crew lacks.
+        const char* szMissing;
+    };
+    static int SaveBatteries(PFile* file, const BatteryBlock* blocks, size_t count);
+    // The crew is built from the unit's systems before the block is read: a
+    // block naming a battery this unit AI lacks belongs to another unit or
+    // is damaged, and the rest of it cannot be read.
+    static int LoadBatteries(PFile* file, const BatteryBlock* blocks, size_t count);
 
 private:
     void AddStores(AIWeaponList& list, bool withReach) const;

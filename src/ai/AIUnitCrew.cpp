@@ -1,15 +1,21 @@
 // The unit AI's emitter controls, its weapon lists and its state block.
 #include "ai/AIUnit.h"
 
+#include "ai/AICommander.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOfficer.h"
+#include "ai/AIOfficerBattery.h"
+#include "ai/AISimAttackListOfficer.h"
+#include "ai/AITacUnit.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SProjectile.h"
+#include "systems/SPropulsion.h"
 #include "systems/SWeapon.h"
 #include "world/SUnit.h"
+#include "world/SUnitGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +79,84 @@ void AIEmitterControl::Update()
         m_Timer.Set((float)m_nDuration);
         SetOn(true);
     }
+}
+
+namespace {
+
+// Emitter control option bit of a radar operator: the set transmits.
+constexpr uint32_t OPERATOR_ACTIVE = 0x4;
+// Reporting bits of the radio operator cleared at start; 0x8000 has no
+// meaning of its own here.
+constexpr uint32_t RADIO_CLEARED = EMITTER_FULL_REPORT | EMITTER_RADIO_SILENCE | 0x8000u;
+
+constexpr uint32_t SENSOR_TYPE_SURFACE_RADAR = 22;
+constexpr uint32_t SENSOR_TYPE_AIR_RADAR = 23;
+
+} // namespace
+
+bool AIUnit::PostNavigator(AINavigator* nav, SUnit* unit, SPropulsion* propulsion)
+{
+    nav->SetPropulsion(propulsion);
+    propulsion->m_pNavigator = nav;
+    SSystem* maneuver = unit->GetManeuver();
+    if (!maneuver)
+        return false;
+    maneuver->m_pNavigator = nav;
+    nav->SetOwner(this);
+    nav->SetUnit(unit);
+    nav->m_pCmdr = m_pCmdr;
+    return true;
+}
+
+bool AIUnit::PostRadarOperator(SUnit* unit, SSystem* sensor)
+{
+    switch (sensor->GetType()) {
+    case SENSOR_TYPE_SURFACE_RADAR:
+        if (!m_pSurfaceRadar)
+            m_pSurfaceRadar
+                = AIEmitterControl::ForSystem(unit, sensor, OPERATOR_ACTIVE, "(m_pSurfaceRadar==NULL)");
+        return true;
+    case SENSOR_TYPE_AIR_RADAR:
+        if (!m_pAirRadar)
+            m_pAirRadar = AIEmitterControl::ForSystem(unit, sensor, OPERATOR_ACTIVE, "(m_pAirRadar==NULL)");
+        return true;
+    default:
+        return false;
+    }
+}
+
+void AIUnit::PostRadioOperator(SUnit* unit)
+{
+    if (!m_pCommunications)
+        m_pCommunications = AIEmitterControl::ForSystem(
+            unit, unit ? unit->m_pRadios : nullptr, 0, "(m_pCommunications==NULL)");
+    m_pCommunications->m_uFlags = (m_pCommunications->m_uFlags & ~RADIO_CLEARED) | EMITTER_TIGHT_REPORT;
+}
+
+void AIUnit::PostAttackListOfficer(SUnit* unit)
+{
+    if (m_pAttackListOfficer)
+        return;
+    AISimAttackListOfficer* officer = new (std::nothrow) AISimAttackListOfficer();
+    if (!officer)
+        FatalError(-1, "!m_pAttackListOfficer", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    m_pAttackListOfficer = officer;
+    officer->SetUnit(unit);
+    officer->UpdateRanges();
+    officer->SetCloseRange(-1.0f);
+    officer->m_pCmdr = m_pCmdr;
+    officer->SetOwner(this);
+}
+
+void AIUnit::LinkCaptain(SUnit* unit)
+{
+    if (SUnitGroup* group = unit->GetGroup())
+        if (m_pCmdr)
+            m_pCmdr->m_pCmdr = group->GetCommander();
+    if (AICommander* captain = dynamic_cast<AICommander*>(m_pCmdr))
+        captain->m_pUnitAI = this;
+    if (AITacUnit* captain = dynamic_cast<AITacUnit*>(m_pCmdr))
+        captain->m_pUnit = unit;
 }
 
 int AIEmitterControl::Save(PFile* file)
@@ -278,6 +362,39 @@ int SaveMarker(PFile* file, bool present)
 }
 
 } // namespace
+
+int AIUnit::SaveBatteries(PFile* file, const BatteryBlock* blocks, size_t count)
+{
+    int n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        AIWeaponBattery* b = blocks[i].pBattery;
+        n += SaveMarker(file, b != nullptr);
+        if (b)
+            n += b->Save(file);
+    }
+    return n;
+}
+
+int AIUnit::LoadBatteries(PFile* file, const BatteryBlock* blocks, size_t count)
+{
+    int n = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t marker = 0;
+        n += ReadBigEndian(file, &marker);
+        if (StateReadFailed(file))
+            return n;
+        if (marker != 0)
+            continue;
+        if (!blocks[i].pBattery) {
+            STATE_READ_FAULT(file, blocks[i].szMissing);
+            return n;
+        }
+        n += blocks[i].pBattery->Load(file);
+        if (StateReadFailed(file))
+            return n;
+    }
+    return n;
+}
 
 int AIUnit::Save(PFile* file)
 {

@@ -5,20 +5,12 @@
 #include "ai/AICommander.h"
 #include "ai/AINavigator.h"
 #include "ai/AIOfficerBattery.h"
-#include "ai/AITacUnit.h"
 #include "ai/AITorpedoOfficer.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "systems/SCompartment.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
-#include "world/SUnitGroup.h"
-
-namespace {
-
-constexpr uint32_t ABSENT = 0xFFFFFFFFu;
-
-} // namespace
 
 AIVessel::AIVessel(const AIVessel& other)
     : AIUnit(other)
@@ -77,13 +69,7 @@ bool AIVessel::Initialize(SUnit* pUnit, uint32_t nFlags)
     ok = ok && CreateCrew(pUnit, (nFlags & 1u) != 0);
     if (!ok)
         return false;
-    if (SUnitGroup* group = pUnit->GetGroup())
-        if (m_pCmdr)
-            m_pCmdr->m_pCmdr = group->GetCommander();
-    if (AICommander* captain = dynamic_cast<AICommander*>(m_pCmdr))
-        captain->m_pUnitAI = this;
-    if (AITacUnit* captain = dynamic_cast<AITacUnit*>(m_pCmdr))
-        captain->m_pUnit = pUnit;
+    LinkCaptain(pUnit);
     return true;
 }
 
@@ -179,17 +165,27 @@ float AIVessel::QueryBattery(int32_t* targetId, int32_t* engaged, int32_t batter
     return score;
 }
 
+std::array<AIUnit::BatteryBlock, 7> AIVessel::StateBatteries() const
+{
+    static const char* const missing[7] = { "(!(m_pMainDirectors))", "(!(m_pSecondaryDirectors))",
+        "(!(m_pAADirectors))", "(!(m_pDepthChargeRacks))", "(!(m_pDepthChargeThrowers))",
+        "(!(m_pTorpedoBattery))", "(!(m_pTorpedoDirector))" };
+    const std::array<AIWeaponBattery*, 7> batteries = Batteries();
+    std::array<BatteryBlock, 7> blocks {};
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = { batteries[i], missing[i] };
+    return blocks;
+}
+
+// The unit AI's block, the depth-charge choice and index, then the seven
+// batteries, each behind its marker.
 int AIVessel::Save(PFile* file)
 {
     int n = AIUnit::Save(file);
     n += WriteBigEndian32(file, &m_nDepthChargeChoice);
     n += WriteBigEndian32(file, &m_nDepthChargeIndex);
-    for (AIWeaponBattery* b : Batteries()) {
-        n += WriteBigEndian32(file, b ? 0u : ABSENT);
-        if (b)
-            n += b->Save(file);
-    }
-    return n;
+    const auto batteries = StateBatteries();
+    return n + SaveBatteries(file, batteries.data(), batteries.size());
 }
 
 int AIVessel::Load(PFile* file)
@@ -204,28 +200,6 @@ int AIVessel::Load(PFile* file)
         return n;
     m_nDepthChargeChoice = choice;
     m_nDepthChargeIndex = index;
-    static const char* const missing[7] = { "(!(m_pMainDirectors))", "(!(m_pSecondaryDirectors))",
-        "(!(m_pAADirectors))", "(!(m_pDepthChargeRacks))", "(!(m_pDepthChargeThrowers))",
-        "(!(m_pTorpedoBattery))", "(!(m_pTorpedoDirector))" };
-    const std::array<AIWeaponBattery*, 7> batteries = Batteries();
-    // The crew was built from the unit's systems before the block is read,
-    // so a battery the block names must be here; a block that names one
-    // this ship does not have belongs to another ship or is damaged, and the
-    // rest of it cannot be read.
-    for (size_t i = 0; i < batteries.size(); ++i) {
-        uint32_t marker = 0;
-        n += ReadBigEndian(file, &marker);
-        if (StateReadFailed(file))
-            return n;
-        if (marker != 0)
-            continue;
-        if (!batteries[i]) {
-            STATE_READ_FAULT(file, missing[i]);
-            return n;
-        }
-        n += batteries[i]->Load(file);
-        if (StateReadFailed(file))
-            return n;
-    }
-    return n;
+    const auto batteries = StateBatteries();
+    return n + LoadBatteries(file, batteries.data(), batteries.size());
 }

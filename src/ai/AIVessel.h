@@ -121,6 +121,8 @@ protected:
 private:
     // The seven batteries in field order (null where the ship has none).
     std::array<AIWeaponBattery*, 7> Batteries() const;
+    // The same with their load faults, for the state block.
+    std::array<BatteryBlock, 7> StateBatteries() const;
     void HandleEngagementRange(const AIOrder* order);
     void HandleStation(const AIFormationStation* record);
     AIWeaponBattery* BatteryByCode(int32_t battery);

@@ -6,9 +6,7 @@
 #include "ai/AIDepthChargeGunner.h"
 #include "ai/AIDirectorOfficer.h"
 #include "ai/AIOfficerBattery.h"
-#include "ai/AISimAttackListOfficer.h"
 #include "ai/AITorpedoDirectorOfficer.h"
-#include "ai/AITorpedoOfficer.h"
 #include "ai/AIVesselNavigator.h"
 #include "engine/PLog.h"
 #include "systems/SPropulsion.h"
@@ -25,15 +23,8 @@ namespace {
 // (active) or only listens (passive).
 constexpr uint32_t OPERATOR_ACTIVE = 0x4;
 constexpr uint32_t OPERATOR_PASSIVE = 0x8;
-// Reporting bits of the radio operator cleared at start; 0x8000 has no
-// meaning of its own here.
-constexpr uint32_t RADIO_CLEARED = EMITTER_FULL_REPORT | EMITTER_RADIO_SILENCE | 0x8000u;
-
-constexpr uint32_t SENSOR_TYPE_SURFACE_RADAR = 22;
-constexpr uint32_t SENSOR_TYPE_AIR_RADAR = 23;
 constexpr uint32_t SENSOR_TYPE_SONAR_SET = 26;
 constexpr uint32_t SENSOR_ACTIVE_CAPABLE = 0x400000;
-constexpr uint32_t WEAPON_TYPE_TORPEDO_MOUNT = 32;
 // Ammunition kind the crew bits look for in a battery's store: rounds that
 // burst in the air.
 constexpr uint32_t AMMO_KIND_AIRBURST = 2;
@@ -106,48 +97,22 @@ bool AIVessel::CreateNavigator(SUnit* unit)
     }
     if (SObject* body = unit->GetPhysicsObject())
         nav->m_fOrderedHeading = body->GetHeading(false);
-    nav->SetPropulsion(propulsion);
-    propulsion->m_pNavigator = nav;
-    SSystem* maneuver = unit->GetManeuver();
-    if (!maneuver)
-        return false;
-    maneuver->m_pNavigator = nav;
-    nav->SetOwner(this);
-    nav->SetUnit(unit);
-    nav->m_pCmdr = m_pCmdr;
-    return true;
+    return PostNavigator(nav, unit, propulsion);
 }
 
 bool AIVessel::CreateSensorOfficers(SUnit* unit)
 {
     for (SSystem* s = unit ? unit->m_pSensors : nullptr; s; s = s->GetNext()) {
-        switch (s->GetType()) {
-        case SENSOR_TYPE_SURFACE_RADAR:
-            if (!m_pSurfaceRadar)
-                m_pSurfaceRadar
-                    = AIEmitterControl::ForSystem(unit, s, OPERATOR_ACTIVE, "(m_pSurfaceRadar==NULL)");
-            break;
-        case SENSOR_TYPE_AIR_RADAR:
-            if (!m_pAirRadar)
-                m_pAirRadar = AIEmitterControl::ForSystem(unit, s, OPERATOR_ACTIVE, "(m_pAirRadar==NULL)");
-            break;
-        case SENSOR_TYPE_SONAR_SET: {
-            // Every further sonar adds what it can do to the one operator.
-            const uint32_t bit = (s->GetFlags() & SENSOR_ACTIVE_CAPABLE) ? OPERATOR_ACTIVE : OPERATOR_PASSIVE;
-            if (!m_pSonar)
-                m_pSonar = AIEmitterControl::ForSystem(unit, s, bit, "(m_pSonar==NULL)");
-            else
-                m_pSonar->m_uFlags |= bit;
-            break;
-        }
-        default:
-            break;
-        }
+        if (PostRadarOperator(unit, s) || s->GetType() != SENSOR_TYPE_SONAR_SET)
+            continue;
+        // Every further sonar adds what it can do to the one operator.
+        const uint32_t bit = (s->GetFlags() & SENSOR_ACTIVE_CAPABLE) ? OPERATOR_ACTIVE : OPERATOR_PASSIVE;
+        if (!m_pSonar)
+            m_pSonar = AIEmitterControl::ForSystem(unit, s, bit, "(m_pSonar==NULL)");
+        else
+            m_pSonar->m_uFlags |= bit;
     }
-    if (!m_pCommunications)
-        m_pCommunications = AIEmitterControl::ForSystem(
-            unit, unit ? unit->m_pRadios : nullptr, 0, "(m_pCommunications==NULL)");
-    m_pCommunications->m_uFlags = (m_pCommunications->m_uFlags & ~RADIO_CLEARED) | EMITTER_TIGHT_REPORT;
+    PostRadioOperator(unit);
     return true;
 }
 
@@ -178,43 +143,9 @@ bool AIVessel::CreateCrew(SUnit* unit, bool bAttackList)
             m_uOptions = airburst ? (m_uOptions | airburstBit) : (m_uOptions & ~airburstBit);
         }
     }
-    for (SSystem* s = unit->m_pWeapons; s; s = s->GetNext()) {
-        SWeapon* mount = dynamic_cast<SWeapon*>(s);
-        if (!mount || mount->GetType() != WEAPON_TYPE_TORPEDO_MOUNT)
-            continue;
-        if (!m_pTorpedoBattery) {
-            m_pTorpedoBattery = new (std::nothrow) AITorpedoBattery();
-            if (!m_pTorpedoBattery)
-                return false;
-            m_pTorpedoBattery->SetUnit(unit);
-        }
-        AITorpedoOfficer* officer = new (std::nothrow) AITorpedoOfficer();
-        if (!officer)
-            return false;
-        if (!m_pTorpedoBattery->Add(officer)) {
-            delete officer;
-            return false;
-        }
-        officer->m_pBattery = m_pTorpedoBattery;
-        officer->m_pWeapon = mount;
-        officer->m_pSubclassRef = mount->GetDirector();
-        officer->UpdateRanges();
-        officer->SetCloseRangeByMode(5);
-        officer->m_pCmdr = m_pCmdr;
-        officer->SetUnit(unit);
-        officer->SetOwner(this);
-        mount->m_pAIOfficer = officer;
-    }
-    if (bAttackList && !m_pAttackListOfficer) {
-        AISimAttackListOfficer* officer = new (std::nothrow) AISimAttackListOfficer();
-        if (!officer)
-            VESSEL_FATAL("!m_pAttackListOfficer");
-        m_pAttackListOfficer = officer;
-        officer->SetUnit(unit);
-        officer->UpdateRanges();
-        officer->SetCloseRange(-1.0f);
-        officer->m_pCmdr = m_pCmdr;
-        officer->SetOwner(this);
-    }
+    if (!PostTorpedoOfficers(m_pTorpedoBattery, unit, this, m_pCmdr, 5))
+        return false;
+    if (bAttackList)
+        PostAttackListOfficer(unit);
     return true;
 }

@@ -44,11 +44,6 @@ constexpr float c_fDcPatternInterval = 4.0f;
 constexpr float c_fDcSafeSpeed = 7.0f;
 constexpr float c_fDcSafeHeight = -30.0f;
 
-RVector3 HeadingVector(float heading, float length)
-{
-    return RVector3(length * std::sin(heading), 0.0f, length * std::cos(heading));
-}
-
 } // namespace
 
 AIVesselNavigator::~AIVesselNavigator() = default;
@@ -204,40 +199,6 @@ void AIVesselNavigator::FollowWayPoint(
     }
 }
 
-bool AIVesselNavigator::StationPoint(const SGeoPosition& own, const RVector3& ownLocal)
-{
-    AIStationOrder& s = m_StationOrder;
-    RVector3 point;
-    if (s.m_nKind & 1) {
-        float range = 0.0f, bearing = 0.0f, course = 0.0f, speed = 0.0f, height = 0.0f;
-        s.m_pGuide->GetRangeAndBearing(&range, nullptr, &bearing, nullptr, own);
-        s.m_pGuide->GetCourse(&course, nullptr);
-        s.m_pGuide->GetSpeed(&speed, nullptr);
-        s.m_pGuide->GetHeight(&height, nullptr);
-        point = ownLocal + HeadingVector(bearing, range) + HeadingVector(course + s.m_fBearing, s.m_fRange);
-        point.y = height;
-        s.m_fGuideCourse = course;
-        s.m_fGuideSpeed = speed;
-    } else {
-        SGeoPosition reference = s.m_pGroup->GetPosition();
-        reference.UpdateLocal();
-        RVector3 centre;
-        reference.GetLocal(centre);
-        const float course = s.m_pGroup->GetCourse();
-        const float middle = 0.5f * (s.m_fRange + s.m_fOuterRange);
-        point = centre + HeadingVector(course + s.m_fBearing + 0.5f * s.m_fWidth, middle);
-        point.y = ownLocal.y;
-        s.m_fGuideCourse = course;
-        s.m_fGuideSpeed = s.m_pGroup->GetSpeed();
-    }
-    if (!std::isfinite(point.x) || !std::isfinite(point.z))
-        return false;
-    s.m_fPointX = point.x;
-    s.m_fPointHeight = point.y;
-    s.m_fPointZ = point.z;
-    return true;
-}
-
 void AIVesselNavigator::KeepStation(Step& step, const SGeoPosition& own, const RVector3& ownLocal)
 {
     if (m_uOfficerFlags & NAV_PANIC) {
@@ -249,15 +210,8 @@ void AIVesselNavigator::KeepStation(Step& step, const SGeoPosition& own, const R
         return;
     }
     AIStationOrder& s = m_StationOrder;
-    if (s.m_nGuideId >= 1 && !s.m_pGuide) {
-        if (SPlot* plot = GetPlot()) {
-            LogPrintf("[%p] is looking for its guide!\n", (void*)this);
-            s.m_pGuide = plot->FindContactByUnitId(s.m_nGuideId, 0);
-            if (s.m_pGuide)
-                LogPrintf("   !!! finally found it !!!\n");
-        }
-    }
-    if (!s.HasGuide() || !StationPoint(own, ownLocal))
+    LookForGuide();
+    if (!s.HasGuide() || !StationPoint(own, ownLocal, false))
         return;
     const RVector3 point(s.m_fPointX, s.m_fPointHeight, s.m_fPointZ);
     const float offSq = (float)DistSq2D(ownLocal, point);

@@ -43,7 +43,6 @@ protected:
     void FollowWayPoint(
         Step& step, const SGeoPosition& own, float speed, SUnitGroup* group, bool groupMoving);
     void KeepStation(Step& step, const SGeoPosition& own, const RVector3& ownLocal);
-    bool StationPoint(const SGeoPosition& own, const RVector3& ownLocal);
     void TrackContact(Step& step, const SGeoPosition& own);
     void DepthChargeRun(Step& step, const SGeoPosition& own);
     void AvoidCollisions(Step& step, float dt, const SGeoPosition& own, const RVector3& ownLocal,

@@ -100,15 +100,11 @@ void AIVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             m_pCmdr->OnMessage(self, id, param);
         return;
     }
+    if (RelayCrewMessage(sender, id, param))
+        return;
     SPlot* plot = m_pUnit->GetPlot();
     switch (id) {
-    case AIMSG_FOLLOW_WAYPOINT:
-        FollowMoveOrder(reinterpret_cast<AIOrder*>(param));
-        break;
-    case AIMSG_WAYPOINT_REACHED:
-    case AIMSG_NAV_REPORT:
     case AIMSG_NAV_HEADING_REACHED:
-    case AIMSG_NAV_REPORT2:
     case AIMSG_STEP_4103:
     case AIMSG_STEP_4104:
     case AIMSG_OFFICER_REPORT:
@@ -139,15 +135,9 @@ void AIVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             ForgetContact(done->pContact);
         break;
     }
-    case AIMSG_THROTTLE:
-        nav->SetThrottle(param ? AIUnscaled(param) : 0.0f, true);
-        break;
     case AIMSG_SPEED:
         if (SPropulsion* propulsion = dynamic_cast<SPropulsion*>(m_pUnit->GetPropulsion()))
             nav->SetThrottle(param ? propulsion->SpeedToThrottle(AIUnscaled(param)) : 0.0f, true);
-        break;
-    case AIMSG_HEADING:
-        nav->ComeToHeading(AIUnscaled(param));
         break;
     case AIMSG_GROUP_HEADING: {
         const float heading = AIUnscaled(param);
@@ -157,10 +147,6 @@ void AIVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             group->SetCourse(heading);
         break;
     }
-    case AIMSG_MOVE_TO:
-        if (const SGeoPosition* point = reinterpret_cast<const SGeoPosition*>(param))
-            nav->MoveTo(*point, DEFAULT_SPEED_MODE, nav->m_fArrivalRadiusSq, true);
-        break;
     case AIMSG_TURN_BY:
         nav->TurnBy(AIUnscaled(param), false);
         break;
@@ -181,9 +167,7 @@ void AIVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             nav->OnMessage(self, id, param);
         }
         break;
-    case AIMSG_ATTACK_COURSE:
     case AIMSG_ATTACK_8000:
-    case AIMSG_KEEP_STATION:
     case AIEVT_NAV_1003017:
         nav->OnMessage(self, id, param);
         break;
@@ -214,18 +198,10 @@ void AIVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
     case AIMSG_ENGAGE_RANGE:
         HandleEngagementRange(reinterpret_cast<const AIOrder*>(param));
         break;
-    case AIMSG_DEPTH_ALTITUDE:
-        if (param)
-            nav->OnMessage(sender, id, param);
-        break;
     case AIMSG_RESUME_STATION:
         if (m_pCmdr)
             m_pCmdr->OnMessage(sender, id, (intptr_t)m_pUnit->GetID());
         nav->OnMessage(sender, id, 0);
-        break;
-    case AIEVT_CONTACT_LOST:
-        if (m_pCmdr)
-            m_pCmdr->OnMessage(self, id, param);
         break;
     case AIEVT_STATION_RECORD:
         HandleStation(reinterpret_cast<const AIFormationStation*>(param));
@@ -334,10 +310,7 @@ bool AIVessel::ExecuteMoveOrder(AIOrder* order)
     if (order->m_uFlags & ORDER_WAYPOINT_MARK1)
         nav->SetFlag4(false);
     AIOrderROE* rules = GetROEOrder();
-    const int32_t speedMode = rules ? SpeedModeFor(rules->m_uSpeedMode) : DEFAULT_SPEED_MODE;
-    const SGeoPosition destination(order->GetFloat1(), order->GetFloat2(), 0.0);
-    nav->MoveTo(destination, speedMode, order->GetFloat3(), true);
-    return true;
+    return MoveToOrderPoint(order, rules ? SpeedModeFor(rules->m_uSpeedMode) : DEFAULT_SPEED_MODE);
 }
 
 void AIVessel::HandleEngagementRange(const AIOrder* order)
@@ -384,18 +357,10 @@ void AIVessel::HandleEngagementRange(const AIOrder* order)
 
 void AIVessel::HandleStation(const AIFormationStation* record)
 {
-    AINavigator* nav = GetNavigator();
-    if (!record || !nav || !m_pUnit)
+    SContact* guide = nullptr;
+    if (!TakeStation(record, &guide))
         return;
-    if (record->nFormationId == record->nUnitId) {
-        // The guide itself keeps no station.
-        nav->KeepStationOnUnit(nullptr, m_pUnit->GetID(), 0.0f, 0.0f, false);
-        return;
-    }
-    SPlot* plot = m_pUnit->GetPlot();
-    SContact* guide = plot ? plot->FindContactByUnitId(record->nFormationId, 0) : nullptr;
-    nav->KeepStationOnUnit(guide, record->nFormationId, record->fDistance, record->fBearing, true);
-    nav->SetTelegraph(guide ? 3 : 2, false);
+    GetNavigator()->SetTelegraph(guide ? 3 : 2, false);
     // The captain answers to the commander that set the formation.
     if (AITacUnit* captain = dynamic_cast<AITacUnit*>(m_pCmdr))
         captain->SetStationSender(record->pCommander);
