@@ -288,8 +288,9 @@ void AITacBasicVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
         SetROEInitiative(INITIATIVE_FULL);
         PassToCommander(id, param);
         if (param && GetClassCode() == MERCHANT_CLASS) {
-            const SProjectile* shot = reinterpret_cast<const SProjectile*>(param);
-            const bool torpedo = IsTorpedoType(shot->GetType());
+            // The hit report's first word is the type of what struck.
+            const int32_t* report = reinterpret_cast<const int32_t*>(param);
+            const bool torpedo = IsTorpedoType((uint32_t)report[0]);
             SWorld::SendToTopHandler(this, torpedo ? 4120u : 4121u, (intptr_t)m_pUnit);
         }
         break;

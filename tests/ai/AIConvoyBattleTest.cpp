@@ -1,3 +1,4 @@
+// ctest-resource-lock: game-data
 // Convoy battles in a world stepped by its own frame loop, with every AI
 // object made by the factory.
 #include "support/ConvoyBattle.h"
@@ -5,13 +6,22 @@
 #include "ai/AIBasicCmdr.h"
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
+#include "ai/AISideCommander.h"
+#include "ai/AITacBasicVessel.h"
 #include "ai/AITacBasicVesselGroup.h"
 #include "ai/AIUnit.h"
+#include "ai/AIVessel.h"
+#include "engine/PPath.h"
+#include "engine/UFileProfile.h"
+#include "support/TempFolder.h"
+#include "world/SContact.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -220,6 +230,200 @@ TEST(ConvoyBattleScene, WithAnEnemyAboutTheShipsZigZagTogetherAndKeepStation)
     EXPECT_FALSE(Navigator(guide)->GetMode() & NAV_PANIC);
     EXPECT_NEAR(Degrees(AIObject::WrapPi(ConvoyBattle::Heading(guide) - base)), 0.0f, 2.0f);
     EXPECT_LT(WorstStationError(battle, ConvoyBattle::Heading(guide)), 50.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The convoy side's answer to its ships being fired upon: turn away from
+// the threat and break formation for half an hour.
+const char* const kTurnAwayDoctrine = "[ACTION1]\n"
+                                      "Name = TurnAndScatter\n"
+                                      "Action1 = GROUPS,TURN_FROM_THREAT,20\n"
+                                      "Action2 = GROUPS,FORMATION_CHAOS,30\n"
+                                      "[SITUATION1]\n"
+                                      "Trigger = UNEXPECTED_FIRE\n"
+                                      "Comp = MERCH_DIV,CONVOY\n"
+                                      "Action1 = TurnAndScatter\n"
+                                      "PreReq1.1 = 1,Default\n";
+
+// What the engine's hit handling sends the struck ship's commander: the
+// kind of hit (a torpedo), the attacker's alignment and the threat's
+// bearing, here the course the torpedo ran from the boat to the ship (the
+// group turns to the side that course comes from).
+struct HitReport
+{
+    int32_t aWords[5] = { 6, 0, ConvoyBattle::AXIS, 0, 0 };
+    HitReport(const RVector3& boat, const RVector3& ship)
+    {
+        const float course = std::atan2(ship.x - boat.x, ship.z - boat.z);
+        std::memcpy(&aWords[3], &course, sizeof course);
+    }
+};
+
+// A torpedo hit on a merchant with a U-boat about: the convoy turns 40
+// degrees away from the boat, every ship together and out of formation, and
+// holds the new course for the doctrine's half hour.
+TEST(ConvoyBattleScene, ATorpedoHitTurnsTheConvoyAwayFromTheThreat)
+{
+    ConvoyBattleSetup setup;
+    setup.submarines = 1;
+    setup.subRange = 6000.0f;
+    setup.subDepth = 40.0f;
+    ConvoyBattle battle(setup);
+    TempFolder folder;
+    folder.Write("Convoy.DAI", kTurnAwayDoctrine);
+    PPath path;
+    path.Set(folder.Path().c_str(), nullptr);
+    UFileProfile doctrine(path, "Convoy.DAI");
+    ASSERT_TRUE(doctrine.Open());
+    auto* side = dynamic_cast<AISideCommander*>(ConvoyBattle::SideCommander(ConvoyBattle::ALLIES));
+    ASSERT_NE(side, nullptr);
+    ASSERT_TRUE(side->GetDecisions().ParseDoctrine(&doctrine));
+
+    battle.Run(600.0);
+    SUnit* guide = battle.m_merchants[0];
+    const float base = ConvoyBattle::Heading(guide);
+    // The boat is ahead and to starboard of the struck ship (the last of
+    // the starboard column): the convoy turns to port.
+    SUnit* struck = battle.m_merchants.back();
+    const RVector3 boat = ConvoyBattle::Position(struck) + RVector3(3000.0f, 0.0f, 3000.0f);
+    HitReport hit(boat, ConvoyBattle::Position(struck));
+    struck->SendToCommander(nullptr, AIEVT_UNEXPECTED_FIRE, (intptr_t)hit.aWords);
+    for (SUnit* u : battle.m_units) {
+        auto* captain = dynamic_cast<AICommander*>(u->GetCommander());
+        if (u->GetCategory() == UNIT_CAT_SHIP)
+            EXPECT_NE(captain->m_orders.FindStanding(CAPTAIN_ORDER_TURN_AWAY), nullptr) << u->GetID();
+    }
+    battle.Run(120.0);
+    for (SUnit* u : battle.m_merchants) {
+        SCOPED_TRACE(u->GetID());
+        EXPECT_TRUE(Navigator(u)->GetMode() & NAV_PANIC);
+        EXPECT_NEAR(Degrees(AIObject::WrapPi(ConvoyBattle::Heading(u) - base)), -40.0f, 3.0f);
+    }
+    // Out of formation they hold their courses; half an hour after the
+    // turn they come back under the convoy's orders.
+    battle.Run(1000.0);
+    for (SUnit* u : battle.m_merchants)
+        EXPECT_NEAR(Degrees(AIObject::WrapPi(ConvoyBattle::Heading(u) - base)), -40.0f, 3.0f) << u->GetID();
+    battle.Run(1000.0);
+    for (SUnit* u : battle.m_merchants)
+        EXPECT_FALSE(Navigator(u)->GetMode() & NAV_PANIC) << u->GetID();
+}
+
+// Told to scatter, the convoy sends each merchant division out on its own
+// leg: to a point 8 km from the guide on a fan of -45 to +45 degrees about
+// its heading, then on to the convoy's destination. The columns spread.
+TEST(ConvoyBattleScene, AScatteredConvoySendsItsColumnsOutOnTheirLegs)
+{
+    ConvoyBattleSetup setup;
+    setup.submarines = 1;
+    setup.subRange = 6000.0f;
+    setup.subDepth = 40.0f;
+    ConvoyBattle battle(setup);
+    battle.Run(600.0);
+    SUnit* guide = battle.m_merchants[0];
+    const float base = ConvoyBattle::Heading(guide);
+    std::vector<RVector3> from;
+    for (SUnit* u : battle.m_merchants)
+        from.push_back(ConvoyBattle::Position(u));
+    battle.ConvoyCommander()->OnMessage(0, AIEVT_SCATTER, 0);
+    battle.Run(900.0);
+    const float fans[] = { -45.0f, -15.0f, 15.0f, 45.0f };
+    std::vector<float> heads;
+    ASSERT_EQ(battle.m_divisions.size(), 4u);
+    for (size_t d = 0; d < battle.m_divisions.size(); ++d) {
+        SCOPED_TRACE(d);
+        AICommander* division = ConvoyBattle::Commander(battle.m_divisions[d]);
+        EXPECT_TRUE(division->GetFlags() & 8u);
+        // The division's lead runs for its leg's point, the column behind it.
+        SUnit* lead = battle.m_divisions[d]->GetFirstMember();
+        const float fan = base + fans[d] / 57.29578f;
+        const RVector3 point = from[0] + RVector3(8000.0f * std::sin(fan), 0.0f, 8000.0f * std::cos(fan));
+        for (SUnit* u = lead; u; u = u->GetGroupSibling()) {
+            const size_t i = std::find(battle.m_merchants.begin(), battle.m_merchants.end(), u)
+                - battle.m_merchants.begin();
+            const RVector3 run = ConvoyBattle::Position(u) - from[i];
+            if (u == lead) {
+                const RVector3 leg = point - from[i];
+                EXPECT_NEAR(Degrees(AIObject::WrapPi(std::atan2(run.x, run.z) - std::atan2(leg.x, leg.z))),
+                    0.0f, 5.0f);
+                heads.push_back(std::atan2(run.x, run.z));
+            }
+            EXPECT_GT(Distance(ConvoyBattle::Position(u), from[i]), 3000.0f) << u->GetID();
+            EXPECT_LT(Distance(ConvoyBattle::Position(u), ConvoyBattle::Position(lead)), 1500.0f)
+                << u->GetID();
+        }
+    }
+    // From port to starboard, each column turned further than the last.
+    ASSERT_EQ(heads.size(), 4u);
+    for (size_t d = 1; d < heads.size(); ++d)
+        EXPECT_GT(AIObject::WrapPi(heads[d] - heads[d - 1]), 0.1f) << d;
+}
+
+} // namespace
+
+namespace {
+
+// The escorts' doctrine as the game ships it, with an answer to a contact
+// on a submerged boat (the shipped one answers only a surfaced boat).
+std::string EscortDoctrine()
+{
+    return TempFolder::Read(KV_SOURCE_DIR "/data/Sim/AI/AlliedEscorts.DAI")
+        + "\n[SITUATION13]\nTrigger = INIT_CONTACT_SUB_SUB\nComp = DESRON,DESDIV\nAction1 = HuntSub\n"
+          "PreReq1.1 = 1,Default\n";
+}
+
+// A convoy ordered to prosecute a submerged boat hands the hunt to its
+// escort division (the destroyer division with depth charges): the division
+// goes independent, its doctrine's hunt approaches, the hunt is planned on
+// the boat (state 17) and the ships work up and close the boat's position.
+TEST(ConvoyBattleScene, TheConvoyHandsAHuntToItsEscortsWhoCloseTheBoat)
+{
+    ConvoyBattleSetup setup;
+    setup.submarines = 1;
+    setup.subRange = 2500.0f;
+    setup.subDepth = 40.0f;
+    setup.doctrines = true;
+    ConvoyBattle battle(setup);
+    TempFolder folder;
+    folder.Write("Escorts.DAI", EscortDoctrine());
+    PPath path;
+    path.Set(folder.Path().c_str(), nullptr);
+    UFileProfile doctrine(path, "Escorts.DAI");
+    ASSERT_TRUE(doctrine.Open());
+    auto* side = dynamic_cast<AISideCommander*>(ConvoyBattle::SideCommander(ConvoyBattle::ESCORTS));
+    ASSERT_NE(side, nullptr);
+    ASSERT_TRUE(side->GetDecisions().ParseDoctrine(&doctrine));
+
+    SUnit* boat = battle.m_submarines[0];
+    battle.Run(300.0);
+    float nearest = 1.0e9f;
+    for (SUnit* e : battle.m_escorts)
+        nearest = std::min(nearest, Distance(ConvoyBattle::Position(e), ConvoyBattle::Position(boat)));
+    ASSERT_GT(nearest, 1500.0f);
+    AIOrder prosecute;
+    prosecute.m_eOrder = AITacBasicVesselGroup::ORDER_KIND_PROSECUTE;
+    prosecute.m_nValue1 = boat->GetID();
+    ASSERT_TRUE(battle.ConvoyCommander()->DispatchOrder(&prosecute));
+    AICommander* escorts = ConvoyBattle::Commander(battle.m_escortGroup);
+    // The doctrine's hunt takes charge at once (a sub hunt, approaching);
+    // the plan on the boat follows.
+    EXPECT_TRUE(escorts->GetFlags() & 8u);
+    EXPECT_EQ(escorts->m_nActionState, 10);
+    EXPECT_EQ(escorts->m_nSubActionState, AITacBasicVesselGroup::ASW_APPROACH);
+    battle.Run(60.0);
+    EXPECT_EQ(escorts->m_nActionState, AITacBasicVesselGroup::ASW_PLAN);
+    EXPECT_EQ(escorts->m_nSubActionState, boat->GetID());
+    battle.Run(400.0, [&]() {
+        for (SUnit* e : battle.m_escorts)
+            nearest = std::min(nearest, Distance(ConvoyBattle::Position(e), ConvoyBattle::Position(boat)));
+        return false;
+    });
+    EXPECT_LT(nearest, 800.0f);
+    for (SUnit* e : battle.m_escorts)
+        EXPECT_GT(e->GetPhysicsObject()->GetGroundSpeed(), 5.0f) << e->GetID();
 }
 
 } // namespace

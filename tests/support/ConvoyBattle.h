@@ -17,8 +17,11 @@
 #include "ai/AIGroupCmdr.h"
 #include "ai/AIOrder.h"
 #include "ai/AIOrderFactory.h"
+#include "ai/AISideCommander.h"
 #include "ai/AITorpedoOfficer.h"
 #include "engine/PClock.h"
+#include "engine/PPath.h"
+#include "engine/UFileProfile.h"
 #include "support/TestWorld.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectSubmarine.h"
@@ -40,6 +43,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kvtest {
@@ -88,8 +92,8 @@ public:
 class BattleShell : public SProjectile
 {
 public:
-    BattleShell()
-        : SProjectile(4, 1, "HE")
+    explicit BattleShell(uint32_t type = 4)
+        : SProjectile(type, 1, "HE")
     {
         m_aRange[0] = 12000.0f;
         m_aRange[1] = 6000.0f;
@@ -140,6 +144,13 @@ struct ConvoyBattleSetup
     // so far apart that none meets another.
     int battles = 1;
     float battleSpacing = 400000.0f;
+    // The sides' doctrines from the game's data (the merchants', the
+    // escorts' and the U-boats'); without them the side commanders answer no
+    // situation.
+    bool doctrines = false;
+    // The boats' depth (0 on the surface) and their lateral spacing.
+    float subDepth = 0.0f;
+    float subSpacing = 3000.0f;
 };
 
 class ConvoyBattle
@@ -147,6 +158,8 @@ class ConvoyBattle
 public:
     static constexpr int32_t ALLIES = 1;
     static constexpr int32_t AXIS = 2;
+    // The escorts' side: allied, with a doctrine of its own.
+    static constexpr int32_t ESCORTS = 3;
     static constexpr float ARRIVAL_RADIUS = 500.0f;
 
     explicit ConvoyBattle(const ConvoyBattleSetup& setup = ConvoyBattleSetup())
@@ -160,8 +173,13 @@ public:
         g_pEnviroMgr = m_enviro.get();
         m_world->SetNow(m_now);
         m_world->SetTimeCompression(setup.compression);
-        for (int32_t side : { ALLIES, AXIS })
+        g_aSideInfo[ESCORTS].nAlignment = g_aSideInfo[ESCORTS].nFriendlyAlignment = ALLIES;
+        const char* doctrines[] = { nullptr, "AlliedMerchants", "GermanUBoats", "AlliedEscorts" };
+        for (int32_t side : { ALLIES, AXIS, ESCORTS }) {
             g_aSideInfo[side].pCommander = m_factory.CreateSideCommander(nullptr, nullptr, side);
+            if (setup.doctrines)
+                LoadDoctrine(g_aSideInfo[side].pCommander, doctrines[side]);
+        }
 
         // Several battles lie on a square grid, each out of the others' reach.
         const int battles = setup.battles < 1 ? 1 : setup.battles;
@@ -244,6 +262,7 @@ public:
     std::vector<SUnit*> m_aircraft;
     std::vector<SUnit*> m_units;
     BattleShell m_shell;
+    BattleShell m_charge { 9 };
 
 private:
     // A ship of the convoy's side, kinematic, heading along the first leg.
@@ -277,6 +296,8 @@ private:
                 u->AddSystem(d);
                 if (n == 1)
                     d->AddWeapon(Gun(u));
+                else if (n >= 4)
+                    d->AddWeapon(Racks(u));
             }
         }
         Place(u, x, 0.0f, z, m_setup.heading);
@@ -315,6 +336,24 @@ private:
         return m;
     }
 
+    // Depth-charge racks (or throwers) loaded with charges.
+    SWeapon* Racks(SUnit* u)
+    {
+        SWeapon* racks = new SWeapon(33, u);
+        racks->m_uWeaponKind = 4;
+        racks->m_nNumGuns = 2;
+        racks->AttachToNode(nullptr);
+        racks->AddAmmoInfo(&m_charge, 40);
+        for (SGunStateCell& g : racks->m_aGunStateCells) {
+            g.m_nRounds = 10;
+            g.m_fLoad = 1.0f;
+            g.m_pLoaded = &m_charge;
+            g.m_uAmmoId = m_charge.GetKey();
+        }
+        u->AddSystem(racks);
+        return racks;
+    }
+
     static void AddSensor(SUnit* u, SSensor* s)
     {
         s->m_fCrewRating = 1.0f;
@@ -331,6 +370,18 @@ private:
     }
 
     int32_t NextId() { return ++m_nLastId; }
+
+    static void LoadDoctrine(AIObject* side, const char* name)
+    {
+        AISideCommander* commander = dynamic_cast<AISideCommander*>(side);
+        if (!commander || !name)
+            return;
+        PPath folder;
+        folder.Set(KV_SOURCE_DIR "/data/Sim/AI", nullptr);
+        UFileProfile profile(folder, (std::string(name) + ".DAI").c_str());
+        if (profile.Open())
+            commander->GetDecisions().ParseDoctrine(&profile);
+    }
 
     // Bearing b from north, clockwise, in local coordinates (x east, z north).
     static RVector3 Along(float bearing, float range)
@@ -374,7 +425,7 @@ private:
             }
         }
         if (s.escorts > 0) {
-            SUnitGroup* escorts = new SUnitGroup(1, "escorts", NextGroupId(), ALLIES, false);
+            SUnitGroup* escorts = new SUnitGroup(1, "escorts", NextGroupId(), ESCORTS, false);
             convoy->AddChildGroup(escorts);
             MakeGroupCommander(GROUP_KIND_DIVISION, 1, escorts);
             if (first)
@@ -388,7 +439,7 @@ private:
                 const RVector3 at = m_origin + right * lateral + ahead * (1.5f * s.spacing);
                 SUnit* u = Ship(0x405000, "escort", at.x, at.z, true);
                 m_world->AddUnit(u);
-                SWorld::AssignUnitToGroup(u, escorts, ALLIES, e == 0);
+                SWorld::AssignUnitToGroup(u, escorts, ESCORTS, e == 0);
                 m_escorts.push_back(u);
                 m_units.push_back(u);
             }
@@ -423,7 +474,7 @@ private:
         const RVector3 ahead = Along(s.heading, 1.0f);
         const RVector3 right = Along(s.heading + 1.5707964f, 1.0f);
         for (int i = 0; i < s.submarines; ++i) {
-            const float lateral = ((float)i - 0.5f * (float)(s.submarines - 1)) * 3000.0f;
+            const float lateral = ((float)i - 0.5f * (float)(s.submarines - 1)) * s.subSpacing;
             const RVector3 at = m_origin + ahead * s.subRange + right * lateral;
             SUnit* u = Boat(at.x, at.z, s.heading + 3.1415927f);
             m_world->AddUnit(u);
@@ -467,7 +518,9 @@ private:
         AddSensor(u, new SSensorLookout(u));
         AddSensor(u, new SSensorSonar(u));
         u->AddSystem(new BattleTubes(u, 0.0f));
-        Place(u, x, 0.0f, z, heading);
+        Place(u, x, -m_setup.subDepth, z, heading);
+        if (m_setup.subDepth > 0.0f)
+            hull->ClearFlags(OBJ_FLAG_SURFACED);
         u->Initialize();
         u->SetKinematicPhysics();
         return u;
