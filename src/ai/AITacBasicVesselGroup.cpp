@@ -169,6 +169,9 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIMSG_INVESTIGATE_UNIT:
         OnKind214(reinterpret_cast<AIOrder*>(param));
         break;
+    case AIMSG_ATTACK_WITH_GUIDE:
+        AttackWithGuide(reinterpret_cast<const int32_t*>(param));
+        break;
     case AIMSG_PATROL_BETWEEN:
         PatrolBetween(reinterpret_cast<const AIPicketSegment*>(param));
         break;
@@ -283,7 +286,9 @@ bool AITacBasicVesselGroup::SetTarget(SContact* contact)
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
         if (!u->GetAIObject())
             continue;
-        if (AICommander* captain = dynamic_cast<AICommander*>(u->GetCommander()))
+        // A ship without a captain of its own answers to the group itself.
+        AICommander* captain = dynamic_cast<AICommander*>(u->GetCommander());
+        if (captain && captain != this)
             captain->SetTarget(contact);
     }
     return true;
@@ -432,7 +437,7 @@ bool AITacBasicVesselGroup::ConditionFails(AIOrder* order)
     if (!GetGuide(&guide, nullptr) || !guide)
         return false;
     AICommander* captain = dynamic_cast<AICommander*>(guide->GetCommander());
-    return captain && captain->ConditionFails(order);
+    return captain && captain != this && captain->ConditionFails(order);
 }
 
 bool AITacBasicVesselGroup::MarkStepOrderDone(uint32_t kind, intptr_t value2)

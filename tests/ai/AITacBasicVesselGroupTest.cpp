@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -1246,4 +1247,52 @@ TEST_F(VesselGroupTest, StateBlockRoundTrip)
     const std::vector<uint8_t> part(bytes.begin(), bytes.end() - 4);
     EXPECT_EQ(-1, blocks.Load(shortened, part, &failed));
     EXPECT_TRUE(failed);
+}
+
+TEST_F(VesselGroupTest, AnAttackLedByTheGuideGoesToTheGuidesCaptain)
+{
+    // A captain that notes the attacks it is told to lead.
+    struct Captain : public AICommander
+    {
+        void OnMessage(intptr_t, uint32_t id, intptr_t param) override
+        {
+            if (id == AIMSG_ATTACK_WITH_GUIDE && param)
+                m_targets.push_back(reinterpret_cast<const int32_t*>(param)[0]);
+        }
+        std::vector<int32_t> m_targets;
+    } captain;
+    SUnit* guide = AddShip(m_group, 1);
+    SUnit* second = AddShip(m_group, 2);
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_COLUMN, 500.0f, 1, 0));
+    guide->GetAIObject()->m_pCmdr = &captain;
+    second->GetAIObject()->m_pCmdr = nullptr;
+    const float throttle = 0.8f;
+    int32_t record[6] = { 99, 0, 0, 7, 2, 6 };
+    std::memcpy(&record[2], &throttle, sizeof throttle);
+    m_cmdr.OnMessage(0, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+    EXPECT_EQ(std::vector<int32_t> { 99 }, captain.m_targets);
+    EXPECT_TRUE(m_cmdr.GetFlags() & 8u);
+    guide->GetAIObject()->m_pCmdr = nullptr;
+}
+
+TEST_F(VesselGroupTest, AShipAnsweringToTheGroupItselfIsNotAskedBack)
+{
+    // Joining the group made the group the ships' commander; only the ship
+    // with a captain of its own is handed the target.
+    SUnit* plain = AddShip(m_group, 1);
+    SUnit* crewed = AddShip(m_group, 2);
+    ASSERT_EQ(&m_cmdr, plain->GetCommander());
+    ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_COLUMN, 500.0f, 1, 0));
+    AICommander captain;
+    crewed->GetAIObject()->m_pCmdr = &captain;
+    SUnit* seen = MakeTestUnit(0x400000, 9, "seen", 2);
+    m_world->AddUnit(seen);
+    plain->AddSystem(new SPlot(plain));
+    SContact* contact = plain->m_pPlot->AddContact(seen);
+    EXPECT_TRUE(m_cmdr.SetTarget(contact));
+    EXPECT_EQ(contact, captain.m_pTarget);
+    AIOrder arrival;
+    arrival.m_eOrder = 209;
+    EXPECT_FALSE(m_cmdr.ConditionFails(&arrival));
+    crewed->GetAIObject()->m_pCmdr = nullptr;
 }
