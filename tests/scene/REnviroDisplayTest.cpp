@@ -36,27 +36,6 @@ protected:
     }
 };
 
-struct Pixel
-{
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
-
-// The mean colour of a band of rows.
-Pixel Mean(const std::vector<uint8_t>& bgra, int y0, int y1)
-{
-    long r = 0, g = 0, b = 0, n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = 0; x < W; x += 4) {
-            const uint8_t* p = bgra.data() + (static_cast<size_t>(y) * W + x) * 4;
-            b += p[0];
-            g += p[1];
-            r += p[2];
-            ++n;
-        }
-    return Pixel { static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n) };
-}
-
 void Save(const std::vector<uint8_t>& bgra, const char* name)
 {
     kvtest::KeepPicture(std::string("Environment_") + name + ".png", W, H, bgra);

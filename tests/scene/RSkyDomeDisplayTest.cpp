@@ -28,12 +28,6 @@ class SkyPictures : public kvtest::SceneDisplayTest<W, H>
 {
 };
 
-struct Pixel
-{
-    int r, g, b;
-    int Sum() const { return r + g + b; }
-};
-
 TEST_F(SkyPictures, NoonIsBlueOverheadAndPaleAtTheHorizonAndNightIsDark)
 {
     struct Case

@@ -40,6 +40,26 @@ protected:
         CloseDisplayDevice(m_engine);
     }
 
+    // A colour read from a frame; its sum stands for its brightness.
+    struct Pixel
+    {
+        int r, g, b;
+        int Sum() const { return r + g + b; }
+    };
+    // The mean colour of a band of rows of a frame (every fourth pixel).
+    static Pixel Mean(const std::vector<uint8_t>& bgra, int y0, int y1)
+    {
+        long r = 0, g = 0, b = 0, n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < W; x += 4) {
+                const uint8_t* p = bgra.data() + (static_cast<size_t>(y) * W + x) * 4;
+                b += p[0];
+                g += p[1];
+                r += p[2];
+                ++n;
+            }
+        return Pixel { static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n) };
+    }
     // The frame drawn so far, as BGRA rows; false when it could not be read.
     bool ReadFrame(std::vector<uint8_t>& bgra) { return kvtest::ReadFrame(m_engine, W, H, bgra); }
     // Kept as display/<name> in the build folder.
