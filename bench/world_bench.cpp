@@ -1064,6 +1064,10 @@ void BM_ConvoyBattle(benchmark::State& state)
     const double simulated = battle.Now() - start;
     const double ai = world.m_dAISeconds - aiStart;
     state.counters["units"] = benchmark::Counter((double)battle.m_units.size());
+    int crewed = 0;
+    for (SUnit* u : battle.m_units)
+        crewed += u->GetAIObject() ? 1 : 0;
+    state.counters["with AI"] = benchmark::Counter((double)crewed);
     state.counters["sim s/real s"] = benchmark::Counter(real > 0.0 ? simulated / real : 0.0);
     state.counters["AI share"] = benchmark::Counter(real > 0.0 ? ai / real : 0.0);
     state.counters["AI ms/sim s"] = benchmark::Counter(simulated > 0.0 ? ai * 1000.0 / simulated : 0.0);
