@@ -74,11 +74,16 @@ AIContactSnapshot SnapshotOf(const AICaptainContactReport* record)
     return s;
 }
 
-bool PlotHolds(const SPlot* plot, const SContact* contact)
+// Whether the plot still holds the contact last found for the unit (a
+// contact made since at the same address for another unit does not count).
+bool PlotHolds(const SPlot* plot, const SContact* contact, int32_t unitId)
 {
     for (SContact* c = plot->GetFirstContact(); c; c = c->GetNext())
-        if (c == contact)
-            return true;
+        if (c == contact) {
+            int32_t id = 0;
+            c->GetUnitId(&id);
+            return id == unitId;
+        }
     return false;
 }
 
@@ -304,7 +309,7 @@ bool AITacBasicVesselGroup::ProcessContactWatch(AIOrder* order)
     const float now = Now();
     const bool expired = now > order->m_fTimeLimit;
     SContact* contact = reinterpret_cast<SContact*>(order->m_nValue2);
-    if (!contact || !PlotHolds(plot, contact))
+    if (!contact || !PlotHolds(plot, contact, id))
         contact = plot->FindContactByUnitId(id, 0);
     order->m_nValue2 = (intptr_t)contact;
     bool lost = contact == nullptr;

@@ -497,6 +497,22 @@ TEST_F(ContactsTest, TheContactWatchEndsOnItsKindOrItsDeadline)
         m_cmdr.m_orders.RemoveStandingKind(ORDER_KIND_1504);
         now += 1.0;
     }
+
+    // The contact last found is used only while it is still the watched
+    // unit's: another unit's contact seen again is no news of this one.
+    m_world->SetNow(now);
+    boat->m_fLastUpdate = (float)now - 20.0f;
+    order.m_nValue1 = AITacBasicVesselGroup::WATCH_KIND_FRESHENS;
+    ASSERT_TRUE(m_cmdr.OnKind232(&order));
+    AIOrder* watch = Watch();
+    SContact* other = Seen(52);
+    other->m_fLastUpdate = (float)now;
+    watch->m_nValue2 = (intptr_t)other;
+    m_world->SetNow(now + 10.0);
+    m_cmdr.m_events.clear();
+    m_cmdr.ProcessStandingOrder(watch);
+    EXPECT_TRUE(m_cmdr.m_events.empty());
+    EXPECT_EQ((intptr_t)boat, watch->m_nValue2);
 }
 
 // The shadowing guide's contact: ON_SHADOW when the guide takes station on
