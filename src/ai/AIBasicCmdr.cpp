@@ -699,9 +699,11 @@ void AIBasicCmdr::AdoptMembers()
 {
     if (!m_pGroup)
         return;
+    // A member without a captain of its own answers to this commander
+    // already, which must not become its own commander.
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
         if (AIObject* ai = u->GetAIObject())
-            if (ai->m_pCmdr)
+            if (ai->m_pCmdr && ai->m_pCmdr != this)
                 ai->m_pCmdr->m_pCmdr = this;
 }
 

@@ -1294,5 +1294,12 @@ TEST_F(VesselGroupTest, AShipAnsweringToTheGroupItselfIsNotAskedBack)
     AIOrder arrival;
     arrival.m_eOrder = 209;
     EXPECT_FALSE(m_cmdr.ConditionFails(&arrival));
+    // Taking the captains back leaves the group without a commander above,
+    // and a report still goes nowhere.
+    m_cmdr.ResumeOrders();
+    m_cmdr.Resynchronise(m_group);
+    EXPECT_EQ(&m_cmdr, captain.m_pCmdr);
+    EXPECT_EQ(nullptr, m_cmdr.m_pCmdr);
+    m_cmdr.OnMessage(0, AIMSG_BREAK_OFF, 0);
     crewed->GetAIObject()->m_pCmdr = nullptr;
 }
