@@ -161,13 +161,13 @@ void AISideCommander::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
     }
 }
 
-// Passes a group commander's message on to the commanders of the units of
-// its group that are not submerged.
+// Passes a unit commander's report on to the commanders of the other units
+// of its group (the group its own commander leads) that are not submerged.
 void AISideCommander::RelayToGroup(intptr_t sender, intptr_t param)
 {
     AIObject* from = reinterpret_cast<AIObject*>(sender);
-    AICommander* commander = dynamic_cast<AICommander*>(from);
-    SUnitGroup* group = commander ? commander->GetGroup() : nullptr;
+    AICommander* leader = from ? dynamic_cast<AICommander*>(from->m_pCmdr) : nullptr;
+    SUnitGroup* group = leader ? leader->GetGroup() : nullptr;
     if (!group)
         return;
     SUnit* unitCursor = nullptr;
@@ -260,7 +260,9 @@ int AISideCommander::Save(PFile* file)
 {
     int n = WriteBigEndian32(file, m_nSide);
     n += m_decisions.Save(file);
-    const float left = m_updateTimer.IsRunning() ? m_updateTimer.Remaining() : 0.0f;
+    // An update that is due but has not run yet has no time left.
+    const float remaining = m_updateTimer.IsRunning() ? m_updateTimer.Remaining() : 0.0f;
+    const float left = remaining > 0.0f ? remaining : 0.0f;
     n += WriteBigEndian32(file, &left);
     n += WriteBigEndian32(file, m_nBaseCount);
     for (int i = 0; i < m_nBaseCount; ++i)
@@ -305,10 +307,9 @@ int AISideCommander::Load(PFile* file)
         STATE_READ_FAULT(file, "side commander base count");
         return -1;
     }
-    if (left > 0.0f)
-        m_updateTimer.Set(left);
-    else
-        m_updateTimer.Stop();
+    // No time left means the base updates are due at once, not that they
+    // never come again.
+    m_updateTimer.Set(left);
     for (int i = 0; i < count; ++i) {
         AITacBase& base = m_aBases[i];
         const int read = base.Load(file);

@@ -170,6 +170,10 @@ void AITacBase::ForgetUnit(int32_t id)
 {
     if (m_nOwnUnitId != -1 && id == m_nOwnUnitId)
         m_pOwnUnit = nullptr;
+    // A sighting never points at a unit that has left the world.
+    for (AIBaseSighting* s = m_pSightings; s; s = s->m_pNext)
+        if (s->m_pFirstUnit && s->m_nUnitId == id)
+            s->m_pFirstUnit = nullptr;
 }
 
 void AITacBase::TakeUnit(SUnit* unit)
@@ -212,8 +216,10 @@ int AITacBase::Save(PFile* file)
         n += WriteBigEndian32(file, s->m_uFlags);
         n += WriteBigEndian32(file, s->m_nSpare);
         n += WriteBigEndian32(file, s->m_nClass);
-        n += WriteBigEndian32(file, s->m_pGroup ? s->m_pGroup->GetID() : s->m_nGroupId);
-        n += WriteBigEndian32(file, s->m_pFirstUnit ? s->m_pFirstUnit->GetID() : s->m_nUnitId);
+        // By the ids kept with the sighting: its group or first unit may
+        // have left the world since the last watch.
+        n += WriteBigEndian32(file, s->m_nGroupId);
+        n += WriteBigEndian32(file, s->m_nUnitId);
     }
     return n;
 }

@@ -99,6 +99,7 @@ public:
     // that asks; the group sent, or null.
     SUnitGroup* HandleSupportRequest(SUnit* requester, int32_t kind, intptr_t arg);
 
+    // A unit leaves the world: the base and its sightings let go of it.
     void ForgetUnit(int32_t id);
     void TakeUnit(SUnit* unit);
     void SetOwnUnit(SUnit* unit);
@@ -127,6 +128,7 @@ public:
 
 private:
     void Watch();
-    void Sight(SUnit* unit);
+    // Records a unit seen this period; true when it is a ship.
+    bool Sight(SUnit* unit);
     AIBaseSighting* AppendSighting();
 };

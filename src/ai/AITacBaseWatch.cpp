@@ -173,13 +173,15 @@ void AITacBase::Watch()
             return;
         m_position = m_pOwnUnit->GetPhysicsObject()->GetGeoPosition(true);
     }
+    // Any ship seen makes it a surface sighting, whichever unit of its
+    // group was seen first.
+    bool surface = false;
     if (g_pWorld)
         for (int i = 0; i < WORLD_UNIT_MAX; ++i)
             if (SUnit* u = g_pWorld->GetUnit(i))
-                Sight(u);
+                surface = Sight(u) || surface;
 
     // Groups not seen this period are gone.
-    bool surface = false;
     for (AIBaseSighting** link = &m_pSightings; *link;) {
         AIBaseSighting* s = *link;
         if (s->m_nSeenNow == 0) {
@@ -187,8 +189,6 @@ void AITacBase::Watch()
             delete s;
             continue;
         }
-        if (s->m_pFirstUnit && CategoryOf(s->m_pFirstUnit) == UNIT_CAT_SHIP)
-            surface = true;
         link = &s->m_pNext;
     }
     if (!m_pSightings) {
@@ -212,23 +212,23 @@ void AITacBase::Watch()
     RespondTo(s, light);
 }
 
-void AITacBase::Sight(SUnit* u)
+bool AITacBase::Sight(SUnit* u)
 {
     if (u->GetSide() == m_nSide || u->IsDestroyed())
-        return;
+        return false;
     SObject* body = u->GetPhysicsObject();
     if (!body)
-        return;
+        return false;
     const uint32_t cat = CategoryOf(u);
     const SGeoPosition& at = body->GetGeoPosition(true);
     if (cat == UNIT_CAT_SUBMARINE) {
         if (at.GetHeight() < BASE_SIGHT_DEPTH)
-            return;
+            return false;
     } else if (cat != UNIT_CAT_SHIP) {
-        return;
+        return false;
     }
     if (m_position.GetDistanceSquared2D(at) > m_dAirRadiusSq)
-        return;
+        return false;
     SUnitGroup* group = u->GetGroup();
     AIBaseSighting* s = m_pSightings;
     while (s && s->m_pGroup != group)
@@ -240,8 +240,14 @@ void AITacBase::Sight(SUnit* u)
         s->m_pFirstUnit = u;
         s->m_nUnitId = u->GetID();
     }
+    // A first unit that has left the world hands over to the next one seen.
+    if (!s->m_pFirstUnit) {
+        s->m_pFirstUnit = u;
+        s->m_nUnitId = u->GetID();
+    }
     ++s->m_nSeenNow;
     s->m_nClass = ClassifySighting(s->m_nClass, u->GetType());
+    return cat == UNIT_CAT_SHIP;
 }
 
 void AITacBase::RespondTo(AIBaseSighting* sighting, float light)

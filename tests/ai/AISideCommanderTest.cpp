@@ -265,6 +265,23 @@ TEST_F(SideCommanderTest, BaseUpdatesRunThirtySecondsInThenEveryMinute)
     }
 }
 
+// A game saved while the base update is due but has not run yet keeps its
+// bases going: the loaded side runs them at its first update.
+TEST_F(SideCommanderTest, ABaseUpdateDueWhenSavedRunsAfterLoading)
+{
+    AISideCommander side;
+    m_world->SetNow(1045.0);
+    int size = 0;
+    const Bytes bytes = SaveBytes(side, &size);
+    AISideCommander back;
+    bool failed = true;
+    ASSERT_EQ(size, LoadBytes(back, bytes, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(back.GetUpdateTimer().IsRunning());
+    back.Update(1.0f);
+    EXPECT_FLOAT_EQ(1105.0f, back.GetUpdateTimer().GetDeadline());
+}
+
 TEST_F(SideCommanderTest, DoctrineAndBasesFromTheScenario)
 {
     // Without a doctrine the side has passive sonar on and no bases.
@@ -441,14 +458,17 @@ TEST_F(SideCommanderTest, StateBlockRoundTrip)
     }
 }
 
-// A group commander's message goes on to the commanders of the units of its
-// group, except those of submerged units and the sender itself.
+// A unit commander's message goes on to the commanders of the units of the
+// group its own commander leads, except those of submerged units and the
+// sender itself.
 TEST_F(SideCommanderTest, AGroupMessageIsRelayedToTheCommandersOfItsSurfacedUnits)
 {
     AISideCommander side;
     SUnitGroup* group = AddPlainGroup(5, 1, 0.0f);
-    ReportTaker sender(26, 4);
-    sender.m_pGroup = group;
+    ReportTaker leader(26, 4);
+    leader.m_pGroup = group;
+    ReportTaker sender(0, 0);
+    sender.m_pCmdr = &leader;
     ReportTaker surfaced(0, 0), submerged(0, 0);
     AICommander* commanders[] = { &surfaced, &submerged, &sender };
     const float heights[] = { 0.0f, -40.0f, 0.0f };
@@ -471,6 +491,11 @@ TEST_F(SideCommanderTest, AGroupMessageIsRelayedToTheCommandersOfItsSurfacedUnit
     surfaced.m_messages.clear();
     side.OnMessage(reinterpret_cast<intptr_t>(&sender), AIMSG_GROUP_RELAY, 0);
     EXPECT_TRUE(surfaced.m_messages.empty());
+    // A sender under no group commander has no group to tell.
+    sender.m_pCmdr = nullptr;
+    side.OnMessage(reinterpret_cast<intptr_t>(&sender), AIMSG_GROUP_RELAY, 99);
+    EXPECT_TRUE(surfaced.m_messages.empty());
+    EXPECT_TRUE(leader.m_messages.empty());
     for (int i = 0; i < 3; ++i)
         m_world->FindUnit(60 + i)->SetAIObject(nullptr);
 }

@@ -1,3 +1,4 @@
+#include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -321,4 +322,49 @@ TEST_F(TacBaseTest, SupportRequestsSendTheGroupThatFitsWithinReach)
     Waiting(53, UNIT_CAT_AIRCRAFT, 1, new OrderTaker(0xA0000016u));
     m_base.m_aAirSupportIds[2] = 53;
     EXPECT_EQ(nullptr, m_base.HandleSupportRequest(requester, AIMSG_SUPPORT_4117, 1));
+}
+
+// A group with a ship in it is a surface sighting even when a surfaced boat
+// was seen first; when the first unit seen is sunk and leaves the world, the
+// next unit of its group seen stands for the group.
+TEST_F(TacBaseTest, AnyShipMakesASurfaceSightingAndASunkFirstUnitHandsOver)
+{
+    m_base.m_uBaseFlags = BASE_PLAYER_SIDE;
+    m_base.m_fAirProbability = 1.0f;
+    m_base.m_fSubProbability = 0.0f;
+    SUnitGroup* mixed = Group(1, 1);
+    SUnit* boat = Enemy(UNIT_CAT_SUBMARINE, 1, mixed, 0.0f, 0.0f, 10000.0f);
+    SUnit* escort = Enemy(UNIT_CAT_SHIP, 2, mixed, 500.0f, 0.0f, 10000.0f);
+    escort->m_uType = 0x405000;
+    SeedRandom(7);
+    Watch();
+    ASSERT_EQ(1, m_base.CountSightings());
+    EXPECT_EQ(boat, m_base.m_pSightings->m_pFirstUnit);
+    EXPECT_TRUE(m_base.m_pSightings->m_uFlags & 1) << "drawn with the surface chance";
+
+    m_base.ForgetUnit(1);
+    m_world->DestroyUnit(boat);
+    m_base.m_pSightings->m_uFlags = 0;
+    Watch();
+    ASSERT_EQ(1, m_base.CountSightings());
+    EXPECT_EQ(escort, m_base.m_pSightings->m_pFirstUnit);
+    EXPECT_EQ(2, m_base.m_pSightings->m_nUnitId);
+    EXPECT_EQ(1, m_base.m_report.nSeen);
+    const SGeoPosition& at = escort->GetPhysicsObject()->GetGeoPosition(true);
+    EXPECT_FLOAT_EQ((float)at.GetLongitude(), m_base.m_report.fLongitude);
+    EXPECT_FLOAT_EQ((float)at.GetLatitude(), m_base.m_report.fLatitude);
+
+    // The whole group goes before the next watch: a save still names it.
+    const int32_t groupId = mixed->GetID();
+    m_base.ForgetUnit(2);
+    m_world->DestroyUnit(escort);
+    m_world->DeleteGroup(mixed);
+    kvtest::StateBlockFiles blocks;
+    int size = 0;
+    const std::vector<uint8_t> bytes = blocks.Save(m_base, &size);
+    ASSERT_EQ(size, (int)bytes.size());
+    ASSERT_GE(bytes.size(), (size_t)AITacBase::SIGHTING_BYTES);
+    const uint8_t* last = bytes.data() + bytes.size() - 8;
+    EXPECT_EQ(groupId, (last[0] << 24) | (last[1] << 16) | (last[2] << 8) | last[3]);
+    EXPECT_EQ(2, (last[4] << 24) | (last[5] << 16) | (last[6] << 8) | last[7]);
 }
