@@ -4,19 +4,14 @@
 
 AICarrier::AICarrier()
 {
-    AITacCarrier* captain = new AITacCarrier();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacCarrier>(nullptr);
     m_uClassCode = CLASS_ID;
 }
 
 AICarrier::AICarrier(const AICarrier& other)
     : AIVessel(other)
 {
-    const AITacCarrier* source = dynamic_cast<const AITacCarrier*>(other.m_pCmdr);
-    AITacCarrier* captain = source ? new AITacCarrier(*source) : new AITacCarrier();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacCarrier>(other.m_pCmdr);
     m_uClassCode = CLASS_ID;
 }
 

@@ -4,19 +4,14 @@
 
 AICruiser::AICruiser()
 {
-    AITacCruiser* captain = new AITacCruiser();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacCruiser>(nullptr);
     m_uClassCode = CLASS_ID;
 }
 
 AICruiser::AICruiser(const AICruiser& other)
     : AIVessel(other)
 {
-    const AITacCruiser* source = dynamic_cast<const AITacCruiser*>(other.m_pCmdr);
-    AITacCruiser* captain = source ? new AITacCruiser(*source) : new AITacCruiser();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacCruiser>(other.m_pCmdr);
     m_uClassCode = CLASS_ID;
 }
 

@@ -4,19 +4,14 @@
 
 AIDestroyer::AIDestroyer()
 {
-    AITacDesUnit* captain = new AITacDesUnit();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacDesUnit>(nullptr);
     m_uClassCode = CLASS_ID;
 }
 
 AIDestroyer::AIDestroyer(const AIDestroyer& other)
     : AIVessel(other)
 {
-    const AITacDesUnit* source = dynamic_cast<const AITacDesUnit*>(other.m_pCmdr);
-    AITacDesUnit* captain = source ? new AITacDesUnit(*source) : new AITacDesUnit();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacDesUnit>(other.m_pCmdr);
     m_uClassCode = CLASS_ID;
 }
 

@@ -4,19 +4,14 @@
 
 AILandingShip::AILandingShip()
 {
-    AITacLandingShip* captain = new AITacLandingShip();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacLandingShip>(nullptr);
     m_uClassCode = CLASS_ID;
 }
 
 AILandingShip::AILandingShip(const AILandingShip& other)
     : AIVessel(other)
 {
-    const AITacLandingShip* source = dynamic_cast<const AITacLandingShip*>(other.m_pCmdr);
-    AITacLandingShip* captain = source ? new AITacLandingShip(*source) : new AITacLandingShip();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacLandingShip>(other.m_pCmdr);
     m_uClassCode = CLASS_ID;
 }
 

@@ -4,19 +4,14 @@
 
 AIMerchant::AIMerchant()
 {
-    AITacMerchant* captain = new AITacMerchant();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacMerchant>(nullptr);
     m_uClassCode = CLASS_ID;
 }
 
 AIMerchant::AIMerchant(const AIMerchant& other)
     : AIVessel(other)
 {
-    const AITacMerchant* source = dynamic_cast<const AITacMerchant*>(other.m_pCmdr);
-    AITacMerchant* captain = source ? new AITacMerchant(*source) : new AITacMerchant();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacMerchant>(other.m_pCmdr);
     m_uClassCode = CLASS_ID;
 }
 

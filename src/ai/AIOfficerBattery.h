@@ -89,6 +89,44 @@ public:
 
     int32_t m_nShots = 0;
     SUnit* m_pUnit = nullptr;
+
+protected:
+    // Calls f for the officers a scope picks: every officer (0), none (1),
+    // the officer in the first place (2) and, where the battery takes them,
+    // the first officer present for scopes 3 to 6. False for a scope the
+    // battery does not take.
+    template <class F> bool ForScope(int32_t scope, bool firstPresentScopes, F f) const
+    {
+        switch (scope) {
+        case BATTERY_SCOPE_ALL:
+            ForEachOfficer(f);
+            return true;
+        case BATTERY_SCOPE_NONE:
+            return true;
+        case BATTERY_SCOPE_FIRST:
+            if (AIWeaponOfficer* o = FirstOfficer())
+                f(o);
+            return true;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+            if (!firstPresentScopes)
+                return false;
+            for (int32_t i = 0; i < m_nCount; ++i)
+                if (AIWeaponOfficer* o = m_ppOfficers[i]) {
+                    f(o);
+                    return true;
+                }
+            return true;
+        default:
+            return false;
+        }
+    }
+    // What the salvo and director batteries do alike with a message: take
+    // nothing while switched off (flag 1), pass range settings and holds to
+    // every officer, and leave the rest to the weapon battery.
+    void PassToOfficers(intptr_t sender, uint32_t id, intptr_t param);
 };
 
 // Batteries whose officers fire salvoes on their own: range settings and

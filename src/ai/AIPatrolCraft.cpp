@@ -4,19 +4,14 @@
 
 AIPatrolCraft::AIPatrolCraft()
 {
-    AITacPatrolCraft* captain = new AITacPatrolCraft();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacPatrolCraft>(nullptr);
     m_uClassCode = CLASS_ID;
 }
 
 AIPatrolCraft::AIPatrolCraft(const AIPatrolCraft& other)
     : AIVessel(other)
 {
-    const AITacPatrolCraft* source = dynamic_cast<const AITacPatrolCraft*>(other.m_pCmdr);
-    AITacPatrolCraft* captain = source ? new AITacPatrolCraft(*source) : new AITacPatrolCraft();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacPatrolCraft>(other.m_pCmdr);
     m_uClassCode = CLASS_ID;
 }
 

@@ -15,40 +15,6 @@
 
 namespace {
 
-// Range settings and holds that reach every officer of a salvo or director
-// battery; false for a message the battery leaves to its base.
-template <class Each> bool PassRangeOrHold(Each each, intptr_t sender, uint32_t id, intptr_t param)
-{
-    switch (id) {
-    case AIMSG_BATTERY_ORDER2: {
-        // A battery order: command 1 sets the close range by the mode in
-        // the value word.
-        const AIOrder* order = reinterpret_cast<const AIOrder*>(param);
-        if (order && order->m_nValue2 == 1) {
-            const int32_t mode = (int32_t)order->m_nValue3;
-            each([mode](AIWeaponOfficer* o) { o->SetCloseRangeByMode(mode); });
-        }
-        return true;
-    }
-    case AIMSG_ENGAGE_RANGE_RELAY: {
-        const float metres = (float)(int32_t)param;
-        each([metres](AIWeaponOfficer* o) { o->SetCloseRange(metres); });
-        return true;
-    }
-    case AIMSG_ENGAGE_CODE: {
-        const int32_t mode = (int32_t)param;
-        each([mode](AIWeaponOfficer* o) { o->SetCloseRangeByMode(mode); });
-        return true;
-    }
-    case AIEVT_OFFICER_HOLD_OFF:
-    case AIEVT_OFFICER_HOLD_ON:
-        each([=](AIWeaponOfficer* o) { o->OnMessage(sender, id, param); });
-        return true;
-    default:
-        return false;
-    }
-}
-
 void EngageOne(AIWeaponOfficer* o, SContact* contact, uint32_t flags, float closeRange)
 {
     o->SetTarget(contact, flags);
@@ -58,15 +24,46 @@ void EngageOne(AIWeaponOfficer* o, SContact* contact, uint32_t flags, float clos
 
 } // namespace
 
+void AIWeaponBattery::PassToOfficers(intptr_t sender, uint32_t id, intptr_t param)
+{
+    if (m_uFlags & 1u)
+        return;
+    switch (id) {
+    case AIMSG_BATTERY_ORDER2: {
+        // A battery order: command 1 sets the close range by the mode in
+        // the value word.
+        const AIOrder* order = reinterpret_cast<const AIOrder*>(param);
+        if (order && order->m_nValue2 == 1) {
+            const int32_t mode = (int32_t)order->m_nValue3;
+            ForEachOfficer([mode](AIWeaponOfficer* o) { o->SetCloseRangeByMode(mode); });
+        }
+        break;
+    }
+    case AIMSG_ENGAGE_RANGE_RELAY: {
+        const float metres = (float)(int32_t)param;
+        ForEachOfficer([metres](AIWeaponOfficer* o) { o->SetCloseRange(metres); });
+        break;
+    }
+    case AIMSG_ENGAGE_CODE: {
+        const int32_t mode = (int32_t)param;
+        ForEachOfficer([mode](AIWeaponOfficer* o) { o->SetCloseRangeByMode(mode); });
+        break;
+    }
+    case AIEVT_OFFICER_HOLD_OFF:
+    case AIEVT_OFFICER_HOLD_ON:
+        ForEachOfficer([=](AIWeaponOfficer* o) { o->OnMessage(sender, id, param); });
+        break;
+    default:
+        AIWeaponBattery::OnMessage(sender, id, param);
+        break;
+    }
+}
+
 // ---- Salvo batteries ----------------------------------------------------------------
 
 void AISalvoBattery::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 {
-    if (m_uFlags & 1u)
-        return;
-    auto each = [this](auto f) { ForEachOfficer(f); };
-    if (!PassRangeOrHold(each, sender, id, param))
-        AIWeaponBattery::OnMessage(sender, id, param);
+    PassToOfficers(sender, id, param);
 }
 
 void AISalvoBattery::ForgetContact(SContact* contact)
@@ -76,36 +73,12 @@ void AISalvoBattery::ForgetContact(SContact* contact)
 
 bool AISalvoBattery::Engage(SContact* contact, int32_t scope, uint32_t flags, float closeRange)
 {
-    switch (scope) {
-    case BATTERY_SCOPE_ALL:
-        ForEachOfficer([=](AIWeaponOfficer* o) { EngageOne(o, contact, flags, closeRange); });
-        return true;
-    case BATTERY_SCOPE_NONE:
-        return true;
-    case BATTERY_SCOPE_FIRST:
-        if (AIWeaponOfficer* o = FirstOfficer())
-            EngageOne(o, contact, flags, closeRange);
-        return true;
-    default:
-        return false;
-    }
+    return ForScope(scope, false, [=](AIWeaponOfficer* o) { EngageOne(o, contact, flags, closeRange); });
 }
 
 bool AISalvoBattery::OrderFire(SContact* contact, int32_t scope, int32_t mode, int32_t count)
 {
-    switch (scope) {
-    case BATTERY_SCOPE_ALL:
-        ForEachOfficer([=](AIWeaponOfficer* o) { o->OrderFire(contact, mode, count); });
-        return true;
-    case BATTERY_SCOPE_NONE:
-        return true;
-    case BATTERY_SCOPE_FIRST:
-        if (AIWeaponOfficer* o = FirstOfficer())
-            o->OrderFire(contact, mode, count);
-        return true;
-    default:
-        return false;
-    }
+    return ForScope(scope, false, [=](AIWeaponOfficer* o) { o->OrderFire(contact, mode, count); });
 }
 
 int32_t AISalvoBattery::CountRounds()
@@ -133,11 +106,7 @@ int32_t AISalvoBattery::CountRounds()
 
 void AIDirectorBattery::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 {
-    if (m_uFlags & 1u)
-        return;
-    auto each = [this](auto f) { ForEachOfficer(f); };
-    if (!PassRangeOrHold(each, sender, id, param))
-        AIWeaponBattery::OnMessage(sender, id, param);
+    PassToOfficers(sender, id, param);
 }
 
 void AIDirectorBattery::ForgetContact(SContact* contact)
@@ -147,57 +116,12 @@ void AIDirectorBattery::ForgetContact(SContact* contact)
 
 bool AIDirectorBattery::Engage(SContact* contact, int32_t scope, uint32_t flags, float closeRange)
 {
-    switch (scope) {
-    case BATTERY_SCOPE_ALL:
-        ForEachOfficer([=](AIWeaponOfficer* o) { EngageOne(o, contact, flags, closeRange); });
-        return true;
-    case BATTERY_SCOPE_NONE:
-        return true;
-    case BATTERY_SCOPE_FIRST:
-        if (AIWeaponOfficer* o = FirstOfficer())
-            EngageOne(o, contact, flags, closeRange);
-        return true;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-        // The first officer present, wherever it stands in the list.
-        for (int32_t i = 0; i < m_nCount; ++i)
-            if (AIWeaponOfficer* o = m_ppOfficers[i]) {
-                EngageOne(o, contact, flags, closeRange);
-                return true;
-            }
-        return true;
-    default:
-        return false;
-    }
+    return ForScope(scope, true, [=](AIWeaponOfficer* o) { EngageOne(o, contact, flags, closeRange); });
 }
 
 bool AIDirectorBattery::OrderFire(SContact* contact, int32_t scope, int32_t mode, int32_t count)
 {
-    switch (scope) {
-    case BATTERY_SCOPE_ALL:
-        ForEachOfficer([=](AIWeaponOfficer* o) { o->OrderFire(contact, mode, count); });
-        return true;
-    case BATTERY_SCOPE_NONE:
-        return true;
-    case BATTERY_SCOPE_FIRST:
-        if (AIWeaponOfficer* o = FirstOfficer())
-            o->OrderFire(contact, mode, count);
-        return true;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-        for (int32_t i = 0; i < m_nCount; ++i)
-            if (AIWeaponOfficer* o = m_ppOfficers[i]) {
-                o->OrderFire(contact, mode, count);
-                return true;
-            }
-        return true;
-    default:
-        return false;
-    }
+    return ForScope(scope, true, [=](AIWeaponOfficer* o) { o->OrderFire(contact, mode, count); });
 }
 
 // ---- Torpedo batteries --------------------------------------------------------------

@@ -8,19 +8,14 @@
 
 AISubmarine::AISubmarine()
 {
-    AITacSubmarine* captain = new AITacSubmarine();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacSubmarine>(nullptr);
     m_uClassCode = CLASS_ID;
 }
 
 AISubmarine::AISubmarine(const AISubmarine& other)
     : AIVessel(other)
 {
-    const AITacSubmarine* source = dynamic_cast<const AITacSubmarine*>(other.m_pCmdr);
-    AITacSubmarine* captain = source ? new AITacSubmarine(*source) : new AITacSubmarine();
-    captain->m_pUnitAI = this;
-    m_pCmdr = captain;
+    AttachCaptain<AITacSubmarine>(other.m_pCmdr);
     m_uClassCode = CLASS_ID;
 }
 

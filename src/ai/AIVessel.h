@@ -114,6 +114,16 @@ public:
 protected:
     // A copy of this unit AI's own class, before it is crewed.
     virtual AIVessel* MakeCopy() const;
+    // Gives a vessel class its own captain of the kind it has: a copy of
+    // the source's captain when that is of the kind, else a new one; the
+    // captain knows this unit AI.
+    template <class Captain> void AttachCaptain(const AIObject* source)
+    {
+        const Captain* from = dynamic_cast<const Captain*>(source);
+        Captain* captain = from ? new Captain(*from) : new Captain();
+        captain->m_pUnitAI = this;
+        m_pCmdr = captain;
+    }
     bool CreateNavigator(SUnit* unit);
     bool CreateSensorOfficers(SUnit* unit);
     bool CreateCrew(SUnit* unit, bool bAttackList);
