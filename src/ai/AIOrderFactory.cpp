@@ -80,6 +80,94 @@ bool HasSnapshot(uint32_t kind)
     return kind == 209 || kind == 210 || kind == 213 || kind == 227;
 }
 
+// The orders whose block is some of their three value words, in order:
+// which words a kind carries (PLAIN_EMPTY: none), 0 for a kind whose block
+// is its own.
+constexpr uint32_t PLAIN_V1 = 0x1;
+constexpr uint32_t PLAIN_V2 = 0x2;
+constexpr uint32_t PLAIN_V3 = 0x4;
+constexpr uint32_t PLAIN_EMPTY = 0x8;
+
+uint32_t PlainValueWords(uint32_t kind)
+{
+    switch (kind) {
+    case 8:
+    case 15:
+    case 16:
+    case 17:
+    case 205:
+    case 207:
+    case 208:
+    case 211:
+    case 214:
+    case 216:
+    case 217:
+    case 222:
+    case 225:
+    case 226:
+    case 233:
+    case 237:
+        return PLAIN_V1;
+    case 3:
+    case 13:
+    case 9:
+    case 14:
+    case 206:
+    case 212:
+    case 218:
+    case 220:
+    case 221:
+    case 229:
+    case 230:
+    case 1001:
+    case 1002:
+    case 1005:
+        return PLAIN_V1 | PLAIN_V2;
+    case 12:
+    case 203:
+    case 204:
+    case 215:
+    case 232:
+    case 238:
+    case 1000:
+    case 1006:
+    case 1008:
+    case 1009:
+    case 1503:
+    case 1505:
+    case 1506:
+        return PLAIN_V1 | PLAIN_V2 | PLAIN_V3;
+    case 223:
+        return PLAIN_V2 | PLAIN_V3;
+    case 224:
+    case 228:
+    case 231:
+    case 234:
+    case 235:
+    case 239:
+    case 240:
+    case 241:
+        return PLAIN_EMPTY;
+    default:
+        return 0;
+    }
+}
+
+intptr_t* ValueWord(AIOrder* o, int i)
+{
+    return i == 0 ? &o->m_nValue1 : i == 1 ? &o->m_nValue2 : &o->m_nValue3;
+}
+
+int SaveValueWords(PFile* file, const AIOrder* o, uint32_t words)
+{
+    const intptr_t values[3] = { o->m_nValue1, o->m_nValue2, o->m_nValue3 };
+    int n = 0;
+    for (int i = 0; i < 3; ++i)
+        if (words & (1u << i))
+            n += W(file, values[i]);
+    return n;
+}
+
 int SaveSnapshot(PFile* file, const AIContactSnapshot& s)
 {
     int n = W(file, s.bValid ? 1 : 0);
@@ -164,24 +252,6 @@ AIOrder* LoadOrderAt(PFile* file, int* bytes, int depth)
         n += LoadChildren(file, o, depth);
         break;
     }
-    case 3:
-    case 13:
-    case 9:
-    case 14:
-    case 206:
-    case 212:
-    case 218:
-    case 220:
-    case 221:
-    case 229:
-    case 230:
-    case 1001:
-    case 1002:
-    case 1005:
-        o = Plain(kind);
-        n += RS(file, &o->m_nValue1);
-        n += RS(file, &o->m_nValue2);
-        break;
     case 4: {
         int32_t formation = 0, guide = 0;
         float spacing = 0;
@@ -191,24 +261,6 @@ AIOrder* LoadOrderAt(PFile* file, int* bytes, int depth)
         o = NewFormationOrder(formation, spacing, guide);
         break;
     }
-    case 12:
-    case 203:
-    case 204:
-    case 215:
-    case 232:
-    case 238:
-    case 1000:
-    case 1006:
-    case 1008:
-    case 1009:
-    case 1503:
-    case 1505:
-    case 1506:
-        o = Plain(kind);
-        n += RS(file, &o->m_nValue1);
-        n += RS(file, &o->m_nValue2);
-        n += RS(file, &o->m_nValue3);
-        break;
     case 5: {
         int32_t lo = 0, hi = 0;
         n += RI(file, &lo);
@@ -231,25 +283,6 @@ AIOrder* LoadOrderAt(PFile* file, int* bytes, int depth)
         o = NewCourseOrder((float)degrees * 3.141593f / 180.0f);
         break;
     }
-    case 8:
-    case 15:
-    case 16:
-    case 17:
-    case 205:
-    case 207:
-    case 208:
-    case 211:
-    case 214:
-    case 216:
-    case 217:
-    case 222:
-    case 225:
-    case 226:
-    case 233:
-    case 237:
-        o = Plain(kind);
-        n += RS(file, &o->m_nValue1);
-        break;
     case 10:
     case 11:
         o = Plain(kind);
@@ -297,21 +330,6 @@ AIOrder* LoadOrderAt(PFile* file, int* bytes, int depth)
         o = kv;
         break;
     }
-    case 223:
-        o = Plain(kind);
-        n += RS(file, &o->m_nValue2);
-        n += RS(file, &o->m_nValue3);
-        break;
-    case 224:
-    case 228:
-    case 231:
-    case 234:
-    case 235:
-    case 239:
-    case 240:
-    case 241:
-        o = Plain(kind);
-        break;
     case ORDER_KIND_ATTACK: {
         int32_t target = 0, battery = 0, database = 0;
         n += RI(file, &target);
@@ -360,10 +378,19 @@ AIOrder* LoadOrderAt(PFile* file, int* bytes, int depth)
         o = x;
         break;
     }
-    default:
-        LogPrintf("Defaulted order on load %d\n", (int)kind);
-        *bytes = n;
-        return nullptr;
+    default: {
+        const uint32_t words = PlainValueWords(kind);
+        if (!words) {
+            LogPrintf("Defaulted order on load %d\n", (int)kind);
+            *bytes = n;
+            return nullptr;
+        }
+        o = Plain(kind);
+        for (int i = 0; i < 3; ++i)
+            if (words & (1u << i))
+                n += RS(file, ValueWord(o, i));
+        break;
+    }
     }
     o->m_eOrder = kind == 2 ? ORDER_KIND_WAYPOINT : kind;
     uint32_t flags = 0;
@@ -541,40 +568,8 @@ int SaveOrder(PFile* file, const AIOrder* o)
         n += SaveChildren(file, o, true);
         break;
     }
-    case 3:
-    case 13:
-    case 9:
-    case 14:
-    case 206:
-    case 212:
-    case 218:
-    case 220:
-    case 221:
-    case 229:
-    case 230:
-    case 1001:
-    case 1002:
-    case 1005:
-        n += W(file, o->m_nValue1);
-        n += W(file, o->m_nValue2);
-        break;
     case 4:
-    case 12:
-    case 203:
-    case 204:
-    case 215:
-    case 232:
-    case 238:
-    case 1000:
-    case 1006:
-    case 1008:
-    case 1009:
-    case 1503:
-    case 1505:
-    case 1506:
-        n += W(file, o->m_nValue1);
-        n += W(file, o->m_nValue2);
-        n += W(file, o->m_nValue3);
+        n += SaveValueWords(file, o, PLAIN_V1 | PLAIN_V2 | PLAIN_V3);
         break;
     case 5:
         n += W(file, o->m_nValue1 & 0xFFFF);
@@ -594,24 +589,6 @@ int SaveOrder(PFile* file, const AIOrder* o)
         n += W(file, std::isfinite(degrees) && std::fabs(degrees) < 2147483520.0 ? (int32_t)degrees : 0);
         break;
     }
-    case 8:
-    case 15:
-    case 16:
-    case 17:
-    case 205:
-    case 207:
-    case 208:
-    case 211:
-    case 214:
-    case 216:
-    case 217:
-    case 222:
-    case 225:
-    case 226:
-    case 233:
-    case 237:
-        n += W(file, o->m_nValue1);
-        break;
     case 10:
     case 11:
         n += W(file, o->m_nValue2);
@@ -644,19 +621,6 @@ int SaveOrder(PFile* file, const AIOrder* o)
         }
         break;
     }
-    case 223:
-        n += W(file, o->m_nValue2);
-        n += W(file, o->m_nValue3);
-        break;
-    case 224:
-    case 228:
-    case 231:
-    case 234:
-    case 235:
-    case 239:
-    case 240:
-    case 241:
-        break;
     case ORDER_KIND_ATTACK:
         n += W(file, o->m_nValue1);
         n += W(file, o->m_nValue2);
@@ -695,6 +659,10 @@ int SaveOrder(PFile* file, const AIOrder* o)
         break;
     }
     default:
+        if (const uint32_t words = PlainValueWords(kind)) {
+            n += SaveValueWords(file, o, words);
+            break;
+        }
         LogPrintf("Defaulted order on store %d\n", (int)kind);
         return n;
     }
@@ -723,6 +691,19 @@ bool CopyableKind(uint32_t k)
         || (k >= 1000 && k <= 1003) || (k >= 1005 && k <= 1009) || (k >= 1500 && k <= 1506);
 }
 
+// A copy of the record an order owns in value 1; no memory for it, or an
+// order that owns none, ends the program with the texts.
+template <class R> intptr_t CopyRecord(intptr_t from, const char* noMemory, const char* noSource)
+{
+    R* r = (R*)std::malloc(sizeof(R));
+    if (!r)
+        FatalError(-1, noMemory, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    if (!from)
+        FatalError(-1, noSource, __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    std::memcpy(r, (const void*)from, sizeof *r);
+    return (intptr_t)r;
+}
+
 } // namespace
 
 AIOrder* CopyOrder(const AIOrder* o)
@@ -739,35 +720,17 @@ AIOrder* CopyOrder(const AIOrder* o)
     case ORDER_KIND_FORMATION:
         c = NewFormationOrder((int32_t)o->m_nValue1, o->GetFloat2(), (int32_t)o->m_nValue3);
         break;
-    case ORDER_KIND_DOCTRINE_ACTION: {
-        AIDoctrineActionRecord* r = (AIDoctrineActionRecord*)std::malloc(sizeof(AIDoctrineActionRecord));
-        if (!r)
-            FatalError(-1, "!pDA", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-        if (!o->m_nValue1)
-            FatalError(-1, "!pCopyDA", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-        std::memcpy(r, (const void*)o->m_nValue1, sizeof *r);
+    case ORDER_KIND_DOCTRINE_ACTION:
         c = Plain(kind);
-        c->m_nValue1 = (intptr_t)r;
-        c->m_nValue2 = o->m_nValue2;
-        c->m_nValue3 = o->m_nValue3;
+        c->m_nValue1 = CopyRecord<AIDoctrineActionRecord>(o->m_nValue1, "!pDA", "!pCopyDA");
         break;
-    }
     case 209:
     case 210:
     case 213:
-    case 227: {
-        AIContactSnapshot* s = (AIContactSnapshot*)std::malloc(sizeof(AIContactSnapshot));
-        if (!s)
-            FatalError(-1, "!pCT", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-        if (!o->m_nValue1)
-            FatalError(-1, "!pCopyCT", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-        std::memcpy(s, (const void*)o->m_nValue1, sizeof *s);
+    case 227:
         c = Plain(kind);
-        c->m_nValue1 = (intptr_t)s;
-        c->m_nValue2 = o->m_nValue2;
-        c->m_nValue3 = o->m_nValue3;
+        c->m_nValue1 = CopyRecord<AIContactSnapshot>(o->m_nValue1, "!pCT", "!pCopyCT");
         break;
-    }
     case ORDER_KIND_KEY_VALUE: {
         AIOrderKeyValue* kv = Make<AIOrderKeyValue>();
         const AIOrderKeyValue* from = &As<AIOrderKeyValue>(o);
@@ -809,12 +772,14 @@ AIOrder* CopyOrder(const AIOrder* o)
         c = Plain(kind);
         break;
     }
-    if (kind != ORDER_KIND_FORMATION && kind != ORDER_KIND_DOCTRINE_ACTION && !HasSnapshot(kind)) {
-        c->m_nValue1 = o->m_nValue1;
+    const bool ownsRecord = kind == ORDER_KIND_DOCTRINE_ACTION || HasSnapshot(kind);
+    if (kind != ORDER_KIND_FORMATION) {
+        // An owned record was copied above.
+        if (!ownsRecord)
+            c->m_nValue1 = o->m_nValue1;
         c->m_nValue2 = o->m_nValue2;
         c->m_nValue3 = o->m_nValue3;
     }
-    const bool ownsRecord = kind == ORDER_KIND_DOCTRINE_ACTION || HasSnapshot(kind);
     c->m_eOrder = kind;
     c->m_uFlags = (o->m_uFlags & ~ORDER_OWNS_VALUE1) | (ownsRecord ? ORDER_OWNS_VALUE1 : 0u);
     c->m_uActors = o->m_uActors;
