@@ -1,6 +1,7 @@
 #include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
+#include "systems/SPropulsion.h"
 
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
@@ -1302,4 +1303,58 @@ TEST_F(VesselGroupTest, AShipAnsweringToTheGroupItselfIsNotAskedBack)
     EXPECT_EQ(nullptr, m_cmdr.m_pCmdr);
     m_cmdr.OnMessage(0, AIMSG_BREAK_OFF, 0);
     crewed->GetAIObject()->m_pCmdr = nullptr;
+}
+
+TEST_F(VesselGroupTest, SpeedOrdersGoByTheSlowestShip)
+{
+    SUnit* slow = AddShip(m_group, 1);
+    SUnit* fast = AddShip(m_group, 2);
+    slow->m_fMaxSpeed = 15.0f;
+    fast->m_fMaxSpeed = 20.0f;
+    for (SUnit* u : { slow, fast })
+        u->AddSystem(new SPropulsion(1, u, 1));
+    ASSERT_NE(nullptr, slow->GetPropulsion());
+    // The group's own limit, as it is kept when ships join with engines.
+    m_group->m_fTopSpeed = 15.0f;
+    struct Case
+    {
+        int32_t mode;
+        float value; // telegraph code (mode 1) or metres a second (mode 2)
+        float pointSpeed;
+        uint32_t message; // what the ships of a formation are sent, 0 none
+        intptr_t sent;
+    };
+    const Case cases[] = {
+        { 1, 5, 15.0f, AIMSG_THROTTLE, 10000 }, // flank
+        { 1, 7, -4.5f, AIMSG_THROTTLE, -3000 }, // back one third
+        { 2, 12.0f, 12.0f, AIMSG_SPEED, 120000 },
+        { 2, 30.0f, 15.0f, AIMSG_SPEED, 300000 },
+        { 3, 0, 4.5f, AIMSG_THROTTLE, 3000 }, // quiet: one third
+        { 4, 0, 4.5f, AIMSG_THROTTLE, 3000 },
+        { 9, 0, 0.0f, 0, 0 },
+    };
+    for (const Case& c : cases) {
+        AIOrder order;
+        order.m_eOrder = AI_ORDER_SPEED;
+        order.m_nValue1 = c.mode;
+        if (c.mode == 2)
+            order.SetFloat2(c.value);
+        else
+            order.m_nValue2 = (intptr_t)c.value;
+        // A group moving as one point sets its own speed.
+        m_cmdr.m_uCmdrFlags &= ~CMDR_IN_FORMATION;
+        m_group->SetSpeed(1.0f);
+        ASSERT_TRUE(m_cmdr.OnSpeed(&order)) << c.mode << " " << c.value;
+        EXPECT_FLOAT_EQ(c.pointSpeed, m_group->GetSpeed()) << c.mode << " " << c.value;
+        EXPECT_FLOAT_EQ(15.0f, m_cmdr.m_fGroupTopSpeed);
+        // In formation every ship is told.
+        m_cmdr.m_uCmdrFlags |= CMDR_IN_FORMATION;
+        ASSERT_TRUE(m_cmdr.SetFormation(FORMATION_COLUMN, 500.0f, 1, 0));
+        AI(fast)->m_sent.clear();
+        ASSERT_TRUE(m_cmdr.OnSpeed(&order));
+        std::vector<std::pair<uint32_t, intptr_t>> expected;
+        if (c.message)
+            expected.push_back({ c.message, c.sent });
+        EXPECT_EQ(expected, AI(fast)->m_sent) << c.mode << " " << c.value;
+    }
 }
