@@ -88,6 +88,9 @@ public:
     // With takeOver: the course and speed the first guide steers for become
     // the group's.
     virtual bool SyncGroupMotion(bool takeOver);
+    // The world asks before the flight starts or stops moving as one body:
+    // entering, the body takes its lead's course and speed.
+    bool OnGroupMovement(bool entering) override { return SyncGroupMotion(entering); }
     // A contact an aircraft of the flight sees (4055) and one resolved as an
     // enemy (4056). The record is REPORT_WORDS words: the first byte of word
     // 0 the enemy flag, then the unit id, 0, the contact kind, the slant

@@ -6,14 +6,10 @@
 #include "ai/AIBasicCmdr.h"
 #include "ai/AIMessages.h"
 #include "ai/AINavigator.h"
-#include "ai/AISideCommander.h"
 #include "ai/AITacBasicVessel.h"
 #include "ai/AITacBasicVesselGroup.h"
 #include "ai/AIUnit.h"
 #include "ai/AIVessel.h"
-#include "engine/PPath.h"
-#include "engine/UFileProfile.h"
-#include "support/TempFolder.h"
 #include "world/SContact.h"
 
 #include <gtest/gtest.h>
@@ -236,18 +232,6 @@ TEST(ConvoyBattleScene, WithAnEnemyAboutTheShipsZigZagTogetherAndKeepStation)
 
 namespace {
 
-// The convoy side's answer to its ships being fired upon: turn away from
-// the threat and break formation for half an hour.
-const char* const kTurnAwayDoctrine = "[ACTION1]\n"
-                                      "Name = TurnAndScatter\n"
-                                      "Action1 = GROUPS,TURN_FROM_THREAT,20\n"
-                                      "Action2 = GROUPS,FORMATION_CHAOS,30\n"
-                                      "[SITUATION1]\n"
-                                      "Trigger = UNEXPECTED_FIRE\n"
-                                      "Comp = MERCH_DIV,CONVOY\n"
-                                      "Action1 = TurnAndScatter\n"
-                                      "PreReq1.1 = 1,Default\n";
-
 // What the engine's hit handling sends the struck ship's commander: the
 // kind of hit (a torpedo), the attacker's alignment and the threat's
 // bearing, here the course the torpedo ran from the boat to the ship (the
@@ -262,25 +246,18 @@ struct HitReport
     }
 };
 
-// A torpedo hit on a merchant with a U-boat about: the convoy turns 40
-// degrees away from the boat, every ship together and out of formation, and
-// holds the new course for the doctrine's half hour.
+// A torpedo hit on a merchant with a U-boat about, by day: the merchants'
+// doctrine turns the convoy 40 degrees away from the boat, every ship
+// together and out of formation, and it holds the new course for the
+// doctrine's half hour.
 TEST(ConvoyBattleScene, ATorpedoHitTurnsTheConvoyAwayFromTheThreat)
 {
     ConvoyBattleSetup setup;
     setup.submarines = 1;
     setup.subRange = 6000.0f;
     setup.subDepth = 40.0f;
+    setup.doctrines = true;
     ConvoyBattle battle(setup);
-    TempFolder folder;
-    folder.Write("Convoy.DAI", kTurnAwayDoctrine);
-    PPath path;
-    path.Set(folder.Path().c_str(), nullptr);
-    UFileProfile doctrine(path, "Convoy.DAI");
-    ASSERT_TRUE(doctrine.Open());
-    auto* side = dynamic_cast<AISideCommander*>(ConvoyBattle::SideCommander(ConvoyBattle::ALLIES));
-    ASSERT_NE(side, nullptr);
-    ASSERT_TRUE(side->GetDecisions().ParseDoctrine(&doctrine));
 
     battle.Run(600.0);
     SUnit* guide = battle.m_merchants[0];
@@ -366,15 +343,6 @@ TEST(ConvoyBattleScene, AScatteredConvoySendsItsColumnsOutOnTheirLegs)
 
 namespace {
 
-// The escorts' doctrine as the game ships it, with an answer to a contact
-// on a submerged boat (the shipped one answers only a surfaced boat).
-std::string EscortDoctrine()
-{
-    return TempFolder::Read(KV_SOURCE_DIR "/data/Sim/AI/AlliedEscorts.DAI")
-        + "\n[SITUATION13]\nTrigger = INIT_CONTACT_SUB_SUB\nComp = DESRON,DESDIV\nAction1 = HuntSub\n"
-          "PreReq1.1 = 1,Default\n";
-}
-
 // A convoy ordered to prosecute a submerged boat hands the hunt to its
 // escort division (the destroyer division with depth charges): the division
 // goes independent, its doctrine's hunt approaches, the hunt is planned on
@@ -387,15 +355,6 @@ TEST(ConvoyBattleScene, TheConvoyHandsAHuntToItsEscortsWhoCloseTheBoat)
     setup.subDepth = 40.0f;
     setup.doctrines = true;
     ConvoyBattle battle(setup);
-    TempFolder folder;
-    folder.Write("Escorts.DAI", EscortDoctrine());
-    PPath path;
-    path.Set(folder.Path().c_str(), nullptr);
-    UFileProfile doctrine(path, "Escorts.DAI");
-    ASSERT_TRUE(doctrine.Open());
-    auto* side = dynamic_cast<AISideCommander*>(ConvoyBattle::SideCommander(ConvoyBattle::ESCORTS));
-    ASSERT_NE(side, nullptr);
-    ASSERT_TRUE(side->GetDecisions().ParseDoctrine(&doctrine));
 
     SUnit* boat = battle.m_submarines[0];
     battle.Run(300.0);

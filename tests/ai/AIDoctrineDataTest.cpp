@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint32_t TRIGGER_INIT_CONTACT_ENEMY = 0x80000002u;
 constexpr uint32_t TRIGGER_INIT_CONTACT_SURF_SUB = 0x80000006u;
+constexpr uint32_t TRIGGER_INIT_CONTACT_SUB_SUB = 0x80000007u;
 constexpr uint32_t TRIGGER_UNEXPECTED_FIRE = 16;
 constexpr uint32_t COMP_DESDIV = 0xC0000002u;
 constexpr uint32_t COMP_CONVOY = 0xC0000023u;
@@ -122,6 +123,7 @@ TEST(BundledDoctrine, SidesAnswerTheirSituations)
         { "AlliedEscorts", TRIGGER_INIT_CONTACT_SURF_SUB, COMP_DESDIV, 9, 5, nullptr, "GunAction" },
         { "AlliedEscorts", TRIGGER_INIT_CONTACT_SURF_SUB, COMP_DESDIV, 0, 0, nullptr, "StarShell" },
         { "AlliedEscorts", TRIGGER_UNEXPECTED_FIRE, COMP_DESDIV, 9, 0, nullptr, "HuntSub" },
+        { "AlliedEscorts", TRIGGER_INIT_CONTACT_SUB_SUB, COMP_DESDIV, 9, 0, nullptr, "HuntSub" },
         { "AlliedMerchants", TRIGGER_INIT_CONTACT_SURF_SUB, COMP_CONVOY, 9, 0, nullptr, "TurnAway" },
         { "AlliedMerchants", TRIGGER_INIT_CONTACT_SURF_SUB, COMP_CONVOY, 0, 3, nullptr, "Illuminate" },
         { "GermanUBoats", TRIGGER_INIT_CONTACT_ENEMY, COMP_SS_UNIT, 0, 0, &hunt, "NightSurfaceAttack" },

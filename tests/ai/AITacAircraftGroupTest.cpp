@@ -930,6 +930,19 @@ TEST_F(AircraftGroupTest, GroupMotionFollowsTheLead)
         EXPECT_FLOAT_EQ(c.speed, m_group->GetSpeed());
         EXPECT_NEAR(c.course, m_group->GetCourse(), 0.01f);
     }
+    // The world asks the flight when it closes up to move as one body: the
+    // body flies the lead's course at its speed, and leaving it changes
+    // neither.
+    m_group->SetCourse(3.0f);
+    m_group->SetSpeed(0.0f);
+    own->m_uOfficerFlags = NAV_MOVING;
+    m_group->SetGroupMovement(true);
+    ASSERT_TRUE(m_group->GetFlags() & GROUP_FLAG_GROUP_MOVEMENT);
+    EXPECT_NEAR(1.5707963f, m_group->GetCourse(), 0.01f);
+    EXPECT_FLOAT_EQ(96.0f, m_group->GetSpeed());
+    m_group->SetGroupMovement(false);
+    EXPECT_FALSE(m_group->GetFlags() & GROUP_FLAG_GROUP_MOVEMENT);
+    EXPECT_NEAR(1.5707963f, m_group->GetCourse(), 0.01f);
 }
 
 // A saved flight reads back into a flight that saves the same bytes; a cut
