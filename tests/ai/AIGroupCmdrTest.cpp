@@ -7,6 +7,7 @@
 #include "ai/AIOrderFactory.h"
 #include "ai/AIUnit.h"
 #include "engine/UFileProfile.h"
+#include "systems/SPropulsion.h"
 #include "systems/SSystem.h"
 #include "world/SContact.h"
 #include "world/SGeoPosition.h"
@@ -206,6 +207,73 @@ TEST_F(GroupCmdrTest, AFormationIsDeliveredToTheMembersRoundTheirGuide)
     EXPECT_TRUE(m_cmdr->Rejoin());
     ASSERT_EQ(1u, AI(c)->m_stations.size());
     EXPECT_FLOAT_EQ(1600.0f, AI(c)->m_stations[0].fDistance);
+}
+
+// Forming as they are keeps each member where it lies from the guide;
+// shadowing puts the shadowing boat on its own station and fans the others
+// out either side of the guide's heading.
+TEST_F(GroupCmdrTest, FormingAsTheyAreAndShadowingASubmarine)
+{
+    SUnit* guide = AddMember(11, 0.0f, 0.0f);
+    SUnit* abeam = AddMember(12, 100.0f, 0.0f);
+    SUnit* astern = AddMember(13, 0.0f, -300.0f);
+    SUnit* fourth = AddMember(14, 0.0f, 50.0f);
+    ASSERT_TRUE(m_cmdr->SetFormation(FORMATION_FORM_AS_ARE, 500.0f, 11, 0));
+    EXPECT_EQ(FORMATION_FORM_AS_ARE, m_cmdr->m_stations.m_nFormationKind);
+    struct Expect
+    {
+        SUnit* unit;
+        float distance, bearing;
+        int32_t index;
+    };
+    for (const Expect& e : { Expect { guide, 0.0f, 0.0f, 0 }, Expect { abeam, 100.0f, PI / 2.0f, 1 },
+             Expect { astern, 300.0f, PI, 2 }, Expect { fourth, 50.0f, 0.0f, 3 } }) {
+        ASSERT_FALSE(AI(e.unit)->m_stations.empty()) << e.unit->GetID();
+        const AIFormationStation& r = AI(e.unit)->m_stations.back();
+        EXPECT_NEAR(e.distance, r.fDistance, 0.01f) << e.unit->GetID();
+        EXPECT_NEAR(e.bearing, r.fBearing, 1e-3f) << e.unit->GetID();
+        EXPECT_EQ(e.index, r.nIndex) << e.unit->GetID();
+        EXPECT_EQ(11, r.nFormationId);
+    }
+
+    ASSERT_TRUE(m_cmdr->SetFormation(FORMATION_ASW_SHADOW, 500.0f, 11, 13));
+    EXPECT_EQ(FORMATION_ASW_SHADOW, m_cmdr->m_stations.m_nFormationKind);
+    for (const Expect& e : { Expect { astern, 1600.0f, 0.523599f, 0 }, Expect { guide, 500.0f, 0.349066f, 1 },
+             Expect { abeam, 500.0f, -0.349066f, 2 }, Expect { fourth, 500.0f, 0.698132f, 3 } }) {
+        const AIFormationStation& r = AI(e.unit)->m_stations.back();
+        EXPECT_NEAR(e.distance, r.fDistance, 0.01f) << e.unit->GetID();
+        EXPECT_NEAR(e.bearing, r.fBearing, 1e-5f) << e.unit->GetID();
+        EXPECT_EQ(e.index, r.nIndex) << e.unit->GetID();
+    }
+}
+
+// The group's top speed is its slowest member's full speed, worked out once.
+TEST_F(GroupCmdrTest, TheTopSpeedIsTheSlowestMembersAndIsKept)
+{
+    float lowest = 0.0f, highest = 0.0f;
+    bool flag = true;
+    ASSERT_TRUE(m_cmdr->GetSpeedRange(&lowest, &highest, &flag));
+    EXPECT_FLOAT_EQ(10000.0f, lowest);
+    EXPECT_FLOAT_EQ(0.0f, highest);
+    EXPECT_FALSE(flag);
+    const float speeds[] = { 10.0f, 7.0f, 12.0f };
+    std::vector<SUnit*> members;
+    for (int i = 0; i < 3; ++i) {
+        SUnit* u = AddMember(21 + i);
+        u->m_fMaxSpeed = speeds[i];
+        u->AddSystem(new SPropulsion(1, u, 1));
+        members.push_back(u);
+    }
+    // One without an engine counts for nothing.
+    AddMember(24);
+    ASSERT_TRUE(m_cmdr->GetSpeedRange(&lowest, &highest, &flag));
+    EXPECT_FLOAT_EQ(7.0f, lowest);
+    EXPECT_FLOAT_EQ(12.0f, highest);
+    EXPECT_FLOAT_EQ(7.0f, m_cmdr->GetTopSpeed());
+    members[0]->m_fMaxSpeed = 3.0f;
+    EXPECT_FLOAT_EQ(7.0f, m_cmdr->GetTopSpeed());
+    ASSERT_TRUE(m_cmdr->GetSpeedRange(&lowest, &highest, &flag));
+    EXPECT_FLOAT_EQ(3.0f, lowest);
 }
 
 TEST_F(GroupCmdrTest, AGroupFormsOnAnOutsideUnitItsMembersTrack)
