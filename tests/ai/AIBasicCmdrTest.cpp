@@ -462,3 +462,56 @@ TEST_F(BasicCmdrTest, TheSituationIsWeighedEveryMinute)
     EXPECT_EQ('d', c->m_calls[1].first);
     EXPECT_EQ(1, c->m_calls[1].second);
 }
+
+// The compositions of a group tree: the members' commanders, the first
+// subgroup and its siblings, and the group's own siblings unless asked for
+// its own only.
+TEST_F(BasicCmdrTest, CompositionsAreGatheredFromTheGroupTree)
+{
+    NotingCmdr* top = AddGroup(1);
+    NotingCmdr* first = AddGroup(2, top->GetGroup());
+    NotingCmdr* second = AddGroup(3, top->GetGroup());
+    struct Member
+    {
+        AIBasicCmdr* group;
+        int32_t id;
+        uint32_t composition;
+    };
+    const Member members[]
+        = { { top, 10, 0x1 }, { top, 11, 0x2 }, { first, 20, 0x10 }, { second, 30, 0x100 } };
+    for (const Member& m : members)
+        static_cast<AICommander*>(AI(AddMember(m.group, m.id))->m_pCmdr)->m_uComposition = m.composition;
+    EXPECT_EQ(0x113u, top->GetCompositions(true));
+    EXPECT_EQ(0x10u, first->GetCompositions(true));
+    EXPECT_EQ(0x110u, first->GetCompositions(false));
+    EXPECT_EQ(0x100u, second->GetCompositions(false));
+}
+
+// Form2Pos makes the group move as one point at the position given; UnitInfo
+// goes to the one unit it names.
+TEST_F(BasicCmdrTest, PositionAndUnitInfoOrdersAreTakenByTheGroup)
+{
+    NotingCmdr* group = AddGroup(1);
+    SUnit* named = AddMember(group, 10);
+    SUnit* other = AddMember(group, 11);
+    AIOrder position;
+    position.m_eOrder = AI_ORDER_FORM2_POS;
+    position.SetFloat1(-12.5f);
+    position.SetFloat2(48.25f);
+    group->m_stations.m_uFlags = AIStationTable::STATION_PREPARED;
+    ASSERT_TRUE(group->DispatchOrder(&position));
+    EXPECT_FALSE(group->m_uCmdrFlags & CMDR_IN_FORMATION);
+    EXPECT_NEAR(-12.5, group->m_refPos.GetLongitude(), 1e-5);
+    EXPECT_NEAR(48.25, group->m_refPos.GetLatitude(), 1e-5);
+    EXPECT_NEAR(48.25, group->GetGroup()->GetPosition().GetLatitude(), 1e-5);
+    EXPECT_EQ(group->GetGroup(), group->m_stations.m_pTrackedGroup);
+    EXPECT_EQ((uint32_t)AIStationTable::STATION_TRACKING, group->m_stations.m_uFlags);
+
+    group->m_uCmdrFlags |= CMDR_IN_FORMATION;
+    AIOrderUnitInfo info;
+    info.m_aExtra[4] = 10;
+    ASSERT_TRUE(group->DispatchOrder(&info));
+    EXPECT_FALSE(group->m_uCmdrFlags & CMDR_IN_FORMATION);
+    EXPECT_EQ(1, std::count(AI(named)->m_ids.begin(), AI(named)->m_ids.end(), AIMSG_KEEP_FORMATION_STATION));
+    EXPECT_EQ(0, std::count(AI(other)->m_ids.begin(), AI(other)->m_ids.end(), AIMSG_KEEP_FORMATION_STATION));
+}
