@@ -368,3 +368,56 @@ TEST_F(TacBaseTest, AnyShipMakesASurfaceSightingAndASunkFirstUnitHandsOver)
     EXPECT_EQ(groupId, (last[0] << 24) | (last[1] << 16) | (last[2] << 8) | last[3]);
     EXPECT_EQ(2, (last[4] << 24) | (last[5] << 16) | (last[6] << 8) | last[7]);
 }
+
+// Submarines come in ahead of the target, within fifty degrees of its
+// heading, 8 to 11 km out and a kilometre apart, facing it at seven-tenths; a
+// boat sent to resupply first surfaces and then waits.
+TEST_F(TacBaseTest, SubmarinesComeInAheadOfTheTargetAndSurfaceToResupply)
+{
+    SUnitGroup* convoy = Group(1, 1);
+    SUnit* target = Enemy(UNIT_CAT_SHIP, 1, convoy, 0.0f, 0.0f, 10000.0f);
+    const RVector3 aim = target->GetPhysicsObject()->GetLocalPosition();
+    OrderTaker* pack = new OrderTaker();
+    Waiting(60, UNIT_CAT_SUBMARINE, 2, pack);
+    SUnitGroup* boats = m_base.EnterGroup(60);
+    ASSERT_NE(nullptr, boats);
+    ASSERT_TRUE(m_base.LaunchGroup(target, boats, BASE_MISSION_SUBMARINE));
+    SUnit* lead = boats->GetFirstMember();
+    const RVector3 a = lead->GetPhysicsObject()->GetLocalPosition();
+    const RVector3 b = lead->GetGroupSibling()->GetPhysicsObject()->GetLocalPosition();
+    const float d1 = std::hypot(a.x - aim.x, a.z - aim.z);
+    const float d2 = std::hypot(b.x - aim.x, b.z - aim.z);
+    EXPECT_GE(d1, 7999.0f);
+    EXPECT_LE(d1, 11001.0f);
+    EXPECT_NEAR(d1 + 1000.0f, d2, 1.0f);
+    // Ahead of a target heading north, and turned back towards it.
+    const float bearing = std::atan2(a.x - aim.x, a.z - aim.z) * 180.0f / 3.14159265f;
+    EXPECT_GE(bearing, -50.5f);
+    EXPECT_LE(bearing, 49.5f);
+    float facing = lead->GetPhysicsObject()->GetHeading(true) * 180.0f / 3.14159265f;
+    facing = std::fmod(facing - bearing + 720.0f, 360.0f);
+    EXPECT_NEAR(180.0f, facing, 0.5f);
+    EXPECT_NEAR(0.0, lead->GetPhysicsObject()->GetGeoPosition(true).GetHeight(), 0.01);
+    EXPECT_NEAR(7.0f, lead->GetPhysicsObject()->GetSpeed(), 0.01f);
+    EXPECT_EQ((std::vector<uint32_t> { AI_ORDER_COURSE, AI_ORDER_SPEED, AI_ORDER_FORMATION, AI_ORDER_1005 }),
+        pack->m_executed);
+
+    OrderTaker* supply = new OrderTaker();
+    SUnitGroup* waiting = Waiting(61, UNIT_CAT_SUBMARINE, 1, supply);
+    OrderTaker own;
+    AIObject ai;
+    ai.m_pCmdr = &own;
+    waiting->GetFirstMember()->SetAIObject(&ai);
+    SUnitGroup* sent = m_base.EnterGroup(61);
+    ASSERT_TRUE(m_base.LaunchGroup(target, sent, BASE_MISSION_RESUPPLY));
+    SUnit* boat = sent->GetFirstMember();
+    EXPECT_NEAR(-20.0, boat->GetPhysicsObject()->GetGeoPosition(true).GetHeight(), 0.01);
+    ASSERT_EQ(2, own.GetOrders().m_main.CountSteps());
+    const AIOrder* surface = own.GetOrders().m_main.StepAt(0);
+    EXPECT_EQ(237u, surface->m_eOrder);
+    ASSERT_NE(nullptr, surface->m_pChild);
+    EXPECT_EQ(AI_ORDER_DEPTH, surface->m_pChild->m_eOrder);
+    EXPECT_EQ(AI_ORDER_1008, own.GetOrders().m_main.StepAt(1)->m_eOrder);
+    EXPECT_EQ((std::vector<uint32_t> { AI_ORDER_COURSE, AI_ORDER_SPEED }), supply->m_executed);
+    boat->SetAIObject(nullptr);
+}
