@@ -30,16 +30,13 @@ constexpr uint32_t ENGAGE_LIMITED = 3;
 constexpr uint32_t INITIATIVE_NONE = 3;
 
 // Conditions the scan raises its alert with.
-constexpr uint32_t COND_UNKNOWN = 0x1;
 constexpr uint32_t COND_FRIEND = 0x2;
-constexpr uint32_t COND_ENEMY = 0x4;
 
 // Flags of a tactical record the commander has planned an attack on.
 constexpr uint32_t TAC_ATTACK_PLANNED = 0x2;
-constexpr uint32_t TAC_ATTACK_CLEAR = 0x1 | 0x4;
 
+// Contact flag of a unit out of action.
 constexpr uint32_t CONTACT_OUT_OF_ACTION = 0x20000;
-constexpr uint32_t CONTACT_UNKNOWN_MARK = 0x1;
 
 // The crew posts of an emplacement: director number, battery.
 struct DirectorPost
@@ -222,14 +219,9 @@ void AITacEmplacement::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 void AITacEmplacement::Update(float dt)
 {
     AIEmplacementTacBase::Update(dt);
-    if (!m_pUnitAI || !m_pUnit || !m_pUnit->GetPlot())
-        return;
-    if (!m_timer.Check())
-        return;
-    m_timer.Set(SCAN_PERIOD);
-    if (!m_orders.FindSetting(ORDER_KIND_ROE))
-        return;
-    Scan();
+    // Without a plot the scan's timer waits.
+    if (m_pUnit && m_pUnit->GetPlot() && ScanDue(SCAN_PERIOD) && m_orders.FindSetting(ORDER_KIND_ROE))
+        Scan();
 }
 
 bool AITacEmplacement::MayEngage()
@@ -271,17 +263,14 @@ void AITacEmplacement::Scan()
         if (fof == TAC_FOF_UNKNOWN || fof == TAC_FOF_ENEMY) {
             if (!hasKind || kind == 19)
                 continue;
-            conditions |= fof == TAC_FOF_ENEMY ? COND_ENEMY : COND_UNKNOWN;
-            if (!wwii && fof == TAC_FOF_UNKNOWN)
-                c->m_uFlags |= CONTACT_UNKNOWN_MARK;
-            AITacContact* record = m_tacSit.AddContactFor(c, true, kind, fof, range);
+            AITacContact* record = RecordScanContact(c, fof, kind, range, wwii, &conditions);
             if (!record)
                 continue;
             const int32_t cls = record->m_nClass;
             if (cls != 1 && cls != 2 && cls != 16 && MayEngage()
                 && !(record->m_uFlags & TAC_ATTACK_PLANNED)) {
                 SetTarget(c);
-                record->m_uFlags = (record->m_uFlags | TAC_ATTACK_PLANNED) & ~TAC_ATTACK_CLEAR;
+                MarkAttackPlanned(record);
             }
             if (above)
                 PassContactUp(above, record);

@@ -33,16 +33,13 @@ constexpr uint32_t TORPEDO_BOMBER_CLASS = 45;
 constexpr uint32_t LEVEL_BOMBER_CLASS = 46;
 
 // Conditions the scan raises its alert with.
-constexpr uint32_t COND_UNKNOWN = 0x1;
 constexpr uint32_t COND_FRIEND = 0x2;
-constexpr uint32_t COND_ENEMY = 0x4;
 
 // Flags of a tactical record for the aircraft's attacks.
 constexpr uint32_t TAC_ATTACK_PLANNED = 0x2;
-constexpr uint32_t TAC_ATTACK_CLEAR = 0x1 | 0x4;
 
+// Contact flag of a unit out of action.
 constexpr uint32_t CONTACT_OUT_OF_ACTION = 0x20000;
-constexpr uint32_t CONTACT_UNKNOWN_MARK = 0x1;
 
 // An attack order taken by an aircraft.
 constexpr uint32_t ORDER_AIRCRAFT_ATTACK = 0x2000000;
@@ -56,9 +53,6 @@ constexpr uint32_t ENGAGE_WEAPONS_FREE = 0x10;
 // within a radius of about 32 m.
 constexpr float RESUME_RADIUS_SQ = 1000.0f;
 constexpr int32_t RESUME_TELEGRAPH = 3;
-
-constexpr float AA_RANGE_SCALE = 0.6f;
-constexpr float AA_RANGE_SCALED_ABOVE = 4000.0f;
 
 } // namespace
 
@@ -212,12 +206,7 @@ void AITacAircraft::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 void AITacAircraft::Update(float dt)
 {
     AIBasicTacUnit::Update(dt);
-    if (!m_pUnitAI || !m_pUnit)
-        return;
-    if (!m_timer.Check())
-        return;
-    m_timer.Set(SCAN_PERIOD);
-    if (m_pUnit->GetPlot() && m_orders.FindSetting(ORDER_KIND_ROE))
+    if (ScanDue(SCAN_PERIOD) && m_pUnit->GetPlot() && m_orders.FindSetting(ORDER_KIND_ROE))
         ScanContacts();
 }
 
@@ -249,10 +238,7 @@ void AITacAircraft::ScanContacts()
         int32_t kind = 0;
         if (!GetActorKind(c, &kind) || kind == 19)
             continue;
-        conditions |= fof == TAC_FOF_ENEMY ? COND_ENEMY : COND_UNKNOWN;
-        if (!wwii && fof == TAC_FOF_UNKNOWN)
-            c->m_uFlags |= CONTACT_UNKNOWN_MARK;
-        AITacContact* record = m_tacSit.AddContactFor(c, true, kind, fof, range);
+        AITacContact* record = RecordScanContact(c, fof, kind, range, wwii, &conditions);
         if (!record)
             continue;
         if (m_pCmdr)
@@ -262,24 +248,8 @@ void AITacAircraft::ScanContacts()
         case 1:
             break;
         case 2:
-            if (fof == TAC_FOF_ENEMY && !planned && !wwii && roe->m_uInitiative == INITIATIVE_FULL) {
-                float reach = m_pUnit->GetMaxWeaponRange(c->GetUnit());
-                if (reach > AA_RANGE_SCALED_ABOVE)
-                    reach *= AA_RANGE_SCALE;
-                if (range > reach)
-                    break;
-                if (!plan) {
-                    plan = new AIAttackPlan();
-                    if (!plan->AddAttacker(m_pUnit)) {
-                        delete plan;
-                        plan = nullptr;
-                    }
-                }
-                if (plan) {
-                    plan->AddTarget(c);
-                    record->m_uFlags = (record->m_uFlags | TAC_ATTACK_PLANNED) & ~TAC_ATTACK_CLEAR;
-                }
-            }
+            if (fof == TAC_FOF_ENEMY && !planned && !wwii && roe->m_uInitiative == INITIATIVE_FULL)
+                PlanAirDefence(plan, c, range, record);
             break;
         case 16:
             if (!planned && (record->m_uFlags & TAC_NEW)) {
@@ -290,7 +260,7 @@ void AITacAircraft::ScanContacts()
         default:
             if (!planned && MayEngage()) {
                 SetTarget(c);
-                record->m_uFlags = (record->m_uFlags | TAC_ATTACK_PLANNED) & ~TAC_ATTACK_CLEAR;
+                MarkAttackPlanned(record);
             }
             break;
         }

@@ -49,18 +49,13 @@ constexpr uint32_t ENGAGE_WEAPONS_FREE = 0x10;
 constexpr uint32_t ENGAGE_DROP = 0x1;
 
 // Conditions the scan raises its alert with.
-constexpr uint32_t COND_UNKNOWN = 0x1;
 constexpr uint32_t COND_FRIEND = 0x2;
-constexpr uint32_t COND_ENEMY = 0x4;
 
 // Flags of a tactical record for the captain's attacks.
 constexpr uint32_t TAC_ATTACK_PLANNED = 0x2;
-constexpr uint32_t TAC_ATTACK_CLEAR = 0x1 | 0x4;
 
-// Contact flag of a unit out of action, and the flag an unknown contact is
-// marked with outside the war's own world.
+// Contact flag of a unit out of action.
 constexpr uint32_t CONTACT_OUT_OF_ACTION = 0x20000;
-constexpr uint32_t CONTACT_UNKNOWN_MARK = 0x1;
 
 constexpr uint32_t CATEGORY_AIRCRAFT = 0xC00000;
 
@@ -68,8 +63,6 @@ constexpr uint32_t CATEGORY_AIRCRAFT = 0xC00000;
 constexpr uint32_t TURN_RAISE_PANIC = 0x1000000;
 constexpr uint32_t TURN_NOT_STARTED = 0x2000000;
 
-constexpr float AA_RANGE_SCALE = 0.6f;
-constexpr float AA_RANGE_SCALED_ABOVE = 4000.0f;
 constexpr float AA_DIRECTOR_SET_RANGE = 2000.0f;
 
 constexpr float TEN_DEGREES = 0.17453295f;
@@ -317,12 +310,7 @@ void AITacBasicVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 void AITacBasicVessel::Update(float dt)
 {
     AIBasicTacUnit::Update(dt);
-    if (!m_pUnitAI || !m_pUnit)
-        return;
-    if (!m_timer.Check())
-        return;
-    m_timer.Set(SCAN_PERIOD);
-    if (m_pUnit->GetPlot())
+    if (ScanDue(SCAN_PERIOD) && m_pUnit->GetPlot())
         ScanContacts();
 }
 
@@ -363,10 +351,7 @@ void AITacBasicVessel::ScanContacts()
             above->m_tacSit.MarkUnit(outOfAction, u ? u->GetIntegrity() : 1.0f, unitId);
         }
         if (!outOfAction && (fof == TAC_FOF_UNKNOWN || fof == TAC_FOF_ENEMY) && hasKind && kind != 19) {
-            conditions |= fof == TAC_FOF_ENEMY ? COND_ENEMY : COND_UNKNOWN;
-            if (!wwii && fof == TAC_FOF_UNKNOWN)
-                c->m_uFlags |= CONTACT_UNKNOWN_MARK;
-            AITacContact* record = m_tacSit.AddContactFor(c, true, kind, fof, range);
+            AITacContact* record = RecordScanContact(c, fof, kind, range, wwii, &conditions);
             if (record) {
                 switch (record->m_nClass) {
                 case 1: {
@@ -376,26 +361,8 @@ void AITacBasicVessel::ScanContacts()
                 }
                 case 2:
                     if (!wwii) {
-                        if (!(record->m_uFlags & TAC_ATTACK_PLANNED)
-                            && roe->m_uInitiative == INITIATIVE_FULL) {
-                            float reach = m_pUnit->GetMaxWeaponRange(c->GetUnit());
-                            if (reach > AA_RANGE_SCALED_ABOVE)
-                                reach *= AA_RANGE_SCALE;
-                            if (range <= reach) {
-                                if (!plan) {
-                                    plan = new AIAttackPlan();
-                                    if (!plan->AddAttacker(m_pUnit)) {
-                                        delete plan;
-                                        plan = nullptr;
-                                    }
-                                }
-                                if (plan) {
-                                    plan->AddTarget(c);
-                                    record->m_uFlags
-                                        = (record->m_uFlags | TAC_ATTACK_PLANNED) & ~TAC_ATTACK_CLEAR;
-                                }
-                            }
-                        }
+                        if (!(record->m_uFlags & TAC_ATTACK_PLANNED) && roe->m_uInitiative == INITIATIVE_FULL)
+                            PlanAirDefence(plan, c, range, record);
                     } else if (m_bAntiAircraftFree && vessel && vessel->m_pAADirectors) {
                         vessel->m_pAADirectors->SetDirectorTargets(
                             c, BATTERY_SCOPE_ALL, range < AA_DIRECTOR_SET_RANGE);
@@ -411,7 +378,7 @@ void AITacBasicVessel::ScanContacts()
                 default:
                     if (WeaponsAllowed(false) && !(record->m_uFlags & TAC_ATTACK_PLANNED)) {
                         SetTarget(c);
-                        record->m_uFlags = (record->m_uFlags | TAC_ATTACK_PLANNED) & ~TAC_ATTACK_CLEAR;
+                        MarkAttackPlanned(record);
                     }
                     break;
                 }

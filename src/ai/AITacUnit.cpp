@@ -603,3 +603,65 @@ void PassContactUp(AIObject* above, const AITacContact* record)
         c->m_tacSit.AddFromRecord(record);
     }
 }
+
+// ---------------------------------------------------------------- contact scans
+
+namespace {
+
+// Conditions the scan raises its alert with.
+constexpr uint32_t COND_UNKNOWN = 0x1;
+constexpr uint32_t COND_ENEMY = 0x4;
+// The flag an unknown contact is marked with outside the war's own world.
+constexpr uint32_t CONTACT_UNKNOWN_MARK = 0x1;
+// Flags of a tactical record for the unit's attacks.
+constexpr uint32_t TAC_ATTACK_PLANNED = 0x2;
+constexpr uint32_t TAC_ATTACK_CLEAR = 0x1 | 0x4;
+// The guns' reach against aircraft: beyond 4 km, six tenths of it.
+constexpr float AA_RANGE_SCALE = 0.6f;
+constexpr float AA_RANGE_SCALED_ABOVE = 4000.0f;
+
+} // namespace
+
+bool AITacUnit::ScanDue(float period)
+{
+    if (!m_pUnitAI || !m_pUnit)
+        return false;
+    if (!m_timer.Check())
+        return false;
+    m_timer.Set(period);
+    return true;
+}
+
+AITacContact* AITacUnit::RecordScanContact(
+    SContact* contact, int32_t fof, int32_t kind, float range, bool wwii, uint32_t* conditions)
+{
+    *conditions |= fof == TAC_FOF_ENEMY ? COND_ENEMY : COND_UNKNOWN;
+    if (!wwii && fof == TAC_FOF_UNKNOWN)
+        contact->m_uFlags |= CONTACT_UNKNOWN_MARK;
+    return m_tacSit.AddContactFor(contact, true, kind, fof, range);
+}
+
+void AITacUnit::PlanAirDefence(AIAttackPlan*& plan, SContact* contact, float range, AITacContact* record)
+{
+    float reach = m_pUnit->GetMaxWeaponRange(contact->GetUnit());
+    if (reach > AA_RANGE_SCALED_ABOVE)
+        reach *= AA_RANGE_SCALE;
+    if (range > reach)
+        return;
+    if (!plan) {
+        plan = new AIAttackPlan();
+        if (!plan->AddAttacker(m_pUnit)) {
+            delete plan;
+            plan = nullptr;
+        }
+    }
+    if (plan) {
+        plan->AddTarget(contact);
+        MarkAttackPlanned(record);
+    }
+}
+
+void AITacUnit::MarkAttackPlanned(AITacContact* record)
+{
+    record->m_uFlags = (record->m_uFlags | TAC_ATTACK_PLANNED) & ~TAC_ATTACK_CLEAR;
+}

@@ -90,6 +90,23 @@ public:
 
     SUnit* m_pUnit = nullptr;
     bool m_bAntiAircraftFree = true;
+
+protected:
+    // The contact scans of the unit commanders.
+    // The scan's period is up, and the timer is set for the next one; false
+    // without a unit AI or a unit, or before the time.
+    bool ScanDue(float period);
+    // A contact the scan does not count as a friend: it raises the alert's
+    // condition, is marked when unknown outside the war's own world, and
+    // gets its record in the tactical picture (null when none is made).
+    AITacContact* RecordScanContact(
+        SContact* contact, int32_t fof, int32_t kind, float range, bool wwii, uint32_t* conditions);
+    // An air target within reach of the unit's guns joins the scan's attack
+    // plan (made with the unit as its attacker for the first one), and its
+    // record is marked as planned.
+    void PlanAirDefence(AIAttackPlan*& plan, SContact* contact, float range, AITacContact* record);
+    // Marks a record whose contact an attack is planned on.
+    static void MarkAttackPlanned(AITacContact* record);
 };
 
 // Passes a contact record up the command chain above a unit commander, the
