@@ -171,15 +171,9 @@ void AIAircraft::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
     AIPilot* pilot = GetPilot();
     if (!pilot || !m_pUnit)
         return;
-    const intptr_t self = (intptr_t)this;
-    // A switched-off aircraft only hears that a contact is gone.
-    if (m_uFlags & 1u) {
-        if (id == AIEVT_CONTACT_LOST && m_pCmdr)
-            m_pCmdr->OnMessage(self, id, param);
-        return;
-    }
     if (RelayCrewMessage(sender, id, param))
         return;
+    const intptr_t self = (intptr_t)this;
     switch (id) {
     case AIMSG_BATTERY_DONE: {
         const AIBatteryDoneRecord* done = reinterpret_cast<const AIBatteryDoneRecord*>(param);

@@ -145,6 +145,9 @@ void AIUnit::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 bool AIUnit::RelayCrewMessage(intptr_t sender, uint32_t id, intptr_t param)
 {
     const intptr_t self = (intptr_t)this;
+    // A switched-off unit AI only passes on that a contact is gone.
+    if ((m_uFlags & 1u) && id != AIEVT_CONTACT_LOST)
+        return true;
     switch (id) {
     case AIMSG_FOLLOW_WAYPOINT:
         FollowMoveOrder(reinterpret_cast<AIOrder*>(param));

@@ -283,7 +283,8 @@ protected:
 
     // What moving unit AIs do alike with the messages they share: way
     // points, reports for the captain, heading, throttle and destination
-    // for the navigator. False for any other message. The caller has a
+    // for the navigator; switched off, they take no message but that a
+    // contact is gone. False for any other message. The caller has a
     // navigator and a unit.
     bool RelayCrewMessage(intptr_t sender, uint32_t id, intptr_t param);
     // Sends the navigator to a move order's way point (floats 1 and 2)

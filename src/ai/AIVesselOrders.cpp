@@ -93,15 +93,9 @@ void AIVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
     AINavigator* nav = GetNavigator();
     if (!nav || !m_pUnit)
         return;
-    const intptr_t self = (intptr_t)this;
-    // A switched-off ship only hears that a contact is gone.
-    if (m_uFlags & 1u) {
-        if (id == AIEVT_CONTACT_LOST && m_pCmdr)
-            m_pCmdr->OnMessage(self, id, param);
-        return;
-    }
     if (RelayCrewMessage(sender, id, param))
         return;
+    const intptr_t self = (intptr_t)this;
     SPlot* plot = m_pUnit->GetPlot();
     switch (id) {
     case AIMSG_NAV_HEADING_REACHED:
