@@ -6,8 +6,16 @@
 #include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
+#include "world/SWorld.h"
 
 #include <cstring>
+
+namespace {
+
+// A way point report the player is not told about.
+constexpr uint32_t ORDER_QUIET = 0x2000;
+
+} // namespace
 
 void AIBasicTacUnit::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 {
@@ -87,4 +95,37 @@ bool AIBasicTacUnit::OnWayPt(AIOrder* order)
     if (order->m_uFlags & ORDER_WAYPOINT_MARK1)
         leg->m_uFlags |= ORDER_WAYPOINT_MARK1;
     return m_pUnitAI->ExecuteMoveOrder(leg);
+}
+
+void AIBasicTacUnit::PassToCommander(uint32_t id, intptr_t param)
+{
+    if (m_pCmdr)
+        m_pCmdr->OnMessage((intptr_t)this, id, param);
+}
+
+bool AIBasicTacUnit::HandleUnitMessage(uint32_t id, intptr_t param)
+{
+    switch (id) {
+    case AIMSG_WAYPOINT_REACHED: {
+        AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
+        if (!(m_pUnitAI->GetFlags() & 8u) || !waypoint) {
+            PassToCommander(id, param);
+            return true;
+        }
+        waypoint->m_uFlags = (waypoint->m_uFlags & ~0x1Du) | ORDER_ADVANCING;
+        if (!(waypoint->m_uFlags & ORDER_QUIET))
+            SWorld::SendToTopHandler(this,
+                (GetFlags() & 4u) ? AIMSG_ORDER_TO_PLAYER_UNIT : AIMSG_ORDER_TO_UNIT, (intptr_t)waypoint);
+        return true;
+    }
+    case AIMSG_THROTTLE:
+        m_pUnitAI->OnMessage((intptr_t)this, id, param);
+        return true;
+    case AIMSG_HEADING:
+        m_pUnitAI->OnMessage((intptr_t)this, id, param);
+        SetFlag8(true);
+        return true;
+    default:
+        return false;
+    }
 }

@@ -35,4 +35,15 @@ public:
 
     // A move asked for by the group: refused while independent.
     virtual bool RequestMove(AIOrder* order);
+
+protected:
+    // Passes a message to the commander above, as this one.
+    void PassToCommander(uint32_t id, intptr_t param);
+    // What the unit commanders do alike with their unit AI's messages: a
+    // way point reached advances the way point order of a unit sailing on
+    // its own (telling the player's station unless the order is quiet) or
+    // goes up to the group; throttle and heading orders go to the unit AI,
+    // a heading making the unit independent. False for any other message.
+    // The caller has a unit AI.
+    bool HandleUnitMessage(uint32_t id, intptr_t param);
 };

@@ -43,8 +43,6 @@ constexpr uint32_t CONTACT_OUT_OF_ACTION = 0x20000;
 
 // An attack order taken by an aircraft.
 constexpr uint32_t ORDER_AIRCRAFT_ATTACK = 0x2000000;
-// A waypoint report the player is not told about.
-constexpr uint32_t ORDER_QUIET = 0x2000;
 
 // Engagement flag of a battery order: weapons free.
 constexpr uint32_t ENGAGE_WEAPONS_FREE = 0x10;
@@ -79,12 +77,6 @@ bool AITacAircraft::LoadOrders(UProfile* profile, const char* section, bool flag
     return AICommander::LoadOrders(profile, section, flag);
 }
 
-void AITacAircraft::PassToCommander(uint32_t id, intptr_t param)
-{
-    if (m_pCmdr)
-        m_pCmdr->OnMessage((intptr_t)this, id, param);
-}
-
 void AITacAircraft::StartRun(uint32_t run, intptr_t unitId)
 {
     SPlot* plot = m_pUnit ? m_pUnit->GetPlot() : nullptr;
@@ -108,26 +100,9 @@ void AITacAircraft::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 {
     if (!m_pUnitAI || !m_pUnitAI->m_pNavigator)
         return;
+    if (HandleUnitMessage(id, param))
+        return;
     switch (id) {
-    case AIMSG_WAYPOINT_REACHED: {
-        AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
-        if (!(m_pUnitAI->GetFlags() & 8u) || !waypoint) {
-            PassToCommander(id, param);
-            break;
-        }
-        waypoint->m_uFlags = (waypoint->m_uFlags & ~0x1Du) | ORDER_ADVANCING;
-        if (!(waypoint->m_uFlags & ORDER_QUIET))
-            SWorld::SendToTopHandler(this,
-                (GetFlags() & 4u) ? AIMSG_ORDER_TO_PLAYER_UNIT : AIMSG_ORDER_TO_UNIT, (intptr_t)waypoint);
-        break;
-    }
-    case AIMSG_THROTTLE:
-        m_pUnitAI->OnMessage((intptr_t)this, id, param);
-        break;
-    case AIMSG_HEADING:
-        m_pUnitAI->OnMessage((intptr_t)this, id, param);
-        SetFlag8(true);
-        break;
     case AIMSG_AIR_4092:
         StartRun(AIMSG_ATTACK_400, param);
         break;

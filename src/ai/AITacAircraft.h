@@ -63,7 +63,6 @@ public:
 
 private:
     void ScanContacts();
-    void PassToCommander(uint32_t id, intptr_t param);
     // The pilot's attack run on the contact of a unit id (0 when none).
     void StartRun(uint32_t run, intptr_t unitId);
     void SetPilotFlag(uint32_t bit);

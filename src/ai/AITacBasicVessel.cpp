@@ -107,12 +107,6 @@ bool AITacBasicVessel::LoadOrders(UProfile* profile, const char* section, bool f
     return AICommander::LoadOrders(profile, section, flag);
 }
 
-void AITacBasicVessel::PassToCommander(uint32_t id, intptr_t param)
-{
-    if (m_pCmdr)
-        m_pCmdr->OnMessage((intptr_t)this, id, param);
-}
-
 AIWeaponBattery* AITacBasicVessel::BatteryFor(int32_t battery) const
 {
     AIVessel* v = GetVessel();
@@ -141,19 +135,9 @@ void AITacBasicVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
     AIVessel* vessel = GetVessel();
     if (!m_pUnitAI)
         return;
+    if (HandleUnitMessage(id, param))
+        return;
     switch (id) {
-    case AIMSG_WAYPOINT_REACHED: {
-        AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
-        if (!(m_pUnitAI->GetFlags() & 8u) || !waypoint) {
-            PassToCommander(id, param);
-            break;
-        }
-        waypoint->m_uFlags = (waypoint->m_uFlags & ~0x1Du) | ORDER_ADVANCING;
-        if (!(waypoint->m_uFlags & 0x2000u))
-            SWorld::SendToTopHandler(this,
-                (GetFlags() & 4u) ? AIMSG_ORDER_TO_PLAYER_UNIT : AIMSG_ORDER_TO_UNIT, (intptr_t)waypoint);
-        break;
-    }
     case AIMSG_BATTERY_DONE: {
         const int32_t* words = reinterpret_cast<const int32_t*>(param);
         const AIOrderROE* roe = dynamic_cast<const AIOrderROE*>(m_orders.FindSetting(ORDER_KIND_ROE));
@@ -163,15 +147,10 @@ void AITacBasicVessel::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
         FreeBattery(battery, battery == 4 ? BATTERY_SCOPE_FIRST : BATTERY_SCOPE_ALL, true);
         break;
     }
-    case AIMSG_THROTTLE:
     case AIMSG_SPEED:
     case AIEVT_EMCON_1005014:
     case AIEVT_EMCON_1005015:
         m_pUnitAI->OnMessage((intptr_t)this, id, param);
-        break;
-    case AIMSG_HEADING:
-        m_pUnitAI->OnMessage((intptr_t)this, id, param);
-        SetFlag8(true);
         break;
     case AIMSG_ENGAGE_PARAMS: {
         const int32_t* words = reinterpret_cast<const int32_t*>(param);

@@ -149,8 +149,6 @@ public:
 
 private:
     void ScanContacts();
-    // Hands a contact record up the chain of commanders, topmost first.
-    void PassToCommander(uint32_t id, intptr_t param);
     bool EngageDepthCharges(SContact* contact, bool store, intptr_t battery, intptr_t release);
     AIWeaponBattery* BatteryFor(int32_t battery) const;
     AIOrder* FindLandOrder() const;
