@@ -7,6 +7,7 @@
 #include "ai/AISubmarine.h"
 #include "ai/AISubmarineNavigator.h"
 #include "ai/AITacSit.h"
+#include "ai/AIUnit.h"
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "systems/SIntercept.h"
@@ -19,7 +20,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -30,6 +34,12 @@ constexpr uint32_t TRIGGER_RESOLVES_ENEMY = 0x4000000Au;
 constexpr uint32_t TRIGGER_RESOLVES_FRIENDLY = 0x4000000Bu;
 constexpr uint32_t TRIGGER_CONTACT_UNKNOWN = 0x80000001u;
 constexpr uint32_t TRIGGER_CONTACT_REPORT = 18;
+// A course action's word for "choose 90", and the manoeuvre kind that
+// offers the two beam courses off a contact.
+constexpr intptr_t CHOOSE_BEAM_COURSE = 4036;
+constexpr int32_t BEAM_COURSES = 201;
+// The doctrine's course action.
+constexpr int32_t ACTION_COURSE = 1;
 // The target class a submarine takes when its rules name none.
 constexpr uint32_t MERCHANTMEN = 4;
 // Torpedoes, in the battery codes of SetTarget2.
@@ -294,6 +304,83 @@ void AITacSubmarine::HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param
         return;
     const AIContactSnapshot snapshot = SnapshotOf(id, data);
     ActOnSuggestion(&result, data ? &snapshot : nullptr, (int32_t)trigger);
+}
+
+bool AITacSubmarine::AddDoctrineOrders(AIOrder* first)
+{
+    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
+    for (AIOrder* o = first; o; o = o->m_pSibling) {
+        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
+            continue;
+        bool newTree = false;
+        AIOrder* made = ResolveDoctrineAction(o, COMPOSITION, &newTree);
+        if (!made)
+            continue;
+        if (target && !newTree) {
+            m_orders.AddSibling(target, made);
+            continue;
+        }
+        m_orders.Add(2, made);
+        target = made;
+    }
+    return true;
+}
+
+bool AITacSubmarine::OnDoctrineRecord(const int32_t* words)
+{
+    const AIDoctrineActionRecord* record = reinterpret_cast<const AIDoctrineActionRecord*>(words);
+    if (!record || !m_pUnitAI || !m_pUnit)
+        return false;
+    const int32_t courseKind = record->nActionKind == ACTION_COURSE ? record->nParam1 & 0xFFFFFF : 0;
+    if (courseKind >= 1 && courseKind <= 8)
+        return AITacBasicVessel::OnDoctrineRecord(words);
+    void* copy = std::malloc(sizeof *record);
+    AIOrder* order = new (std::nothrow) AIOrder();
+    if (!copy || !order) {
+        std::free(copy);
+        delete order;
+        return false;
+    }
+    std::memcpy(copy, record, sizeof *record);
+    order->m_eOrder = AI_ORDER_DOCTRINE_ACTION;
+    order->m_nValue1 = (intptr_t)copy;
+    order->m_uFlags |= ORDER_OWNS_VALUE1;
+    if (AIOrder* step = m_orders.m_interrupt.PendingStepAt(0))
+        m_orders.AddSibling(step, order);
+    else
+        m_orders.Add(2, order);
+    return true;
+}
+
+bool AITacSubmarine::OnAltitudeDepth(AIOrder* order)
+{
+    if (!m_pUnit || !order)
+        return false;
+    AIDepthOrderRecord record = { 0, order->GetFloat1(), (int32_t)order->m_nValue2 };
+    m_pUnit->SendToAI(this, AIMSG_DEPTH_ALTITUDE, (intptr_t)&record);
+    return true;
+}
+
+bool AITacSubmarine::OnKind203(AIOrder* order)
+{
+    if (!order || !m_pUnit || !m_pUnitAI)
+        return false;
+    SContact* contact = FindPlotContact((int32_t)order->m_nValue1);
+    SObject* body = m_pUnit->GetPhysicsObject();
+    if (!contact || !body)
+        return false;
+    float course = 0.0f;
+    if (order->m_nValue3 == CHOOSE_BEAM_COURSE) {
+        float second = 0.0f;
+        if (!m_pUnitAI->ChooseManeuverCourse(BEAM_COURSES, contact, &course, &second))
+            return false;
+    } else {
+        float bearing = 0.0f, err = 0.0f;
+        contact->GetBearing(&bearing, &err, body->GetGeoPosition(true));
+        course = bearing + (float)(int32_t)order->m_nValue2 / 10000.0f;
+    }
+    m_pUnitAI->OnMessage((intptr_t)this, AIMSG_HEADING, AIScaled(WrapTwoPi(course)));
+    return true;
 }
 
 void AITacSubmarine::OnMessage(intptr_t sender, uint32_t id, intptr_t param)

@@ -59,6 +59,20 @@ public:
     bool SetTarget2(SContact* contact, intptr_t battery, intptr_t release) override;
     // A boat without a target class in its rules goes after merchantmen.
     bool SetROE(AIOrder* order, bool notify) override;
+    // The doctrine's answers the captain carries out itself (a crash dive:
+    // depth, speed and a new course) become orders of the interrupt list,
+    // as a group commander makes them.
+    bool AddDoctrineOrders(AIOrder* first) override;
+    // A doctrine action other than a course off a contact goes to the
+    // interrupt list, so that it runs at once whatever the boat's own orders
+    // are (a boat whose orders have all run would never start it).
+    bool OnDoctrineRecord(const int32_t* record) override;
+    // A course off a contact's bearing; "choose 90" takes the beam course
+    // the boat's unit AI finds best.
+    bool OnKind203(AIOrder* order) override;
+    // A depth order goes to the boat's navigator as the three-word depth
+    // record it reads (not the order itself).
+    bool OnAltitudeDepth(AIOrder* order) override;
 
     // A depth (m, positive down) for the boat in the water under it: the
     // bands lie between the minimum submerged depth and the bottom less the

@@ -18,9 +18,11 @@ constexpr uint32_t TRIGGER_INIT_CONTACT_ENEMY = 0x80000002u;
 constexpr uint32_t TRIGGER_INIT_CONTACT_SURF_SUB = 0x80000006u;
 constexpr uint32_t TRIGGER_INIT_CONTACT_SUB_SUB = 0x80000007u;
 constexpr uint32_t TRIGGER_UNEXPECTED_FIRE = 16;
+constexpr uint32_t TRIGGER_CON_RESOLVES_ENEMY = 0x4000000Au;
 constexpr uint32_t COMP_DESDIV = 0xC0000002u;
 constexpr uint32_t COMP_CONVOY = 0xC0000023u;
 constexpr uint32_t COMP_SS_UNIT = 0x4000000Du;
+constexpr uint32_t COMP_SS_PACK = 0xC000000Cu;
 constexpr uint32_t COMP_LLB_UNIT = 0x20000022u;
 
 const char* const kDoctrines[] = { "AlliedEscorts", "AlliedMerchants", "GermanUBoats", "GermanAircraft" };
@@ -129,6 +131,8 @@ TEST(BundledDoctrine, SidesAnswerTheirSituations)
         { "GermanUBoats", TRIGGER_INIT_CONTACT_ENEMY, COMP_SS_UNIT, 0, 0, &hunt, "NightSurfaceAttack" },
         { "GermanUBoats", TRIGGER_INIT_CONTACT_ENEMY, COMP_SS_UNIT, 9, 0, nullptr, "Shadow" },
         { "GermanUBoats", TRIGGER_INIT_CONTACT_SURF_SUB, COMP_SS_UNIT, 9, 0, nullptr, "Dive" },
+        { "GermanUBoats", TRIGGER_CON_RESOLVES_ENEMY, COMP_SS_UNIT, 9, 0, nullptr, "CrashDive" },
+        { "GermanUBoats", TRIGGER_CON_RESOLVES_ENEMY, COMP_SS_PACK, 9, 0, nullptr, "(none)" },
         { "GermanAircraft", TRIGGER_INIT_CONTACT_ENEMY, COMP_LLB_UNIT, 9, 0, nullptr, "Reconnoitre" },
         { "GermanAircraft", TRIGGER_INIT_CONTACT_SURF_SUB, COMP_LLB_UNIT, 9, 0, nullptr, "(none)" },
     };

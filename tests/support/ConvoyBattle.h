@@ -23,6 +23,7 @@
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "support/TestWorld.h"
+#include "systems/SCompartment.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectSubmarine.h"
 #include "systems/SProjectile.h"
@@ -39,6 +40,7 @@
 #include "world/SPlot.h"
 #include "world/SUnitGroup.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -108,6 +110,114 @@ public:
     }
 };
 
+// An airframe flown without the war layer's flight model: each step it
+// turns toward its held heading at the unit's turn rate, pitches toward its
+// held pitch (or, holding a height, climbs or descends toward it, at most 10
+// degrees; else flies level) and runs along its nose at the speed its
+// throttle gives. The world's own kinematic update would level the nose.
+class FlownAirframe : public SObject
+{
+public:
+    explicit FlownAirframe(SUnit* unit)
+        : SObject(unit, "airframe")
+    {
+    }
+    SObject* Clone() override { return new FlownAirframe(*this); }
+    void TrackTargets() override { }
+    void StepKinematic(float dt) override
+    {
+        SUnit* u = GetUnit();
+        if (!m_bFlying) {
+            m_fHeading = GetHeading(false);
+            m_fPitch = 0.0f;
+            m_bFlying = true;
+        }
+        const uint32_t f = GetFlags();
+        float pitch = 0.0f;
+        if (f & OBJ_FLAG_HOLD_PITCH)
+            pitch = m_fHeldPitch;
+        else if (f & OBJ_FLAG_HOLD_DEPTH)
+            pitch = std::max(-MAX_CLIMB, std::min(MAX_CLIMB, (GetLocalPosition().y - m_fHeldDepth) / 500.0f));
+        const SManeuver* controls = u ? static_cast<const SManeuver*>(u->m_pManeuver) : nullptr;
+        const float yaw = controls && controls->GetControlRate(0) > 0.0f ? controls->GetControlRate(0) : 0.2f;
+        const float pitchRate
+            = controls && controls->GetControlRate(1) > 0.0f ? controls->GetControlRate(1) : 0.3f;
+        if (f & OBJ_FLAG_HOLD_HEADING)
+            m_fHeading = Toward(m_fHeading, m_fHeldHeading, yaw * dt);
+        m_fPitch = Toward(m_fPitch, pitch, pitchRate * dt);
+        float speed = MIN_SPEED;
+        if (SPropulsion* p = u ? static_cast<SPropulsion*>(u->GetPropulsion()) : nullptr)
+            speed = std::max(MIN_SPEED, p->GetThrottle() * u->m_fMaxSpeed);
+        // The body's angles are not heading and pitch: a few corrections put
+        // the nose where it is asked.
+        float angle = m_fPitch;
+        for (int i = 0; i < 4; ++i) {
+            SetOrientation(RVector3(angle, m_fHeading, 0.0f));
+            angle += m_fPitch - GetPitch(false);
+        }
+        RVector3 forward;
+        GetForwardVector(forward, false);
+        const RVector3 old = GetVelocity(false);
+        SetVelocity(forward * speed);
+        m_vMeanVelocity = (old + GetVelocity(false)) * 0.5f;
+        SetAngularVelocity(RVector3());
+    }
+
+    static constexpr float MAX_CLIMB = 0.17453292f;
+    static constexpr float MIN_SPEED = 60.0f;
+
+private:
+    static float Toward(float from, float to, float step)
+    {
+        const float d = AIObject::WrapPi(to - from);
+        return from + std::max(-step, std::min(step, d));
+    }
+    bool m_bFlying = false;
+    float m_fHeading = 0.0f;
+    float m_fPitch = 0.0f;
+};
+
+// A dive bomber's bombs, as far as the pilot uses them: always ready, and
+// the moment of the release and the body's position and velocity then are
+// noted (the bombs themselves belong to the war layer).
+class BattleBombs : public SWeapon
+{
+public:
+    explicit BattleBombs(SUnit* unit)
+        : SWeapon(34, unit)
+    {
+    }
+    int CountLoadedRounds(uint32_t) override { return m_bReleased ? 0 : 2; }
+    bool CanFire(int) override { return !m_bReleased; }
+    void FireSalvo(int, float) override
+    {
+        m_bReleased = true;
+        SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
+        if (!body)
+            return;
+        m_at = body->GetLocalPosition();
+        m_velocity = body->GetVelocity(false);
+        m_dTime = g_pWorld ? g_pWorld->GetTime() : 0.0;
+    }
+    // Seconds the bombs fall from the release to the sea.
+    float FallTime() const
+    {
+        const float up = m_velocity.y;
+        const float g = 9.81f;
+        return (up + std::sqrt(up * up + 2.0f * g * std::max(0.0f, m_at.y))) / g;
+    }
+    // Where they strike the sea.
+    RVector3 Impact() const
+    {
+        const float t = FallTime();
+        return RVector3(m_at.x + m_velocity.x * t, 0.0f, m_at.z + m_velocity.z * t);
+    }
+    bool m_bReleased = false;
+    RVector3 m_at;
+    RVector3 m_velocity;
+    double m_dTime = 0.0;
+};
+
 // The test world, timing its AI passes.
 class BattleWorld : public TestWorld
 {
@@ -138,6 +248,15 @@ struct ConvoyBattleSetup
     float subRange = 12000.0f; // the boats' line ahead of the convoy
     float aircraftRange = 15000.0f; // the aircraft's start, astern
     float aircraftHeight = 3000.0f;
+    // The aircraft fly on airframes of their own that follow the pilots'
+    // holds, and carry bombs.
+    bool flownAircraft = false;
+    // The pack keeps a plot that its boats share while on the surface or at
+    // periscope depth (deeper down each keeps its own).
+    bool packPlot = false;
+    // The boats' hulls are divided into compartments and trimmed, so that
+    // they dive and surface on their ballast.
+    bool divingBoats = false;
     int compression = 32;
     uint32_t seed = 1234;
     // Convoy battles in the one world, each its own convoy, pack and flight,
@@ -232,6 +351,13 @@ public:
     }
 
     double Now() const { return m_now; }
+    BattleBombs* Bombs(const SUnit* aircraft) const
+    {
+        for (BattleBombs* b : m_bombs)
+            if (b->GetUnit() == aircraft)
+                return b;
+        return nullptr;
+    }
     BattleWorld& World() { return *m_world; }
 
     AICommander* ConvoyCommander() const { return Commander(m_convoy); }
@@ -260,6 +386,8 @@ public:
     std::vector<SUnit*> m_escorts;
     std::vector<SUnit*> m_submarines;
     std::vector<SUnit*> m_aircraft;
+    // The bombs of each aircraft on a flown airframe.
+    std::vector<BattleBombs*> m_bombs;
     std::vector<SUnit*> m_units;
     BattleShell m_shell;
     BattleShell m_charge { 9 };
@@ -465,7 +593,7 @@ private:
     void BuildPack()
     {
         const ConvoyBattleSetup& s = m_setup;
-        SUnitGroup* pack = new SUnitGroup(5, "pack", NextGroupId(), AXIS, false);
+        SUnitGroup* pack = new SUnitGroup(5, "pack", NextGroupId(), AXIS, s.packPlot);
         m_world->AddGroup(pack);
         MakeGroupCommander(GROUP_KIND_WOLFPACK, 5, pack);
         Commanded(pack);
@@ -518,11 +646,21 @@ private:
         AddSensor(u, new SSensorLookout(u));
         AddSensor(u, new SSensorSonar(u));
         u->AddSystem(new BattleTubes(u, 0.0f));
+        if (m_setup.divingBoats)
+            for (int i = 0; i < 6; ++i) {
+                SCompartment* c = new SCompartment(u);
+                c->m_fFloorArea = 60.0f;
+                u->AddSystem(c);
+            }
         Place(u, x, -m_setup.subDepth, z, heading);
         if (m_setup.subDepth > 0.0f)
             hull->ClearFlags(OBJ_FLAG_SURFACED);
         u->Initialize();
         u->SetKinematicPhysics();
+        if (m_setup.divingBoats) {
+            hull->ComputeInertia();
+            u->ComputeFloodWater();
+        }
         return u;
     }
 
@@ -539,7 +677,7 @@ private:
         for (int i = 0; i < s.aircraft; ++i) {
             SUnit* u = new SUnit(UNIT_CAT_AIRCRAFT, NextId(), "dive bomber", "dive bomber");
             u->m_uType = 0xC04000;
-            SObject* body = new SObject(u, "airframe");
+            SObject* body = s.flownAircraft ? new FlownAirframe(u) : new SObject(u, "airframe");
             u->SetPhysicsObject(body);
             u->m_nCrewComplement = u->m_nCrew = 2;
             u->m_fMaxSpeed = 110.0f;
@@ -551,8 +689,23 @@ private:
             u->AddSystem(new SPlot(u));
             u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
             u->AddSystem(new SPropulsionAir(1, u, 1));
-            u->AddSystem(new SManeuver(1, u));
+            if (s.flownAircraft) {
+                // Flight controls with the rates the pilot plans its turns
+                // and its push-over with: yaw, pitch and roll.
+                SManeuver* controls = new SManFlightModel(u);
+                controls->m_aControlRate[0] = 0.2f;
+                controls->m_aControlRate[1] = 0.3f;
+                controls->m_aControlRate[2] = 1.0f;
+                u->AddSystem(controls);
+            } else {
+                u->AddSystem(new SManeuver(1, u));
+            }
             AddSensor(u, new SSensorLookout(u));
+            if (s.flownAircraft) {
+                BattleBombs* bombs = new BattleBombs(u);
+                u->AddSystem(bombs);
+                m_bombs.push_back(bombs);
+            }
             Place(u, (float)astern.x + 200.0f * (float)i, s.aircraftHeight, (float)astern.z, s.heading);
             u->Initialize();
             u->SetKinematicPhysics();
