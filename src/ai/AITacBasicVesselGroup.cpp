@@ -315,9 +315,11 @@ bool AITacBasicVesselGroup::BeginStep(AIOrder* first)
             if (!m_pGroup)
                 break;
             SUnit* guide = GetFormationGuide(true);
+            // The captain reads the target's unit id from word 1 of the record.
+            const int32_t record[2] = { (int32_t)o->m_eOrder, (int32_t)o->m_nValue1 };
             for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
                 if (u != guide && Alive(u)) {
-                    u->SendToCommander(this, AIMSG_ENGAGE_ORDER, (intptr_t)o);
+                    u->SendToCommander(this, AIMSG_ENGAGE_ORDER, (intptr_t)record);
                     break;
                 }
             break;

@@ -713,7 +713,11 @@ public:
             const int32_t* w = reinterpret_cast<const int32_t*>(param);
             m_attacks.push_back(std::vector<int32_t>(w, w + 6));
         }
+        if (id == AIMSG_ENGAGE_ORDER)
+            m_engaged.push_back(reinterpret_cast<const int32_t*>(param)[1]);
     }
+    // The target ids of the engagement orders received.
+    std::vector<int32_t> m_engaged;
     std::vector<std::pair<uint32_t, intptr_t>> m_got;
     std::vector<std::vector<int32_t>> m_parameters;
     std::vector<std::vector<int32_t>> m_attacks;
@@ -1128,6 +1132,34 @@ TEST_F(CrewedTest, AnAswAttackSendsTheBestArmedShipOnItsDepthChargeTarget)
     EXPECT_EQ(std::make_pair((uint32_t)AIMSG_DC_ATTACK, (intptr_t)boat), ai->m_got.back());
     EXPECT_EQ(FORMATION_WEDGE, m_cmdr.m_stations.m_nFormationKind);
     EXPECT_EQ(best->GetID(), m_cmdr.m_stations.m_nFormationId);
+}
+
+// A depth-charge run of the group's step goes to the first live ship that
+// is not the guide: its captain is told the boat's unit id (word 1 of the
+// record it reads), so it can take the boat as its depth-charge target.
+TEST_F(CrewedTest, ADepthChargeRunSendsAShipThatIsNotTheGuideOnTheBoat)
+{
+    SUnit* first = Ship(1, 0x405000, 1.0f);
+    SUnit* second = Ship(2, 0x405000, 1.0f);
+    SUnit* third = Ship(3, 0x405000, 1.0f);
+    m_cmdr.SetFormation(FORMATION_WEDGE, 1200.0f, first->GetID(), 0);
+    SUnit* guide = m_cmdr.GetFormationGuide(true);
+    ASSERT_EQ(first, guide);
+    AIOrder run;
+    run.m_eOrder = 207;
+    run.m_nValue1 = 40;
+    run.m_uActors = 0x80000000u;
+    m_cmdr.BeginStep(&run);
+    std::vector<int32_t> told;
+    SUnit* sent = nullptr;
+    for (SUnit* u : { first, second, third })
+        if (!Captain(u)->m_engaged.empty()) {
+            EXPECT_EQ(nullptr, sent) << "only one ship runs";
+            sent = u;
+            told = Captain(u)->m_engaged;
+        }
+    EXPECT_EQ(second, sent);
+    EXPECT_EQ(std::vector<int32_t> { 40 }, told);
 }
 
 // Attacking with the guide: the guide's captain leads with the record, every
