@@ -5,6 +5,7 @@
 #include "ai/AIDecisions.h"
 #include "ai/AIMessages.h"
 #include "ai/AIOfficerBattery.h"
+#include "ai/AIOrderFactory.h"
 #include "ai/AISubmarine.h"
 #include "ai/AISubmarineNavigator.h"
 #include "ai/AITacSubmarine.h"
@@ -384,6 +385,34 @@ TEST_F(SubmarineCaptainTest, GroupEventsBecomeDoctrineTriggers)
     captain.m_asked.clear();
     captain.HandleGroupEvent(AIMSG_GROUP_EVENT, 0, 0);
     EXPECT_TRUE(captain.m_asked.empty());
+}
+
+// The doctrine's answers that the captain carries out itself (a crash dive:
+// depth by number, a beam course off the contact) go out at once, even when
+// the boat's own orders have all run: the navigator gets the depth as its
+// depth record and the unit AI a beam course off the contact's bearing.
+TEST_F(SubmarineCaptainTest, ADoctrineCrashDiveReachesTheCrewAtOnce)
+{
+    AISubmarine ai;
+    SUnit* boat = Boat(200.0f, 0.0f, &ai);
+    SContact* escort = Escort(boat, 3000.0); // due north
+    AITacSubmarine* captain = Captain(ai);
+    captain->m_orders.NextStep(); // no orders: the main list has ended
+    AIDoctrineActionRecord depth = {};
+    depth.target.bValid = 1;
+    depth.target.nTargetId = escort->GetUnit()->GetID();
+    AIDoctrineActionRecord course = depth;
+    depth.nActionKind = 16; // DEPTH, -40, IMMEDIATE
+    depth.nParam1 = 40 | 0x40000000 | 0x20000000;
+    course.nActionKind = 1; // COURSE, CHOOSE_90
+    course.nParam1 = 11;
+    captain->OnMessage(0, AIMSG_DOCTRINE_ACTION, (intptr_t)&depth);
+    captain->OnMessage(0, AIMSG_DOCTRINE_ACTION, (intptr_t)&course);
+    for (int i = 0; i < 3; ++i)
+        captain->AICommander::Update(1.0f);
+    EXPECT_FLOAT_EQ(Nav(ai)->GetOrderedHeight(), -40.0f);
+    const float heading = Nav(ai)->GetOrderedHeading();
+    EXPECT_NEAR(std::fabs(AIObject::WrapPi(heading)), 1.5707964f, 0.01f) << heading;
 }
 
 TEST_F(SubmarineCaptainTest, InEvadeEachLookTurnsAndDivesAwayFromANearEscort)
