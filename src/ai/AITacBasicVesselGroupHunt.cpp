@@ -50,6 +50,18 @@ AIOrder* NewStanding(uint32_t kind, intptr_t value1, intptr_t value2, intptr_t v
     return o;
 }
 
+// The stage of a submarine hunt the group is at. The escorts' doctrine
+// names its approach as the sub-action of a sub hunt (SUB_HUNT with
+// ASW_APPROACH); the group's own steps set the action state itself.
+int32_t HuntStage(const AITacBasicVesselGroup& group)
+{
+    if (group.m_nActionState == AITacBasicVesselGroup::SUB_HUNT
+        && group.m_nSubActionState >= AITacBasicVesselGroup::ASW_PLAN
+        && group.m_nSubActionState <= AITacBasicVesselGroup::ASW_POST_ATTACK)
+        return group.m_nSubActionState;
+    return group.m_nActionState;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- situations
@@ -88,7 +100,7 @@ void AITacBasicVesselGroup::HandleGroupEvent(uint32_t id, intptr_t data, intptr_
     }
     case AIMSG_STEP_205: {
         AIContactSnapshot record = {};
-        if (m_nActionState == ASW_APPROACH) {
+        if (HuntStage(*this) == ASW_APPROACH) {
             RaiseSituation(ChooseBestArmed(2) ? TRIGGER_ASW_APP_NEAR : TRIGGER_RETURN_TF, &record);
         } else if (m_nActionState == 24 || m_nActionState == 30) {
             if (param)
@@ -105,13 +117,13 @@ void AITacBasicVesselGroup::HandleGroupEvent(uint32_t id, intptr_t data, intptr_
         break;
     }
     case AIMSG_GROUP_EVENT_4065:
-        if (m_nActionState == ASW_POST_ATTACK)
+        if (HuntStage(*this) == ASW_POST_ATTACK)
             EndAsw();
         break;
     case AIMSG_GROUP_EVENT_4066: {
         AIOrder* timer = FindStanding(ORDER_KIND_HUNT_TIMER);
-        if ((m_nActionState == ASW_APPROACH || m_nActionState == ASW_POST_ATTACK) && timer
-            && timer->m_fTimeLimit <= 0.0f)
+        const int32_t stage = HuntStage(*this);
+        if ((stage == ASW_APPROACH || stage == ASW_POST_ATTACK) && timer && timer->m_fTimeLimit <= 0.0f)
             StartAswPlan(m_nSubActionState);
         break;
     }
@@ -129,7 +141,8 @@ void AITacBasicVesselGroup::HandleGroupEvent(uint32_t id, intptr_t data, intptr_
         break;
     }
     case AIMSG_RESUME_STATION: {
-        if (m_nActionState != ASW_APPROACH && m_nActionState != ASW_ATTACK)
+        const int32_t stage = HuntStage(*this);
+        if (stage != ASW_APPROACH && stage != ASW_ATTACK)
             break;
         ResendStation((int32_t)param);
         if (AIOrder* timer = FindStanding(ORDER_KIND_HUNT_TIMER)) {

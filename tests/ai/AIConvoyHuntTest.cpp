@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -154,6 +156,57 @@ TEST(ConvoyHuntScene, AnEscortRunsOverTheBoatAndDropsAPatternOnIt)
     // The division still holds the boat as its hunt.
     const AIOrder* assignment
         = scene.escorts->m_orders.FindStanding(AITacBasicVesselGroup::ORDER_KIND_ASSIGNMENT);
+    ASSERT_NE(nullptr, assignment);
+    EXPECT_EQ(scene.boat->GetID(), assignment->m_nValue2);
+}
+
+// After each pattern the hunt waits (post attack) and plans again on the
+// boat, and the hunter runs over it once more; while the boat is held the
+// hunt goes on and the division keeps it.
+TEST(ConvoyHuntScene, AfterEachPatternTheHuntWaitsThenAttacksAgain)
+{
+    using G = AITacBasicVesselGroup;
+    HuntScene scene;
+    ASSERT_TRUE(scene.parsed);
+    scene.battle.Run(300.0);
+    ASSERT_TRUE(scene.Prosecute());
+    std::vector<std::pair<int32_t, int32_t>> stages;
+    std::vector<float> rangesAtDrop;
+    int dropped = 0;
+    scene.battle.Run(1500.0, [&]() {
+        const std::pair<int32_t, int32_t> now { scene.escorts->m_nActionState,
+            scene.escorts->m_nSubActionState };
+        if (stages.empty() || stages.back() != now)
+            stages.push_back(now);
+        int total = 0;
+        float range = 1.0e9f;
+        for (SUnit* e : scene.battle.m_escorts)
+            if (Dropped(e) > 0) {
+                total += Dropped(e);
+                range = std::min(range, scene.Range(e));
+            }
+        if (total > dropped)
+            rangesAtDrop.push_back(range);
+        dropped = total;
+        return false;
+    });
+    // Approach, pattern, post attack, and round again.
+    const std::pair<int32_t, int32_t> approach { G::SUB_HUNT, G::ASW_APPROACH };
+    std::vector<std::pair<int32_t, int32_t>> expected;
+    for (int round = 0; round < 2; ++round) {
+        expected.push_back(approach);
+        expected.push_back({ G::ASW_POST_ATTACK, G::ASW_APPROACH });
+    }
+    ASSERT_GE(stages.size(), expected.size());
+    const std::vector<std::pair<int32_t, int32_t>> first(stages.begin(), stages.begin() + 4);
+    EXPECT_EQ(expected, first);
+    for (const auto& stage : stages)
+        EXPECT_TRUE(stage == approach || stage.first == G::ASW_POST_ATTACK)
+            << stage.first << "/" << stage.second;
+    ASSERT_GE(rangesAtDrop.size(), 2u);
+    for (float r : rangesAtDrop)
+        EXPECT_LT(r, 400.0f);
+    const AIOrder* assignment = scene.escorts->m_orders.FindStanding(G::ORDER_KIND_ASSIGNMENT);
     ASSERT_NE(nullptr, assignment);
     EXPECT_EQ(scene.boat->GetID(), assignment->m_nValue2);
 }

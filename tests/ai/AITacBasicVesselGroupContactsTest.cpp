@@ -385,6 +385,60 @@ TEST_F(ContactsTest, RankingWeighsByTargetClassAndSharesOutSurfacedSubmarines)
     }
 }
 
+// The escorts' doctrine names the hunt's approach as the sub-action of a
+// sub hunt: the hunt's events read it as the approach (or the stage the
+// sub-action names) as they read the action state itself; other sub-actions
+// of a sub hunt are no stage of the hunt.
+TEST_F(ContactsTest, ASubHuntsSubActionIsTheStageOfTheHunt)
+{
+    using G = AITacBasicVesselGroup;
+    const struct
+    {
+        int32_t action, sub;
+        uint32_t event;
+        uint32_t raised; // 0: none
+        int32_t actionAfter;
+        bool restart; // the hunt timer is set to plan again in 180 s
+    } cases[] = {
+        { G::SUB_HUNT, G::ASW_APPROACH, AIMSG_RESUME_STATION, G::TRIGGER_ASW_POST_ASW, G::SUB_HUNT, true },
+        { G::ASW_APPROACH, 0, AIMSG_RESUME_STATION, G::TRIGGER_ASW_POST_ASW, G::ASW_APPROACH, true },
+        { G::SUB_HUNT, G::ASW_ATTACK, AIMSG_RESUME_STATION, G::TRIGGER_ASW_POST_ASW, G::SUB_HUNT, true },
+        { G::SUB_HUNT, 5, AIMSG_RESUME_STATION, 0, G::SUB_HUNT, false },
+        { G::SUB_HUNT, G::ASW_APPROACH, AIMSG_STEP_205, G::TRIGGER_RETURN_TF, G::SUB_HUNT, false },
+        { G::SUB_HUNT, 40, AIMSG_STEP_205, 0, G::SUB_HUNT, false },
+        { G::SUB_HUNT, G::ASW_POST_ATTACK, AIMSG_GROUP_EVENT_4065, 0, G::ON_PATROL, false },
+        { G::SUB_HUNT, G::ASW_APPROACH, AIMSG_GROUP_EVENT_4065, 0, G::SUB_HUNT, false },
+    };
+    Answer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.action << "/" << c.sub << " event " << c.event);
+        m_cmdr.m_orders.RemoveStandingKind(G::ORDER_KIND_HUNT_TIMER);
+        AIOrder* timer = new AIOrder();
+        timer->m_eOrder = G::ORDER_KIND_HUNT_TIMER;
+        timer->m_nValue1 = 40;
+        m_cmdr.m_orders.AddStanding(timer);
+        m_cmdr.m_raised.clear();
+        m_cmdr.m_nActionState = c.action;
+        m_cmdr.m_nSubActionState = c.sub;
+        m_cmdr.HandleGroupEvent(c.event, 0, 0);
+        if (c.raised) {
+            ASSERT_EQ(1u, m_cmdr.m_raised.size());
+            EXPECT_EQ(c.raised, m_cmdr.m_raised[0].trigger);
+        } else {
+            EXPECT_TRUE(m_cmdr.m_raised.empty());
+        }
+        EXPECT_EQ(c.actionAfter, m_cmdr.m_nActionState);
+        timer = m_cmdr.m_orders.FindStanding(G::ORDER_KIND_HUNT_TIMER);
+        if (c.actionAfter == G::ON_PATROL) {
+            EXPECT_EQ(nullptr, timer);
+            continue;
+        }
+        ASSERT_NE(nullptr, timer);
+        EXPECT_EQ(c.restart ? 1 : 0, timer->m_nValue2);
+        EXPECT_FLOAT_EQ(c.restart ? 1180.0f : 0.0f, timer->m_fTimeLimit);
+    }
+}
+
 // The watch on the hunted contact: by its kind it ends when the boat dives,
 // reports when the contact is seen again, or runs out; a destroyed contact
 // gets a few more minutes once.
