@@ -224,7 +224,7 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
             break;
         for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
             if (Alive(u))
-                u->SendToCommander(this, AIMSG_STOP, 0);
+                TellCaptain(u, AIMSG_STOP, 0);
         break;
     default:
         AIGroupCmdr::OnMessage(sender, id, param);
@@ -319,7 +319,7 @@ bool AITacBasicVesselGroup::BeginStep(AIOrder* first)
             const int32_t record[2] = { (int32_t)o->m_eOrder, (int32_t)o->m_nValue1 };
             for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
                 if (u != guide && Alive(u)) {
-                    u->SendToCommander(this, AIMSG_ENGAGE_ORDER, (intptr_t)record);
+                    TellCaptain(u, AIMSG_ENGAGE_ORDER, (intptr_t)record);
                     break;
                 }
             break;
@@ -628,7 +628,7 @@ void AITacBasicVesselGroup::OnRepeat()
 {
     SUnit* guide = nullptr;
     if (m_pGroup && GetGuide(&guide, nullptr) && guide)
-        guide->SendToCommander(this, AIMSG_GUIDE_NOTICE, 0);
+        TellCaptain(guide, AIMSG_GUIDE_NOTICE, 0);
 }
 
 bool AITacBasicVesselGroup::SendTerrainValue()

@@ -361,6 +361,7 @@ protected:
 
 private:
     // The live member whose unit AI's commander is the captain.
+    void TellCaptain(SUnit* unit, uint32_t id, intptr_t param);
     SUnit* UnitOfCaptain(const AIObject* captain) const;
     bool ProcessZigZag(AIOrder* order);
     // A group without subgroups: every ship is sent its station around the

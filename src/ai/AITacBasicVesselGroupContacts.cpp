@@ -357,9 +357,9 @@ bool AITacBasicVesselGroup::OnKind214(AIOrder* order)
     if (m_nActionState == 0 || m_nActionState == 1)
         m_nActionState = INVESTIGATING;
     m_uFlags |= 8u;
-    guide->SendToCommander(this, AIMSG_DC_ATTACK, order->m_nValue1);
+    TellCaptain(guide, AIMSG_DC_ATTACK, order->m_nValue1);
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
-        u->SendToCommander(this, AIMSG_INVESTIGATE_UNIT, (intptr_t)order);
+        TellCaptain(u, AIMSG_INVESTIGATE_UNIT, (intptr_t)order);
     SendToSubgroups(AIMSG_INVESTIGATE_UNIT, (intptr_t)order);
     return true;
 }

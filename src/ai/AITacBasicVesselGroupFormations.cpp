@@ -190,7 +190,7 @@ bool AITacBasicVesselGroup::OnLand(AIOrder* order)
         return false;
     AILandingRecord record = { (int32_t)order->m_nValue1, 60, 2 };
     for (int i = 0; i < count; ++i)
-        units[i]->SendToCommander(this, AIMSG_ARM_STOP, (intptr_t)&record);
+        TellCaptain(units[i], AIMSG_ARM_STOP, (intptr_t)&record);
     m_nActionState = 15;
     m_nSubActionState = 1000;
     return true;

@@ -386,8 +386,16 @@ bool AITacBasicVesselGroup::RelayEngagementParameters(AIOrder* order)
     SendToSubgroups(AIMSG_ENGAGE_PARAMS, (intptr_t)order);
     const int32_t record[2] = { (int32_t)order->m_nValue1, (int32_t)order->m_nValue2 };
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
-        u->SendToCommander(this, AIMSG_ENGAGE_PARAMS, (intptr_t)record);
+        TellCaptain(u, AIMSG_ENGAGE_PARAMS, (intptr_t)record);
     return true;
+}
+
+// A ship that joined after its AI was made answers to the group itself: what
+// is meant for its captain must not come back to the group as an order.
+void AITacBasicVesselGroup::TellCaptain(SUnit* unit, uint32_t id, intptr_t param)
+{
+    if (unit && unit->GetCommander() != this)
+        unit->SendToCommander(this, id, param);
 }
 
 // ---------------------------------------------------------------- attacks on a submarine
@@ -470,12 +478,12 @@ bool AITacBasicVesselGroup::AttackWithGuide(const int32_t* record)
     if (!record || !m_pGroup || !GetGuide(&guide, nullptr) || !guide)
         return false;
     m_uFlags |= 8u;
-    guide->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+    TellCaptain(guide, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
     const int32_t ranges[4] = { record[5], 0, 0, record[3] };
     const int32_t parameters[2] = { record[4], record[5] };
     for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling()) {
         u->SendToAI(this, AIMSG_ENGAGE_RANGE_RELAY, (intptr_t)ranges);
-        u->SendToCommander(this, AIMSG_ENGAGE_PARAMS, (intptr_t)parameters);
+        TellCaptain(u, AIMSG_ENGAGE_PARAMS, (intptr_t)parameters);
     }
     return true;
 }
@@ -594,16 +602,16 @@ bool AITacBasicVesselGroup::MajorAttack(AIOrder* order)
         if (!found) {
             order->m_nValue2 = ATTACK_GUNS;
             record[5] = ATTACK_GUNS;
-            lead->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+            TellCaptain(lead, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
         } else if (reach > 0.0f) {
-            lead->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+            TellCaptain(lead, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
             AIOrder range;
             range.m_eOrder = 205;
             range.m_nValue1 = (int32_t)reach;
             lead->SendToAI(this, AIMSG_ENGAGE_RANGE, (intptr_t)&range);
         }
     } else {
-        lead->SendToCommander(this, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
+        TellCaptain(lead, AIMSG_ATTACK_WITH_GUIDE, (intptr_t)record);
     }
 
     // Each group's ships set their batteries for the attack.

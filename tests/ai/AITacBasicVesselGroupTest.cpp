@@ -1295,6 +1295,17 @@ TEST_F(VesselGroupTest, AShipAnsweringToTheGroupItselfIsNotAskedBack)
     AIOrder arrival;
     arrival.m_eOrder = 209;
     EXPECT_FALSE(m_cmdr.ConditionFails(&arrival));
+    // The plain ship guides: an attack led by the guide and the engagement
+    // parameters meant for captains are not handed back to the group (they
+    // would come back as the same order without end).
+    const float throttle = 0.8f;
+    int32_t record[6] = { 9, 0, 0, 7, 2, 6 };
+    std::memcpy(&record[2], &throttle, sizeof throttle);
+    EXPECT_TRUE(m_cmdr.AttackWithGuide(record));
+    AIOrder parameters;
+    parameters.m_nValue1 = 2;
+    parameters.m_nValue2 = 6;
+    EXPECT_TRUE(m_cmdr.RelayEngagementParameters(&parameters));
     // Taking the captains back leaves the group without a commander above,
     // and a report still goes nowhere.
     m_cmdr.ResumeOrders();
