@@ -444,6 +444,7 @@ TEST_F(GroupCmdrTest, AScenarioLoiterCirclesTheCentreOfItsLine)
     ASSERT_NE(nullptr, line);
     ASSERT_TRUE(m_cmdr->InsertOrders(line));
     line->DeleteTree();
+    delete line;
     AIOrder* first = m_cmdr->GetOrders().m_main.m_pHead;
     ASSERT_NE(nullptr, first);
     ASSERT_NE(nullptr, first->m_pSibling);
