@@ -129,9 +129,17 @@ void SGeoPosition::UpdateGeo()
     if (m_dLatitude > 90.0 || m_dLatitude < -90.0) {
         // Over the pole: the latitude folds back and the meridian turns
         // half round. Both local values follow the folded position, so that
-        // x and z stay the conversions of longitude and latitude.
-        m_dLatitude = m_dLatitude > 90.0 ? 180.0 - m_dLatitude : -180.0 - m_dLatitude;
-        m_dLongitude += m_dLongitude > 0.0 ? -180.0 : 180.0;
+        // x and z stay the conversions of longitude and latitude. A position
+        // that went round more than once (only a damaged record does) is
+        // taken round the whole way, so that it reads back where it was put.
+        double t = std::fmod(m_dLatitude + 90.0, 360.0);
+        if (t < 0.0)
+            t += 360.0;
+        if (t > 180.0) {
+            m_dLatitude = 270.0 - t;
+            m_dLongitude += m_dLongitude > 0.0 ? -180.0 : 180.0;
+        } else
+            m_dLatitude = t - 90.0;
         m_dZ = LatitudeToZ(m_dLatitude);
         m_dX = LongitudeToX(m_dLongitude);
     }

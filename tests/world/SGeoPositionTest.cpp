@@ -163,6 +163,34 @@ TEST_F(SGeoPositionTest, LatitudesFoldBackOverThePoles)
     EXPECT_NEAR(p.GetLongitude(), 160.0, 1e-4);
     EXPECT_DOUBLE_EQ(p.GetZ(), SGeoPosition::LatitudeToZ(p.GetLatitude()));
     EXPECT_DOUBLE_EQ(p.GetX(), SGeoPosition::LongitudeToX(p.GetLongitude()));
+    // Past both poles (only a damaged record puts a position there): the
+    // meridian turns once per pole crossed, and the folded position stays
+    // where it is when it is put down again.
+    struct Case
+    {
+        double latitude;
+        double folded, longitude;
+    };
+    const Case cases[] = {
+        { 275.0, -85.0, -20.0 }, { -275.0, 85.0, -20.0 }, { 455.0, 85.0, 160.0 },
+        { 1.0e30, 0.0, 0.0 }, // somewhere: only that it stays there
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.latitude);
+        SGeoPosition q;
+        q.SetLocal(
+            (float)SGeoPosition::LongitudeToX(-20.0), 0.0f, (float)SGeoPosition::LatitudeToZ(k.latitude));
+        EXPECT_GE(q.GetLatitude(), -90.0);
+        EXPECT_LE(q.GetLatitude(), 90.0);
+        if (k.latitude < 1000.0) {
+            EXPECT_NEAR(q.GetLatitude(), k.folded, 1e-3);
+            EXPECT_NEAR(q.GetLongitude(), k.longitude, 1e-3);
+        }
+        SGeoPosition again;
+        again.SetLocal((float)q.GetX(), 0.0f, (float)q.GetZ());
+        EXPECT_NEAR(again.GetLatitude(), q.GetLatitude(), 1e-3);
+        EXPECT_NEAR(again.GetLongitude(), q.GetLongitude(), 1e-3);
+    }
 }
 
 TEST_F(SGeoPositionTest, CopiesCompareByGeographicFieldsOnly)
