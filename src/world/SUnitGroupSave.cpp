@@ -6,6 +6,7 @@
 
 #include "world/SUnitGroup.h"
 
+#include "ai/AICommander.h"
 #include "ai/AIFactory.h"
 #include "ai/AIObject.h"
 #include "engine/PLog.h"
@@ -194,9 +195,19 @@ int SUnitGroup::LoadBlock(PFile* file, int depth, int siblings)
                 STATE_READ_FAULT(file, "m_pCommander==0");
             } else {
                 n += m_pCommander->Load(file);
-                m_pCommander->m_pCmdr = g_aSideInfo[m_nSide].pCommander;
-                if (!m_pCommander->m_pCmdr)
+                // Linked as when the scenario made it: the side's commander
+                // is its side commander, and the commander above it is the
+                // parent group's (a top group's has none, so that it runs
+                // its own formation).
+                AIObject* side = g_aSideInfo[m_nSide].pCommander;
+                if (!side)
                     STATE_READ_FAULT(file, "pSideCmdr == 0");
+                if (AICommander* c = dynamic_cast<AICommander*>(m_pCommander)) {
+                    c->m_pSideCommander = dynamic_cast<AICommander*>(side);
+                    c->m_pCmdr = m_pParent ? m_pParent->m_pCommander : nullptr;
+                } else {
+                    m_pCommander->m_pCmdr = side;
+                }
             }
         }
     }
