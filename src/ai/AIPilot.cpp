@@ -189,8 +189,12 @@ void AIPilot::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
             StartAttack(contact, NAV_ATTACK_LEVEL, true);
         return;
     case AIMSG_DEPTH_ALTITUDE:
-        if (param)
-            OnAltitudeOrder(reinterpret_cast<const AIAltitudeOrderRecord*>(param));
+        // The altitude order itself: value 1 the altitude, value 2 its kind.
+        if (param) {
+            const AIOrder* order = reinterpret_cast<const AIOrder*>(param);
+            const AIAltitudeOrderRecord record = { 0, order->GetFloat1(), (int32_t)order->m_nValue2 };
+            OnAltitudeOrder(&record);
+        }
         return;
     case AIMSG_RELEASE_TORPEDOES:
         if (SWeapon* launcher = FirstWeapon(PILOT_WEAPON_TORPEDO)) {

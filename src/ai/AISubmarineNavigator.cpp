@@ -52,7 +52,12 @@ bool AISubmarineNavigator::OnDepthOrder(const AIDepthOrderRecord* record)
 void AISubmarineNavigator::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 {
     if (id == AIMSG_DEPTH_ALTITUDE) {
-        OnDepthOrder(reinterpret_cast<const AIDepthOrderRecord*>(param));
+        // The depth order itself: value 1 the depth, value 2 its kind.
+        if (param) {
+            const AIOrder* order = reinterpret_cast<const AIOrder*>(param);
+            const AIDepthOrderRecord record = { 0, order->GetFloat1(), (int32_t)order->m_nValue2 };
+            OnDepthOrder(&record);
+        }
         return;
     }
     AIVesselNavigator::OnMessage(sender, id, param);

@@ -352,15 +352,6 @@ bool AITacSubmarine::OnDoctrineRecord(const int32_t* words)
     return true;
 }
 
-bool AITacSubmarine::OnAltitudeDepth(AIOrder* order)
-{
-    if (!m_pUnit || !order)
-        return false;
-    AIDepthOrderRecord record = { 0, order->GetFloat1(), (int32_t)order->m_nValue2 };
-    m_pUnit->SendToAI(this, AIMSG_DEPTH_ALTITUDE, (intptr_t)&record);
-    return true;
-}
-
 bool AITacSubmarine::OnKind203(AIOrder* order)
 {
     if (!order || !m_pUnit || !m_pUnitAI)

@@ -70,9 +70,6 @@ public:
     // A course off a contact's bearing; "choose 90" takes the beam course
     // the boat's unit AI finds best.
     bool OnKind203(AIOrder* order) override;
-    // A depth order goes to the boat's navigator as the three-word depth
-    // record it reads (not the order itself).
-    bool OnAltitudeDepth(AIOrder* order) override;
 
     // A depth (m, positive down) for the boat in the water under it: the
     // bands lie between the minimum submerged depth and the bottom less the

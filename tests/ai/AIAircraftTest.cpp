@@ -9,6 +9,7 @@
 #include "ai/AIMessages.h"
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIOrder.h"
+#include "ai/AIOrderFactory.h"
 #include "ai/AIPilot.h"
 #include "ai/AISimAttackListOfficer.h"
 #include "ai/AITorpedoOfficer.h"
@@ -276,7 +277,9 @@ TEST_F(AircraftTest, MessagesReachPilotAndCaptain)
     EXPECT_NEAR(1.25f, pilot->GetOrderedHeading(), 1e-4f);
     ai->OnMessage(0, AIMSG_THROTTLE, AIScaled(0.8f));
     EXPECT_NEAR(0.8f, pilot->GetOrderedThrottle(), 1e-4f);
-    AIAltitudeOrderRecord altitude = { 0, 0.0f, 3 };
+    AIOrder altitude;
+    altitude.m_eOrder = AI_ORDER_ALTITUDE;
+    altitude.m_nValue2 = 3;
     ai->OnMessage(0, AIMSG_DEPTH_ALTITUDE, (intptr_t)&altitude);
     EXPECT_FLOAT_EQ(3500.0f, pilot->GetOrderedAltitude());
     AIOrder range;

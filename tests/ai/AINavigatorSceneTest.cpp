@@ -4,6 +4,7 @@
 #include "NavigatorScene.h"
 
 #include "ai/AIMessages.h"
+#include "ai/AIOrderFactory.h"
 #include "ai/AISubmarineNavigator.h"
 
 #include <gtest/gtest.h>
@@ -130,8 +131,9 @@ TEST_F(NavigatorSceneTest, ASubmarineTakesAndHoldsItsOrderedDepth)
     AISubmarineNavigator* nav = new AISubmarineNavigator();
     CrewedShip* boat = Crew(u, 4.0f, nav);
 
-    AIDepthOrderRecord order = { 0, 30.0f, 5 };
-    nav->OnMessage(0, AIMSG_DEPTH_ALTITUDE, (intptr_t)&order);
+    AIOrder* order = NewDepthOrder(30.0f);
+    nav->OnMessage(0, AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
+    delete order;
     ASSERT_FLOAT_EQ(-30.0f, nav->GetOrderedHeight());
     float reachedAfter = -1.0f;
     const double start = m_now;

@@ -1,6 +1,7 @@
 #include "NavigatorFixture.h"
 
 #include "ai/AIMessages.h"
+#include "ai/AIOrderFactory.h"
 #include "ai/AIPilot.h"
 #include "systems/SManeuver.h"
 #include "systems/SWeapon.h"
@@ -160,7 +161,12 @@ TEST_F(PilotTest, AltitudeOrdersAndTheirReport)
         { { 0, 99.0f, 2 }, false, 620.0f },
     };
     for (const Case& c : cases) {
-        m_pilot->OnMessage(0, AIMSG_DEPTH_ALTITUDE, (intptr_t)&c.record);
+        // The order itself travels with the message.
+        AIOrder order;
+        order.m_eOrder = AI_ORDER_ALTITUDE;
+        order.SetFloat1(c.record.fAltitude);
+        order.m_nValue2 = c.record.nKind;
+        m_pilot->OnMessage(0, AIMSG_DEPTH_ALTITUDE, (intptr_t)&order);
         EXPECT_FLOAT_EQ(c.altitude, m_pilot->GetOrderedAltitude()) << c.record.nKind;
         EXPECT_FLOAT_EQ(c.altitude, m_unit->GetPhysicsObject()->m_fHeldDepth) << c.record.nKind;
         EXPECT_EQ(c.accepted, m_pilot->OnAltitudeOrder(&c.record)) << c.record.nKind;

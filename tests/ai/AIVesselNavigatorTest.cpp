@@ -1,6 +1,7 @@
 #include "NavigatorFixture.h"
 
 #include "ai/AIMessages.h"
+#include "ai/AIOrderFactory.h"
 #include "ai/AISubmarineNavigator.h"
 #include "ai/AIVesselNavigator.h"
 #include "world/SUnitGroup.h"
@@ -483,7 +484,12 @@ TEST_F(SubmarineNavigatorTest, DepthOrdersAndTheirReport)
         { { 0, 99.0f, 7 }, false, -40.0f },
     };
     for (const Case& c : cases) {
-        m_boat->OnMessage(0, AIMSG_DEPTH_ALTITUDE, (intptr_t)&c.record);
+        // The order itself travels with the message.
+        AIOrder order;
+        order.m_eOrder = AI_ORDER_DEPTH;
+        order.SetFloat1(c.record.fDepth);
+        order.m_nValue2 = c.record.nKind;
+        m_boat->OnMessage(0, AIMSG_DEPTH_ALTITUDE, (intptr_t)&order);
         EXPECT_FLOAT_EQ(c.height, m_boat->GetOrderedHeight()) << c.record.nKind;
         EXPECT_EQ(c.accepted, m_boat->OnDepthOrder(&c.record)) << c.record.nKind;
     }
