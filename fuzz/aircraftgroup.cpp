@@ -9,35 +9,11 @@
 #include "ai/AITacAircraftGroup.h"
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
+#include "support/FuzzBlock.h"
 #include "support/FuzzWorld.h"
 #include "world/SUnitGroup.h"
 
 namespace {
-
-std::vector<uint8_t> Save(const FuzzWorldSetup& setup, AITacAircraftGroup& cmdr, const char* name, int* size)
-{
-    {
-        PFile out(setup.files.path, name);
-        if (out.Exists())
-            out.Delete();
-        out.Create();
-        if (!out.Open(FILE_PERM_READWRITE))
-            return {};
-        *size = cmdr.Save(&out);
-    }
-    return setup.Read(name);
-}
-
-int Load(const FuzzWorldSetup& setup, AITacAircraftGroup& cmdr, const char* name)
-{
-    PFile file(setup.files.path, name);
-    if (!file.Open(FILE_PERM_READ, 512))
-        return -2;
-    UStateReadScope scope(&file);
-    const int n = cmdr.Load(&file);
-    FuzzCheck((n < 0) == scope.Failed());
-    return n;
-}
 
 // A group of the world with a commander that saved blocks may name as the
 // one they are attached to.
@@ -63,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_bLogEnabled = false;
     setup.Write("in.bin", data, size);
     AITacAircraftGroup cmdr;
-    const int result = Load(setup, cmdr, "in.bin");
+    const int result = FuzzLoad(setup.files, "in.bin", cmdr, FUZZ_READ_RESULT_AGREES).result;
     if (result < 0)
         return 0;
     FuzzCheck(static_cast<size_t>(result) <= size);
@@ -74,13 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cmdr.GetFormationGuide(true);
     cmdr.GetTopSpeed();
     delete cmdr.CloneCommander(&cmdr);
-    int firstSize = 0;
-    const std::vector<uint8_t> first = Save(setup, cmdr, "first.bin", &firstSize);
-    FuzzCheck(static_cast<int>(first.size()) == firstSize);
     AITacAircraftGroup other;
-    FuzzCheck(Load(setup, other, "first.bin") == firstSize);
-    int secondSize = 0;
-    const std::vector<uint8_t> second = Save(setup, other, "second.bin", &secondSize);
-    FuzzCheck(second == first);
+    const FuzzResaved trip = FuzzResave(setup.files, cmdr, other, FUZZ_READ_RESULT_AGREES);
+    FuzzCheck(trip.SizesAgree());
+    FuzzCheck(trip.second == trip.first);
     return 0;
 }
