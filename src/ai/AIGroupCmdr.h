@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+class AIObject;
 class SUnit;
 class SUnitGroup;
+struct AIDoctrineActionRecord;
 
 // Formation layouts (the formation keywords' codes).
 enum : int32_t {
@@ -61,6 +63,8 @@ public:
     static constexpr float LOITER_FAR = 8000.0f;
     static constexpr float LOITER_NEAR = 5000.0f;
     static constexpr float LOITER_TURN = 0.7853981f;
+    // Scale of the floats sent as integers in messages.
+    static constexpr float SCALE = 10000.0f;
 
     AIGroupCmdr() = default;
     AIGroupCmdr(const AIGroupCmdr& other) = default;
@@ -93,4 +97,41 @@ public:
     bool GetGuide(SUnit** unit, SUnitGroup** group);
     bool GetSpeedRange(float* lowest, float* highest, bool* flag);
     static float TelegraphSpeed(int32_t code, float fullSpeed);
+
+    // Hands a message to the commander above, when there is one.
+    void PassToCommander(uint32_t id, intptr_t param);
+    static int32_t Scaled(float value) { return (int32_t)(value * SCALE); }
+
+protected:
+    // What the vessel and aircraft groups do alike: relays to the commander
+    // above, to the guide, the subgroups and the members' unit AIs, and the
+    // doctrine's actions queued as orders.
+    bool Independent() const { return (m_uFlags & 8u) != 0; }
+    // True when the message went up to the commander above (a group that
+    // is not independent leaves it to its commander).
+    bool RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param);
+    // The guide's unit AI; null without a group, a guide or its AI.
+    AIObject* GuideAI();
+    // The message to the guide's unit AI; false when there is none.
+    bool SendToGuideAI(uint32_t id, intptr_t param);
+    void SendToSubgroups(uint32_t id, intptr_t param);
+    void SendToUnitAIs(uint32_t id, intptr_t param);
+    // The message to every subgroup and every member's unit AI; false
+    // without a group.
+    bool SendToWholeGroup(uint32_t id, intptr_t param);
+    // Every member's unit AI is sent the course (4021) and the group becomes
+    // independent.
+    bool SendCourseToAll(float course);
+    // The first order of the kind in the current step (with value 2 equal to
+    // value2 when it is not -1) marked done; false when there is none.
+    bool MarkStepOrderDone(uint32_t kind, intptr_t value2);
+    // The doctrine action records among the orders become orders of the
+    // interrupt list, after the running step.
+    bool QueueDoctrineOrders(AIOrder* first);
+    // A copy of the record joins the next step of the interrupt list as a
+    // doctrine action order.
+    bool QueueInterruptRecord(const AIDoctrineActionRecord* record);
+    // The course and speed the first guide steers for (the own guide, else
+    // each subgroup's guide) become the group's.
+    void TakeGuideMotion();
 };

@@ -91,20 +91,6 @@ float AITacAircraftGroup::TelegraphToAirThrottle(int32_t telegraph)
 
 // ---------------------------------------------------------------- relays
 
-void AITacAircraftGroup::PassToCommander(uint32_t id, intptr_t param)
-{
-    if (m_pCmdr)
-        m_pCmdr->OnMessage((intptr_t)this, id, param);
-}
-
-bool AITacAircraftGroup::RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param)
-{
-    if (Independent() || !m_pCmdr)
-        return false;
-    m_pCmdr->OnMessage(sender, id, param);
-    return true;
-}
-
 SUnit* AITacAircraftGroup::Guide()
 {
     SUnit* guide = nullptr;
@@ -113,32 +99,10 @@ SUnit* AITacAircraftGroup::Guide()
     return guide;
 }
 
-AIObject* AITacAircraftGroup::GuideAI()
-{
-    SUnit* guide = Guide();
-    return guide ? guide->GetAIObject() : nullptr;
-}
-
 AINavigator* AITacAircraftGroup::GuideNavigator()
 {
     AIUnit* ai = dynamic_cast<AIUnit*>(GuideAI());
     return ai ? ai->m_pNavigator : nullptr;
-}
-
-void AITacAircraftGroup::SendToSubgroups(uint32_t id, intptr_t param)
-{
-    if (!m_pGroup)
-        return;
-    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g; g = g->GetNextSibling())
-        g->HandleEvent(this, id, param);
-}
-
-void AITacAircraftGroup::SendToUnitAIs(uint32_t id, intptr_t param)
-{
-    if (!m_pGroup)
-        return;
-    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
-        u->SendToAI(this, id, param);
 }
 
 void AITacAircraftGroup::SendToLiveCommanders(uint32_t id, intptr_t param, const SUnit* except)
@@ -304,13 +268,8 @@ bool AITacAircraftGroup::DispatchOrder(AIOrder* order)
     if (!order)
         return false;
     switch (order->m_eOrder) {
-    case 205: {
-        AIObject* guide = GuideAI();
-        if (!guide)
-            return false;
-        guide->OnMessage((intptr_t)this, AIMSG_ENGAGE_RANGE, (intptr_t)order);
-        return true;
-    }
+    case 205:
+        return SendToGuideAI(AIMSG_ENGAGE_RANGE, (intptr_t)order);
     case ORDER_KIND_DIVE_BOMB:
         return LeadAttack(order, ORDER_KIND_DB_WATCH, "DB", AIMSG_AIR_4092);
     case ORDER_KIND_HLB_BOMB:
@@ -357,53 +316,12 @@ bool AITacAircraftGroup::ProcessStandingOrder(AIOrder* order)
 
 bool AITacAircraftGroup::AddDoctrineOrders(AIOrder* first)
 {
-    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
-    for (AIOrder* o = first; o; o = o->m_pSibling) {
-        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
-            continue;
-        bool newTree = false;
-        AIOrder* made = ResolveDoctrineAction(o, m_uComposition, &newTree);
-        if (!made)
-            continue;
-        if (target && !newTree) {
-            m_orders.AddSibling(target, made);
-            continue;
-        }
-        m_orders.Add(2, made);
-        target = made;
-    }
-    return true;
+    return QueueDoctrineOrders(first);
 }
 
 bool AITacAircraftGroup::AddInterruptRecord(const AIDoctrineActionRecord* record)
 {
-    if (!record || !m_pGroup)
-        return false;
-    void* copy = std::malloc(sizeof *record);
-    AIOrder* order = copy ? NewPlainOrder(AI_ORDER_DOCTRINE_ACTION, (intptr_t)copy, 0) : nullptr;
-    if (!order) {
-        std::free(copy);
-        return false;
-    }
-    std::memcpy(copy, record, sizeof *record);
-    order->m_uFlags |= ORDER_OWNS_VALUE1;
-    if (AIOrder* step = m_orders.m_interrupt.PendingStepAt(0))
-        m_orders.AddSibling(step, order);
-    else
-        m_orders.Add(2, order);
-    return true;
-}
-
-bool AITacAircraftGroup::MarkStepOrderDone(uint32_t kind, intptr_t value2)
-{
-    for (AIOrder* o = m_orders.CurrentStep(); o; o = o->m_pSibling) {
-        if (o->m_eOrder != kind || (value2 != -1 && o->m_nValue2 != value2))
-            continue;
-        o->m_uFlags
-            = (o->m_uFlags & ~(ORDER_STARTED | ORDER_ADVANCING | ORDER_FINISH | ORDER_HELD)) | ORDER_DONE;
-        return true;
-    }
-    return false;
+    return QueueInterruptRecord(record);
 }
 
 void AITacAircraftGroup::HandleStepEvent(uint32_t id, intptr_t param)
@@ -451,68 +369,35 @@ bool AITacAircraftGroup::OnWayPt(AIOrder* order)
 
 bool AITacAircraftGroup::OnCourse(AIOrder* order)
 {
-    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
-    if (!guide)
-        return false;
-    guide->OnMessage((intptr_t)this, AIMSG_HEADING, Scaled(order->GetFloat1()));
-    return true;
+    return order && SendToGuideAI(AIMSG_HEADING, Scaled(order->GetFloat1()));
 }
 
 bool AITacAircraftGroup::OnKind203(AIOrder* order)
 {
-    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
-    if (!guide)
-        return false;
-    guide->OnMessage((intptr_t)this, AIMSG_MOVE_TO, (intptr_t)order);
-    return true;
+    return order && SendToGuideAI(AIMSG_MOVE_TO, (intptr_t)order);
 }
 
 bool AITacAircraftGroup::OnKind204(AIOrder* order)
 {
-    if (!m_pGroup)
-        return false;
-    SendToSubgroups(AIMSG_BATTERY_ORDER2, (intptr_t)order);
-    SendToUnitAIs(AIMSG_BATTERY_ORDER2, (intptr_t)order);
-    return true;
+    return SendToWholeGroup(AIMSG_BATTERY_ORDER2, (intptr_t)order);
 }
 
 bool AITacAircraftGroup::OnAltitudeDepth(AIOrder* order)
 {
-    if (!m_pGroup)
-        return false;
-    SendToSubgroups(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
-    SendToUnitAIs(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
-    return true;
+    return SendToWholeGroup(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
 }
 
 bool AITacAircraftGroup::SendAll4021(float value)
 {
-    SendToUnitAIs(AIMSG_HEADING, Scaled(value));
-    m_uFlags |= 8u;
-    return true;
+    return SendCourseToAll(value);
 }
 
 bool AITacAircraftGroup::SyncGroupMotion(bool takeOver)
 {
-    if (!takeOver || !m_pGroup)
-        return true;
     // The own lead first, then each subgroup's lead in turn: the first one
     // under way gives the flight its course and speed.
-    SUnit* guides[1 + MAX_COLLECTED];
-    int n = 0;
-    guides[n++] = GetFormationGuide(false);
-    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g && n < 1 + MAX_COLLECTED; g = g->GetNextSibling())
-        if (AIBasicCmdr* sub = OfGroup(g))
-            guides[n++] = sub->GetFormationGuide(false);
-    for (int i = 0; i < n; ++i) {
-        AIUnit* ai = guides[i] ? dynamic_cast<AIUnit*>(guides[i]->GetAIObject()) : nullptr;
-        float speed = 0.0f, course = 0.0f;
-        if (!ai || !ai->m_pNavigator || !ai->m_pNavigator->GetMoveToInfo(&speed, &course))
-            continue;
-        m_pGroup->SetCourse(course);
-        m_pGroup->SetSpeed(speed);
-        break;
-    }
+    if (takeOver)
+        TakeGuideMotion();
     return true;
 }
 

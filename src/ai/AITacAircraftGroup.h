@@ -43,8 +43,6 @@ public:
     static constexpr int REPORT_WORDS = 6;
     // Members a lead's reply is relayed to.
     static constexpr int MAX_RELAYED = 50;
-    // Scale of the floats sent as integers in messages.
-    static constexpr float SCALE = 10000.0f;
     // Action states.
     enum : int32_t {
         RETURNING = 3,
@@ -108,25 +106,14 @@ public:
     // A submarine report of an aircraft (4059): records whose word 0 is 1
     // are taken; those about a submarine (word 1 = 6) raise a situation.
     bool AirAswRequest(const int32_t* record);
-    // Hands a message to the commander above, when there is one.
-    void PassToCommander(uint32_t id, intptr_t param);
 
     // The throttle an aircraft flies at for a telegraph setting.
     static float TelegraphToAirThrottle(int32_t telegraph);
-    static int32_t Scaled(float value) { return (int32_t)(value * SCALE); }
 
 private:
-    bool Independent() const { return (m_uFlags & 8u) != 0; }
-    // True when the message went up to the commander above (a flight that
-    // is not independent leaves it to its commander).
-    bool RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param);
     SUnit* Guide();
-    AIObject* GuideAI();
     AINavigator* GuideNavigator();
-    void SendToSubgroups(uint32_t id, intptr_t param);
-    void SendToUnitAIs(uint32_t id, intptr_t param);
     void SendToLiveCommanders(uint32_t id, intptr_t param, const SUnit* except);
-    bool MarkStepOrderDone(uint32_t kind, intptr_t value2);
     // A group attack of the lead aircraft: the watch (kind 0 for none), the
     // trace line and the lead's order.
     bool LeadAttack(AIOrder* order, uint32_t watchKind, const char* role, uint32_t message);

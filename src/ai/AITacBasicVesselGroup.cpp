@@ -58,20 +58,6 @@ AIOrder* NewPlainOrder(uint32_t kind, intptr_t value1, intptr_t value2)
 
 // ---------------------------------------------------------------- messages
 
-void AITacBasicVesselGroup::PassToCommander(uint32_t id, intptr_t param)
-{
-    if (m_pCmdr)
-        m_pCmdr->OnMessage((intptr_t)this, id, param);
-}
-
-bool AITacBasicVesselGroup::RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param)
-{
-    if (Independent() || !m_pCmdr)
-        return false;
-    m_pCmdr->OnMessage(sender, id, param);
-    return true;
-}
-
 void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
 {
     switch (id) {
@@ -250,30 +236,6 @@ void AITacBasicVesselGroup::HoldOrderFromAbove(const int32_t* record)
 
 // ---------------------------------------------------------------- relays
 
-AIObject* AITacBasicVesselGroup::GuideAI()
-{
-    SUnit* guide = nullptr;
-    if (!GetGuide(&guide, nullptr) || !guide)
-        return nullptr;
-    return guide->GetAIObject();
-}
-
-void AITacBasicVesselGroup::SendToSubgroups(uint32_t id, intptr_t param)
-{
-    if (!m_pGroup)
-        return;
-    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g; g = g->GetNextSibling())
-        g->HandleEvent(this, id, param);
-}
-
-void AITacBasicVesselGroup::SendToUnitAIs(uint32_t id, intptr_t param)
-{
-    if (!m_pGroup)
-        return;
-    for (SUnit* u = m_pGroup->GetFirstMember(); u; u = u->GetGroupSibling())
-        u->SendToAI(this, id, param);
-}
-
 bool AITacBasicVesselGroup::HasGroup()
 {
     return m_pGroup != nullptr;
@@ -408,22 +370,7 @@ bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
 
 bool AITacBasicVesselGroup::AddDoctrineOrders(AIOrder* order)
 {
-    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
-    for (AIOrder* o = order; o; o = o->m_pSibling) {
-        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
-            continue;
-        bool newTree = false;
-        AIOrder* made = ResolveDoctrineAction(o, m_uComposition, &newTree);
-        if (!made)
-            continue;
-        if (target && !newTree) {
-            m_orders.AddSibling(target, made);
-            continue;
-        }
-        m_orders.Add(2, made);
-        target = made;
-    }
-    return true;
+    return QueueDoctrineOrders(order);
 }
 
 bool AITacBasicVesselGroup::ConditionFails(AIOrder* order)
@@ -440,18 +387,6 @@ bool AITacBasicVesselGroup::ConditionFails(AIOrder* order)
         return false;
     AICommander* captain = dynamic_cast<AICommander*>(guide->GetCommander());
     return captain && captain != this && captain->ConditionFails(order);
-}
-
-bool AITacBasicVesselGroup::MarkStepOrderDone(uint32_t kind, intptr_t value2)
-{
-    for (AIOrder* o = m_orders.CurrentStep(); o; o = o->m_pSibling) {
-        if (o->m_eOrder != kind || (value2 != -1 && o->m_nValue2 != value2))
-            continue;
-        o->m_uFlags
-            = (o->m_uFlags & ~(ORDER_STARTED | ORDER_ADVANCING | ORDER_FINISH | ORDER_HELD)) | ORDER_DONE;
-        return true;
-    }
-    return false;
 }
 
 void AITacBasicVesselGroup::HandleStepEvent(uint32_t id, intptr_t param)
@@ -541,20 +476,12 @@ bool AITacBasicVesselGroup::OnWayPt(AIOrder* order)
 
 bool AITacBasicVesselGroup::OnCourse(AIOrder* order)
 {
-    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
-    if (!guide)
-        return false;
-    guide->OnMessage((intptr_t)this, AIMSG_HEADING, Scaled(order->GetFloat1()));
-    return true;
+    return order && SendToGuideAI(AIMSG_HEADING, Scaled(order->GetFloat1()));
 }
 
 bool AITacBasicVesselGroup::OnKind203(AIOrder* order)
 {
-    AIObject* guide = m_pGroup && order ? GuideAI() : nullptr;
-    if (!guide)
-        return false;
-    guide->OnMessage((intptr_t)this, AIMSG_MOVE_TO, (intptr_t)order);
-    return true;
+    return order && SendToGuideAI(AIMSG_MOVE_TO, (intptr_t)order);
 }
 
 bool AITacBasicVesselGroup::OnKind213(AIOrder* order)
@@ -564,20 +491,12 @@ bool AITacBasicVesselGroup::OnKind213(AIOrder* order)
 
 bool AITacBasicVesselGroup::OnKind204(AIOrder* order)
 {
-    if (!m_pGroup)
-        return false;
-    SendToSubgroups(AIMSG_BATTERY_ORDER2, (intptr_t)order);
-    SendToUnitAIs(AIMSG_BATTERY_ORDER2, (intptr_t)order);
-    return true;
+    return SendToWholeGroup(AIMSG_BATTERY_ORDER2, (intptr_t)order);
 }
 
 bool AITacBasicVesselGroup::OnAltitudeDepth(AIOrder* order)
 {
-    if (!m_pGroup)
-        return false;
-    SendToSubgroups(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
-    SendToUnitAIs(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
-    return true;
+    return SendToWholeGroup(AIMSG_DEPTH_ALTITUDE, (intptr_t)order);
 }
 
 bool AITacBasicVesselGroup::OnKind8(AIOrder* order)
@@ -676,33 +595,14 @@ void AITacBasicVesselGroup::OnEngaged()
 bool AITacBasicVesselGroup::SyncGroupMotion(bool takeOver)
 {
     PlaceOnStations();
-    if (!takeOver || !m_pGroup)
-        return true;
-    // The first guide whose navigator is under way gives the group its
-    // course and speed.
-    SUnit* guides[1 + MAX_COLLECTED];
-    int n = 0;
-    guides[n++] = GetFormationGuide(false);
-    for (SUnitGroup* g = m_pGroup->GetFirstChild(); g && n < 1 + MAX_COLLECTED; g = g->GetNextSibling())
-        if (AIBasicCmdr* sub = OfGroup(g))
-            guides[n++] = sub->GetFormationGuide(false);
-    for (int i = 0; i < n; ++i) {
-        AIUnit* ai = guides[i] ? dynamic_cast<AIUnit*>(guides[i]->GetAIObject()) : nullptr;
-        float speed = 0.0f, bearing = 0.0f;
-        if (!ai || !ai->m_pNavigator || !ai->m_pNavigator->GetMoveToInfo(&speed, &bearing))
-            continue;
-        m_pGroup->SetCourse(bearing);
-        m_pGroup->SetSpeed(speed);
-        break;
-    }
+    if (takeOver)
+        TakeGuideMotion();
     return true;
 }
 
 bool AITacBasicVesselGroup::SendAll4021(float value)
 {
-    SendToUnitAIs(AIMSG_HEADING, Scaled(value));
-    m_uFlags |= 8u;
-    return true;
+    return SendCourseToAll(value);
 }
 
 bool AITacBasicVesselGroup::RequestUnitStatus(SUnit* unit)
@@ -844,21 +744,7 @@ void AITacBasicVesselGroup::BreakOff(intptr_t sender)
 
 bool AITacBasicVesselGroup::AddInterruptRecord(const AIDoctrineActionRecord* record)
 {
-    if (!record || !m_pGroup)
-        return false;
-    void* copy = std::malloc(sizeof *record);
-    AIOrder* order = copy ? NewPlainOrder(AI_ORDER_DOCTRINE_ACTION, (intptr_t)copy, 0) : nullptr;
-    if (!order) {
-        std::free(copy);
-        return false;
-    }
-    std::memcpy(copy, record, sizeof *record);
-    order->m_uFlags |= ORDER_OWNS_VALUE1;
-    if (AIOrder* step = m_orders.m_interrupt.PendingStepAt(0))
-        m_orders.AddSibling(step, order);
-    else
-        m_orders.Add(2, order);
-    return true;
+    return QueueInterruptRecord(record);
 }
 
 // ---------------------------------------------------------------- copies

@@ -68,8 +68,6 @@ public:
     static constexpr float POINT_GROUP_SPEED = 5.5f;
     static constexpr float ARRIVAL_RADIUS = 500.0f;
     static constexpr float PATROL_AHEAD = 4000.0f;
-    // Scale of the floats sent as integers in messages.
-    static constexpr float SCALE = 10000.0f;
     // The keep-station arc sent with a shadow order.
     static constexpr float SHADOW_ARC = 4.363324f;
     // Merchant divisions of a convoy that are placed or scattered.
@@ -345,13 +343,10 @@ public:
     // course order waits while the guide's navigator sails to a point.
     bool RelayGuideHeading(int32_t kind);
 
-    // Hands a message to the commander above, when there is one.
-    void PassToCommander(uint32_t id, intptr_t param);
     // An order of the commander above, held in the current step and handed
     // on to the subgroups (three words: kind, value 1, value 2).
     void HoldOrderFromAbove(const int32_t* record);
 
-    static int32_t Scaled(float value) { return (int32_t)(value * SCALE); }
     // The master of a copy; a copy without one is an internal fault.
     static const AITacBasicVesselGroup& Master(const AITacBasicVesselGroup* master);
 
@@ -371,17 +366,6 @@ private:
     bool ProcessHuntTimer(AIOrder* timer);
     bool ProcessContactWatch(AIOrder* order);
     AIOrder* FindStanding(uint32_t kind) const;
-    bool Independent() const { return (m_uFlags & 8u) != 0; }
-    // True when the message went up to the commander above (a group that
-    // is not independent leaves it to its commander).
-    bool RelayedUnlessIndependent(intptr_t sender, uint32_t id, intptr_t param);
-    // The guide's unit AI; null without a guide or its AI.
-    AIObject* GuideAI();
-    void SendToSubgroups(uint32_t id, intptr_t param);
-    void SendToUnitAIs(uint32_t id, intptr_t param);
-    // The first order of the kind in the current step (with value 2 equal to
-    // value2 when it is not -1) marked done; false when there is none.
-    bool MarkStepOrderDone(uint32_t kind, intptr_t value2);
     // Applies a throttle (4019) or an exact speed (4020) to the group.
     bool SendSpeed(uint32_t id, float value, float pointSpeed);
 };
