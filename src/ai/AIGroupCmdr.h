@@ -134,4 +134,16 @@ protected:
     // The course and speed the first guide steers for (the own guide, else
     // each subgroup's guide) become the group's.
     void TakeGuideMotion();
+    // A waypoint was reached (4004): the first WayPt order of the current
+    // step, made advancing (a held one tells the commander above first).
+    // Null when the step holds none; the message then went up.
+    AIOrder* AdvanceReachedWaypoint(uint32_t id, intptr_t param);
+    // A break-off (4057): a group that is not independent hands it to the
+    // commander above; otherwise one manning in or attacking (5 or 7)
+    // clears its interrupt list and takes the given action state.
+    void BreakOffInto(intptr_t sender, int32_t state);
+
+    static bool Alive(const SUnit* u);
+    // A new order of the kind with its values; null when memory runs out.
+    static AIOrder* NewPlainOrder(uint32_t kind, intptr_t value1, intptr_t value2, intptr_t value3 = 0);
 };

@@ -5,6 +5,7 @@
 #include "ai/AIUnit.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
+#include "world/SWorld.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -110,15 +111,12 @@ bool AIGroupCmdr::QueueInterruptRecord(const AIDoctrineActionRecord* record)
     if (!record || !m_pGroup)
         return false;
     void* copy = std::malloc(sizeof *record);
-    AIOrder* order = copy ? new (std::nothrow) AIOrder() : nullptr;
+    AIOrder* order = copy ? NewPlainOrder(AI_ORDER_DOCTRINE_ACTION, (intptr_t)copy, 0) : nullptr;
     if (!order) {
         std::free(copy);
         return false;
     }
     std::memcpy(copy, record, sizeof *record);
-    order->m_eOrder = AI_ORDER_DOCTRINE_ACTION;
-    order->m_nValue1 = (intptr_t)copy;
-    order->m_nValue2 = 0;
     order->m_uFlags |= ORDER_OWNS_VALUE1;
     if (AIOrder* step = m_orders.m_interrupt.PendingStepAt(0))
         m_orders.AddSibling(step, order);
@@ -148,4 +146,47 @@ void AIGroupCmdr::TakeGuideMotion()
         m_pGroup->SetSpeed(speed);
         break;
     }
+}
+
+AIOrder* AIGroupCmdr::AdvanceReachedWaypoint(uint32_t id, intptr_t param)
+{
+    AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
+    if (!waypoint) {
+        PassToCommander(id, param);
+        return nullptr;
+    }
+    if (waypoint->m_uFlags & ORDER_HELD)
+        PassToCommander(id, param);
+    waypoint->m_uFlags
+        = (waypoint->m_uFlags & ~(ORDER_STARTED | ORDER_FINISH | ORDER_DONE | ORDER_HELD)) | ORDER_ADVANCING;
+    return waypoint;
+}
+
+void AIGroupCmdr::BreakOffInto(intptr_t sender, int32_t state)
+{
+    if (!Independent() && m_pCmdr) {
+        m_pCmdr->OnMessage(sender, AIMSG_BREAK_OFF, 0);
+        return;
+    }
+    if (m_nActionState == 5 || m_nActionState == 7) {
+        m_orders.m_interrupt.Clear(true);
+        m_nActionState = state;
+    }
+}
+
+bool AIGroupCmdr::Alive(const SUnit* u)
+{
+    return u && u->GetIntegrity() != 0.0f;
+}
+
+AIOrder* AIGroupCmdr::NewPlainOrder(uint32_t kind, intptr_t value1, intptr_t value2, intptr_t value3)
+{
+    AIOrder* o = new (std::nothrow) AIOrder();
+    if (!o)
+        return nullptr;
+    o->m_eOrder = kind;
+    o->m_nValue1 = value1;
+    o->m_nValue2 = value2;
+    o->m_nValue3 = value3;
+    return o;
 }

@@ -16,22 +16,6 @@
 
 namespace {
 
-bool Alive(const SUnit* u)
-{
-    return u && u->GetIntegrity() != 0.0f;
-}
-
-AIOrder* NewPlainOrder(uint32_t kind, intptr_t value1, intptr_t value2)
-{
-    AIOrder* o = new (std::nothrow) AIOrder();
-    if (!o)
-        return nullptr;
-    o->m_eOrder = kind;
-    o->m_nValue1 = value1;
-    o->m_nValue2 = value2;
-    return o;
-}
-
 // The enemy flag in a contact record's first byte.
 uint8_t FlagByte(const int32_t* record)
 {
@@ -127,15 +111,9 @@ void AITacAircraftGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t param)
         RequestMove(reinterpret_cast<AIOrder*>(param));
         break;
     case AIMSG_WAYPOINT_REACHED: {
-        AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
-        if (!waypoint) {
-            PassToCommander(id, param);
+        AIOrder* waypoint = AdvanceReachedWaypoint(id, param);
+        if (!waypoint)
             break;
-        }
-        if (waypoint->m_uFlags & ORDER_HELD)
-            PassToCommander(id, param);
-        waypoint->m_uFlags = (waypoint->m_uFlags & ~(ORDER_STARTED | ORDER_FINISH | ORDER_DONE | ORDER_HELD))
-            | ORDER_ADVANCING;
         if ((GetFlags() & 4u) && !(waypoint->m_uFlags & 0x2000u))
             SWorld::SendToTopHandler(this, AIMSG_ORDER_TO_PLAYER_UNIT, (intptr_t)waypoint);
         break;
@@ -447,15 +425,8 @@ bool AITacAircraftGroup::SetGroupSpeedLimit(float speed)
 
 void AITacAircraftGroup::BreakOff(intptr_t sender)
 {
-    if (!Independent() && m_pCmdr) {
-        m_pCmdr->OnMessage(sender, AIMSG_BREAK_OFF, 0);
-        return;
-    }
     // A flight that breaks off an attack goes home.
-    if (m_nActionState == MAN_IN || m_nActionState == ATTACKING) {
-        m_orders.m_interrupt.Clear(true);
-        m_nActionState = RETURNING;
-    }
+    BreakOffInto(sender, RETURNING);
 }
 
 // ---------------------------------------------------------------- contacts

@@ -38,22 +38,6 @@ float Now()
     return g_pWorld ? g_pWorld->GetTime() : 0.0f;
 }
 
-bool Alive(const SUnit* u)
-{
-    return u && u->GetIntegrity() != 0.0f;
-}
-
-AIOrder* NewPlainOrder(uint32_t kind, intptr_t value1, intptr_t value2)
-{
-    AIOrder* o = new (std::nothrow) AIOrder();
-    if (!o)
-        return nullptr;
-    o->m_eOrder = kind;
-    o->m_nValue1 = value1;
-    o->m_nValue2 = value2;
-    return o;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- messages
@@ -65,15 +49,9 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
         RequestMove(reinterpret_cast<AIOrder*>(param));
         break;
     case AIMSG_WAYPOINT_REACHED: {
-        AIOrder* waypoint = m_orders.FindInCurrentStep(AI_ORDER_WAYPT);
-        if (!waypoint) {
-            PassToCommander(id, param);
+        AIOrder* waypoint = AdvanceReachedWaypoint(id, param);
+        if (!waypoint)
             break;
-        }
-        if (waypoint->m_uFlags & ORDER_HELD)
-            PassToCommander(id, param);
-        waypoint->m_uFlags = (waypoint->m_uFlags & ~(ORDER_STARTED | ORDER_FINISH | ORDER_DONE | ORDER_HELD))
-            | ORDER_ADVANCING;
         if (!(waypoint->m_uFlags & 0x2000u))
             SWorld::SendToTopHandler(this,
                 (GetFlags() & 4u) ? AIMSG_ORDER_TO_PLAYER_UNIT : AIMSG_ORDER_TO_UNIT, (intptr_t)waypoint);
@@ -732,14 +710,8 @@ bool AITacBasicVesselGroup::PatrolBetween(const AIPicketSegment* segment)
 
 void AITacBasicVesselGroup::BreakOff(intptr_t sender)
 {
-    if (!Independent() && m_pCmdr) {
-        m_pCmdr->OnMessage(sender, AIMSG_BREAK_OFF, 0);
-        return;
-    }
-    if (m_nActionState == 5 || m_nActionState == 7) {
-        m_orders.m_interrupt.Clear(true);
-        m_nActionState = 4;
-    }
+    // A group that breaks off an attack goes back on patrol.
+    BreakOffInto(sender, 4);
 }
 
 bool AITacBasicVesselGroup::AddInterruptRecord(const AIDoctrineActionRecord* record)

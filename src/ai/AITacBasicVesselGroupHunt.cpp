@@ -38,18 +38,6 @@ AIContactSnapshot ContactRecord(int32_t id)
     return r;
 }
 
-AIOrder* NewStanding(uint32_t kind, intptr_t value1, intptr_t value2, intptr_t value3)
-{
-    AIOrder* o = new (std::nothrow) AIOrder();
-    if (!o)
-        return nullptr;
-    o->m_eOrder = kind;
-    o->m_nValue1 = value1;
-    o->m_nValue2 = value2;
-    o->m_nValue3 = value3;
-    return o;
-}
-
 // The stage of a submarine hunt the group is at. The escorts' doctrine
 // names its approach as the sub-action of a sub hunt (SUB_HUNT with
 // ASW_APPROACH); the group's own steps set the action state itself.
@@ -279,9 +267,9 @@ void AITacBasicVesselGroup::ProsecuteSubmarine(AIOrder* order)
             return;
     if (!m_pGroup->GetFirstChild() && (Independent() || !m_pCmdr)) {
         OnMessage((intptr_t)this, AIMSG_ASW_PLAN, id);
-        if (AIOrder* a = NewStanding(ORDER_KIND_ASSIGNMENT, m_pGroup->GetID(), id, 1))
+        if (AIOrder* a = NewPlainOrder(ORDER_KIND_ASSIGNMENT, m_pGroup->GetID(), id, 1))
             m_orders.AddStanding(a);
-        if (AIOrder* t = NewStanding(ORDER_KIND_HUNT_TIMER, id, 0, 0))
+        if (AIOrder* t = NewPlainOrder(ORDER_KIND_HUNT_TIMER, id, 0, 0))
             m_orders.AddStanding(t);
         return;
     }
@@ -292,7 +280,7 @@ void AITacBasicVesselGroup::ProsecuteSubmarine(AIOrder* order)
     const int32_t request[6] = { 1, 6, (int32_t)id, 0, 0, 1 };
     division->OnMessage((intptr_t)this, AIMSG_ASW_REQUEST, (intptr_t)request);
     SUnitGroup* g = division->GetGroup();
-    if (AIOrder* a = NewStanding(ORDER_KIND_ASSIGNMENT, g ? g->GetID() : 0, id, 1))
+    if (AIOrder* a = NewPlainOrder(ORDER_KIND_ASSIGNMENT, g ? g->GetID() : 0, id, 1))
         m_orders.AddStanding(a);
     for (AIOrder* o = m_orders.CurrentStep(); o; o = o->m_pSibling)
         if (o->m_eOrder == ORDER_KIND_PROSECUTE && o->m_nValue1 == id) {
