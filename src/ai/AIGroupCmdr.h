@@ -114,6 +114,10 @@ protected:
     AIObject* GuideAI();
     // The message to the guide's unit AI; false when there is none.
     bool SendToGuideAI(uint32_t id, intptr_t param);
+    // A course off a contact for the group (kind 203): the guide is sent the
+    // point to make for; false without the guide, its position or the
+    // contact.
+    bool MoveGuideOffContact(const AIOrder* order);
     void SendToSubgroups(uint32_t id, intptr_t param);
     void SendToUnitAIs(uint32_t id, intptr_t param);
     // The message to every subgroup and every member's unit AI; false

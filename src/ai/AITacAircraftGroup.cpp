@@ -352,7 +352,7 @@ bool AITacAircraftGroup::OnCourse(AIOrder* order)
 
 bool AITacAircraftGroup::OnKind203(AIOrder* order)
 {
-    return order && SendToGuideAI(AIMSG_MOVE_TO, (intptr_t)order);
+    return MoveGuideOffContact(order);
 }
 
 bool AITacAircraftGroup::OnKind204(AIOrder* order)

@@ -459,7 +459,7 @@ bool AITacBasicVesselGroup::OnCourse(AIOrder* order)
 
 bool AITacBasicVesselGroup::OnKind203(AIOrder* order)
 {
-    return order && SendToGuideAI(AIMSG_MOVE_TO, (intptr_t)order);
+    return MoveGuideOffContact(order);
 }
 
 bool AITacBasicVesselGroup::OnKind213(AIOrder* order)

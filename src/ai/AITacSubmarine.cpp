@@ -34,10 +34,6 @@ constexpr uint32_t TRIGGER_RESOLVES_ENEMY = 0x4000000Au;
 constexpr uint32_t TRIGGER_RESOLVES_FRIENDLY = 0x4000000Bu;
 constexpr uint32_t TRIGGER_CONTACT_UNKNOWN = 0x80000001u;
 constexpr uint32_t TRIGGER_CONTACT_REPORT = 18;
-// A course action's word for "choose 90", and the manoeuvre kind that
-// offers the two beam courses off a contact.
-constexpr intptr_t CHOOSE_BEAM_COURSE = 4036;
-constexpr int32_t BEAM_COURSES = 201;
 // The doctrine's course action.
 constexpr int32_t ACTION_COURSE = 1;
 // The target class a submarine takes when its rules name none.
@@ -356,21 +352,10 @@ bool AITacSubmarine::OnKind203(AIOrder* order)
 {
     if (!order || !m_pUnit || !m_pUnitAI)
         return false;
-    SContact* contact = FindPlotContact((int32_t)order->m_nValue1);
-    SObject* body = m_pUnit->GetPhysicsObject();
-    if (!contact || !body)
-        return false;
     float course = 0.0f;
-    if (order->m_nValue3 == CHOOSE_BEAM_COURSE) {
-        float second = 0.0f;
-        if (!m_pUnitAI->ChooseManeuverCourse(BEAM_COURSES, contact, &course, &second))
-            return false;
-    } else {
-        float bearing = 0.0f, err = 0.0f;
-        contact->GetBearing(&bearing, &err, body->GetGeoPosition(true));
-        course = bearing + (float)(int32_t)order->m_nValue2 / 10000.0f;
-    }
-    m_pUnitAI->OnMessage((intptr_t)this, AIMSG_HEADING, AIScaled(WrapTwoPi(course)));
+    if (!m_pUnitAI->CourseOffContact(order, &course))
+        return false;
+    m_pUnitAI->OnMessage((intptr_t)this, AIMSG_HEADING, AIScaled(course));
     return true;
 }
 

@@ -416,6 +416,26 @@ SContact* AIUnit::GetContactForId(int32_t unitId) const
     return plot ? plot->FindContactByUnitId(unitId, 0) : nullptr;
 }
 
+bool AIUnit::CourseOffContact(const AIOrder* order, float* course)
+{
+    // The course action's word for "choose 90", and the manoeuvre kind
+    // that offers the two beam courses off a contact.
+    constexpr intptr_t CHOOSE_BEAM_COURSE = 4036;
+    constexpr int32_t BEAM_COURSES = 201;
+    SContact* contact = order ? GetContactForId((int32_t)order->m_nValue1) : nullptr;
+    SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
+    if (!contact || !body || !course)
+        return false;
+    if (order->m_nValue3 == CHOOSE_BEAM_COURSE) {
+        float second = 0.0f;
+        return ChooseManeuverCourse(BEAM_COURSES, contact, course, &second);
+    }
+    float bearing = 0.0f, err = 0.0f;
+    contact->GetBearing(&bearing, &err, body->GetGeoPosition(true));
+    *course = WrapTwoPi(bearing + (float)(int32_t)order->m_nValue2 / 10000.0f);
+    return true;
+}
+
 AIOrderROE* AIUnit::GetROEOrder()
 {
     AICommander* cmdr = dynamic_cast<AICommander*>(m_pCmdr);

@@ -201,6 +201,11 @@ public:
     // merged by ammunition kind; the caller owns the list.
     AIWeaponListNode* MakeWeaponList(bool subtractReserved, bool weaponsOnly);
     SContact* GetContactForId(int32_t unitId) const;
+    // The course of a course-off-contact order (kind 203: value 1 the
+    // contact's unit id, value 2 ten thousand times the angle off its
+    // bearing, value 3 4036 for the better of the two beam courses). False
+    // without the contact or the unit's position.
+    bool CourseOffContact(const AIOrder* order, float* course);
     AIOrderROE* GetROEOrder();
     void GetEmitterStatus(AIEmitterStatus* status) const;
     // Support from the side's bases (4116 any group, 4117 air support, 4118

@@ -77,8 +77,11 @@ public:
     void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override
     {
         m_log.push_back({ sender, id, param });
+        if (id == AIMSG_MOVE_TO && param)
+            m_point = *reinterpret_cast<const SGeoPosition*>(param);
     }
     std::vector<Noted> m_log;
+    SGeoPosition m_point;
 };
 
 // The side above the flight: notes the situations it is asked about and,
@@ -812,11 +815,36 @@ TEST_F(AircraftGroupTest, RelaysToTheAircraft)
     for (SUnit* u : m_members)
         AI(u)->m_log.clear();
     EXPECT_TRUE(m_cmdr->OnCourse(&order));
-    EXPECT_TRUE(m_cmdr->OnKind203(&order));
-    ASSERT_EQ(2u, AI(m_members[0])->m_log.size());
+    ASSERT_EQ(1u, AI(m_members[0])->m_log.size());
     EXPECT_EQ(AIMSG_HEADING, AI(m_members[0])->m_log[0].id);
     EXPECT_EQ(15000, AI(m_members[0])->m_log[0].param);
+    // A course off a contact the lead does not hold goes nowhere; held, the
+    // lead is sent a point to make for: the contact itself for an intercept,
+    // else a point ahead on the course off the contact's bearing.
+    AIOrder off;
+    off.m_eOrder = 203;
+    off.m_nValue1 = 77;
+    off.m_nValue2 = 31416; // away from it
+    EXPECT_FALSE(m_cmdr->OnKind203(&off));
+    SUnit* seen = MakeTestUnit(UNIT_CAT_SHIP, 77, "seen", 2);
+    SGeoPosition north = m_members[0]->GetPhysicsObject()->GetGeoPosition(true);
+    north.Offset(0.0, 5000.0);
+    seen->GetPhysicsObject()->SetGeoPosition(north);
+    m_world->AddUnit(seen);
+    m_members[0]->AddSystem(new SPlot(m_members[0]));
+    m_members[0]->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    SContact* held = m_members[0]->m_pPlot->AddContact(seen);
+    held->m_estimate = north;
+    held->m_uFlags |= CONTACT_RANGE;
+    const SGeoPosition own = m_members[0]->GetPhysicsObject()->GetGeoPosition(true);
+    ASSERT_TRUE(m_cmdr->OnKind203(&off));
+    ASSERT_EQ(2u, AI(m_members[0])->m_log.size());
     EXPECT_EQ(AIMSG_MOVE_TO, AI(m_members[0])->m_log[1].id);
+    EXPECT_NEAR(10000.0, own.GetDistance2D(AI(m_members[0])->m_point), 50.0);
+    EXPECT_LT(AI(m_members[0])->m_point.GetLatitude(), own.GetLatitude());
+    off.m_nValue3 = 4028; // intercept
+    ASSERT_TRUE(m_cmdr->OnKind203(&off));
+    EXPECT_NEAR(0.0, north.GetDistance2D(AI(m_members[0])->m_point), 1.0);
     EXPECT_TRUE(AI(m_members[1])->m_log.empty());
 
     SContact* contact = reinterpret_cast<SContact*>(0x1234);
