@@ -392,7 +392,7 @@ void AITacBasicVessel::RankContacts()
     if (!plot || !body)
         return;
     const AIOrderROE* roe = dynamic_cast<const AIOrderROE*>(m_orders.FindSetting(ORDER_KIND_ROE));
-    const int wanted = roe ? (int)roe->m_uTargetClass : TARGET_CAPITAL;
+    const int wanted = roe ? (int)roe->m_uTargetClass : (int)TARGET_CAPITAL;
     const int fallback
         = (wanted == TARGET_CAPITAL || wanted == TARGET_TRANSPORTS || wanted == TARGET_MERCHANTMEN)
         ? TARGET_SCREEN

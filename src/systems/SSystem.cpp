@@ -13,6 +13,7 @@
 #include "world/SWorld.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -237,8 +238,7 @@ void SSystem::PlaceOnNode(SObject* sub, RObject* node) const
     float b[6] = { old[0], old[3], old[1], old[4], old[2], old[5] };
     node->GetBoundingBox(b);
     sub->SetBoundingBox(b[0], b[2], b[4], b[1], b[3], b[5]);
-    std::strncpy(sub->m_szName, node->GetName(), sizeof(sub->m_szName) - 1);
-    sub->m_szName[sizeof(sub->m_szName) - 1] = 0;
+    std::snprintf(sub->m_szName, sizeof(sub->m_szName), "%s", node->GetName());
 }
 
 void SSystem::DeleteChain(SSystem* first)

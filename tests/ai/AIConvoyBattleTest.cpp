@@ -270,8 +270,9 @@ TEST(ConvoyBattleScene, ATorpedoHitTurnsTheConvoyAwayFromTheThreat)
     struck->SendToCommander(nullptr, AIEVT_UNEXPECTED_FIRE, (intptr_t)hit.aWords);
     for (SUnit* u : battle.m_units) {
         auto* captain = dynamic_cast<AICommander*>(u->GetCommander());
-        if (u->GetCategory() == UNIT_CAT_SHIP)
+        if (u->GetCategory() == UNIT_CAT_SHIP) {
             EXPECT_NE(captain->m_orders.FindStanding(CAPTAIN_ORDER_TURN_AWAY), nullptr) << u->GetID();
+        }
     }
     battle.Run(120.0);
     for (SUnit* u : battle.m_merchants) {

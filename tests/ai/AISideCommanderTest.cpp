@@ -596,8 +596,9 @@ TEST_F(SideCommanderTest, TheAdmiralHandsOnAReportAndTheBaseLaunchesItsWaitingGr
     for (double t = 1000.0; t <= 1400.0; t += 10.0) {
         m_world->SetNow(t);
         side.Update(10.0f);
-        if (t < 1360.0)
+        if (t < 1360.0) {
             ASSERT_NE(nullptr, m_world->FindDelayedGroup(12)) << t;
+        }
     }
     EXPECT_EQ(nullptr, m_world->FindDelayedGroup(12));
     SUnitGroup* in = m_world->FindGroup(12);

@@ -237,7 +237,7 @@ TEST_F(TacBaseTest, AircraftStayHomeInTheDarkUnlessTheyFlyAtNight)
         { 99, 1.0f, false, false },
     };
     for (const Case& k : cases) {
-        m_base.m_uBaseFlags = k.night ? BASE_NIGHT_AIR : 0;
+        m_base.m_uBaseFlags = k.night ? (uint32_t)BASE_NIGHT_AIR : 0u;
         EXPECT_EQ(k.available, m_base.GroupAvailable(k.id, k.light) != nullptr)
             << k.id << " at " << k.light << (k.night ? " night" : "");
     }

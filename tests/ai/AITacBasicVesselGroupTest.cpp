@@ -394,8 +394,9 @@ TEST_F(VesselGroupTest, AConvoySailsInOneColumnAMerchantDivision)
         EXPECT_EQ(ships[i]->GetID(), r.nUnitId);
         EXPECT_EQ(i, r.nIndex);
         EXPECT_NEAR(std::sqrt(x * x + z * z), r.fDistance, 0.5f) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(std::atan2(x, z), AIObject::WrapPi(r.fBearing), 1e-4f) << i;
+        }
     }
     EXPECT_NEAR(2163.3f, AI(ships[11])->m_stations[0].fDistance, 0.5f);
     // Without merchant divisions there is no convoy to form.
@@ -1107,8 +1108,9 @@ TEST_F(VesselGroupTest, SubgroupsFormUpAroundTheOneThatChangedOrLeads)
         SUnitGroup* given = c.given >= 0 ? g[c.given] : nullptr;
         ASSERT_TRUE(m_cmdr.Resynchronise(given));
         EXPECT_EQ(c.formationKind, m_cmdr.m_stations.m_nFormationKind) << c.given << c.independent;
-        if (c.formationKind)
+        if (c.formationKind) {
             EXPECT_EQ(c.guide, m_cmdr.m_stations.m_nFormationId);
+        }
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(std::vector<SUnitGroup*> { given }, subs[i]->m_formedUp)
                 << c.given << c.independent << i;

@@ -293,8 +293,9 @@ TEST_F(CaptainTest, TheRulesOfEngagementPickTheBattery)
         AITacBasicVessel* captain = Recorded(ship, c.main, c.secondary, c.torpedoes);
         SContact* target = Sight(ship, 9, c.category, c.category | 0x1000, 4000.0, 2, 1.0f, c.height);
         // Without rules a surface target is refused.
-        if (c.height == 0.0)
+        if (c.height == 0.0) {
             EXPECT_FALSE(captain->SetTarget(target)) << c.name;
+        }
         AIOrderROE rules;
         rules.m_uEngagement = c.engagement;
         captain->SetROE(&rules, false);
@@ -302,8 +303,9 @@ TEST_F(CaptainTest, TheRulesOfEngagementPickTheBattery)
         EXPECT_EQ(c.taken, captain->SetTarget(target)) << c.name;
         EXPECT_EQ(c.expected, m_log) << c.name;
         EXPECT_EQ(c.taken ? target : nullptr, captain->GetTarget()) << c.name;
-        if (c.height < 0.0)
+        if (c.height < 0.0) {
             EXPECT_TRUE(captain->GetFlags() & 8u) << c.name;
+        }
         captain->m_pUnitAI->m_pCmdr = nullptr;
         captain->m_pUnitAI = nullptr;
         SUnit* seen = target->GetUnit();

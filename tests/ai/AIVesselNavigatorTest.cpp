@@ -205,8 +205,9 @@ TEST_F(VesselNavigatorTest, DepthChargeRunPhasesAndRelease)
         EXPECT_TRUE(m_ai->Has(AIMSG_SONAR_STOP));
         EXPECT_FALSE(m_vessel->GetMode() & NAV_APPROACH_PHASES);
         ASSERT_EQ(r.drops ? 1u : 0u, m_ai->m_drops.size()) << r.speed << " " << r.height;
-        if (r.drops)
+        if (r.drops) {
             EXPECT_EQ((std::vector<float> { 4.0f, 4.0f, r.height }), m_ai->m_drops[0]);
+        }
         EXPECT_EQ(!r.drops, (m_vessel->GetMode() & NAV_ATTACK_DEPTH_CHARGE) != 0);
         EXPECT_NEAR(r.drops ? 60.0f : 20.0f, m_vessel->m_AttackTimer.Remaining(), 1e-3f);
     }
@@ -507,8 +508,9 @@ TEST_F(SubmarineNavigatorTest, DepthOrdersAndTheirReport)
         m_boat->Update(0.1f);
         EXPECT_FLOAT_EQ(s.height, m_boat->GetCurrentHeight());
         ASSERT_EQ(s.reported, m_ai->Has(AIMSG_NAV_REPORT)) << s.height;
-        if (s.reported)
+        if (s.reported) {
             EXPECT_EQ(-30, (int32_t)m_ai->m_messages[0].param);
+        }
     }
     EXPECT_FALSE(m_boat->GetMode() & NAV_DEPTH_CHANGE);
 }

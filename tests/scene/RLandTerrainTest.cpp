@@ -150,8 +150,9 @@ TEST_F(LandTerrain, AFrameAboveTheSeaDrawsTheLandClassesWithTheWaterlineClip)
         std::vector<std::string>(
             { "ClipPlaneEnable", "ApplyMaterial", "DrawIndexedTriangles", "ClipPlaneEnable" }));
     for (const auto& c : Device().GetCalls())
-        if (c.op == "DrawIndexedTriangles")
+        if (c.op == "DrawIndexedTriangles") {
             EXPECT_EQ(c.i[1], LAND_MAX_INDICES);
+        }
 }
 
 } // namespace

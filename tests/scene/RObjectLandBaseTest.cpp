@@ -169,8 +169,9 @@ TEST_F(LandBaseModel, AtMostFourFiresAndLaterOnesOnlyOneTimeInThree)
         const int before = m_root->m_nFireCnt + Burning(m_root->m_aSmoke) * 100;
         m_root->StartFire(m_sheds[n % 3]);
         started += (m_root->m_nFireCnt + Burning(m_root->m_aSmoke) * 100) != before;
-        if (n == 0)
+        if (n == 0) {
             EXPECT_EQ(1, Burning(m_root->m_aFire)) << "the first always burns";
+        }
     }
     EXPECT_EQ(LANDBASE_EFFECT_SLOTS, Burning(m_root->m_aFire));
     EXPECT_EQ(LANDBASE_EFFECT_SLOTS, Burning(m_root->m_aSmoke));

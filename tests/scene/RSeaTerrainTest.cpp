@@ -149,8 +149,9 @@ TEST_F(SeaTerrain, APatchQueryFindsTheTrianglesUnderItAndNeverOverrunsItsBuffer)
                 z0 = std::min(z0, v[t[k]].p.z);
                 z1 = std::max(z1, v[t[k]].p.z);
             }
-            if (x0 < c.bounds[2] && x1 > c.bounds[0] && z0 < c.bounds[3] && z1 > c.bounds[1])
+            if (x0 < c.bounds[2] && x1 > c.bounds[0] && z0 < c.bounds[3] && z1 > c.bounds[1]) {
                 EXPECT_EQ(got.count({ t[0], t[1], t[2] }), 1u) << c.bounds[0] << "," << c.bounds[1];
+            }
         }
     }
     // A patch over the whole sea takes whole triangles up to the buffer's end
@@ -240,8 +241,9 @@ TEST_F(SeaTerrain, AFrameDrawsFarWaterWithoutDepthWritesThenNearWaterThenPatches
             "ApplyMaterial", "MaterialColors", "DrawIndexedTriangles" }));
     // The half-faded patch draws with the diffuse alpha 127 (0.5 x 255, truncated).
     for (const auto& c : Device().GetCalls())
-        if (c.op == "MaterialColors")
+        if (c.op == "MaterialColors") {
             EXPECT_EQ(static_cast<uint32_t>(c.i[0]) >> 24, 127u);
+        }
     std::vector<int64_t> counts;
     for (const auto& c : Device().GetCalls())
         if (c.op == "DrawIndexedTriangles")

@@ -389,8 +389,9 @@ TEST_F(ShipBodyTest, AKinematicHullSettlesTowardsItsFloatingHeight)
         m_body->SetLocalPosition(RVector3(0.0f, k.height, 0.0f));
         m_body->StepKinematic(0.5f);
         EXPECT_NEAR(m_body->m_vVelocity.y, k.vy, 1e-4f);
-        if (k.vy == 0.0f)
+        if (k.vy == 0.0f) {
             EXPECT_FLOAT_EQ(m_body->GetLocalPosition().y, k.after);
+        }
     }
 }
 

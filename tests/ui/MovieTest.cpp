@@ -122,8 +122,9 @@ TEST_F(Movies, AWindowTakesTheMoviesSizeOnceItOpens)
         // only while it opens.
         EXPECT_EQ(m_engine.m_sFolder, g_pathMovies.GetText());
         EXPECT_EQ(std::string(g_pathCurrent.GetText()), before);
-        if (c.opens)
+        if (c.opens) {
             EXPECT_EQ(m_engine.m_aCalls, (std::vector<std::string> { "open Intro", "origin 100,50" }));
+        }
     }
 }
 

@@ -444,8 +444,9 @@ TEST_F(Harbour, AFastUnitNearTheBaseAsksForLessCompressionAboveEight)
         body->ClearFlags(OBJ_FLAG_CLOSE_ATTENTION);
         m_base.CheckDockCollision(&torpedo);
         EXPECT_EQ(compression > 8 ? 1u : 0u, log.senders.size()) << compression;
-        if (!log.senders.empty())
+        if (!log.senders.empty()) {
             EXPECT_EQ((intptr_t)&m_base, log.senders[0]);
+        }
         EXPECT_TRUE(body->GetFlags() & OBJ_FLAG_CLOSE_ATTENTION) << compression;
     }
     g_pTopHandler = saved;
