@@ -757,6 +757,27 @@ bool AICommander::AddDoctrineOrders(AIOrder*)
 {
     return false;
 }
+
+bool AICommander::QueueDoctrineOrders(AIOrder* first, uint32_t composition)
+{
+    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
+    for (AIOrder* o = first; o; o = o->m_pSibling) {
+        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
+            continue;
+        bool newTree = false;
+        AIOrder* made = ResolveDoctrineAction(o, composition, &newTree);
+        if (!made)
+            continue;
+        if (target && !newTree) {
+            m_orders.AddSibling(target, made);
+            continue;
+        }
+        m_orders.Add(2, made);
+        target = made;
+    }
+    return true;
+}
+
 bool AICommander::OnPatrol(AIOrder*)
 {
     return false;

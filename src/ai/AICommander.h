@@ -236,6 +236,9 @@ public:
     AICommander* m_pStationSender = nullptr;
 
 protected:
+    // The doctrine action records among the orders become orders of the
+    // interrupt list, after the running step, resolved for the composition.
+    bool QueueDoctrineOrders(AIOrder* first, uint32_t composition);
     // Every allocation of the plan for the unit, chained into an attack
     // list and handed to its AI; what the AI does not take is freed. The
     // plan keeps the rest.

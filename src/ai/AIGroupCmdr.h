@@ -129,9 +129,6 @@ protected:
     // The first order of the kind in the current step (with value 2 equal to
     // value2 when it is not -1) marked done; false when there is none.
     bool MarkStepOrderDone(uint32_t kind, intptr_t value2);
-    // The doctrine action records among the orders become orders of the
-    // interrupt list, after the running step.
-    bool QueueDoctrineOrders(AIOrder* first);
     // A copy of the record joins the next step of the interrupt list as a
     // doctrine action order.
     bool QueueInterruptRecord(const AIDoctrineActionRecord* record);

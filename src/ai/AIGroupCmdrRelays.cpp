@@ -86,26 +86,6 @@ bool AIGroupCmdr::MarkStepOrderDone(uint32_t kind, intptr_t value2)
     return false;
 }
 
-bool AIGroupCmdr::QueueDoctrineOrders(AIOrder* first)
-{
-    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
-    for (AIOrder* o = first; o; o = o->m_pSibling) {
-        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
-            continue;
-        bool newTree = false;
-        AIOrder* made = ResolveDoctrineAction(o, m_uComposition, &newTree);
-        if (!made)
-            continue;
-        if (target && !newTree) {
-            m_orders.AddSibling(target, made);
-            continue;
-        }
-        m_orders.Add(2, made);
-        target = made;
-    }
-    return true;
-}
-
 bool AIGroupCmdr::QueueInterruptRecord(const AIDoctrineActionRecord* record)
 {
     if (!record || !m_pGroup)

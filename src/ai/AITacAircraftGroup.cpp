@@ -294,7 +294,7 @@ bool AITacAircraftGroup::ProcessStandingOrder(AIOrder* order)
 
 bool AITacAircraftGroup::AddDoctrineOrders(AIOrder* first)
 {
-    return QueueDoctrineOrders(first);
+    return QueueDoctrineOrders(first, m_uComposition);
 }
 
 bool AITacAircraftGroup::AddInterruptRecord(const AIDoctrineActionRecord* record)

@@ -348,7 +348,7 @@ bool AITacBasicVesselGroup::DispatchOrder(AIOrder* order)
 
 bool AITacBasicVesselGroup::AddDoctrineOrders(AIOrder* order)
 {
-    return QueueDoctrineOrders(order);
+    return QueueDoctrineOrders(order, m_uComposition);
 }
 
 bool AITacBasicVesselGroup::ConditionFails(AIOrder* order)

@@ -304,22 +304,7 @@ void AITacSubmarine::HandleGroupEvent(uint32_t id, intptr_t data, intptr_t param
 
 bool AITacSubmarine::AddDoctrineOrders(AIOrder* first)
 {
-    AIOrder* target = m_orders.m_interrupt.PendingStepAt(1);
-    for (AIOrder* o = first; o; o = o->m_pSibling) {
-        if (o->m_eOrder != AI_ORDER_DOCTRINE_ACTION)
-            continue;
-        bool newTree = false;
-        AIOrder* made = ResolveDoctrineAction(o, COMPOSITION, &newTree);
-        if (!made)
-            continue;
-        if (target && !newTree) {
-            m_orders.AddSibling(target, made);
-            continue;
-        }
-        m_orders.Add(2, made);
-        target = made;
-    }
-    return true;
+    return QueueDoctrineOrders(first, COMPOSITION);
 }
 
 bool AITacSubmarine::OnDoctrineRecord(const int32_t* words)
