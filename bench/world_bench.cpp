@@ -798,28 +798,6 @@ public:
     void DropCharges(int32_t, float) override { }
 };
 
-// A set of torpedo tubes on one beam, as the war's own layer makes them.
-class BenchTubes : public SWeapon, public AITorpedoMount
-{
-public:
-    BenchTubes(SUnit* unit, float centre)
-        : SWeapon(32, unit)
-    {
-        m_nNumFireArcs = 1;
-        m_afFireArcCentre[0] = centre;
-        m_afFireArcHalfWidth[0] = 0.6f;
-    }
-    void SetSpeedSetting(int32_t setting) override { m_nSetting = setting; }
-    float GetTorpedoSpeed() override { return 15.0f + 5.0f * (float)m_nSetting; }
-    float GetRunRange(float speed) override { return 250000.0f / speed; }
-    void SetSolution(float, float, float) override { }
-    bool IsReadyFor(int32_t) override { return false; }
-    void SetSpreadAngle(float) override { }
-    float GetGyroAngle(float relativeCourse, float) override { return relativeCourse; }
-    int32_t CountLoadedTubes() override { return 4; }
-    int32_t m_nSetting = 2;
-};
-
 // A shell that its gun keeps in flight until it is done.
 class BenchShell : public SProjectile
 {
@@ -959,8 +937,8 @@ struct VesselBattle
             u->AddSystem(gun);
             d->AddWeapon(gun);
         }
-        u->AddSystem(new BenchTubes(u, 1.5707964f));
-        u->AddSystem(new BenchTubes(u, -1.5707964f));
+        u->AddSystem(new kvtest::BattleTubes(u, 1.5707964f));
+        u->AddSystem(new kvtest::BattleTubes(u, -1.5707964f));
         return u;
     }
 

@@ -9,32 +9,14 @@
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "support/FuzzBlock.h"
+#include "support/FuzzCommanderWorld.h"
 #include "support/FuzzWorld.h"
 #include "world/SUnitGroup.h"
 
-namespace {
-
-// A group of the world with a commander that saved blocks may name as the
-// one they are attached to.
-void AddNamedGroup()
-{
-    SUnitGroup* g = new SUnitGroup(0, "group", 1, 1, false);
-    AIBasicCmdr* c = new AIBasicCmdr();
-    g->SetCommander(c);
-    c->SetGroup(g);
-    g_pWorld->AddGroup(g);
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static FuzzWorldSetup setup("basiccmdr");
-    static bool grouped = false;
-    if (!grouped) {
-        AddNamedGroup();
-        grouped = true;
-    }
+    static FuzzCommanderWorld world("basiccmdr");
+    const FuzzWorldSetup& setup = world.setup;
     g_bLogEnabled = false;
     setup.Write("in.bin", data, size);
     AIBasicCmdr cmdr;
