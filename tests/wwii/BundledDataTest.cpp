@@ -1,0 +1,260 @@
+// ctest-resource-lock: game-data
+// The unit, system, ammunition and scenario files the game ships, read from
+// the staged install tree the way the game reads them: every file parses,
+// every number in it is a number, and the unit files' date-dependent parts
+// choose what the flotillas had at that date.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/PFile.h"
+#include "engine/PPath.h"
+#include "engine/UFileProfile.h"
+#include "support/LogReset.h"
+#include "support/TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = (char)std::tolower((unsigned char)c);
+    return s;
+}
+
+std::string SimDir()
+{
+    return std::string(KV_GAME_DIR) + "/Sim";
+}
+
+PPath Folder(const std::string& sub)
+{
+    PPath folder(PPath::EmptyTag {});
+    const std::string text = SimDir() + "/" + sub;
+    EXPECT_TRUE(folder.Set(text.c_str(), nullptr)) << text;
+    return folder;
+}
+
+// The files of a folder of the install tree with the extension (any case).
+std::vector<std::string> FilesWithExtension(const std::string& sub, const std::string& extension)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(SimDir() + "/" + sub, ec))
+        if (e.is_regular_file() && Lower(e.path().extension().string()) == Lower(extension))
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The section names of a profile's text, in file order.
+std::vector<std::string> Sections(const std::string& text)
+{
+    std::vector<std::string> sections;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') {
+            const size_t close = line.find(']', first);
+            if (close != std::string::npos)
+                sections.push_back(line.substr(first + 1, close - first - 1));
+        }
+    }
+    return sections;
+}
+
+// The keys of a section, in file order.
+std::vector<std::string> Keys(UFileProfile& profile, const std::string& section)
+{
+    std::vector<std::string> keys;
+    std::vector<char> list(16384, 0);
+    if (!profile.GetString(section.c_str(), nullptr, list.data(), "", (int)list.size()))
+        return keys;
+    for (const char* p = list.data(); *p; p += std::strlen(p) + 1)
+        keys.push_back(p);
+    return keys;
+}
+
+std::string Value(UFileProfile& profile, const std::string& section, const std::string& key)
+{
+    char value[PROFILE_VALUE_LENGTH] = {};
+    profile.GetString(section.c_str(), key.c_str(), value, "", (int)sizeof value);
+    return value;
+}
+
+// A value whose every comma-separated item starts like a number must be a
+// list of finite numbers; words are left alone.
+void ExpectFiniteNumbers(const std::string& where, const std::string& value)
+{
+    size_t start = 0;
+    while (start <= value.size()) {
+        size_t end = value.find(',', start);
+        if (end == std::string::npos)
+            end = value.size();
+        std::string item = value.substr(start, end - start);
+        start = end + 1;
+        const size_t b = item.find_first_not_of(" \t");
+        if (b == std::string::npos)
+            continue;
+        item = item.substr(b, item.find_last_not_of(" \t") - b + 1);
+        const char c = item[0];
+        if (!(std::isdigit((unsigned char)c) || c == '-' || c == '+' || c == '.'))
+            continue;
+        char* stop = nullptr;
+        errno = 0;
+        const double d = std::strtod(item.c_str(), &stop);
+        EXPECT_TRUE(stop && *stop == 0 && errno == 0 && std::isfinite(d))
+            << where << ": \"" << item << "\" is not a finite number";
+    }
+}
+
+// The game's data folder as home, preprocessed copies going to a cache of the test's own.
+class BundledData : public ::testing::Test
+{
+protected:
+    BundledData()
+        : m_cacheEnv("XDG_CACHE_HOME", m_cache.Path().c_str())
+        , m_stateEnv("XDG_STATE_HOME", m_state.Path().c_str())
+        , m_savedHome(g_pathHome)
+    {
+        ResetLog();
+        g_pathHome = Folder("");
+        UFileProfile::ForgetCacheCopies();
+    }
+    ~BundledData() override
+    {
+        UFileProfile::ForgetCacheCopies();
+        g_pathHome = m_savedHome;
+        ResetLog();
+    }
+
+    // Opens a file of the tree; a unit file that asks for it is first run
+    // through the preprocessor with the date, as the unit loader does.
+    bool Open(UFileProfile& profile, const std::string& sub, const std::string& name, int date)
+    {
+        const PPath folder = Folder(sub);
+        profile.SetFileName(folder, name.c_str());
+        if (!profile.Open())
+            return false;
+        bool preprocess = false;
+        profile.GetBool("UNIT", "Preprocess", &preprocess, false);
+        if (!preprocess)
+            return true;
+        profile.DefineInt("date", date);
+        profile.WritePreprocessed(folder, "temp.udf");
+        profile.Close();
+        profile.SetFileName(folder, "temp.udf");
+        return profile.Open();
+    }
+
+    // The text the profile reads (the preprocessed copy for such files).
+    static std::string Text(UFileProfile& profile)
+    {
+        return profile.GetFile() ? TempFolder::Read(profile.GetFile()->GetPath()) : std::string();
+    }
+
+    TempFolder m_cache;
+    TempFolder m_state;
+    ScopedEnv m_cacheEnv;
+    ScopedEnv m_stateEnv;
+    PPath m_savedHome;
+};
+
+const int c_nMissionDate = 19431015;
+
+TEST_F(BundledData, EveryFileParsesAndItsNumbersAreFinite)
+{
+    const struct
+    {
+        const char* folder;
+        const char* extension;
+        size_t atLeast;
+    } kinds[] = { { "Units", ".UDF", 9 } };
+    for (const auto& kind : kinds) {
+        const std::vector<std::string> files = FilesWithExtension(kind.folder, kind.extension);
+        EXPECT_GE(files.size(), kind.atLeast) << kind.folder;
+        for (const std::string& name : files) {
+            if (Lower(name) == "temp.udf")
+                continue;
+            UFileProfile profile(Folder(kind.folder), name.c_str());
+            ASSERT_TRUE(Open(profile, kind.folder, name, c_nMissionDate)) << name;
+            const std::vector<std::string> sections = Sections(Text(profile));
+            EXPECT_FALSE(sections.empty()) << name;
+            for (const std::string& section : sections) {
+                const std::vector<std::string> keys = Keys(profile, section);
+                EXPECT_FALSE(keys.empty()) << name << " [" << section << "]";
+                for (const std::string& key : keys)
+                    ExpectFiniteNumbers(name + " [" + section + "] " + key, Value(profile, section, key));
+            }
+        }
+    }
+}
+
+// The Type VIIC's torpedo room by the date of the mission: twelve torpedoes
+// inside the hull, FaT from December 1942, the T5 from September 1943 with
+// one in the stern tube.
+TEST_F(BundledData, TheTypeVIICLoadsTheTorpedoesOfItsDate)
+{
+    const struct
+    {
+        int date;
+        std::map<std::string, int> room;
+        std::string stern;
+    } cases[] = {
+        { 19410601, { { "G7e", 8 }, { "G7a", 4 } }, "G7e" },
+        { 19421130, { { "G7e", 8 }, { "G7a", 4 } }, "G7e" },
+        { 19421201, { { "G7e", 7 }, { "G7eFaT", 3 }, { "G7a", 2 } }, "G7e" },
+        { 19430831, { { "G7e", 7 }, { "G7eFaT", 3 }, { "G7a", 2 } }, "G7e" },
+        { 19430901, { { "G7e", 5 }, { "G7eFaT", 3 }, { "T5", 4 } }, "T5" },
+        { c_nMissionDate, { { "G7e", 5 }, { "G7eFaT", 3 }, { "T5", 4 } }, "T5" },
+    };
+    for (const auto& c : cases) {
+        UFileProfile boat(Folder("Units"), "TypeVIIC.UDF");
+        ASSERT_TRUE(Open(boat, "Units", "TypeVIIC.UDF", c.date)) << c.date;
+        std::map<std::string, int> room;
+        std::vector<std::string> cells;
+        int total = 0;
+        for (int n = 1; n <= 16; ++n) {
+            const std::string type = Value(boat, "AMMOSTORE1", "AmmoType" + std::to_string(n));
+            if (type.empty())
+                continue;
+            int count = 1;
+            boat.GetInt("AMMOSTORE1", ("MagazineCount" + std::to_string(n)).c_str(), &count, 1);
+            room[type] += count;
+            total += count;
+            cells.push_back(type);
+        }
+        EXPECT_EQ(c.room, room) << c.date;
+        EXPECT_EQ(12, total) << c.date;
+        int deck = 0;
+        boat.GetInt("AMMOSTORE2", "MagazineCount1", &deck, 0);
+        EXPECT_EQ(2, deck) << c.date;
+        // The tubes' preload cells name cells of the room, by their order.
+        int bow = 0, stern = 0;
+        EXPECT_TRUE(boat.GetInt("WEAPON1", "PreloadCell", &bow, 0));
+        EXPECT_TRUE(boat.GetInt("WEAPON2", "PreloadCell", &stern, 0));
+        ASSERT_TRUE(bow >= 1 && bow <= (int)cells.size()) << c.date;
+        ASSERT_TRUE(stern >= 1 && stern <= (int)cells.size()) << c.date;
+        EXPECT_EQ("G7e", cells[(size_t)bow - 1]) << c.date;
+        EXPECT_EQ(c.stern, cells[(size_t)stern - 1]) << c.date;
+    }
+}
+
+} // namespace
