@@ -99,8 +99,8 @@ std::string Value(UFileProfile& profile, const std::string& section, const std::
     return value;
 }
 
-// A value whose every comma-separated item starts like a number must be a
-// list of finite numbers; words are left alone.
+// Every comma-separated item of a value that reads as a number must be a
+// finite one: no overflow, no "inf" or "nan". Words are left alone.
 void ExpectFiniteNumbers(const std::string& where, const std::string& value)
 {
     size_t start = 0;
@@ -114,16 +114,45 @@ void ExpectFiniteNumbers(const std::string& where, const std::string& value)
         if (b == std::string::npos)
             continue;
         item = item.substr(b, item.find_last_not_of(" \t") - b + 1);
-        const char c = item[0];
-        if (!(std::isdigit((unsigned char)c) || c == '-' || c == '+' || c == '.'))
-            continue;
         char* stop = nullptr;
         errno = 0;
         const double d = std::strtod(item.c_str(), &stop);
-        EXPECT_TRUE(stop && *stop == 0 && errno == 0 && std::isfinite(d))
-            << where << ": \"" << item << "\" is not a finite number";
+        if (stop == item.c_str() || *stop != 0)
+            continue;
+        EXPECT_TRUE(errno == 0 && std::isfinite(d)) << where << ": \"" << item << "\" is not a finite number";
     }
 }
+
+// A name from data that becomes a file name: a plain name, no folders.
+bool IsPlainName(const std::string& name)
+{
+    return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos
+        && name != "." && name != "..";
+}
+
+// The words of a Node list: separated by blanks or commas.
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+// The ammunition files a unit file names, and the systems it names, for one date.
+struct UnitReferences
+{
+    std::set<std::string> ammunition;
+    std::vector<std::string> problems;
+};
 
 // The game's data folder as home, preprocessed copies going to a cache of the test's own.
 class BundledData : public ::testing::Test
@@ -170,6 +199,111 @@ protected:
         return profile.GetFile() ? TempFolder::Read(profile.GetFile()->GetPath()) : std::string();
     }
 
+    // Whether a file of that name opens in the folder (the port finds it in
+    // any letter case).
+    bool Exists(const std::string& sub, const std::string& name)
+    {
+        if (!IsPlainName(name))
+            return false;
+        UFileProfile profile(Folder(sub), name.c_str());
+        return profile.Open();
+    }
+
+    // Everything a unit file names at the date: the system files of its
+    // plant, controls, radios, sensors (with the origin suffix) and weapons,
+    // and the ammunition files of its stores and weapons.
+    void CheckUnit(const std::string& name, int date, UnitReferences& refs)
+    {
+        auto problem = [&](const std::string& what) {
+            refs.problems.push_back(name + " (" + std::to_string(date) + "): " + what);
+        };
+        UFileProfile unit(Folder("Units"), name.c_str());
+        if (!Open(unit, "Units", name, date))
+            return problem("does not open");
+        if (Value(unit, "UNIT", "TYPE").empty())
+            problem("[UNIT] has no TYPE");
+        const std::string category = Lower(Value(unit, "UNIT", "Category"));
+        if (category.empty()) // an ordnance unit, made by its ammunition file
+            return;
+        const std::string model = Value(unit, "UNIT", "Model");
+        if (!IsPlainName(model))
+            problem("[UNIT] Model \"" + model + "\" is not a plain name");
+        auto system = [&](const std::string& section, const std::string& file) {
+            if (!Exists("Systems", file + ".DDF"))
+                problem("[" + section + "] System " + file + ".DDF is missing");
+        };
+        const std::string propulsion = Value(unit, "PROPULSION", "System");
+        if (propulsion.empty())
+            problem("[PROPULSION] has no System");
+        else
+            system("PROPULSION", propulsion);
+        const std::string maneuver = Value(unit, "MANEUVER", "System");
+        if (maneuver.empty() && category != "aircraft")
+            problem("[MANEUVER] has no System, so its keys would not be read");
+        else if (!maneuver.empty())
+            system("MANEUVER", maneuver);
+
+        bool exempt = false;
+        unit.GetBool("UNIT", "ExemptFromSilliness", &exempt, false);
+        const std::string origin = Value(unit, "UNIT", "Origin");
+        const std::set<std::string> sensorTypes = { "lookout", "sonar", "esm", "radar", "rdf" };
+        const std::set<std::string> weaponTypes = { "torpedo", "bomb", "turret", "depthcharge" };
+        for (int n = 1; n <= 128; ++n) {
+            const std::string comm = "COMM" + std::to_string(n);
+            if (!Value(unit, comm, "Type").empty())
+                system(comm, Value(unit, comm, "System"));
+            const std::string sensor = "SENSOR" + std::to_string(n);
+            const std::string type = Lower(Value(unit, sensor, "Type"));
+            if (!type.empty()) {
+                if (!sensorTypes.count(type))
+                    problem("[" + sensor + "] Type " + type + " makes no sensor");
+                std::string file = Value(unit, sensor, "System");
+                if (Lower(file) != "lookout" && !exempt)
+                    file += origin;
+                system(sensor, file);
+            }
+            const std::string store = "AMMOSTORE" + std::to_string(n);
+            for (int k = 1; k <= 16; ++k) {
+                const std::string ammo = Value(unit, store, "AmmoType" + std::to_string(k));
+                if (!ammo.empty())
+                    refs.ammunition.insert(ammo);
+            }
+            const std::string weapon = "WEAPON" + std::to_string(n);
+            const std::string wtype = Lower(Value(unit, weapon, "Type"));
+            if (wtype.empty())
+                continue;
+            if (!weaponTypes.count(wtype))
+                problem("[" + weapon + "] Type " + wtype + " makes no weapon");
+            if (Words(Value(unit, weapon, "Node")).empty())
+                problem("[" + weapon + "] names no Node");
+            const std::string file = Value(unit, weapon, "System");
+            system(weapon, file);
+            int shared = 0;
+            unit.GetInt(weapon.c_str(), "AmmoStore", &shared, 0);
+            if (shared > 0) {
+                if (!unit.FindSection(("AMMOSTORE" + std::to_string(shared)).c_str()))
+                    problem("[" + weapon + "] AmmoStore " + std::to_string(shared) + " has no section");
+                continue;
+            }
+            // A store of its own: the unit's section first, then the system file's.
+            UFileProfile definition(Folder("Systems"), (file + ".DDF").c_str());
+            const bool opened = definition.Open();
+            int found = 0;
+            for (int k = 1; k <= 16; ++k) {
+                const std::string key = "AmmoType" + std::to_string(k);
+                std::string ammo = Value(unit, weapon, key);
+                if (ammo.empty() && opened)
+                    ammo = Value(definition, "WEAPON", key);
+                if (!ammo.empty()) {
+                    refs.ammunition.insert(ammo);
+                    ++found;
+                }
+            }
+            if (!found)
+                problem("[" + weapon + "] has no ammunition");
+        }
+    }
+
     TempFolder m_cache;
     TempFolder m_state;
     ScopedEnv m_cacheEnv;
@@ -178,6 +312,27 @@ protected:
 };
 
 const int c_nMissionDate = 19431015;
+// Dates that see every load the unit files give.
+const int c_aDates[] = { 19410601, 19430301, c_nMissionDate };
+
+// Projectile type of an ammunition file (its id is type << 16 + SubType); 0
+// when the file gives no projectile.
+int ProjectileType(const std::string& category, const std::string& type)
+{
+    if (category == "torpedo")
+        return 6;
+    if (category == "depthcharge")
+        return 9;
+    if (category == "bomb")
+        return 11;
+    if (category != "bullet")
+        return 0;
+    const char* shells[] = { "slug", "antiaircraft", "highexplosive", "armorpiercing", "star" };
+    for (int i = 0; i < 5; ++i)
+        if (type == shells[i])
+            return i + 1;
+    return 0;
+}
 
 TEST_F(BundledData, EveryFileParsesAndItsNumbersAreFinite)
 {
@@ -186,7 +341,7 @@ TEST_F(BundledData, EveryFileParsesAndItsNumbersAreFinite)
         const char* folder;
         const char* extension;
         size_t atLeast;
-    } kinds[] = { { "Units", ".UDF", 9 } };
+    } kinds[] = { { "Units", ".UDF", 9 }, { "Systems", ".DDF", 30 }, { "Systems", ".ADF", 19 } };
     for (const auto& kind : kinds) {
         const std::vector<std::string> files = FilesWithExtension(kind.folder, kind.extension);
         EXPECT_GE(files.size(), kind.atLeast) << kind.folder;
@@ -254,6 +409,57 @@ TEST_F(BundledData, TheTypeVIICLoadsTheTorpedoesOfItsDate)
         ASSERT_TRUE(stern >= 1 && stern <= (int)cells.size()) << c.date;
         EXPECT_EQ("G7e", cells[(size_t)bow - 1]) << c.date;
         EXPECT_EQ(c.stern, cells[(size_t)stern - 1]) << c.date;
+    }
+}
+
+TEST_F(BundledData, EveryFileAUnitNamesExists)
+{
+    UnitReferences refs;
+    for (const std::string& name : FilesWithExtension("Units", ".UDF"))
+        if (Lower(name) != "temp.udf")
+            for (int date : c_aDates)
+                CheckUnit(name, date, refs);
+    for (const std::string& p : refs.problems)
+        ADD_FAILURE() << p;
+    EXPECT_FALSE(refs.ammunition.empty());
+    for (const std::string& ammo : refs.ammunition)
+        EXPECT_TRUE(Exists("Systems", ammo + ".ADF")) << ammo << ".ADF";
+
+    // No ammunition file lies unused.
+    std::set<std::string> named;
+    for (const std::string& ammo : refs.ammunition)
+        named.insert(Lower(ammo + ".ADF"));
+    for (const std::string& file : FilesWithExtension("Systems", ".ADF"))
+        EXPECT_TRUE(named.count(Lower(file))) << file << " is named by no unit";
+}
+
+// Each ammunition file makes a prototype of its own: its category and kind
+// are ones the store reader knows, a torpedo's body is a torpedo unit file,
+// and no two files share a projectile id (the second would be read as the
+// first).
+TEST_F(BundledData, EveryAmmunitionFileMakesAPrototypeOfItsOwn)
+{
+    std::map<int, std::string> ids;
+    for (const std::string& file : FilesWithExtension("Systems", ".ADF")) {
+        UFileProfile ammo(Folder("Systems"), file.c_str());
+        ASSERT_TRUE(ammo.Open()) << file;
+        const std::string category = Lower(Value(ammo, "AMMUNITION", "Category"));
+        const std::string type = Lower(Value(ammo, "AMMUNITION", "TYPE"));
+        const int projectile = ProjectileType(category, type);
+        EXPECT_NE(0, projectile) << file << ": Category " << category << ", TYPE " << type;
+        if (category != "torpedo") {
+            EXPECT_FALSE(type.empty()) << file;
+        } else {
+            const std::string body = Value(ammo, "AMMUNITION", "UnitType");
+            UFileProfile unit(Folder("Units"), (body + ".UDF").c_str());
+            ASSERT_TRUE(IsPlainName(body) && unit.Open()) << file << ": UnitType " << body;
+            EXPECT_EQ("torpedo", Lower(Value(unit, "UNIT", "TYPE"))) << body;
+        }
+        EXPECT_FALSE(Value(ammo, "AMMUNITION", "Name").empty()) << file;
+        int subtype = 0;
+        ammo.GetInt("AMMUNITION", "SubType", &subtype, 0);
+        const int id = (projectile << 16) + subtype;
+        EXPECT_TRUE(ids.emplace(id, file).second) << file << " and " << ids[id] << " share id " << id;
     }
 }
 
