@@ -17,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIOrder.h"
+#include "ai/AIOrderFactory.h"
 #include "engine/PFile.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "support/LogReset.h"
 #include "support/TempFolder.h"
+#include "systems/SSensorESM.h"
+#include "systems/SSensorRadar.h"
+#include "systems/SSensorSonar.h"
 
 namespace {
 
@@ -341,7 +346,8 @@ TEST_F(BundledData, EveryFileParsesAndItsNumbersAreFinite)
         const char* folder;
         const char* extension;
         size_t atLeast;
-    } kinds[] = { { "Units", ".UDF", 9 }, { "Systems", ".DDF", 30 }, { "Systems", ".ADF", 19 } };
+    } kinds[] = { { "Units", ".UDF", 9 }, { "Systems", ".DDF", 30 }, { "Systems", ".ADF", 19 },
+        { "Scenarios", ".SDF", 1 } };
     for (const auto& kind : kinds) {
         const std::vector<std::string> files = FilesWithExtension(kind.folder, kind.extension);
         EXPECT_GE(files.size(), kind.atLeast) << kind.folder;
@@ -460,6 +466,185 @@ TEST_F(BundledData, EveryAmmunitionFileMakesAPrototypeOfItsOwn)
         ammo.GetInt("AMMUNITION", "SubType", &subtype, 0);
         const int id = (projectile << 16) + subtype;
         EXPECT_TRUE(ids.emplace(id, file).second) << file << " and " << ids[id] << " share id " << id;
+    }
+}
+
+// The convoy mission names only what the game ships: its sides' doctrines,
+// its weather, its units' definition files and groups, and mission orders
+// the AI can read. Its units run UNIT1 on without a gap, and one of them is
+// the player's U-boat.
+TEST_F(BundledData, TheConvoyMissionNamesWhatTheGameShips)
+{
+    UFileProfile scenario(Folder("Scenarios"), "ConvoyBiscay.SDF");
+    ASSERT_TRUE(scenario.Open());
+    const std::vector<std::string> sections = Sections(Text(scenario));
+    const std::set<std::string> present(sections.begin(), sections.end());
+
+    int sides = 0;
+    for (int n = 0; n <= 16; ++n) {
+        const std::string side = "SIDE" + std::to_string(n);
+        if (Value(scenario, side, "Name").empty())
+            continue;
+        ++sides;
+        const std::string doctrine = Value(scenario, side, "Doctrine");
+        EXPECT_TRUE(Exists("AI", doctrine + ".DAI")) << side << " Doctrine " << doctrine;
+        const std::string alignment = Value(scenario, side, "Alignment");
+        EXPECT_TRUE(alignment == "ALLIES" || alignment == "AXIS") << side << " " << alignment;
+    }
+    EXPECT_EQ(3, sides);
+
+    const std::string weather = Value(scenario, "SCENARIO", "Weather");
+    UFileProfile presets(Folder("Scenarios"), "Weather.ini");
+    ASSERT_TRUE(presets.Open());
+    bool found = false;
+    for (int n = 1; n <= 64 && !found; ++n)
+        found = Lower(Value(presets, "WEATHER" + std::to_string(n), "Name")) == Lower(weather);
+    EXPECT_TRUE(found) << "Weather " << weather;
+
+    // Every group section holds a group, and every order of it reads.
+    std::set<std::string> groups;
+    for (const std::string& section : sections) {
+        if (section.rfind("GROUP", 0) != 0)
+            continue;
+        groups.insert(section.substr(5));
+        EXPECT_FALSE(Value(scenario, section, "Name").empty()) << section;
+        for (const std::string& key : Keys(scenario, section)) {
+            int i = 0, j = 0;
+            if (std::sscanf(key.c_str(), "Order%d.%d", &i, &j) != 2)
+                continue;
+            AIOrder* order = ParseOrder(&scenario, section.c_str(), i, j);
+            EXPECT_NE(nullptr, order) << section << " " << key;
+            if (order) {
+                order->DeleteTree();
+                delete order;
+            }
+        }
+    }
+
+    int units = 0, human = 0;
+    std::set<std::string> manned;
+    for (int n = 1; n <= 256; ++n) {
+        const std::string unit = "UNIT" + std::to_string(n);
+        if (Value(scenario, unit, "Location").empty()) {
+            EXPECT_FALSE(present.count(unit)) << unit << " has no Location and ends the units";
+            continue;
+        }
+        EXPECT_EQ(n, units + 1) << unit << " follows a gap";
+        ++units;
+        const std::string cls = Value(scenario, unit, "Class");
+        EXPECT_TRUE(Exists("Units", cls + ".UDF")) << unit << " Class " << cls;
+        const std::string group = Value(scenario, unit, "Group");
+        EXPECT_TRUE(groups.count(group)) << unit << " Group " << group;
+        manned.insert(group.substr(0, group.find('.')));
+        if (Lower(Value(scenario, unit, "Control")) == "human") {
+            ++human;
+            UFileProfile boat(Folder("Units"), (cls + ".UDF").c_str());
+            ASSERT_TRUE(boat.Open());
+            EXPECT_EQ("SUBMARINE", Value(boat, "UNIT", "Category")) << unit;
+        }
+    }
+    EXPECT_EQ(11, units);
+    EXPECT_EQ(1, human);
+    for (const std::string& group : groups)
+        EXPECT_TRUE(manned.count(group.substr(0, group.find('.')))) << "GROUP" << group << " has no units";
+
+    int objectives = 0;
+    for (int n = 1; !Value(scenario, "OBJECTIVE" + std::to_string(n), "Objective").empty(); ++n) {
+        const std::string objective = "OBJECTIVE" + std::to_string(n);
+        ++objectives;
+        int side = -1;
+        scenario.GetInt(objective.c_str(), "Side", &side, -1);
+        EXPECT_FALSE(Value(scenario, "SIDE" + std::to_string(side), "Name").empty()) << objective;
+    }
+    EXPECT_EQ(4, objectives);
+}
+
+// Where the boat waits: 25 km ahead of the convoy and 8 km east of its
+// track, in the world's own scale; the Liberator comes 30 minutes in.
+TEST_F(BundledData, TheBoatWaitsAheadOfTheConvoyAndTheLiberatorComesLater)
+{
+    UFileProfile scenario(Folder("Scenarios"), "ConvoyBiscay.SDF");
+    ASSERT_TRUE(scenario.Open());
+    const double metresPerDegree = 112399.20382843481;
+    double lon0 = 0, lat0 = 0, lon = 0, lat = 0;
+    ASSERT_TRUE(scenario.GetDoublePair("SCENARIO", "Origin", &lon0, &lat0, 1.0));
+    ASSERT_TRUE(scenario.GetDoublePair("UNIT10", "Location", &lon, &lat, 1.0));
+    const double pi = 3.14159265358979;
+    EXPECT_NEAR(25000.0, (lat - lat0) * metresPerDegree, 100.0);
+    EXPECT_NEAR(8000.0, (lon - lon0) * metresPerDegree * std::cos(lat0 * pi / 180.0), 100.0);
+    float depth = 0;
+    ASSERT_TRUE(scenario.GetFloat("UNIT10", "Depth", &depth, 0));
+    UFileProfile boat(Folder("Units"), "TypeVIIC.UDF");
+    ASSERT_TRUE(boat.Open());
+    float periscope = 0;
+    ASSERT_TRUE(boat.GetFloat("VESSEL", "MaxPeriscopeDepth", &periscope, 0));
+    EXPECT_GT(depth, 5.0f);
+    EXPECT_LE(depth, periscope);
+
+    // The convoy's way points lead north along its track.
+    for (int i = 1; i <= 3; ++i) {
+        char order[PROFILE_VALUE_LENGTH] = {};
+        ASSERT_TRUE(
+            scenario.GetString("GROUP1", ("Order" + std::to_string(i) + ".1").c_str(), order, "", 256));
+        double wlon = 0, wlat = 0;
+        ASSERT_EQ(2, std::sscanf(order, "WayPt , %lf , %lf", &wlon, &wlat)) << order;
+        EXPECT_NEAR(lon0, wlon, 0.02) << order;
+        EXPECT_GT(wlat, lat0) << order;
+    }
+
+    int start = 0, entry = 0, date = 0, entryDate = 0;
+    scenario.GetInt("SCENARIO", "Time", &start, 0);
+    scenario.GetInt("SCENARIO", "Date", &date, 0);
+    ASSERT_TRUE(scenario.GetInt("GROUP4", "EntryTime", &entry, 0));
+    ASSERT_TRUE(scenario.GetInt("GROUP4", "EntryDate", &entryDate, 0));
+    EXPECT_EQ(date, entryDate);
+    EXPECT_EQ(30, (entry / 100 * 60 + entry % 100) - (start / 100 * 60 + start % 100));
+}
+
+// The sensor files read by the sensors themselves give the ranges their
+// comments promise: the centimetric radars search the surface (type 22) out
+// to their ceilings, Metox hears the metric sets but not the 10 cm ones, and
+// the echo-ranging sets reach about 2,300 m.
+TEST_F(BundledData, TheSensorsReadTheirFilesAsTheirFiguresSay)
+{
+    const struct
+    {
+        const char* file;
+        float surfaceKm;
+    } radars[] = { { "RadarSLAmerican.DDF", 45.0f }, { "Radar271British.DDF", 26.7f },
+        { "RadarASVBritish.DDF", 71.0f } };
+    for (const auto& r : radars) {
+        UFileProfile file(Folder("Systems"), r.file);
+        ASSERT_TRUE(file.Open()) << r.file;
+        SSensorRadar radar;
+        radar.Initialize(&file);
+        EXPECT_EQ(22u, radar.m_uType) << r.file;
+        EXPECT_NEAR(r.surfaceKm * 1000.0f, radar.GetChannelRange(1), 1000.0f) << r.file;
+        EXPECT_LT(radar.GetChannelRange(0), 1000.0f) << r.file;
+        EXPECT_FLOAT_EQ(3000.0f, radar.GetFrequency(1)) << r.file;
+
+        UFileProfile metoxFile(Folder("Systems"), "MetoxGerman.DDF");
+        ASSERT_TRUE(metoxFile.Open());
+        SSensorESM metox;
+        metox.Initialize(&metoxFile);
+        EXPECT_GT(radar.GetFrequency(1), metox.GetMaxFrequency()) << r.file << " is heard by Metox";
+        EXPECT_LE(metox.GetMinFrequency(), 176.0f); // the metric ASV Mk II
+        EXPECT_GE(metox.GetMaxFrequency(), 176.0f);
+    }
+
+    const struct
+    {
+        const char* file;
+        float active, passive;
+    } sonars[] = { { "SonarQCAmerican.DDF", 2300.0f, 3000.0f }, { "AsdicBritish.DDF", 2200.0f, 3000.0f },
+        { "HydrophoneGerman.DDF", 0.0f, 20000.0f } };
+    for (const auto& s : sonars) {
+        UFileProfile file(Folder("Systems"), s.file);
+        ASSERT_TRUE(file.Open()) << s.file;
+        SSensorSonar sonar;
+        sonar.Initialize(&file);
+        EXPECT_FLOAT_EQ(s.active, sonar.GetActiveRange()) << s.file;
+        EXPECT_FLOAT_EQ(s.passive, sonar.GetPassiveRange()) << s.file;
     }
 }
 
