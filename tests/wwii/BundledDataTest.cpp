@@ -23,7 +23,13 @@
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "support/LogReset.h"
+#include "support/SystemBlockFixture.h"
 #include "support/TempFolder.h"
+#include "support/TestWorld.h"
+#include "systems/SManeuver.h"
+#include "systems/SPropSeaDieselElec.h"
+#include "systems/SPropSeaSteam.h"
+#include "systems/SPropulsionSea.h"
 #include "systems/SSensorESM.h"
 #include "systems/SSensorRadar.h"
 #include "systems/SSensorSonar.h"
@@ -645,6 +651,63 @@ TEST_F(BundledData, TheSensorsReadTheirFilesAsTheirFiguresSay)
         sonar.Initialize(&file);
         EXPECT_FLOAT_EQ(s.active, sonar.GetActiveRange()) << s.file;
         EXPECT_FLOAT_EQ(s.passive, sonar.GetPassiveRange()) << s.file;
+    }
+}
+
+// The vessels' plants and rudders, built by the engine's own classes from
+// each unit file and its system files, make the speeds the ships had and
+// turn at the rates the files give.
+class BundledPlants : public kvtest::SystemBlockFixture
+{
+};
+
+TEST_F(BundledPlants, EachVesselMakesItsSpeedAndTurnsAtItsRate)
+{
+    const struct
+    {
+        const char* file;
+        float knots, subKnots, miles, degreesPerSecond;
+    } vessels[] = {
+        { "TypeVIIC.UDF", 17.7f, 7.6f, 8500.0f, 2.5f },
+        { "TrampSteamer.UDF", 11.0f, 0.0f, 11000.0f, 1.0f },
+        { "T2Tanker.UDF", 14.5f, 0.0f, 12600.0f, 0.8f },
+        { "BuckleyDE.UDF", 23.0f, 0.0f, 5500.0f, 3.0f },
+        { "FlowerCorvette.UDF", 16.0f, 0.0f, 3500.0f, 3.6f },
+    };
+    int id = 0;
+    for (const auto& v : vessels) {
+        UFileProfile unit(Folder("Units"), v.file);
+        ASSERT_TRUE(unit.Open()) << v.file;
+        const bool submarine = Value(unit, "UNIT", "Category") == "SUBMARINE";
+        SUnit* u = MakeTestUnit(submarine ? UNIT_CAT_SUBMARINE : UNIT_CAT_SHIP, ++id, v.file);
+        m_world->AddUnit(u);
+        int screws = 2;
+        unit.GetInt("PROPULSION", "Screws", &screws, 2);
+        const std::string type = Lower(Value(unit, "PROPULSION", "Type"));
+        SPropulsion* plant = nullptr;
+        if (type.rfind("steam", 0) == 0)
+            plant = new SPropSeaSteam(u, (int16_t)screws);
+        else if (type == "turboelectric")
+            plant = new SPropSeaTurboElec(u, (int16_t)screws);
+        else if (type == "dieselelectric")
+            plant = new SPropSeaDieselElec(u, (int16_t)screws);
+        ASSERT_NE(nullptr, plant) << v.file << " Type " << type;
+        u->AddSystem(plant);
+        UFileProfile plantFile(Folder("Systems"), (Value(unit, "PROPULSION", "System") + ".DDF").c_str());
+        ASSERT_TRUE(plantFile.Open()) << v.file;
+        plant->LoadDefinition(&unit, "PROPULSION", &plantFile);
+        EXPECT_NEAR(v.knots * 0.5556f, u->m_fMaxSpeed, 0.01f) << v.file;
+        EXPECT_NEAR(v.miles * 2000.0f, u->m_fMaxRange, 1.0f) << v.file;
+        if (submarine) {
+            EXPECT_NEAR(v.subKnots * 0.5556f, u->m_fCurMaxSpeed, 0.01f) << v.file;
+        }
+
+        SManeuver* rudder = submarine ? (SManeuver*)new SManSubmarine(u) : new SManSeaRudder(u);
+        u->AddSystem(rudder);
+        UFileProfile rudderFile(Folder("Systems"), (Value(unit, "MANEUVER", "System") + ".DDF").c_str());
+        ASSERT_TRUE(rudderFile.Open()) << v.file;
+        rudder->LoadDefinition(&unit, "MANEUVER", &rudderFile);
+        EXPECT_NEAR(v.degreesPerSecond * 3.14159265f / 180.0f, rudder->GetControlRate(0), 0.001f) << v.file;
     }
 }
 
