@@ -193,7 +193,7 @@ public:
     virtual void OnUnitHook();
     virtual bool AssignAllocations(AIListNode* allocations);
     // The unit's own weapons for the weapon list (against the target when
-    // one is given); the units of the war's own layer know theirs.
+    // one is given): the unit puts them there (SUnit::AddWeaponsToList).
     virtual void AddUnitWeapons(AIWeaponList& list, SUnit* target);
     virtual AIListNode* GetReservedRounds();
 

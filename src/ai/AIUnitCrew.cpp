@@ -275,7 +275,11 @@ AIWeaponList::~AIWeaponList()
     }
 }
 
-void AIUnit::AddUnitWeapons(AIWeaponList&, SUnit*) { }
+void AIUnit::AddUnitWeapons(AIWeaponList& list, SUnit* target)
+{
+    if (m_pUnit)
+        m_pUnit->AddWeaponsToList(list, target);
+}
 
 void AIUnit::AddStores(AIWeaponList& list, bool withReach) const
 {

@@ -57,6 +57,12 @@ SObjectSubmarine::SObjectSubmarine(const SObjectSubmarine& source)
 {
 }
 
+void SObjectSubmarine::SetCrushDepth(float depth)
+{
+    const float r = (float)GetRandom();
+    m_fCrushDepth = depth * (1.0f + 0.05f * (1.0f - 2.0f * r / 32767.0f));
+}
+
 SObject* SObjectSubmarine::Clone()
 {
     return new SObjectSubmarine(*this);

@@ -61,6 +61,9 @@ public:
     bool IsDivingAwash() const;
     void SetRising(bool rising);
     float GetCompressedAir() const { return m_fCompressedAir; }
+    // The hull gives way within 5% either side of its design depth: no two
+    // boats of a class are built quite alike.
+    void SetCrushDepth(float depth);
     void SetCompressedAir(float air) { m_fCompressedAir = air; }
 
     float m_fSubDisplacement = 907200.0f;

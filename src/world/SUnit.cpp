@@ -250,7 +250,7 @@ bool SUnit::IsHookC()
 {
     return false;
 }
-void SUnit::OnHook() { }
+void SUnit::AddWeaponsToList(AIWeaponList&, SUnit*) { }
 float SUnit::GetHookValueA()
 {
     return 0.0f;

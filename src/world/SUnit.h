@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class AIObject;
+class AIWeaponList;
 class PFile;
 class RObject;
 class SContact;
@@ -271,7 +272,10 @@ public:
     virtual bool IsHookA();
     virtual bool IsHookB();
     virtual bool IsHookC();
-    virtual void OnHook();
+    // Puts the unit's own weapons on an AI weapon list (aimed at the target
+    // when one is given); the unit AI adds the stores' ammunition after
+    // them. A plain unit has no weapons of its own to offer.
+    virtual void AddWeaponsToList(AIWeaponList& list, SUnit* target);
     virtual float GetHookValueA();
     virtual float GetHookValueB();
     virtual bool IsHookD();
