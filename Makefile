@@ -16,7 +16,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth xfonts-base \
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
   alsa-utils sox clang \
-  libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta
+  libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta \
+  librsvg2-bin libpng-dev ffmpeg
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
