@@ -149,8 +149,8 @@ BImage* ReadProceduralImage(UFileProfile& file, const char* section, int32_t w, 
     file.GetFloat(section, "NoiseX", &x, 0.0f);
     file.GetFloat(section, "NoiseY", &y, 0.0f);
     file.GetFloat(section, "NoiseZ", &z, 0.0f);
-    file.GetFloat(section, "NoiseScaleX", &scaleX, 0.0f);
-    file.GetFloat(section, "NoiseScaleY", &scaleY, 0.0f);
+    file.GetFloat(section, "NoiseScaleX", &scaleX, 1.0f);
+    file.GetFloat(section, "NoiseScaleY", &scaleY, 1.0f);
     file.GetFloat(section, "NoiseAmp", &amp, 1.0f);
     file.GetFloat(section, "NoiseOffset", &offset, 0.0f);
     UColor ramp;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -193,6 +194,12 @@ TEST_F(TexProc, MaterialStagesAskForGeneratedTextures)
         "NoiseScaleX=8\nNoiseScaleY=8\n"
         "[STAGE11]\nTexture=PROCEDURAL\nSize=16,16\nProcedure=FBM\nNoiseScaleX=4\nNoiseScaleY=4\nOctaves="
         "3\n");
+    // Without scale keys the noise spans one lattice cell per image (scale
+    // 1), not a single point of it.
+    folder.Write("plain.mdf",
+        "[LEVEL1]\nDiffuse=255,255,255\n"
+        "[STAGE10]\nTexture=PROCEDURAL\nSize=32,32\nProcedure=NOISE\n"
+        "[STAGE11]\nTexture=PROCEDURAL\nSize=32,32\nProcedure=FBM\n");
     folder.Write("bad.mdf",
         "[LEVEL1]\nDiffuse=255,255,255\n"
         "[STAGE10]\nTexture=PROCEDURAL\nSize=64,64\nProcedure=PLASMA\n"
@@ -215,6 +222,22 @@ TEST_F(TexProc, MaterialStagesAskForGeneratedTextures)
         ASSERT_NE(nullptr, sky.GetTexture(0));
         EXPECT_NE(nullptr, sky.GetTexture(0)->m_pFrames) << "a flip book of noise";
         EXPECT_NE(nullptr, sky.GetTexture(1));
+    }
+    {
+        RMaterial plain;
+        ASSERT_TRUE(plain.LoadFile(folder.Path(), "plain"));
+        for (int stage = 0; stage < 2; ++stage) {
+            BImage* image = plain.GetTexture(stage);
+            ASSERT_NE(nullptr, image) << stage;
+            std::set<uint32_t> shades;
+            for (int y = 0; y < 32; y += 3)
+                for (int x = 0; x < 32; x += 3) {
+                    UColor c;
+                    image->GetPixel(x, y, &c);
+                    shades.insert(c.m_nColor);
+                }
+            EXPECT_GT(shades.size(), 8u) << "stage " << stage << " is not flat";
+        }
     }
     {
         RMaterial bad;
