@@ -261,6 +261,9 @@ bool GLRender::Open(void* window)
     m_nActiveUnit = -1;
     for (bool& cube : m_bCubeBound)
         cube = false;
+    const uint8_t white[4] = { 255, 255, 255, 255 };
+    m_uBlankTexture = CreateTexture();
+    UploadTexture(m_uBlankTexture, false, 0, 0, 1, 5, 1, 1, 4, white);
     SetViewport(0, 0, m_nWidth, m_nHeight);
     return true;
 }
@@ -268,6 +271,8 @@ bool GLRender::Open(void* window)
 void GLRender::Close()
 {
     if (m_pContext) {
+        DeleteTexture(m_uBlankTexture);
+        m_uBlankTexture = 0;
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
         m_pContext = nullptr;
     }
@@ -647,6 +652,11 @@ void GLRender::BindTexture(int32_t unit, uint32_t texture, bool cube)
     glDisable(cube ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
     glEnable(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
     m_bCubeBound[unit] = cube;
+}
+
+void GLRender::BindBlankTexture(int32_t unit)
+{
+    BindTexture(unit, m_uBlankTexture, false);
 }
 
 void GLRender::SetSampler(

@@ -175,6 +175,9 @@ public:
         int32_t format, int32_t width, int32_t height, int32_t pitch, const uint8_t* pixels);
     // Binds a texture to a unit and enables it (0 disables the unit).
     void BindTexture(int32_t unit, uint32_t texture, bool cube);
+    // Binds a 1 x 1 opaque white texture: the unit then runs its combiner on
+    // the colours before it (a disabled unit is skipped altogether).
+    void BindBlankTexture(int32_t unit);
     // Sampling of the texture bound to a unit; mip: 0 none, 1 nearest, 2 linear.
     void SetSampler(
         int32_t unit, bool clampU, bool clampV, bool minLinear, bool magLinear, int32_t mip, float lodBias);
@@ -212,6 +215,7 @@ private:
     int32_t m_aViewport[4] = { 0, 0, 0, 0 };
     int32_t m_nActiveUnit = -1;
     bool m_bCubeBound[8] = {};
+    uint32_t m_uBlankTexture = 0;
     int32_t m_aCoordSet[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
     std::vector<uint8_t> m_scratch;
 };

@@ -198,6 +198,9 @@ private:
     void BeginPrimitive(int32_t kind, bool lines);
     // Stage parts A to E.
     void ApplyTextureAndOps(int32_t stage);
+    // The second argument of a dot-product stage, with the texture factor
+    // set to the light vector it takes.
+    int32_t DotProductLight(const BTextureStage& record);
     void ApplySampling(int32_t stage);
     void ApplyTexGen(int32_t stage);
     void ApplyTextureTransform(int32_t stage);

@@ -66,6 +66,27 @@ void BD3DEngine::UnsetStage(int32_t deviceStage)
     m_GL.SetCombiner(deviceStage, off);
 }
 
+int32_t BD3DEngine::DotProductLight(const BTextureStage& r)
+{
+    // The light vector: the stage's own (mode 2), else the scene's bump
+    // light; without a light-vector record, straight up.
+    int32_t arg2 = ARG_FACTOR;
+    uint32_t factor = EncodeVector(0.0f, 1.0f, 0.0f);
+    const BLightVector* v = r.m_pLightVector;
+    BLightDesc light;
+    if (v && v->mode != 2 && m_pBumpLight && DescribeLight(m_pBumpLight, &light)) {
+        if (light.kind == LIGHT_DIRECTIONAL)
+            factor = EncodeVector(-light.direction.x, -light.direction.y, -light.direction.z);
+        else if (light.kind == LIGHT_POINT)
+            arg2 = ARG_DIFFUSE;
+    } else if (v) {
+        factor = EncodeVector(v->vector.x, v->vector.y, v->vector.z);
+    }
+    if (arg2 == ARG_FACTOR)
+        m_GL.SetTextureFactor(0xFF000000u | factor);
+    return arg2;
+}
+
 void BD3DEngine::ApplyTextureAndOps(int32_t stage)
 {
     if (stage < 0)
@@ -79,15 +100,25 @@ void BD3DEngine::ApplyTextureAndOps(int32_t stage)
     int32_t src = ONE, dst = ZERO;
     bool alpha = false;
     if (!image) {
-        // Nothing to sample: the unit passes the colour before it on.
-        UnsetStage(d);
+        // Nothing to sample, yet the stage still combines: the colour before
+        // it times the diffuse colour, and the diffuse alpha when the stage
+        // asks for the vertices' alpha.
+        if (d < m_caps.stageCount)
+            m_GL.BindBlankTexture(d);
+        Colour(c, port::COMBINE_MODULATE, ARG_DIFFUSE, ARG_CURRENT);
+        if (r.m_uFlags & STAGE_VERTEX_ALPHA)
+            Alpha(c, port::COMBINE_MODULATE, ARG_TEXTURE, ARG_DIFFUSE);
+        else
+            Alpha(c, port::COMBINE_DISABLE, ARG_CURRENT, ARG_CURRENT);
     } else {
         alpha = image->HasAlpha();
         // An image another device made has no texture here: the stage samples
         // nothing.
         BD3DImage* img = dynamic_cast<BD3DImage*>(image);
         m_GL.BindTexture(d, img ? img->GetTexture() : 0, img && img->IsCubeMap());
-        const int32_t eUse = image->m_eUse;
+        // The record's use decides (SetStageUse changes it for the next
+        // application); it starts as the image's own.
+        const int32_t eUse = r.m_eUse;
         if (eUse < IMAGE_USE_TEXTURE_MAP || eUse >= IMAGE_USE_MAX)
             FatalError(-1, "eUse < IMAGE_USE_TEXTURE_MAP || eUse >= IMAGE_USE_MAX", __LINE__, KV_SOURCE_FILE,
                 __TIMESTAMP__);
@@ -114,24 +145,9 @@ void BD3DEngine::ApplyTextureAndOps(int32_t stage)
             case MODULATE4X:
                 Colour(c, port::COMBINE_MODULATE4X, ARG_TEXTURE, ARG_CURRENT);
                 break;
-            case DOTPRODUCT3: {
-                int32_t arg2 = ARG_FACTOR;
-                uint32_t factor = EncodeVector(0.0f, 1.0f, 0.0f);
-                const BLightVector* v = r.m_pLightVector;
-                BLightDesc light;
-                if (v && v->mode != 2 && m_pBumpLight && DescribeLight(m_pBumpLight, &light)) {
-                    if (light.kind == LIGHT_DIRECTIONAL)
-                        factor = EncodeVector(-light.direction.x, -light.direction.y, -light.direction.z);
-                    else if (light.kind == LIGHT_POINT)
-                        arg2 = ARG_DIFFUSE;
-                } else if (v) {
-                    factor = EncodeVector(v->vector.x, v->vector.y, v->vector.z);
-                }
-                if (arg2 == ARG_FACTOR)
-                    m_GL.SetTextureFactor(0xFF000000u | factor);
-                Colour(c, port::COMBINE_DOT3, ARG_TEXTURE, arg2);
+            case DOTPRODUCT3:
+                Colour(c, port::COMBINE_DOT3, ARG_TEXTURE, DotProductLight(r));
                 break;
-            }
             default:
                 Colour(c, port::COMBINE_MODULATE, ARG_TEXTURE, ARG_CURRENT);
                 break;
@@ -179,8 +195,7 @@ void BD3DEngine::ApplyTextureAndOps(int32_t stage)
                 break;
             case NORMAL_MAP:
                 if (alpha) {
-                    Colour(c, port::COMBINE_DOT3, ARG_TEXTURE, ARG_FACTOR);
-                    m_GL.SetTextureFactor(0xFF000000u | EncodeVector(0.0f, 1.0f, 0.0f));
+                    Colour(c, port::COMBINE_DOT3, ARG_TEXTURE, DotProductLight(r));
                     Alpha(c, port::COMBINE_SELECT, ARG_TEXTURE, ARG_CURRENT);
                 } else {
                     Colour(c, port::COMBINE_MODULATE, ARG_TEXTURE, ARG_CURRENT);
@@ -228,8 +243,7 @@ void BD3DEngine::ApplyTextureAndOps(int32_t stage)
                 Alpha(c, port::COMBINE_SELECT, ARG_DIFFUSE, ARG_CURRENT);
         }
     }
-    if (image)
-        m_GL.SetCombiner(d, c);
+    m_GL.SetCombiner(d, c);
 }
 
 void BD3DEngine::ApplySampling(int32_t stage)
@@ -240,7 +254,7 @@ void BD3DEngine::ApplySampling(int32_t stage)
         return;
     const int32_t mip = image->IsMipmapped() ? m_nMipFilter : 0;
     m_GL.SetSampler(DeviceStage(stage), (r.m_uFlags & STAGE_CLAMP_U) != 0, (r.m_uFlags & STAGE_CLAMP_V) != 0,
-        (r.m_uFlags & STAGE_MIN_LINEAR) != 0, (r.m_uFlags & STAGE_MAG_LINEAR) != 0, mip, 0.0f);
+        (r.m_uFlags & STAGE_MIN_LINEAR) != 0, (r.m_uFlags & STAGE_MAG_LINEAR) != 0, mip, m_fMipBias);
 }
 
 void BD3DEngine::ApplyTexGen(int32_t stage)
@@ -302,6 +316,10 @@ void BD3DEngine::SetTexture(BImage* image, int32_t stage)
     CheckStage(stage);
     m_pMaterial = nullptr;
     m_aStages[stage].SetImage(image);
+    // A texture set on its own is used as what it was made for, not as
+    // whatever the last material left in the record.
+    if (image)
+        m_aStages[stage].m_eUse = image->m_eUse;
     if (!image) {
         UnsetStage(DeviceStage(stage));
         m_GL.SetTexGen(DeviceStage(stage), 0, 0);

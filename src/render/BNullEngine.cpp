@@ -568,6 +568,8 @@ void BNullEngine::SetTexture(BImage* image, int32_t stage)
     CheckStage(stage);
     m_pMaterial = nullptr;
     m_aStages[stage].SetImage(image);
+    if (image)
+        m_aStages[stage].m_eUse = image->m_eUse;
     if (!image) {
         m_pDevice->Record("SetDeviceTexture", stage, 0);
         m_pDevice->Record("StageDisable", stage);

@@ -25,6 +25,7 @@
 #include "render/BImageWriters.h"
 #include "render/BVertexList.h"
 #include "scene/RCamera.h"
+#include "scene/RLightObject.h"
 #include "scene/RMaterial.h"
 #include "support/PngFile.h"
 #include "support/RenderTestSupport.h"
@@ -482,6 +483,203 @@ TEST_F(GLScreen, AMaterialSetsItsStatesAndStagesOnTheDevice)
         EXPECT_EQ(m_engine->m_pMaterial, nullptr);
     }
     delete tri;
+}
+
+// A camera ten units from a triangle that fills the middle of the screen,
+// with one texture set and the vertices' colour (none when 0).
+struct FacingTriangle
+{
+    explicit FacingTriangle(BEngine* engine, uint32_t colour = 0)
+    {
+        camera.SetPosition(RVector3(0, 0, -10));
+        camera.m_fFieldOfView = 3.14159265f / 3.0f;
+        camera.m_fAspect = static_cast<float>(H) / W;
+        camera.SetRange(1.0f, 100.0f);
+        list = engine->CreateVertexList(colour ? VERTEX_COLOR : 0, 1, 3);
+        list->Lock();
+        const RVector3 corners[3] = { RVector3(-3, -3, 0), RVector3(0, 3, 0), RVector3(3, -3, 0) };
+        const float uv[3][2] = { { 0.0f, 1.0f }, { 0.5f, 0.0f }, { 1.0f, 1.0f } };
+        for (int i = 0; i < 3; ++i) {
+            if (colour)
+                list->AddVertex(corners[i], colour, uv[i][0], uv[i][1]);
+            else
+                list->AddVertex(corners[i], uv[i][0], uv[i][1]);
+        }
+        list->Unlock();
+    }
+    ~FacingTriangle() { delete list; }
+    RCamera camera;
+    BVertexList* list;
+};
+
+// A 4 x 4 image of one colour (0xAARRGGBB) for a stage.
+BImage* Solid(BEngine* engine, uint32_t argb, int32_t use, int32_t format)
+{
+    std::vector<uint8_t> bgra(16 * 4);
+    for (size_t i = 0; i < 16; ++i)
+        for (int k = 0; k < 4; ++k)
+            bgra[i * 4 + k] = static_cast<uint8_t>(argb >> (8 * k));
+    return engine->CreateImageFromPixels(bgra.data(), 4, 4, 4, 16, use, format, 0, 0);
+}
+
+// How the device combines what the stage records say: a stage without an
+// image still multiplies by the diffuse colour and, with its vertex-alpha
+// flag, takes the diffuse alpha; a use set on the engine's stage decides at
+// the stage's next application and not before.
+TEST_F(GLScreen, StageRecordsDecideHowTheDeviceCombines)
+{
+    enum Empty { NO_SECOND_STAGE, EMPTY_STAGE, EMPTY_STAGE_WITH_VERTEX_ALPHA };
+    enum Use { USE_UNCHANGED, USE_SET, USE_SET_AND_APPLIED };
+    struct Case
+    {
+        const char* what;
+        uint32_t diffuse;
+        uint32_t texture; // stage 0, opaque
+        bool textureAlpha; // stage 0 takes its texture's alpha explicitly
+        Empty second;
+        Use use;
+        int r, g, b; // on a screen of grey 200
+    };
+    const Case cases[] = {
+        { "one texture", 0xFFFF8000u, 0xFFFFFFFFu, false, NO_SECOND_STAGE, USE_UNCHANGED, 255, 128, 0 },
+        { "an empty stage multiplies by the diffuse colour", 0xFFFF8000u, 0xFFFFFFFFu, false, EMPTY_STAGE,
+            USE_UNCHANGED, 255, 64, 0 },
+        { "an empty stage keeps the alpha before it", 0x80FF8000u, 0xFFFFFFFFu, true, EMPTY_STAGE,
+            USE_UNCHANGED, 255, 64, 0 },
+        { "an empty stage with the vertex-alpha flag takes the diffuse alpha", 0x80FF8000u, 0xFFFFFFFFu, true,
+            EMPTY_STAGE_WITH_VERTEX_ALPHA, USE_UNCHANGED, 228, 132, 100 },
+        { "a stage use alone changes nothing", 0xFFFFFFFFu, 0xFF808080u, false, NO_SECOND_STAGE, USE_SET, 128,
+            128, 128 },
+        { "a light-map use applied multiplies the screen", 0xFFFFFFFFu, 0xFF808080u, false, NO_SECOND_STAGE,
+            USE_SET_AND_APPLIED, 100, 100, 100 },
+    };
+    for (const Case& c : cases) {
+        FacingTriangle tri(m_engine, c.diffuse);
+        RMaterial material;
+        material.m_uFlags = MAT_GOURAUD | MAT_VERTEX_DIFFUSE;
+        material.m_cDiffuse = UColor(c.diffuse);
+        if ((c.diffuse >> 24) < 255)
+            material.m_uFlags |= MAT_ALPHA_BLEND;
+        material.SetTexture(Solid(m_engine, c.texture, c.textureAlpha ? TEXTURE_ALPHA : IMAGE_USE_TEXTURE_MAP,
+                                c.textureAlpha ? PIXFMT_A8R8G8B8 : PIXFMT_X8R8G8B8),
+            0);
+        ASSERT_NE(material.GetTexture(0), nullptr) << c.what;
+        if (c.textureAlpha) {
+            material.GetStage(0)->m_eColorOp = BEngine::MODULATE;
+            material.GetStage(0)->m_eAlphaOp = BEngine::SELECT_TEXTURE;
+        }
+        if (c.second != NO_SECOND_STAGE) {
+            material.SetTexture(nullptr, 1);
+            material.SetStageAlpha(1, c.second == EMPTY_STAGE_WITH_VERTEX_ALPHA);
+        }
+
+        m_engine->BeginFrame(nullptr);
+        m_engine->Begin2D();
+        ClearScreen(0xFFC8C8C8u);
+        m_engine->Begin3D(nullptr);
+        m_engine->SetCamera(&tri.camera);
+        m_engine->SetWorldMatrix(RMatrix4());
+        m_engine->ApplyMaterial(&material);
+        if (c.use != USE_UNCHANGED)
+            m_engine->SetStageUse(LIGHT_MAP, 0);
+        if (c.use == USE_SET_AND_APPLIED)
+            m_engine->ApplyStage(0);
+        m_engine->DrawTriangleList(tri.list, 0, 3);
+        Capture("_" + std::to_string(&c - cases));
+        m_engine->EndFrame();
+        EXPECT_TRUE(Near(Pixel(W / 2, H / 2 + 20), c.r, c.g, c.b, 6)) << c.what;
+        m_engine->ReleaseMaterial(&material);
+    }
+}
+
+// A normal map lit by the light vector it is given: its own (mode 2), or
+// the scene's bump light (a directional light shines its way, so the map
+// faces against it); without either record, straight from above. The map
+// is made from a flat height field: its normals stand straight up.
+TEST_F(GLScreen, ANormalMapFacesTheLightItIsGiven)
+{
+    struct Case
+    {
+        const char* what;
+        bool record; // the stage has a light-vector record
+        int32_t mode;
+        RVector3 vector; // mode 2: the stage's own
+        RVector3 lightTravels; // the bump light's way
+        bool lit;
+    };
+    const Case cases[] = {
+        { "no light-vector record: from above", false, 0, RVector3(), RVector3(-1, 0, 0), true },
+        { "its own vector along +x", true, 2, RVector3(1, 0, 0), RVector3(0, -1, 0), false },
+        { "its own vector from above", true, 2, RVector3(0, 1, 0), RVector3(-1, 0, 0), true },
+        { "the bump light low in the east", true, 1, RVector3(), RVector3(-1, 0, 0), false },
+        { "the bump light overhead", true, 1, RVector3(), RVector3(0, -1, 0), true },
+    };
+    FacingTriangle tri(m_engine);
+    for (const Case& c : cases) {
+        RLightObject light(0, RVector3(0, 0, 0), RVector3(1, 1, 1), RVector3(0, 0, 0), 1000.0f);
+        light.SetDirection(c.lightTravels);
+        m_engine->m_pBumpLight = &light;
+        RMaterial material;
+        material.m_uFlags = MAT_GOURAUD;
+        material.SetTexture(Solid(m_engine, 0xFF808080u, NORMAL_MAP, PIXFMT_A8R8G8B8), 0);
+        ASSERT_NE(material.GetTexture(0), nullptr) << c.what;
+        if (c.record)
+            material.SetNormalMapLight(0, c.mode, c.mode == 2 ? &c.vector : nullptr);
+
+        m_engine->BeginFrame(nullptr);
+        m_engine->Begin2D();
+        ClearScreen(0xFFC8C8C8u);
+        m_engine->Begin3D(nullptr);
+        m_engine->SetCamera(&tri.camera);
+        m_engine->SetWorldMatrix(RMatrix4());
+        m_engine->ApplyMaterial(&material);
+        m_engine->DrawTriangleList(tri.list, 0, 3);
+        Capture("_" + std::to_string(&c - cases));
+        m_engine->EndFrame();
+        const int v = c.lit ? 255 : 0;
+        EXPECT_TRUE(Near(Pixel(W / 2, H / 2 + 20), v, v, v, 12)) << c.what;
+        m_engine->ReleaseMaterial(&material);
+        m_engine->m_pBumpLight = nullptr;
+    }
+}
+
+// The detail setting's bias picks coarser mip levels: a checkerboard of
+// 4-texel squares drawn 1:1 shows its squares without bias and the grey of
+// its third level with the bias of the lowest detail.
+TEST_F(GLScreen, TheDetailBiasDrawsMipMappedTexturesFromCoarserLevels)
+{
+    std::vector<uint8_t> board(64 * 64 * 4);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            for (int k = 0; k < 4; ++k)
+                board[(y * 64 + x) * 4 + k]
+                    = static_cast<uint8_t>(k == 3 || ((x / 4) ^ (y / 4)) & 1 ? 255 : 0);
+    TPtr<BImage> mipped;
+    mipped = m_engine->CreateImageFromPixels(
+        board.data(), 4, 64, 64, 256, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8, IMAGE_FLAG_MIPMAP, 0);
+    ASSERT_TRUE(mipped);
+    const UColor white(0xFFFFFFFFu);
+    for (const float bias : { 0.0f, 3.0f }) {
+        m_engine->m_fMipBias = bias;
+        m_engine->BeginFrame(nullptr);
+        m_engine->Begin2D();
+        ClearScreen(0xFF000000u);
+        m_engine->SetMinFilter(false, 0);
+        m_engine->SetMagFilter(false, 0);
+        URect box;
+        box.Set(300, 100, 364, 164);
+        m_engine->DrawTexturedRect(&box, &white, mipped.Get(), 0, 0, 1, 1, false);
+        Capture(bias > 0.0f ? "_biased" : "_plain");
+        m_engine->EndFrame();
+        if (bias > 0.0f) {
+            EXPECT_TRUE(Near(Pixel(301, 101), 128, 128, 128, 40));
+            EXPECT_TRUE(Near(Pixel(305, 101), 128, 128, 128, 40));
+        } else {
+            EXPECT_EQ(Pixel(301, 101), 0u);
+            EXPECT_EQ(Pixel(305, 101), 0xFFFFFFu);
+        }
+    }
+    mipped.Release();
 }
 
 // Where a GL context opens, start-up makes the OpenGL engine and calibrates
