@@ -149,6 +149,8 @@ REnviroMgr::REnviroMgr(
         SUN_RANGE, "DefaultLight", RVector3(0, -1, 0));
     m_pBumpLight = MakeLight(RLIGHT_DIRECTIONAL, RVector3(0, 0, 0), RVector3(0, 0, 0.1f),
         RVector3(0.8f, 0.8f, 0.8f), SUN_RANGE, nullptr, slant);
+    // Normal maps follow the sun and moon when the detail setting has them.
+    m_nBumpLightFlag = g_pEngine && g_pEngine->m_bLODNormalMap ? 1 : 0;
 
     // Above water the fog of the visibility; under water a short murky one.
     m_LightSet1.sunDirection = m_LightSet1.moonDirection = slant;

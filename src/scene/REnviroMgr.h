@@ -173,7 +173,8 @@ public:
     float m_fNextReflection = -1.0f;
     TPtr<BImage> m_spSpotImg; // the sun's glint laid over a flat reflection
     RMaterial* m_pReflectionMaterial = nullptr;
-    // Points the bump light along the sun or moon each frame; off unless set.
+    // Points the scene's bump light at the sun or moon each frame; set from
+    // the normal-map detail switch when the view is built.
     int32_t m_nBumpLightFlag = 0;
     UColor m_cSkyTint;
     int32_t m_nVisibility = 1;

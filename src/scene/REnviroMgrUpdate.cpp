@@ -213,6 +213,21 @@ void REnviroMgr::UpdateSky(RCamera* camera)
         }
     }
 
+    // Normal-mapped surfaces take their light from the sun, else the moon,
+    // else the faint blue bump light.
+    if (m_nBumpLightFlag && m_pScene) {
+        const RVector3* body = sunElevation > 0.0f ? &towardsSun
+            : moonElevation > 0.0f                 ? &towardsMoon
+                                                   : nullptr;
+        if (body) {
+            m_pScene->m_pBumpLight = sunElevation > 0.0f ? m_pSunLight : m_pMoonLight;
+            m_pBumpLight->SetDirection(RVector3(-0.1f * body->x, -0.002f, -0.1f * body->z));
+        } else {
+            m_pBumpLight->Apply();
+            m_pScene->m_pBumpLight = m_pBumpLight;
+        }
+    }
+
     m_fDayFactor = 1.0f;
     const bool overcast = localCloud == CLOUD_OVERCAST || localCloud == CLOUD_STORM;
     UColor zenith = g_cDayZenith, horizon = g_cDayHorizon;

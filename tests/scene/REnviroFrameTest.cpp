@@ -106,6 +106,38 @@ TEST_F(EnvironmentFrame, LightSkyAndDayFactorFollowTheSunsHeight)
     }
 }
 
+// With normal maps in the detail settings the scene's bump light is the
+// sun while it is up, else the moon, else the faint blue bump light; without
+// them the scene has none.
+TEST_F(EnvironmentFrame, NormalMapsAreLitByTheSunOrTheMoonWhenTheDetailSettingHasThem)
+{
+    enum Light { NONE, SUN, MOON, BUMP };
+    struct Case
+    {
+        bool normalMaps;
+        float sun, moon;
+        Light light;
+    };
+    const Case cases[] = {
+        { false, 40, -30, NONE },
+        { true, 40, -30, SUN },
+        { true, -5, 20, MOON },
+        { true, -30, -30, BUMP },
+    };
+    for (const Case& c : cases) {
+        m_engine.m_bLODNormalMap = c.normalMaps;
+        kvtest::SkyState sky;
+        sky.sunElevation = c.sun;
+        sky.moonElevation = c.moon;
+        auto view = View(sky);
+        REnviroMgr& env = view->Env();
+        env.Update(&view->Camera());
+        const RLightObject* expected[] = { nullptr, env.m_pSunLight, env.m_pMoonLight, env.m_pBumpLight };
+        EXPECT_EQ(view->Scene().m_pBumpLight, expected[c.light]) << "sun " << c.sun << " moon " << c.moon;
+    }
+    m_engine.m_bLODNormalMap = false;
+}
+
 TEST_F(EnvironmentFrame, TheCamerasFarDistanceIsTheFogEndOfTheVisibility)
 {
     struct Case
