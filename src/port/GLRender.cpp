@@ -173,9 +173,12 @@ GLRender::~GLRender()
 bool GLRender::Open(void* window)
 {
     Close();
+    m_sFailure.clear();
     SDL_Window* sdl = static_cast<SDL_Window*>(window);
-    if (!sdl)
+    if (!sdl) {
+        m_sFailure = "there is no window to draw in";
         return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -189,15 +192,17 @@ bool GLRender::Open(void* window)
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
         context = SDL_GL_CreateContext(sdl);
     }
-    if (!context)
-        return false;
-    if (SDL_GL_MakeCurrent(sdl, context) != 0) {
-        SDL_GL_DeleteContext(context);
+    if (!context || SDL_GL_MakeCurrent(sdl, context) != 0) {
+        m_sFailure = std::string("the display offers no OpenGL context (") + SDL_GetError() + ")";
+        if (context)
+            SDL_GL_DeleteContext(context);
         return false;
     }
     int major = 0, minor = 0;
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version || std::sscanf(version, "%d.%d", &major, &minor) != 2 || major * 10 + minor < 21) {
+        m_sFailure = std::string("the display's OpenGL is ") + (version ? version : "of no known version")
+            + ", below the 2.1 the game needs";
         SDL_GL_DeleteContext(context);
         return false;
     }
@@ -205,6 +210,7 @@ bool GLRender::Open(void* window)
     g_pClientActiveTexture
         = reinterpret_cast<ActiveTextureFn>(SDL_GL_GetProcAddress("glClientActiveTexture"));
     if (!g_pActiveTexture || !g_pClientActiveTexture) {
+        m_sFailure = std::string("the display's OpenGL ") + version + " cannot switch texture units";
         SDL_GL_DeleteContext(context);
         return false;
     }

@@ -125,8 +125,10 @@ public:
     GLRender& operator=(const GLRender&) = delete;
 
     // Makes the context on the window (an SDL window of the port's own) and
-    // the default states. False when GL 2.1 is not to be had.
+    // the default states. False when GL 2.1 is not to be had; Failure() then
+    // says why, in words for the player.
     bool Open(void* window);
+    const std::string& Failure() const { return m_sFailure; }
     void Close();
     bool IsOpen() const { return m_pContext != nullptr; }
     const GLCaps& Caps() const { return m_caps; }
@@ -218,6 +220,7 @@ private:
     uint32_t m_uBlankTexture = 0;
     int32_t m_aCoordSet[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
     std::vector<uint8_t> m_scratch;
+    std::string m_sFailure;
 };
 
 } // namespace port

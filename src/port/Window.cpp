@@ -23,6 +23,18 @@ Uint32 g_uQuitEvent = 0; // registered event type carrying an exit value
 std::mutex g_queueLock;
 std::deque<WindowMessage> g_aQueue;
 
+// With no display SDL falls back on drivers that show nothing (offscreen,
+// dummy); a window there would be a game nobody sees. They serve only when
+// asked for by name (SDL_VIDEODRIVER).
+bool DrawsNowhere()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0))
+        return false;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    return !asked || SDL_strcasecmp(asked, driver) != 0;
+}
+
 void Queue(const WindowMessage& message)
 {
     std::lock_guard<std::mutex> lock(g_queueLock);
@@ -104,6 +116,10 @@ bool CreateMainWindow(const char* title, int32_t width, int32_t height, bool ful
     if (!g_bVideoStarted) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             return false;
+        if (DrawsNowhere()) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            return false;
+        }
         g_bVideoStarted = true;
         if (g_uQuitEvent == 0) {
             const Uint32 type = SDL_RegisterEvents(1);

@@ -26,7 +26,8 @@ struct WindowMessage
 // Opens the window (title = the executable name). It shows at once, and the
 // program counts as active from then on, as a window that opens in front does.
 // Honours SDL_VIDEODRIVER, so tests can run it on the dummy or offscreen
-// driver. False when no window can be made.
+// driver; those drivers, which show nothing, are never taken unasked. False
+// when no window can be made (no display).
 bool CreateMainWindow(const char* title, int32_t width, int32_t height, bool fullScreen);
 // Closes the window; nothing when there is none.
 void DestroyMainWindow();

@@ -2,6 +2,7 @@
 
 #include "scene/RCamera.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/PGame.h"
@@ -95,12 +96,14 @@ bool BD3DEngine::BuildContext()
     // The engine window: the program's window when it has one.
     if (!port::GetMainWindow()) {
         if (!port::CreateMainWindow(g_sExeName, m_nWidth, m_nHeight, false)) {
+            m_sFailure = "no display to open a window on";
             BuildContextError("CreateEngineWindow");
             return false;
         }
         m_bOwnWindow = true;
     }
     if (!m_GL.Open(port::GetMainWindow())) {
+        m_sFailure = m_GL.Failure();
         BuildContextError("SDL_GL_CreateContext");
         return false;
     }
@@ -122,14 +125,15 @@ bool BD3DEngine::BuildContext()
                 set = m_GL.SetFullScreen(true, m_nWidth, m_nHeight, depth);
             }
         }
-        if (set) {
-            m_nDepth = depth;
-        } else {
-            // A display that cannot switch modes (a virtual or shared one)
-            // still shows the game, in a window of the same size.
-            LogPrintf("*** Display mode %d x %d refused: drawing in a window\n", m_nWidth, m_nHeight);
-            m_bFullScreen = false;
+        if (!set) {
+            char text[96];
+            std::snprintf(text, sizeof text, "the display refused the mode %d x %d x %d", m_nWidth, m_nHeight,
+                m_nDepth);
+            m_sFailure = text;
+            BuildContextError("IDirectDraw_SetDisplayMode");
+            return false;
         }
+        m_nDepth = depth;
     }
     if (!m_bFullScreen) {
         m_nDepth = gl.colorBits >= 24 ? 32 : 16;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "port/GLRender.h"
 #include "port/NullRender.h"
@@ -175,6 +176,9 @@ public:
     void RemoveVertexList(BD3DVertexList* list);
 
     port::GLRender& Device() { return m_GL; }
+    // Why the device context could not be built, in words for the player;
+    // empty while it stands.
+    const std::string& GetFailure() const { return m_sFailure; }
     const port::NullRenderCaps& Capabilities() const { return m_caps; }
     BD3DVertexList* GetDefaultVertices() const { return m_pDefaultVertices; }
     UColor GetCurrentColor() const { return m_cCurrent; }
@@ -225,6 +229,7 @@ private:
     int32_t m_nClientX = 0;
     int32_t m_nClientY = 0;
     bool m_bOwnWindow = false;
+    std::string m_sFailure;
     bool m_bInScene = false;
 
     BD3DVertexList* m_pDefaultVertices = nullptr;

@@ -1,12 +1,16 @@
 #include "render/BEngineStartup.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <strings.h>
 #include <vector>
 
 #include "engine/PConfig.h"
+#include "engine/PGame.h"
 #include "engine/PLog.h"
 #include "engine/UObjectStore.h"
+#include "port/MessageBox.h"
 #include "render/BD3DEngine.h"
 #include "render/BD3DImage.h"
 #include "render/BImage.h"
@@ -44,6 +48,15 @@ int32_t SelectDisplay(const char* configured)
             chosen = static_cast<int32_t>(i);
     }
     return chosen == -1 ? 0 : chosen;
+}
+
+void ReportDisplayFailure(const std::string& reason)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "The display could not be started: %s.",
+        reason.empty() ? "the OpenGL device did not open" : reason.c_str());
+    LogPrintf("%s\n", text);
+    port::ShowMessageBox(g_sProductKey, text);
 }
 
 } // namespace
@@ -110,10 +123,12 @@ int InitD3DEngine(bool use3D, int32_t width, int32_t height, int32_t depth, bool
                 engine->Capabilities().textureFormats);
             return 0;
         }
+        // A game that draws nothing is no game: the player learns why the
+        // display did not start, and the program stops.
+        ReportDisplayFailure(engine->GetFailure());
         delete engine;
         g_pEngine = nullptr;
-        // Without a GL context the program still runs, drawing nothing.
-        LogPrintf("*** OpenGL render device not available; using the null device\n");
+        return 2;
     }
 
     port::NullRenderCaps caps = port::NullRenderDefaultCaps();

@@ -15,8 +15,9 @@ EEditorDD::~EEditorDD() = default;
 
 bool EEditorDD::InitDisplay()
 {
-    if (!port::CreateMainWindow(g_sExeName, m_nScreenWidth, m_nScreenHeight, false))
-        return false;
+    // Without a display the window cannot open: the render start tells the
+    // player so (the null device runs without one).
+    port::CreateMainWindow(g_sExeName, m_nScreenWidth, m_nScreenHeight, false);
     const int32_t depth = g_pConfig != nullptr ? g_pConfig->m_nDDrawDepth : 0;
     return InitD3DEngine(true, m_nScreenWidth, m_nScreenHeight, depth, false) == 0 && g_pEngine != nullptr;
 }

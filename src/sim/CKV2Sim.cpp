@@ -45,8 +45,9 @@ bool CKV2Sim::InitDisplay()
     }
     int32_t width = g_pConfig->m_nDDrawWidth > 0 ? g_pConfig->m_nDDrawWidth : m_nScreenWidth;
     int32_t height = g_pConfig->m_nDDrawHeight > 0 ? g_pConfig->m_nDDrawHeight : m_nScreenHeight;
-    if (!port::CreateMainWindow(g_sExeName, width, height, false))
-        return false;
+    // Without a display the window cannot open: the render start tells the
+    // player so (the null device runs without one).
+    port::CreateMainWindow(g_sExeName, width, height, false);
     if (InitD3DEngine(true, width, height, g_pConfig->m_nDDrawDepth, false) != 0 || g_pEngine == nullptr)
         return false;
     m_nScreenWidth = width;

@@ -72,6 +72,8 @@ protected:
             }
             setenv("XDG_RUNTIME_DIR", (home + "/run").c_str(), 1);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
+            // No GL on the dummy display: the null device is asked for.
+            setenv("KV_RENDER", "null", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("ALSOFT_DRIVERS", "null", 1);
             setenv("KV_NO_VIEWER", "1", 1);

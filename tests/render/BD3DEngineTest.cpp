@@ -683,15 +683,13 @@ TEST_F(GLScreen, TheDetailBiasDrawsMipMappedTexturesFromCoarserLevels)
 }
 
 // Where a GL context opens, start-up makes the OpenGL engine and calibrates
-// it; the null device stays for KV_RENDER=null, and a display driver without
-// GL falls back to it with a log line.
+// it; the null device stays for KV_RENDER=null and its setting.
 TEST(GLStartup, TheRealDeviceIsTheDefaultWhereverAContextOpens)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
     kvtest::RenderScope render;
     PConfig config;
-    std::snprintf(config.m_sDDrawDevice, sizeof config.m_sDDrawDevice, "Primary Display Driver");
     config.m_nDDrawWidth = W;
     config.m_nDDrawHeight = H;
     config.m_nDDrawDepth = 32;
@@ -701,22 +699,19 @@ TEST(GLStartup, TheRealDeviceIsTheDefaultWhereverAContextOpens)
     {
         const char* what;
         const char* render;
-        const char* videoDriver;
+        const char* device;
         bool gl;
         const char* logLine;
     };
     const Case cases[] = {
-        { "default", "", nullptr, true, "Render device: OpenGL" },
-        { "asked for null", "null", nullptr, false, "Render device: null" },
-        { "no GL on the display driver", "", "dummy", false,
-            "*** OpenGL render device not available; using the null device" },
+        { "default", "", "Primary Display Driver", true, "Render device: OpenGL" },
+        { "asked for null", "null", "Primary Display Driver", false, "Render device: null" },
+        { "set to null", "", "null", false, "Render device: null" },
     };
     for (const Case& c : cases) {
         kvtest::LogCapture log;
         ScopedEnv env("KV_RENDER", c.render);
-        std::unique_ptr<ScopedEnv> driver;
-        if (c.videoDriver)
-            driver = std::make_unique<ScopedEnv>("SDL_VIDEODRIVER", c.videoDriver);
+        std::snprintf(config.m_sDDrawDevice, sizeof config.m_sDDrawDevice, "%s", c.device);
         ASSERT_TRUE(port::CreateMainWindow("Sim", W, H, false)) << c.what;
         ASSERT_EQ(InitD3DEngine(true, 0, 0, 0, false), 0) << c.what;
         ASSERT_NE(g_pEngine, nullptr);
@@ -732,22 +727,65 @@ TEST(GLStartup, TheRealDeviceIsTheDefaultWhereverAContextOpens)
     g_pConfig = saved;
 }
 
-// A full-screen mode no display offers: the engine still starts, in a
-// window of that size, and says so.
-TEST(GLStartup, AFullScreenModeTheDisplayRefusesDrawsInAWindow)
+// When the OpenGL device cannot start and nobody asked for the null device,
+// the player is told why through the message box (stderr without a viewer)
+// and start-up fails: no engine stands in that draws nothing.
+TEST(GLStartup, ADisplayThatCannotStartIsReportedWithItsReasonAndStopsTheStart)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
     kvtest::RenderScope render;
-    kvtest::LogCapture log;
-    ASSERT_TRUE(port::CreateMainWindow("Sim", 643, 481, false));
-    BD3DEngine* engine = new BD3DEngine(643, 481, 24, true, true);
-    EXPECT_TRUE(engine->m_bReady);
-    EXPECT_FALSE(engine->m_bFullScreen);
-    EXPECT_NE(log.Text().find("Video Mode: 643 481 24"), std::string::npos);
-    EXPECT_NE(log.Text().find("*** Display mode 643 x 481 refused: drawing in a window"), std::string::npos);
-    delete engine;
-    port::DestroyMainWindow();
+    PConfig config;
+    std::snprintf(config.m_sDDrawDevice, sizeof config.m_sDDrawDevice, "Primary Display Driver");
+    config.m_nDDrawWidth = 643;
+    config.m_nDDrawHeight = 481;
+    config.m_nDDrawDepth = 24;
+    PConfig* saved = g_pConfig;
+    g_pConfig = &config;
+    struct Case
+    {
+        const char* what;
+        const char* variable; // set for the case (null: none)
+        const char* value;
+        bool window; // the program opened its window first
+        bool fullScreen;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "no display", "DISPLAY", nullptr, false, false, "no display to open a window on" },
+        { "a display driver without OpenGL", "SDL_VIDEODRIVER", "dummy", true, false,
+            "the display offers no OpenGL context" },
+        { "OpenGL below 2.1", "MESA_GL_VERSION_OVERRIDE", "2.0", true, false,
+            "below the 2.1 the game needs" },
+        { "a full-screen mode the display refuses", nullptr, nullptr, true, true,
+            "the display refused the mode 643 x 481 x 24" },
+    };
+    for (const Case& c : cases) {
+        kvtest::LogCapture log;
+        ScopedEnv render("KV_RENDER", "");
+        ScopedEnv viewer("KV_NO_VIEWER", "1");
+        std::unique_ptr<ScopedEnv> env, wayland;
+        if (c.variable)
+            env = std::make_unique<ScopedEnv>(c.variable, c.value);
+        if (!c.window)
+            wayland = std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr);
+        if (c.window) {
+            ASSERT_TRUE(port::CreateMainWindow("Sim", 643, 481, false)) << c.what;
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(InitD3DEngine(true, 0, 0, 0, c.fullScreen), 2) << c.what;
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_pEngine, nullptr) << c.what;
+        EXPECT_NE(told.find("The display could not be started: "), std::string::npos)
+            << c.what << ": " << told;
+        EXPECT_NE(told.find(c.reason), std::string::npos) << c.what << ": " << told;
+        EXPECT_NE(log.Text().find("Error creating D3D Engine"), std::string::npos) << c.what;
+        EXPECT_EQ(log.Text().find("Render device: null"), std::string::npos) << c.what;
+        delete g_pEngine;
+        g_pEngine = nullptr;
+        port::DestroyMainWindow();
+    }
+    g_pConfig = saved;
 }
 
 // Every texture format the device offers reaches the screen with its colour

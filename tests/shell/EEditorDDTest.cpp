@@ -69,6 +69,8 @@ protected:
     ScopedEnv m_state { "XDG_STATE_HOME", m_temp.Path().c_str() };
     // A window of its own that no other window takes the focus from.
     ScopedEnv m_video { "SDL_VIDEODRIVER", "dummy" };
+    // No GL on the dummy display: the null device is asked for.
+    ScopedEnv m_render { "KV_RENDER", "null" };
     ScopedEnv m_audio { "ALSOFT_DRIVERS", "null" };
 };
 
