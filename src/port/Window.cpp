@@ -114,12 +114,21 @@ bool CreateMainWindow(const char* title, int32_t width, int32_t height, bool ful
     if (g_pWindow != nullptr)
         return true;
     if (!g_bVideoStarted) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            return false;
-        if (DrawsNowhere()) {
-            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-            return false;
+        // A display server busy with other clients turns a connection away
+        // now and then; SDL then falls through to a driver that shows
+        // nothing. A few more tries reach the display itself.
+        bool started = false;
+        for (int attempt = 0; attempt < 8 && !started; ++attempt) {
+            if (attempt > 0)
+                SDL_Delay(25);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+                continue;
+            started = !DrawsNowhere();
+            if (!started)
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         }
+        if (!started)
+            return false;
         g_bVideoStarted = true;
         if (g_uQuitEvent == 0) {
             const Uint32 type = SDL_RegisterEvents(1);
