@@ -32,42 +32,12 @@
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISCodes.h"
 
 #include <cstring>
 #include <new>
 
 namespace {
-
-// Ship type codes.
-enum : uint32_t {
-    TYPE_PC = 0x401000,
-    TYPE_CORVETTE = 0x402000,
-    TYPE_FRIGATE = 0x403000,
-    TYPE_ESCORT = 0x404000,
-    TYPE_DESTROYER = 0x405000,
-    TYPE_MINESWEEPER = 0x406000,
-    TYPE_LT_CRUISER = 0x407000,
-    TYPE_CRUISER = 0x408000,
-    TYPE_CARRIER = 0x409000,
-    TYPE_BATTLECRUISER = 0x40A000,
-    TYPE_BATTLESHIP = 0x40B000,
-    TYPE_REPLENISHMENT = 0x40C000,
-    TYPE_LANDING = 0x40D000,
-    TYPE_MERCHANT = 0x40E000,
-    TYPE_TANKER = 0x40F000,
-    TYPE_MINELAYER = 0x410000,
-    TYPE_SUBMARINE = 0x800000,
-    TYPE_SUB_ATTACK = 0x801000,
-    TYPE_SUB_MISSILE = 0x802000,
-    TYPE_AIRCRAFT = 0xC00000,
-    TYPE_FIGHTER = 0xC01000,
-    TYPE_ATTACK = 0xC02000,
-    TYPE_BOMBER = 0xC03000,
-    TYPE_DIVEBOMBER = 0xC04000,
-    TYPE_TORPEDO = 0xC05000,
-    TYPE_SCOUT = 0xC06000,
-    TYPE_HELICOPTER = 0xC07000,
-};
 
 // The world category of a wolf pack, and the world's mode flag that lets
 // its boats hunt on their own.
@@ -91,20 +61,20 @@ AIUnit* NewUnitAI(SUnit* unit)
     switch (unit->GetCategory()) {
     case UNIT_CAT_SHIP:
         switch (type) {
-        case TYPE_LANDING:
+        case UNIT_TYPE_LANDING:
             return new AILandingShip();
-        case TYPE_REPLENISHMENT:
-        case TYPE_MERCHANT:
-        case TYPE_TANKER:
+        case UNIT_TYPE_REPLENISHMENT:
+        case UNIT_TYPE_MERCHANT:
+        case UNIT_TYPE_TANKER:
             return new AIMerchant();
-        case TYPE_BATTLESHIP:
+        case UNIT_TYPE_BATTLESHIP:
             return new AIBattleship();
-        case TYPE_CARRIER:
+        case UNIT_TYPE_CARRIER:
             return new AICarrier();
-        case TYPE_LT_CRUISER:
-        case TYPE_CRUISER:
+        case UNIT_TYPE_LT_CRUISER:
+        case UNIT_TYPE_CRUISER:
             return new AICruiser();
-        case TYPE_PC:
+        case UNIT_TYPE_PC:
             return new AIPatrolCraft();
         default:
             return new AIDestroyer();
@@ -115,13 +85,13 @@ AIUnit* NewUnitAI(SUnit* unit)
         return new AIShoreDefense();
     case UNIT_CAT_AIRCRAFT:
         switch (type) {
-        case TYPE_FIGHTER:
+        case UNIT_TYPE_FIGHTER:
             return new AIFighter();
-        case TYPE_DIVEBOMBER:
+        case UNIT_TYPE_DIVEBOMBER:
             return new AIDiveBomber();
-        case TYPE_TORPEDO:
+        case UNIT_TYPE_TORPEDO_BOMBER:
             return new AITorpedoBomber();
-        case TYPE_BOMBER:
+        case UNIT_TYPE_BOMBER:
             return new AIBomber();
         default:
             // Attack aircraft, scouts and helicopters fly without AI.
@@ -203,52 +173,52 @@ int32_t UnitKindFromName(const char* name)
 
 int32_t UnitKindFromType(uint32_t typeCode)
 {
-    if (typeCode >= 0x1000000 && typeCode <= 0x1006000)
+    if (typeCode >= UNIT_CAT_VEHICLE && typeCode <= UNIT_CAT_VEHICLE + 6 * UNIT_TYPE_STEP)
         return 51;
-    if (typeCode >= 0x1400000 && typeCode <= 0x1408000)
+    if (typeCode >= UNIT_CAT_EMPLACEMENT && typeCode <= UNIT_CAT_EMPLACEMENT + 8 * UNIT_TYPE_STEP)
         return 51;
     switch (typeCode) {
     case UNIT_CAT_SHIP:
-    case TYPE_CORVETTE:
-    case TYPE_FRIGATE:
-    case TYPE_ESCORT:
-    case TYPE_DESTROYER:
+    case UNIT_TYPE_CORVETTE:
+    case UNIT_TYPE_FRIGATE:
+    case UNIT_TYPE_ESCORT:
+    case UNIT_TYPE_DESTROYER:
         return 1;
-    case TYPE_LT_CRUISER:
-    case TYPE_CRUISER:
+    case UNIT_TYPE_LT_CRUISER:
+    case UNIT_TYPE_CRUISER:
         return 2;
-    case TYPE_BATTLECRUISER:
-    case TYPE_BATTLESHIP:
+    case UNIT_TYPE_BATTLECRUISER:
+    case UNIT_TYPE_BATTLESHIP:
         return 3;
-    case TYPE_CARRIER:
+    case UNIT_TYPE_CARRIER:
         return 4;
-    case TYPE_SUBMARINE:
-    case TYPE_SUB_ATTACK:
-    case TYPE_SUB_MISSILE:
+    case UNIT_TYPE_SUB_GENERIC:
+    case UNIT_TYPE_SUB_ATTACK:
+    case UNIT_TYPE_SUB_MISSILE:
         return 5;
-    case TYPE_LANDING:
+    case UNIT_TYPE_LANDING:
         return 6;
-    case TYPE_MINESWEEPER:
-    case TYPE_REPLENISHMENT:
-    case TYPE_MERCHANT:
-    case TYPE_TANKER:
-    case TYPE_MINELAYER:
+    case UNIT_TYPE_MINESWEEPER:
+    case UNIT_TYPE_REPLENISHMENT:
+    case UNIT_TYPE_MERCHANT:
+    case UNIT_TYPE_TANKER:
+    case UNIT_TYPE_MINELAYER:
         return 7;
-    case TYPE_PC:
+    case UNIT_TYPE_PC:
         return 8;
-    case TYPE_AIRCRAFT:
-    case TYPE_FIGHTER:
+    case UNIT_CAT_AIRCRAFT:
+    case UNIT_TYPE_FIGHTER:
         return 43;
-    case TYPE_DIVEBOMBER:
+    case UNIT_TYPE_DIVEBOMBER:
         return 44;
-    case TYPE_TORPEDO:
+    case UNIT_TYPE_TORPEDO_BOMBER:
         return 45;
-    case TYPE_ATTACK:
-    case TYPE_BOMBER:
+    case UNIT_TYPE_ATTACK_AIRCRAFT:
+    case UNIT_TYPE_BOMBER:
         return 46;
-    case TYPE_SCOUT:
+    case UNIT_TYPE_SCOUT:
         return 47;
-    case TYPE_HELICOPTER:
+    case UNIT_TYPE_HELICOPTER:
         return 48;
     default:
         return 0;

@@ -5,6 +5,7 @@
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "world/SContact.h"
+#include "wwii/WWIISCodes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -340,45 +341,45 @@ int GetTargetClass(uint32_t category, int categoryLevel, uint32_t type, int type
         if (categoryLevel <= 0)
             return 0;
         switch (category) {
-        case 0x1000000u:
-        case 0x1400000u:
-        case 0x1800000u:
+        case UNIT_CAT_VEHICLE:
+        case UNIT_CAT_EMPLACEMENT:
+        case UNIT_CAT_PERSONNEL:
             return 6;
-        case 0x400000u:
+        case UNIT_CAT_SHIP:
             return 1;
-        case 0xC00000u:
+        case UNIT_CAT_AIRCRAFT:
             return 7;
         default:
             return 0;
         }
     }
-    if (type & 0x400000u) {
+    if (type & UNIT_CAT_SHIP) {
         switch (type) {
-        case 0x400000u:
-        case 0x407000u: // LT_CRUISER
-        case 0x408000u: // CRUISER
-        case 0x409000u: // CARRIER
-        case 0x40A000u: // BATTLECRUISER
-        case 0x40B000u: // BATTLESHIP
+        case UNIT_CAT_SHIP:
+        case UNIT_TYPE_LT_CRUISER:
+        case UNIT_TYPE_CRUISER:
+        case UNIT_TYPE_CARRIER:
+        case UNIT_TYPE_BATTLECRUISER:
+        case UNIT_TYPE_BATTLESHIP:
             return 1;
-        case 0x401000u: // PC
-        case 0x402000u: // CORVETTE
-        case 0x403000u: // FRIGATE
-        case 0x404000u: // ESCORT
-        case 0x405000u: // DESTROYER
-        case 0x406000u: // MINESWEEPER
+        case UNIT_TYPE_PC:
+        case UNIT_TYPE_CORVETTE:
+        case UNIT_TYPE_FRIGATE:
+        case UNIT_TYPE_ESCORT:
+        case UNIT_TYPE_DESTROYER:
+        case UNIT_TYPE_MINESWEEPER:
             return 2;
-        case 0x40D000u: // LANDING
+        case UNIT_TYPE_LANDING:
             return 3;
-        case 0x40C000u: // REPLENISHMENT
-        case 0x40E000u: // MERCHANT
-        case 0x40F000u: // TANKER
+        case UNIT_TYPE_REPLENISHMENT:
+        case UNIT_TYPE_MERCHANT:
+        case UNIT_TYPE_TANKER:
             return 4;
         default:
             return 0;
         }
     }
-    return (type & 0x800000u) ? 5 : 0;
+    return (type & UNIT_CAT_SUBMARINE) ? 5 : 0;
 }
 
 int GetTargetClass(SContact* contact)

@@ -18,6 +18,7 @@
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISCodes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -30,12 +31,6 @@ float Now()
 {
     return g_pWorld ? g_pWorld->GetTime() : 0.0f;
 }
-
-// Ship types a group under fire tells apart: escorts, and (with the
-// engine's merchant types) the ships they escort.
-constexpr uint32_t TYPE_CORVETTE = 0x402000;
-constexpr uint32_t TYPE_ESCORT = 0x404000;
-constexpr uint32_t TYPE_DESTROYER = 0x405000;
 
 // Target classes of the rules of engagement.
 enum : uint32_t {
@@ -423,7 +418,7 @@ void AITacBasicVesselGroup::UnexpectedFire(intptr_t sender, uint32_t id, intptr_
         if ((intptr_t)u->GetCommander() == sender)
             struck = u;
         const uint32_t type = u->GetType();
-        if (type == TYPE_DESTROYER || type == TYPE_CORVETTE || type == TYPE_ESCORT)
+        if (type == UNIT_TYPE_DESTROYER || type == UNIT_TYPE_CORVETTE || type == UNIT_TYPE_ESCORT)
             ++escortCount;
         else if (type == UNIT_TYPE_REPLENISHMENT || type == UNIT_TYPE_MERCHANT || type == UNIT_TYPE_TANKER)
             merchants[merchantCount++] = u;

@@ -11,6 +11,7 @@
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISCodes.h"
 
 #include <cmath>
 #include <memory>
@@ -242,13 +243,6 @@ bool AITacBasicVesselGroup::ScatterLeg(const AIScatterLeg* leg)
 
 namespace {
 
-constexpr uint32_t TYPE_LT_CRUISER = 0x407000;
-constexpr uint32_t TYPE_CRUISER = 0x408000;
-constexpr uint32_t TYPE_CARRIER = 0x409000;
-constexpr uint32_t TYPE_BATTLECRUISER = 0x40A000;
-constexpr uint32_t TYPE_BATTLESHIP = 0x40B000;
-constexpr uint32_t TYPE_ESCORT = 0x404000;
-constexpr uint32_t TYPE_DESTROYER = 0x405000;
 constexpr int MAX_TF_DIVISIONS = 16;
 constexpr float TF_SCREEN_AHEAD = 4000.0f;
 
@@ -292,23 +286,23 @@ bool AITacBasicVesselGroup::ComputeTaskForceStations(
         if (!division)
             continue;
         switch (u->GetType()) {
-        case TYPE_CARRIER:
+        case UNIT_TYPE_CARRIER:
             carriers[nCarriers++] = u;
             guide = u;
             break;
-        case TYPE_BATTLECRUISER:
-        case TYPE_BATTLESHIP:
+        case UNIT_TYPE_BATTLECRUISER:
+        case UNIT_TYPE_BATTLESHIP:
             heavies[nHeavies++] = u;
             if (!guide)
                 guide = u;
             break;
-        case TYPE_LT_CRUISER:
-        case TYPE_CRUISER:
+        case UNIT_TYPE_LT_CRUISER:
+        case UNIT_TYPE_CRUISER:
             cruisers[nCruisers++] = u;
             AddDivision(cruiserDivs, &nCruiserDivs, division);
             break;
-        case TYPE_ESCORT:
-        case TYPE_DESTROYER:
+        case UNIT_TYPE_ESCORT:
+        case UNIT_TYPE_DESTROYER:
             destroyers[nDestroyers++] = u;
             AddDivision(destroyerDivs, &nDestroyerDivs, division);
             break;
@@ -352,8 +346,8 @@ bool AITacBasicVesselGroup::ComputeTaskForceStations(
         for (int k = 0; k < nOrder; ++k)
             for (int i = 0; i < n && next < count; ++i) {
                 const uint32_t type = units[i]->GetType();
-                const bool screen = type == TYPE_LT_CRUISER || type == TYPE_CRUISER || type == TYPE_ESCORT
-                    || type == TYPE_DESTROYER;
+                const bool screen = type == UNIT_TYPE_LT_CRUISER || type == UNIT_TYPE_CRUISER
+                    || type == UNIT_TYPE_ESCORT || type == UNIT_TYPE_DESTROYER;
                 if (!screen || DivisionOf(units[i]) != order[k])
                     continue;
                 if (!first) {

@@ -15,6 +15,7 @@
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISCodes.h"
 
 #include <array>
 #include <cmath>
@@ -478,33 +479,22 @@ bool AITacBasicVesselGroup::AttackWithGuide(const int32_t* record)
 
 namespace {
 
-// Ship types and group classes as a major attack casts them.
-constexpr uint32_t TYPE_PC = 0x401000;
-constexpr uint32_t TYPE_CORVETTE = 0x402000;
-constexpr uint32_t TYPE_FRIGATE = 0x403000;
-constexpr uint32_t TYPE_ESCORT = 0x404000;
-constexpr uint32_t TYPE_DESTROYER = 0x405000;
-constexpr uint32_t TYPE_LT_CRUISER = 0x407000;
-constexpr uint32_t TYPE_CRUISER = 0x408000;
-constexpr uint32_t TYPE_CARRIER = 0x409000;
-constexpr uint32_t TYPE_BATTLECRUISER = 0x40A000;
-constexpr uint32_t TYPE_BATTLESHIP = 0x40B000;
-
+// The part a ship plays in a major attack, by its type.
 int32_t RoleOfType(uint32_t type)
 {
     switch (type) {
-    case TYPE_PC:
-    case TYPE_CORVETTE:
-    case TYPE_FRIGATE:
-    case TYPE_ESCORT:
-    case TYPE_DESTROYER:
+    case UNIT_TYPE_PC:
+    case UNIT_TYPE_CORVETTE:
+    case UNIT_TYPE_FRIGATE:
+    case UNIT_TYPE_ESCORT:
+    case UNIT_TYPE_DESTROYER:
         return AITacBasicVesselGroup::ROLE_DESTROYERS;
-    case TYPE_LT_CRUISER:
-    case TYPE_CRUISER:
-    case TYPE_BATTLECRUISER:
-    case TYPE_BATTLESHIP:
+    case UNIT_TYPE_LT_CRUISER:
+    case UNIT_TYPE_CRUISER:
+    case UNIT_TYPE_BATTLECRUISER:
+    case UNIT_TYPE_BATTLESHIP:
         return AITacBasicVesselGroup::ROLE_HEAVY;
-    case TYPE_CARRIER:
+    case UNIT_TYPE_CARRIER:
         return AITacBasicVesselGroup::ROLE_CARRIERS;
     default:
         return AITacBasicVesselGroup::ROLE_OTHER;

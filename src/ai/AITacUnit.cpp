@@ -17,6 +17,7 @@
 #include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISCodes.h"
 
 #include <cmath>
 
@@ -156,11 +157,11 @@ bool AITacUnit::GetActorKind(SContact* contact, int32_t* kind)
     uint32_t category = 0, type = 0;
     const int categoryLevel = contact->GetCategory(&category);
     const int typeLevel = contact->GetType(&type);
-    if (category == 0x800000u) {
+    if (category == UNIT_CAT_SUBMARINE) {
         *kind = 6;
         return true;
     }
-    if (category == 0x1C00000u) {
+    if (category == UNIT_CAT_ORDNANCE) {
         *kind = 19;
         return true;
     }
@@ -168,19 +169,19 @@ bool AITacUnit::GetActorKind(SContact* contact, int32_t* kind)
         if (categoryLevel <= 0)
             return false;
         switch (category) {
-        case 0x1000000u:
+        case UNIT_CAT_VEHICLE:
             *kind = 12;
             return true;
-        case 0x400000u:
+        case UNIT_CAT_SHIP:
             *kind = 1;
             return true;
-        case 0xC00000u:
+        case UNIT_CAT_AIRCRAFT:
             *kind = 7;
             return true;
-        case 0x1400000u:
+        case UNIT_CAT_EMPLACEMENT:
             *kind = 18;
             return true;
-        case 0x1800000u:
+        case UNIT_CAT_PERSONNEL:
             *kind = 16;
             return true;
         default:
@@ -188,44 +189,44 @@ bool AITacUnit::GetActorKind(SContact* contact, int32_t* kind)
         }
     }
     // Known types: ships by class, submarines, aircraft.
-    const uint32_t family = type & 0xFFC00000u;
-    if (family == 0x400000u) {
+    const uint32_t family = type & UNIT_CAT_MASK;
+    if (family == UNIT_CAT_SHIP) {
         switch (type) {
-        case 0x400000u:
+        case UNIT_CAT_SHIP:
             *kind = 1;
             return true;
-        case 0x401000u:
-        case 0x402000u:
-        case 0x403000u:
-        case 0x404000u:
-        case 0x405000u:
-        case 0x406000u:
+        case UNIT_TYPE_PC:
+        case UNIT_TYPE_CORVETTE:
+        case UNIT_TYPE_FRIGATE:
+        case UNIT_TYPE_ESCORT:
+        case UNIT_TYPE_DESTROYER:
+        case UNIT_TYPE_MINESWEEPER:
             *kind = 3;
             return true;
-        case 0x407000u:
-        case 0x408000u:
-        case 0x409000u:
-        case 0x40A000u:
-        case 0x40B000u:
+        case UNIT_TYPE_LT_CRUISER:
+        case UNIT_TYPE_CRUISER:
+        case UNIT_TYPE_CARRIER:
+        case UNIT_TYPE_BATTLECRUISER:
+        case UNIT_TYPE_BATTLESHIP:
             *kind = 2;
             return true;
-        case 0x40D000u:
+        case UNIT_TYPE_LANDING:
             *kind = 4;
             return true;
-        case 0x40C000u:
-        case 0x40E000u:
-        case 0x40F000u:
+        case UNIT_TYPE_REPLENISHMENT:
+        case UNIT_TYPE_MERCHANT:
+        case UNIT_TYPE_TANKER:
             *kind = 5;
             return true;
         default:
             return false;
         }
     }
-    if (family == 0x800000u) {
+    if (family == UNIT_CAT_SUBMARINE) {
         *kind = 6;
         return true;
     }
-    if (type >= 0xC00000u && type <= 0xC05000u && (type & 0xFFFu) == 0) {
+    if (type >= UNIT_CAT_AIRCRAFT && type <= UNIT_TYPE_TORPEDO_BOMBER && (type & 0xFFFu) == 0) {
         *kind = 7;
         return true;
     }

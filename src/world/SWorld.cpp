@@ -63,18 +63,7 @@ SWorld::~SWorld()
     m_pAIFactory = nullptr;
     // The route planner serves one mission only.
     DestroyPathEngine();
-    // Groups delete their members through DestroyUnit, which needs the world.
-    for (int i = m_nGroupCnt - 1; i >= 0; --i)
-        DeleteGroup(m_aGroupList[i]);
-    for (int i = m_nUnitCnt - 1; i >= 0; --i)
-        DestroyUnit(m_aUnitList[i]);
-    while (m_pDelayedGroups) {
-        SUnitGroup* g = m_pDelayedGroups;
-        g->SetParent(nullptr);
-        DeleteGroup(g);
-    }
-    while (m_pDelayedUnits)
-        DestroyUnit(m_pDelayedUnits);
+    DeleteUnitsAndGroups();
     for (int a = 0; a < WORLD_SIDE_MAX; ++a) {
         delete m_aAlignedPlots[a];
         m_aAlignedPlots[a] = nullptr;
@@ -108,6 +97,23 @@ SWorld::~SWorld()
     m_pEventTail = nullptr;
     if (g_pWorld == this)
         g_pWorld = nullptr;
+}
+
+void SWorld::DeleteUnitsAndGroups()
+{
+    // Groups delete their members through DestroyUnit, which needs the world.
+    for (int i = m_nGroupCnt - 1; i >= 0; --i)
+        DeleteGroup(m_aGroupList[i]);
+    for (int i = m_nUnitCnt - 1; i >= 0; --i)
+        DestroyUnit(m_aUnitList[i]);
+    while (m_pDelayedGroups) {
+        SUnitGroup* g = m_pDelayedGroups;
+        g->SetParent(nullptr);
+        DeleteGroup(g);
+    }
+    while (m_pDelayedUnits)
+        DestroyUnit(m_pDelayedUnits);
+    m_pLocalCommandGroup = nullptr;
 }
 
 bool SWorld::ResolveAIObject(UProfile* profile, const char* section, SSideInfo* side)
@@ -147,7 +153,7 @@ SBase* SWorld::CreateBase()
     return new SBase();
 }
 
-int SWorld::GetGroupCategory(const char* keyword)
+int SWorld::LookUpGroupCategory(const char* keyword)
 {
     static const struct
     {
@@ -171,7 +177,15 @@ int SWorld::GetGroupCategory(const char* keyword)
     for (const auto& row : table)
         if (keyword && strcasecmp(keyword, row.name) == 0)
             return row.code;
-    FatalError(-1, "eCat = UNIT_GROUP_UNKNOWN", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    return 0;
+}
+
+int SWorld::GetGroupCategory(const char* keyword)
+{
+    const int code = LookUpGroupCategory(keyword);
+    if (code == 0)
+        FatalError(-1, "eCat = UNIT_GROUP_UNKNOWN", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    return code;
 }
 
 SUnit* SWorld::CreateUnit(uint32_t, int32_t, const char*, const char*, uint32_t)
@@ -707,7 +721,7 @@ bool SWorld::IsFeatureEnabled(const SUnit* unit, uint32_t flag) const
 
 // ---- Static lookups -----------------------------------------------------------
 
-uint32_t SWorld::GetUnitCategory(const char* keyword)
+uint32_t SWorld::LookUpUnitCategory(const char* keyword)
 {
     static const struct
     {
@@ -724,7 +738,15 @@ uint32_t SWorld::GetUnitCategory(const char* keyword)
     for (const auto& row : table)
         if (keyword && strcasecmp(keyword, row.name) == 0)
             return row.code;
-    FatalError(-1, "return UNIT_CAT_UNKNOWN", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    return 0;
+}
+
+uint32_t SWorld::GetUnitCategory(const char* keyword)
+{
+    const uint32_t code = LookUpUnitCategory(keyword);
+    if (code == 0)
+        FatalError(-1, "return UNIT_CAT_UNKNOWN", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    return code;
 }
 
 float SWorld::GetDepthFromName(const char* name)

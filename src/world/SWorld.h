@@ -176,6 +176,9 @@ public:
     int32_t PeekNextUnitId() const { return m_nNextUnitId; }
     SUnit* GetUnit(int i) const { return (i >= 0 && i < WORLD_UNIT_MAX) ? m_aUnitList[i] : nullptr; }
 
+    // Every unit and group, entered or waiting to enter, deleted.
+    void DeleteUnitsAndGroups();
+
     // Groups.
     void AddGroup(SUnitGroup* group);
     void RemoveGroup(SUnitGroup* group);
@@ -254,6 +257,10 @@ public:
 
     // Static lookups.
     static uint32_t GetUnitCategory(const char* keyword);
+    // The same two lookups answering 0 for a keyword they do not know, for
+    // readers of scenario files, which must not end the program on one.
+    static uint32_t LookUpUnitCategory(const char* keyword);
+    static int LookUpGroupCategory(const char* keyword);
     static float GetDepthFromName(const char* name);
 
     // Origin.

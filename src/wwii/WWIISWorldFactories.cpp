@@ -1,0 +1,172 @@
+// The world as the factory of the war: units by their category, systems by
+// their id, projectiles by their type.
+
+#include "wwii/WWIISWorld.h"
+
+#include "engine/PLog.h"
+#include "engine/UProfile.h"
+#include "systems/SAmmoStore.h"
+#include "systems/SDirectorTorpedo.h"
+#include "systems/SObjectShip.h"
+#include "systems/SObjectSubmarine.h"
+#include "systems/SProjectile.h"
+#include "systems/SWeapon2.h"
+#include "systems/SWeaponDirector.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
+#include "world/SWorldFatal.h"
+#include "wwii/WWIISCodes.h"
+
+#include <strings.h>
+
+namespace {
+
+// A unit of the engine's own class with a body of its kind.
+// Stand-in until the war layer's unit classes are built: the vessels (with
+// this issue's unit classes), the aircraft (the guns and aircraft issue) and
+// the emplacements and ordnance (their own issue) replace it.
+SUnit* NewPlainUnit(uint32_t category, int32_t id, const char* name, const char* shortName)
+{
+    SUnit* unit = new SUnit(category, id, name, shortName);
+    if (!unit->GetPhysicsObject()) {
+        if (category == UNIT_CAT_SHIP)
+            unit->SetPhysicsObject(new SObjectShip(unit, name));
+        else if (category == UNIT_CAT_SUBMARINE)
+            unit->SetPhysicsObject(new SObjectSubmarine(unit, name));
+        else
+            unit->SetPhysicsObject(new SObject(unit, name));
+    }
+    return unit;
+}
+
+} // namespace
+
+SUnit* WWIISWorld::CreateUnit(
+    uint32_t typeCode, int32_t id, const char* name, const char* shortName, uint32_t controlFlags)
+{
+    const uint32_t category = UnitCategoryOf(typeCode);
+    SUnit* unit = nullptr;
+    switch (category) {
+    case UNIT_CAT_SHIP:
+    case UNIT_CAT_SUBMARINE:
+    case UNIT_CAT_VEHICLE:
+    case UNIT_CAT_PERSONNEL:
+    case UNIT_CAT_EMPLACEMENT:
+    case UNIT_CAT_ORDNANCE:
+        unit = NewPlainUnit(category, id, name, shortName);
+        break;
+    case UNIT_CAT_AIRCRAFT:
+        // Only an aircraft takes the flags: helicopter and VTOL.
+        unit = NewPlainUnit(category, id, name, shortName);
+        unit->SetControlFlags(controlFlags & (UNIT_CTRL_HELICOPTER | UNIT_CTRL_VTOL));
+        break;
+    default:
+        FatalError(-1, "Unknown unit category.", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    }
+    // The unit keeps the code it was made for. From a definition that is the
+    // bare category until its TYPE is read; the reader of a saved world
+    // passes the full code, which the unit's block must then match.
+    unit->m_uType = typeCode;
+    return unit;
+}
+
+SUnit* WWIISWorld::CreateUnitFromDefinition(
+    UProfile* unitProfile, int32_t id, const char* name, const char* shortName)
+{
+    char category[PROFILE_VALUE_LENGTH];
+    if (!unitProfile->GetString("UNIT", "Category", category, "", (int)sizeof category)) {
+        ReportLoadFault(unitProfile, "UNIT", "Category", "missing");
+        return nullptr;
+    }
+    if (strcasecmp(category, "SHIP") == 0)
+        return CreateUnit(UNIT_CAT_SHIP, id, name, shortName, 0);
+    if (strcasecmp(category, "SUBMARINE") == 0) {
+        // The deepest torpedo launch (MaxTorpedoLaunchDepth) belongs to the
+        // vessel class, which reads it here once it stands in for the
+        // engine's unit.
+        return CreateUnit(UNIT_CAT_SUBMARINE, id, name, shortName, 0);
+    }
+    if (strcasecmp(category, "AIRCRAFT") == 0) {
+        char type[PROFILE_VALUE_LENGTH];
+        if (!unitProfile->GetString("UNIT", "TYPE", type, "", (int)sizeof type)) {
+            ReportLoadFault(unitProfile, "UNIT", "TYPE", "missing");
+            return nullptr;
+        }
+        bool helicopter = false, vtol = false;
+        unitProfile->GetBool("UNIT", "Helicopter", &helicopter, false);
+        unitProfile->GetBool("UNIT", "VTOL", &vtol, false);
+        const uint32_t code = UnitTypeCode(UNIT_CAT_AIRCRAFT, type);
+        if (!code) {
+            ReportLoadFault(unitProfile, "UNIT", "TYPE", "Unknown unit type");
+            return nullptr;
+        }
+        const uint32_t flags = (helicopter ? UNIT_CTRL_HELICOPTER : 0u) | (vtol ? UNIT_CTRL_VTOL : 0u);
+        return CreateUnit(code, id, name, shortName, flags);
+    }
+    if (strcasecmp(category, "EMPLACEMENT") == 0)
+        return CreateUnit(UNIT_CAT_EMPLACEMENT, id, name, shortName, 0);
+    if (strcasecmp(category, "VEHICLE") == 0)
+        return CreateUnit(UNIT_CAT_VEHICLE, id, name, shortName, 0);
+    if (strcasecmp(category, "PERSONNEL") == 0)
+        return CreateUnit(UNIT_CAT_PERSONNEL, id, name, shortName, 0);
+    // Ordnance comes from ammunition files, never from a unit's definition.
+    ReportLoadFault(unitProfile, "UNIT", "Category", "Unknown unit category.");
+    return nullptr;
+}
+
+SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
+{
+    // The war layer's weapons, directors and stores (ids 31 to 35 and 41 to
+    // 44). Their own classes come with the torpedoes issue (torpedo weapon
+    // 32, torpedo director 42, the stores 44 and the depth charges 33, 35,
+    // 41) and the guns and aircraft issue (turret 31, bombs 34, gun director
+    // 43); until they land the engine's classes of those ids stand in, so
+    // that ships are built and armed.
+    SSystem* pSystem = nullptr;
+    switch (type) {
+    case SYSTEM_ID_GUN_TURRET:
+        pSystem = unit ? new SWeaponTurret(unit) : SSystem::CreateByType(type);
+        break;
+    case SYSTEM_ID_TORPEDO_WEAPON:
+    case SYSTEM_ID_DEPTH_CHARGE_RACK:
+    case SYSTEM_ID_BOMB_WEAPON:
+    case SYSTEM_ID_DEPTH_CHARGE_THROWER:
+        pSystem = unit ? new SWeapon2(type, unit) : SSystem::CreateByType(type);
+        break;
+    case SYSTEM_ID_DEPTH_CHARGE_DIRECTOR:
+    case SYSTEM_ID_GUN_DIRECTOR:
+        pSystem = unit ? new SWeaponDirector(type, unit, number) : SSystem::CreateByType(type);
+        break;
+    case SYSTEM_ID_TORPEDO_DIRECTOR:
+        pSystem = unit ? new SDirectorTorpedo(type, unit, number) : SSystem::CreateByType(type);
+        break;
+    case SYSTEM_ID_AMMO_STORE:
+        // The store never takes the unit here: it is filed with one later.
+        pSystem = SSystem::CreateByType(type);
+        break;
+    default:
+        return SWorld::CreateSystem(type, unit, number);
+    }
+    WORLD_FATAL_IF(pSystem == 0);
+    return pSystem;
+}
+
+SSystem* WWIISWorld::CloneSystem(SSystem* system, SUnit* unit)
+{
+    // Ids 31 to 35 and 40 to 44 copy through their classes' copy
+    // constructors; while the engine's classes stand in for the war layer's
+    // (see CreateSystem), the engine's copy makers serve all of them.
+    return SWorld::CloneSystem(system, unit);
+}
+
+SProjectile* WWIISWorld::CreateProjectile(uint32_t type)
+{
+    if (!IsProjectileType(type)) {
+        LogPrintf("Unknown projectile type. %u\n", type);
+        return nullptr;
+    }
+    // Shells, torpedoes, depth charges and bombs get their classes with the
+    // guns and aircraft and the torpedoes issues; until then an engine
+    // projectile of the type stands in for each.
+    return new SProjectile(type, 0);
+}
