@@ -1,4 +1,4 @@
-#include "support/ScenarioWorld.h"
+#include "support/ScenarioFixture.h"
 
 #include "world/SBase.h"
 #include "world/SContact.h"

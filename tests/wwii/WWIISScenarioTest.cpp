@@ -1,5 +1,5 @@
 #include "support/LogReset.h"
-#include "support/ScenarioWorld.h"
+#include "support/ScenarioFixture.h"
 #include "support/ScratchFolder.h"
 #include "support/TempFolder.h"
 

@@ -1,4 +1,4 @@
-#include "support/ScenarioWorld.h"
+#include "support/ScenarioFixture.h"
 
 #include "engine/PFile.h"
 #include "world/SUnitGroup.h"
