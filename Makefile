@@ -17,7 +17,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
   alsa-utils sox clang \
   libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta \
-  librsvg2-bin libpng-dev ffmpeg
+  librsvg2-bin libpng-dev ffmpeg espeak-ng
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

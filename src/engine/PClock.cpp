@@ -41,9 +41,26 @@ PClock::PClock()
     SeedRandom(port::GetCalendarTime());
 }
 
+bool PClock::c_bStepped = false;
+double PClock::c_dSteppedMs = 0.0;
+
 uint32_t PClock::GetElapsed() const
 {
+    if (c_bStepped)
+        return static_cast<uint32_t>(static_cast<uint64_t>(c_dSteppedMs));
     return port::GetTickCount() - m_uStartTick;
+}
+
+void PClock::SetStepped(bool stepped)
+{
+    c_bStepped = stepped;
+    c_dSteppedMs = 0.0;
+}
+
+void PClock::Step(double seconds)
+{
+    if (seconds > 0.0)
+        c_dSteppedMs += seconds * 1000.0;
 }
 
 void SeedRandom(uint32_t seed)

@@ -13,6 +13,17 @@ public:
     uint32_t GetElapsed() const;
 
     uint32_t m_uStartTick;
+
+    // A headless run's clock: while stepped, every clock answers the time the
+    // runner has stepped it to, so every millisecond timer of the program
+    // runs in simulated time.
+    static void SetStepped(bool stepped);
+    static bool IsStepped() { return c_bStepped; }
+    static void Step(double seconds);
+
+private:
+    static bool c_bStepped;
+    static double c_dSteppedMs;
 };
 
 extern PClock* g_pClock;

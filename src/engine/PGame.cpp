@@ -17,6 +17,7 @@
 #include "port/PortTime.h"
 #include "port/Window.h"
 #include "render/BEngine.h"
+#include "scene/RMaterialLibrary.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialogState.h"
 
@@ -105,6 +106,8 @@ void PGame::Terminate()
 {
     if (g_pTopHandler != nullptr)
         g_pTopHandler->DoTerminate();
+    // The scenes are gone: nothing holds the shared default material now.
+    RMaterialLibrary::ReleaseDefaultMaterial();
 
     delete g_pCmpsitr;
     g_pCmpsitr = nullptr;

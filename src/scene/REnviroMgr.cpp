@@ -40,7 +40,16 @@ RLightObject* g_pMoonLight = nullptr;
 
 const float g_afFogDensity[ENVIRO_FOG_ROWS] = { 0.04f, 0.08f, 0.15f, 0.3f, 0.6f, 1.2f, 2.4f, 4.8f, 9.6f };
 const float g_afFogStart[ENVIRO_FOG_ROWS] = { 12000, 6000, 3000, 1500, 10, 10, 10, 10, 10 };
-const float g_afFogEnd[ENVIRO_FOG_ROWS] = { 140000, 50000, 20000, 9000, 6500, 4000, 2000, 1000, 500 };
+namespace {
+const float c_afFogEndDefault[ENVIRO_FOG_ROWS] = { 140000, 50000, 20000, 9000, 6500, 4000, 2000, 1000, 500 };
+}
+float g_afFogEnd[ENVIRO_FOG_ROWS] = { 140000, 50000, 20000, 9000, 6500, 4000, 2000, 1000, 500 };
+
+void ResetEnviroFogTable()
+{
+    for (int32_t i = 0; i < ENVIRO_FOG_ROWS; ++i)
+        g_afFogEnd[i] = c_afFogEndDefault[i];
+}
 
 const UColor g_cDayZenith(0x80, 0xC0, 0xF0, 0xFF);
 const UColor g_cTwilightZenith(0xA0, 0xB0, 0xE0, 0xFF);

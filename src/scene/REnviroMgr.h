@@ -57,7 +57,10 @@ struct RFlare
 constexpr int32_t ENVIRO_FOG_ROWS = 9;
 extern const float g_afFogDensity[ENVIRO_FOG_ROWS];
 extern const float g_afFogStart[ENVIRO_FOG_ROWS]; // metres
-extern const float g_afFogEnd[ENVIRO_FOG_ROWS]; // metres
+// Where the fog ends; the sim draws the three clearest classes nearer, so the
+// table can be changed and put back.
+extern float g_afFogEnd[ENVIRO_FOG_ROWS]; // metres
+void ResetEnviroFogTable();
 
 // Colours of the sky and the lights through the day (0..255 for colours,
 // 0..1 for light vectors).

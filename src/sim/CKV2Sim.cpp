@@ -1,25 +1,69 @@
 #include "sim/CKV2Sim.h"
 
+#include "charts/CNavalGrid.h"
+#include "engine/PClock.h"
 #include "engine/PConfig.h"
+#include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
-#include "engine/TPtrMgr.h"
-#include "port/Window.h"
+#include "engine/PSoundMgr.h"
+#include "engine/PUserTree.h"
+#include "engine/UObjectRegistry.h"
+#include "engine/UTokenTable.h"
+#include "net/CNetSession.h"
 #include "render/BEngine.h"
-#include "render/BEngineStartup.h"
+#include "render/BImage.h"
+#include "scene/RCamera.h"
+#include "scene/REnviroMgr.h"
+#include "scene/RParticle.h"
+#include "scene/RScene.h"
+#include "scene/RViewport.h"
+#include "sim/CKV2WorldStandIn.h"
+#include "sim/CRealismSettings.h"
+#include "sim/CSimModule.h"
+#include "sim/CStationStandIn.h"
+#include "sim/CSubControl.h"
+#include "sim/CViewList.h"
+#include "sim/SimDebugLines.h"
+#include "sim/SimSoundLogSeam.h"
+#include "ui/ICmpsitr.h"
+#include "ui/IDialog.h"
+#include "ui/IInterfaceArt.h"
+#include "ui/ITxtOvly.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
+BImage* g_pCursorImage = nullptr;
+PPath g_pathText { PPath::EmptyTag {} };
+UTokenTable* g_pStringTable = nullptr;
+bool g_bMultiplayer = false;
+bool g_bExternalViewAllowed = false;
+bool g_bFullCameraElevation = false;
+uint32_t g_nLastFrameTick = 0;
+int32_t g_nGameState = 0;
+
 namespace {
 
-// The modules during which the program may quit: the multiplayer lobby and
-// the two results screens.
-constexpr int32_t MODULE_MULTIPLAYER = 18;
-constexpr int32_t MODULE_MULTI_RESULTS = 20;
+constexpr int32_t STRING_TABLE_SIZE = 1024;
+constexpr int32_t CURSOR_IMAGE_USE = 18;
+// The periscope's head must be above a fifth of its travel to look out.
+constexpr float PERISCOPE_VIEW_FRACTION = 0.2f;
+constexpr int32_t SUB_SYSTEM_PERISCOPE = 17;
 
-constexpr uint32_t KEY_ESCAPE = 1;
-constexpr uint32_t KEY_A = 30;
+// The fog of the three clearest visibility classes ends nearer in the sim
+// than the environment's own table has it: the far sea beyond is never drawn.
+constexpr float SIM_FAR_DISTANCES[3] = { 16000.0f, 14000.0f, 12000.0f };
+
+// The modules that need the boat on the surface.
+bool NeedsSurface(int32_t module)
+{
+    return module == MODULE_DECK_GUN || module == MODULE_MACHINE_GUNS || module == MODULE_UZO
+        || module == MODULE_BRIDGE;
+}
 
 } // namespace
 
@@ -29,30 +73,195 @@ CKV2Sim::CKV2Sim()
     m_sPlayerName[0] = '\0';
     m_sSaveName[0] = '\0';
     std::strcpy(m_sInsignia, "2Roriz");
+    std::strcpy(m_sLoadText, "Loading Mission");
+    RegisterStandInModules();
+    for (int i = 0; i < 3; ++i)
+        g_afFogEnd[i] = SIM_FAR_DISTANCES[i];
+    // Program-wide state of an earlier mission in this process.
+    g_realism.Reset();
+    g_bMultiplayer = false;
+    g_bExternalViewAllowed = false;
+    g_bFullCameraElevation = false;
+    g_nGameState = 0;
+    g_nLastFrameTick = 0;
 }
 
-CKV2Sim::~CKV2Sim() = default;
-
-bool CKV2Sim::InitDisplay()
+CKV2Sim::~CKV2Sim()
 {
-    // Without settings the display cannot start: the configuration program
-    // gets this program's name and runs first.
-    if (g_pConfig == nullptr) {
-        char own[EXE_NAME_LENGTH + 4];
-        std::snprintf(own, sizeof(own), "%s.exe", g_sExeName);
-        LaunchConfigure(own);
-        return false;
+    ResetEnviroFogTable();
+}
+
+float CKV2Sim::GetCurrentMissionTime()
+{
+    return CKV2WorldStandIn::GetMissionTime();
+}
+
+// ---- start-up
+
+bool CKV2Sim::DoInitialize()
+{
+    RegisterStoreTypes();
+
+    if (g_pEngine != nullptr) {
+        g_pCursorImage = LoadInterfaceImage("Arrow", CURSOR_IMAGE_USE, 0);
+        if (g_pCursorImage != nullptr)
+            ICmpsitr::CreateCursor(g_pCursorImage, 1, 1, nullptr);
     }
-    int32_t width = g_pConfig->m_nDDrawWidth > 0 ? g_pConfig->m_nDDrawWidth : m_nScreenWidth;
-    int32_t height = g_pConfig->m_nDDrawHeight > 0 ? g_pConfig->m_nDDrawHeight : m_nScreenHeight;
-    // Without a display the window cannot open: the render start tells the
-    // player so (the null device runs without one).
-    port::CreateMainWindow(g_sExeName, width, height, false);
-    if (InitD3DEngine(true, width, height, g_pConfig->m_nDDrawDepth, false) != 0 || g_pEngine == nullptr)
-        return false;
-    m_nScreenWidth = width;
-    m_nScreenHeight = height;
-    return true;
+    Activate();
+
+    UPoint origin { 80, 80 };
+    CreateDebugLines(origin);
+    ShowDebugLines(false);
+
+    m_pScene = new RScene;
+
+    ReadCommandLine();
+
+    SimSoundLogSeam::CreateSoundControl();
+    g_bExternalViewAllowed = g_realism.IsSet(CRealismSettings::EXTERNAL_VIEW);
+
+    g_pathText = g_pathHome;
+    g_pathText.ToParent();
+    g_pathText.ToSubFolder("Text");
+    g_pathText.ToSubFolder(
+        g_pConfig != nullptr && g_pConfig->m_sLanguage[0] != '\0' ? g_pConfig->m_sLanguage : "English");
+    g_pStringTable = new UTokenTable(STRING_TABLE_SIZE);
+    if (!g_pStringTable->Load(g_pathText, "Sim.stb"))
+        LogPrintf("Unable to load the string table Sim.stb from %s\n", g_pathText.GetText());
+    IDialog::c_pDictionary = g_pStringTable;
+    std::snprintf(m_sLoadText, sizeof(m_sLoadText), "%s", g_pStringTable->GetText("LOAD_TEXT", true));
+
+    DrawLoadScreen();
+
+    {
+        const PPath saved = g_pathCurrent;
+        g_pathCurrent = g_pathHome;
+        PPath pyro = g_pathHome;
+        pyro.ToSubFolder("Art");
+        pyro.ToSubFolder("Pyro");
+        RParticle::LoadDefinitions(pyro, "Pyro.psf");
+        m_bParticlesLoaded = true;
+        g_pathCurrent = saved;
+    }
+
+    if (IsMultiplayer()) {
+        m_bStandAlone = false;
+        if (!InitNetwork())
+            return false;
+        char value[8];
+        m_bHost = FindArg("-h", value);
+        SelectModuleByName("Multiplayer", 0);
+        FlushKeyboard();
+        return true;
+    }
+
+    const bool loaded = LoadScenario();
+    m_fMissionTime = GetCurrentMissionTime();
+    if (loaded)
+        m_bMissionLoaded = 1;
+    FlushKeyboard();
+    return loaded;
+}
+
+// ---- the frame
+
+void CKV2Sim::DoUpdate()
+{
+    IHandler::DoUpdate();
+    if (g_pEngine == nullptr)
+        return;
+
+    bool draw3D = true;
+    if (g_pWorld != nullptr) {
+        g_pWorld->Update();
+        const float now = GetCurrentMissionTime();
+        const float dt = now - m_fMissionTime;
+        m_fMissionTime = now;
+        if (m_pScene != nullptr) {
+            m_pScene->Update(dt);
+            m_pScene->UpdateSorted(dt);
+        }
+        if (g_pTopHandler != nullptr)
+            g_pTopHandler->DoMessage(reinterpret_cast<intptr_t>(this), 1004, 0, 0);
+
+        if (m_nModID == MODULE_PERISCOPE && g_pSubControl != nullptr) {
+            const float raised = g_pSubControl->m_fPeriMax > 0.0f
+                ? g_pSubControl->m_fPeriHeight / g_pSubControl->m_fPeriMax
+                : 0.0f;
+            if (raised <= PERISCOPE_VIEW_FRACTION
+                || g_pSubControl->GetSystemDamage(SUB_SYSTEM_PERISCOPE) != 0)
+                draw3D = false;
+        }
+        if (g_pREnviroMgr != nullptr && m_pCamera != nullptr) {
+            g_pREnviroMgr->Update(m_pCamera);
+            if (draw3D && m_pViewList != nullptr && m_pViewList->GetEnabledCount() > 0)
+                g_pREnviroMgr->RenderReflection(m_pCamera);
+        }
+        if (auto* world = CKV2WorldStandIn::Get()) {
+            world->StreamBases(m_pScene, m_pCamera);
+            const bool showAll = g_pREnviroMgr == nullptr || g_pREnviroMgr->m_pFocusUnit != m_pTestUnit;
+            world->UpdateUnitVisibility(showAll);
+        }
+        if (m_nEndTick != 0 && g_pClock != nullptr && g_pClock->GetElapsed() > m_nEndTick) {
+            m_nEndTick = 0;
+            PostMessage(reinterpret_cast<intptr_t>(this), 2003, 0);
+        } else if (NeedsSurface(m_nModID) && g_pSubControl != nullptr && !g_pSubControl->IsSurfaced()) {
+            PostMessage(reinterpret_cast<intptr_t>(this), 1003, MODULE_PERISCOPE);
+        }
+    }
+
+    g_nLastFrameTick = g_pClock != nullptr ? g_pClock->GetElapsed() : 0;
+
+    if (m_pScene != nullptr) {
+        g_pEngine->BeginFrame(nullptr);
+        if (g_pCmpsitr != nullptr)
+            g_pCmpsitr->DrawBackground();
+        if (m_bModule3D && draw3D && m_pViewList != nullptr)
+            m_pViewList->Render();
+        if (g_pCmpsitr != nullptr)
+            g_pCmpsitr->DrawForeground();
+        g_pEngine->EndFrame();
+        if (g_pCmpsitr != nullptr)
+            g_pCmpsitr->ClearDirty();
+    }
+}
+
+// ---- slots that do nothing in the sim
+
+void CKV2Sim::DoDeactivate() { }
+void CKV2Sim::DoActivate() { }
+void CKV2Sim::DoSpare7() { }
+void CKV2Sim::DoJoyAxis(int32_t, int32_t, bool, bool) { }
+void CKV2Sim::DoJoyButtonDown(int32_t) { }
+void CKV2Sim::DoJoyButtonUp(int32_t) { }
+void CKV2Sim::DoControlActuate(int32_t) { }
+void CKV2Sim::DoControlState(int32_t, int32_t) { }
+
+bool CKV2Sim::DoQueryQuit()
+{
+    if (g_pEngine == nullptr)
+        return true;
+    return m_nModID == MODULE_MULTIPLAYER || m_nModID == MODULE_RESULTS || m_nModID == MODULE_MULTI_RESULTS;
+}
+
+void CKV2Sim::DoControlHover(IControl* control, bool entering)
+{
+    if (pModuleCurrent == nullptr || control == m_pHoverControl)
+        return;
+    IControl* const outer = m_pHoverControl;
+    m_pHoverControl = control;
+    pModuleCurrent->DoControlHover(control, entering);
+    m_pHoverControl = outer;
+}
+
+void CKV2Sim::DoOverlayHover(IOverlay* overlay, bool entering)
+{
+    if (pModuleCurrent == nullptr || overlay == m_pHoverOverlay)
+        return;
+    IOverlay* const outer = m_pHoverOverlay;
+    m_pHoverOverlay = overlay;
+    pModuleCurrent->DoOverlayHover(overlay, entering);
+    m_pHoverOverlay = outer;
 }
 
 void CKV2Sim::CreatePtrMgr()
@@ -68,67 +277,220 @@ void CKV2Sim::HideMessage()
         HandleClose();
 }
 
-bool CKV2Sim::DoInitialize()
-{
-    char value[128];
-    m_bCampaignScenario = FindArg("-c", value);
-    char campaignCode[sizeof(value)];
-    std::snprintf(campaignCode, sizeof(campaignCode), "%s", m_bCampaignScenario ? value : "");
-    m_bShellScenario = FindArg("-l", m_sShellCode);
-    if (!FindArg("-i", m_sInsignia))
-        std::strcpy(m_sInsignia, "2Roriz");
-    LogPrintf("m_bCampaignScenario %s\n", campaignCode);
-    LogPrintf("m_bShellScenario %s\n", m_sShellCode);
+// ---- modules
 
-    if (m_bShellScenario) {
-        m_bStandAlone = false;
-        m_bLoadSavedGame = m_sShellCode[0] == 'f';
-    } else if (!m_bCampaignScenario) {
-        char unused[8];
-        m_bLoadSavedGame = FindArg("-LSG", unused);
+bool CKV2Sim::SelectModule(int32_t id, int32_t createArg)
+{
+    if (id < 0 || id >= MODULE_CNT || id == m_nModID)
+        return false;
+    if (pModuleCurrent != nullptr)
+        CloseModule();
+    if (g_pEngine != nullptr)
+        g_pEngine->EvictTextures();
+    m_nPrevModID = m_nModID;
+    m_nModID = id;
+    if ((id == MODULE_NAVIGATION || id == MODULE_TORPEDO) && g_pTopHandler != nullptr)
+        g_pTopHandler->PostMessage(reinterpret_cast<intptr_t>(this), 3211, 0);
+
+    CSimModuleCreator creator = FindSimModuleCreator(id);
+    pModuleCurrent = creator != nullptr ? creator(id, m_bHost, m_pCamera, m_pViewport, m_pScene) : nullptr;
+    if (pModuleCurrent == nullptr || !pModuleCurrent->Create(createArg != 0 ? this : nullptr))
+        FatalError(-1, GetModuleFailureText(id), __LINE__, __FILE__, __TIMESTAMP__);
+
+    if (id == MODULE_RESULTS && m_bCampaignScenario)
+        pModuleCurrent->MarkDone(true);
+
+    pModuleCurrent->ApplyViewport();
+    m_bModule3D = pModuleCurrent->m_b3DView;
+    if (m_pViewList != nullptr) {
+        m_pViewList->EnableView(0, m_bModule3D);
+        m_pViewList->OnModuleSelected(id);
+    }
+    if (auto* world = CKV2WorldStandIn::Get())
+        world->OnModuleSelected(id);
+
+    if (g_pCursorImage != nullptr) {
+        ICmpsitr::SetCursor(g_pCursorImage, 1, 1, nullptr, nullptr, false);
+        ICmpsitr::ShowCursor(true);
+    }
+    return pModuleCurrent != nullptr;
+}
+
+bool CKV2Sim::SelectModuleByName(const char* name, int32_t createArg)
+{
+    if (name == nullptr)
+        return false;
+    for (const CModuleRow& row : c_aModuleTable)
+        if (std::strcmp(row.name, name) == 0)
+            return SelectModule(row.id, createArg);
+    return false;
+}
+
+void CKV2Sim::CloseModule()
+{
+    if (pModuleCurrent == nullptr)
+        return;
+    pModuleCurrent->Close();
+    delete pModuleCurrent;
+    pModuleCurrent = nullptr;
+}
+
+// ---- end of the mission
+
+void CKV2Sim::ShowResults()
+{
+    if (auto* world = CKV2WorldStandIn::Get())
+        world->DecideOutcome(m_nForcedOutcome, m_bAbandoned);
+
+    SelectModule(MODULE_RESULTS, 0);
+    if (pModuleCurrent == nullptr || m_nModID != MODULE_RESULTS)
+        FatalError(
+            -1, "pModuleCurrent == 0 || m_nModID != MODULE_RESULTS", __LINE__, __FILE__, __TIMESTAMP__);
+
+    // A numbered save offers the first number of its series again.
+    if (m_sSaveName[0] == '\0') {
+        if (m_sPlayerName[0] != '\0')
+            pModuleCurrent->SetSaveName(m_sPlayerName);
     } else {
-        m_bLoadSavedGame = campaignCode[0] == 'f';
+        char name[33];
+        const size_t len = std::strlen(m_sSaveName);
+        std::snprintf(name, sizeof(name), "%.32s", m_sSaveName);
+        if (len >= 4 && len <= 32 && std::isdigit(static_cast<unsigned char>(name[len - 1]))
+            && std::isdigit(static_cast<unsigned char>(name[len - 2]))
+            && std::isdigit(static_cast<unsigned char>(name[len - 3])))
+            std::memcpy(name + len - 3, "001", 3);
+        pModuleCurrent->SetSaveName(name);
     }
 
-    if (!FindArg("-p", m_sPlayerName))
-        m_sPlayerName[0] = '\0';
-    LogPrintf("m_sPlayerName %s\n", m_sPlayerName);
-    return true;
+    std::string folder;
+    if (GetSaveFolder(folder))
+        pModuleCurrent->SetSaveFolder(folder.c_str());
+    else
+        pModuleCurrent->MarkDone(true);
 }
+
+void CKV2Sim::EndMission()
+{
+    ShowResults();
+    if (pModuleCurrent != nullptr)
+        pModuleCurrent->MarkDone(true);
+}
+
+// ---- end of the program
 
 void CKV2Sim::DoTerminate()
 {
-    // Hand back to the front end, unless the mission came from Sim.ini.
-    if (m_bStandAlone || IsLaunchPending() || !(m_bCampaignScenario || m_bShellScenario))
-        return;
-    char args[512];
-    int len = std::snprintf(args, sizeof(args), "-n%c", m_sShellCode[0] != '\0' ? m_sShellCode[0] : ' ');
-    if (m_bCampaignScenario && len < static_cast<int>(sizeof(args)))
-        len += std::snprintf(args + len, sizeof(args) - len, " -c");
-    if (m_sSaveName[0] != '\0' && len < static_cast<int>(sizeof(args)))
-        std::snprintf(args + len, sizeof(args) - len, " -s\"%s\"", m_sSaveName);
-    PPath shell(g_pathHome);
-    shell.ToParent();
-    shell.ToSubFolder("Shell");
-    SetLaunch(shell, "Shell", args);
+    if (g_pSoundMgr != nullptr)
+        g_pSoundMgr->DetachListener();
+    CloseModule();
+    delete m_pViewList;
+    m_pViewList = nullptr;
+    g_pSubControl = nullptr;
+    DeleteMissionObjects();
+
+    ICmpsitr::RemoveCursor(true);
+    g_pCursorImage = nullptr;
+    ResetDebugLines();
+
+    HandBack();
 }
 
-bool CKV2Sim::DoQueryQuit()
+void CKV2Sim::DeleteMissionObjects()
 {
-    if (g_pEngine == nullptr || m_nModID < 0)
-        return true;
-    return m_nModID >= MODULE_MULTIPLAYER && m_nModID <= MODULE_MULTI_RESULTS;
-}
+    // The boat control goes before the world it reads.
+    delete g_pSubControl;
+    g_pSubControl = nullptr;
 
-void CKV2Sim::DoKeyUp(uint32_t key, bool shift, bool ctrl)
-{
-    if (key == KEY_ESCAPE) {
-        // The results screen closes the mission; until it exists, Esc asks
-        // to end the program.
-        RequestQuit();
-        return;
+    if (m_pScene != nullptr) {
+        m_pScene->DeleteObjects();
+        // The scene's objects are gone: no unit may keep pointing at its
+        // model. The table has holes, so every slot is looked at.
+        if (g_pWorld != nullptr)
+            for (int32_t i = 0; i < WORLD_UNIT_MAX; ++i)
+                if (SUnit* unit = g_pWorld->GetUnit(i))
+                    if (SObject* body = unit->GetPhysicsObject())
+                        body->SetRenderObject(nullptr);
     }
-    if (key == KEY_A)
+    delete g_pREnviroMgr;
+    g_pREnviroMgr = nullptr;
+    if (m_pScene != nullptr) {
+        m_pScene->DeleteFarObjects();
+        delete m_pScene;
+        m_pScene = nullptr;
+    }
+    if (m_bParticlesLoaded) {
+        RParticle::Unload();
+        m_bParticlesLoaded = false;
+    }
+    delete m_pViewport;
+    m_pViewport = nullptr;
+    delete m_pCamera;
+    m_pCamera = nullptr;
+    delete g_pWorld;
+    g_pWorld = nullptr;
+    m_pTestUnit = nullptr;
+    SimSoundLogSeam::DeleteMessageLog();
+    if (g_pEngine != nullptr && g_nDefaultFont >= 0)
+        g_pEngine->FreeFont(g_nDefaultFont);
+    SimSoundLogSeam::DeleteSoundControl();
+    delete g_pNavalGrid;
+    g_pNavalGrid = nullptr;
+    m_spLoadImg = nullptr;
+    if (IDialog::c_pDictionary == g_pStringTable)
+        IDialog::c_pDictionary = nullptr;
+    delete g_pStringTable;
+    g_pStringTable = nullptr;
+}
+
+// ---- the main loop's pass
+
+void CKV2Sim::Idle()
+{
+    auto* session = dynamic_cast<CNetSession*>(g_pNetwork);
+    if (session == nullptr || !session->IsActive())
         return;
-    IHandler::DoKeyUp(key, shift, ctrl);
+    if (m_nModID == MODULE_MULTIPLAYER && pModuleCurrent != nullptr)
+        pModuleCurrent->IdlePass();
+    char text[256];
+    if (m_nModID == MODULE_MULTI_RESULTS && pModuleCurrent != nullptr)
+        while (session->PopText(text, sizeof(text)))
+            pModuleCurrent->AddChatText(text);
+    if (SimSoundLogSeam::HasMessageLog())
+        while (session->PopText(text, sizeof(text)))
+            SimSoundLogSeam::AddLogLine(text);
+    session->ProbeLatency();
+    if (session->IsActive())
+        session->Update();
+}
+
+// ---- screenshots
+
+void CKV2Sim::SaveScreenshot()
+{
+    if (g_pEngine == nullptr)
+        return;
+    BImage* image = g_pEngine->CreateImage(
+        m_nScreenWidth, m_nScreenHeight, IMAGE_USE_TEXTURE_MAP, PIXFMT_R5G6B5, 0x80, 0, 1);
+    if (image == nullptr)
+        return;
+    LogPrintf("Saving screen: %d %d %d\n", image->m_nWidth, image->m_nHeight, 16);
+    g_pEngine->GetFrameBuffer(image, nullptr, nullptr);
+    // Captures go to the player's own Sim folder, each under a name not
+    // yet taken.
+    std::string folderPath;
+    if (PUserTree::PreparePath(PUserTree::USER_DATA, "Sim/", folderPath)) {
+        PPath folder;
+        if (folder.Set(folderPath.c_str(), nullptr)) {
+            char name[32];
+            do {
+                std::snprintf(name, sizeof(name), "SimCap%02d", ++m_nScreenshotCnt);
+            } while (
+                PFile(folder, (std::string(name) + ".BMP").c_str()).Exists() && m_nScreenshotCnt < 10000);
+            const PPath saved = g_pathCurrent;
+            g_pathCurrent = folder;
+            image->SaveBMP(name);
+            g_pathCurrent = saved;
+        }
+    }
+    delete image;
 }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/StagedGameData.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -50,6 +51,7 @@ protected:
             fs::copy_file(
                 fs::path(KV_GAME_DIR) / program, root + "/" + program, fs::copy_options::overwrite_existing);
         }
+        kvtest::CopyStagedGameData(root);
         fs::create_directories(root + "/Common");
     }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/StagedGameData.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,7 @@ protected:
             fs::copy_file(
                 fs::path(KV_GAME_DIR) / program, m_game / program, fs::copy_options::overwrite_existing);
         }
+        kvtest::CopyStagedGameData(m_game.Path());
         fs::create_directories(m_game / "Common");
         fs::create_directories(m_game / "run");
     }
@@ -143,7 +145,8 @@ bool IsLocked(const std::string& path)
 TEST_F(InstallCopy, SecondCopyOfTheSimIsRefusedWhileTheFirstRuns)
 {
     Install();
-    const pid_t first = Start("Sim/Sim", { "-p\"Hans Weber\"" });
+    // A client waiting in the lobby: no mission to load, the loop runs.
+    const pid_t first = Start("Sim/Sim", { "-p\"Hans Weber\"", "-m" });
     ASSERT_TRUE(WaitForText(m_game / "state/kelvane/Sim/OrvexLog.txt", "m_sPlayerName Hans Weber\r\n"))
         << SimLog();
     // The lock is named after the product and the executable.
@@ -166,7 +169,9 @@ TEST_F(InstallCopy, SecondCopyOfTheSimIsRefusedWhileTheFirstRuns)
         << TempFolder::Read(shellLog);
     EXPECT_FALSE(IsLocked(m_game / "run/KelvaneII_Shell.lock"));
 
-    // The first copy runs on and ends normally when asked to.
+    // The first copy runs on and ends normally when asked to (the front end
+    // it would hand back to is taken away first).
+    fs::remove(m_game / "Shell/Shell");
     kill(first, SIGTERM);
     EXPECT_EQ(Wait(first), 0);
     EXPECT_FALSE(IsLocked(m_game / "run/KelvaneII_Sim.lock"));
@@ -175,7 +180,10 @@ TEST_F(InstallCopy, SecondCopyOfTheSimIsRefusedWhileTheFirstRuns)
 TEST_F(InstallCopy, SimRunsItsLoopUntilItIsToldToEnd)
 {
     Install();
-    const pid_t sim = Start("Sim/Sim", { "-p\"Hans Weber\"", "-cf" });
+    // A client waiting in the lobby: no mission to load, the loop runs; the
+    // front end it would hand back to is not there.
+    fs::remove(m_game / "Shell/Shell");
+    const pid_t sim = Start("Sim/Sim", { "-p\"Hans Weber\"", "-cf", "-m" });
     ASSERT_TRUE(WaitForText(m_game / "state/kelvane/Sim/OrvexLog.txt", "m_sPlayerName Hans Weber\r\n"))
         << SimLog();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
