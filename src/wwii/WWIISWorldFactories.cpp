@@ -15,6 +15,7 @@
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorldFatal.h"
+#include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
 
 #include <strings.h>
@@ -118,8 +119,8 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
 {
     // The war layer's weapons, directors and stores (ids 31 to 35 and 41 to
     // 44). Their own classes come with the torpedoes issue (torpedo weapon
-    // 32, torpedo director 42, the stores 44 and the depth charges 33, 35,
-    // 41) and the guns and aircraft issue (turret 31, bombs 34, gun director
+    // 32, torpedo director 42 and the depth charges 33, 35, 41; the store 44
+    // is the war layer's own) and the guns and aircraft issue (turret 31, bombs 34, gun director
     // 43); until they land the engine's classes of those ids stand in, so
     // that ships are built and armed.
     SSystem* pSystem = nullptr;
@@ -141,8 +142,10 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
         pSystem = unit ? new SDirectorTorpedo(type, unit, number) : SSystem::CreateByType(type);
         break;
     case SYSTEM_ID_AMMO_STORE:
-        // The store never takes the unit here: it is filed with one later.
-        pSystem = SSystem::CreateByType(type);
+        // The store never takes the unit here: it is filled for the unit
+        // (WWIISAmmoStore::SetOwner) and filed with it afterwards.
+        pSystem = new WWIISAmmoStore();
+        pSystem->m_uType = type;
         break;
     default:
         return SWorld::CreateSystem(type, unit, number);
@@ -155,7 +158,9 @@ SSystem* WWIISWorld::CloneSystem(SSystem* system, SUnit* unit)
 {
     // Ids 31 to 35 and 40 to 44 copy through their classes' copy
     // constructors; while the engine's classes stand in for the war layer's
-    // (see CreateSystem), the engine's copy makers serve all of them.
+    // (see CreateSystem), the engine's copy makers serve them.
+    if (WWIISAmmoStore* store = dynamic_cast<WWIISAmmoStore*>(system))
+        return new WWIISAmmoStore(*store, unit);
     return SWorld::CloneSystem(system, unit);
 }
 

@@ -9,6 +9,7 @@
 #include "systems/SProjectile.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SUnitGroup.h"
+#include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISWorld.h"
 
@@ -167,6 +168,8 @@ TEST_F(WWIIFactory, SystemsByTheirIds)
     EXPECT_EQ(nullptr, loose->GetUnit());
     std::unique_ptr<SSystem> store(m_world->CreateSystem(SYSTEM_ID_AMMO_STORE, u, 0));
     EXPECT_EQ(nullptr, store->GetUnit());
+    EXPECT_NE(nullptr, dynamic_cast<WWIISAmmoStore*>(store.get()));
+    EXPECT_EQ(SYSTEM_ID_AMMO_STORE, store->GetType());
     // Copies for another unit keep their class.
     SUnit* other = kvtest::ScenarioWorld::Hull(m_world, UNIT_TYPE_DESTROYER, 2, "DD2");
     std::unique_ptr<SSystem> copy(m_world->CloneSystem(thrower.get(), other));
