@@ -26,6 +26,7 @@ public:
     static constexpr int32_t PRIORITY_KEEP = 11;
 
     PSoundMgr(int count2D, int count3D);
+    // The calls the game makes are virtual so that a test can listen in.
     virtual ~PSoundMgr();
 
     PSoundMgr(const PSoundMgr&) = delete;
@@ -34,26 +35,27 @@ public:
     bool Initialize();
     void StartPrimary();
     void StopPrimary();
-    void SetMasterVolume(int level);
+    virtual void SetMasterVolume(int level);
 
-    int Play(PSound* sound, bool loop, int priority, int group, int volume, int pitch);
-    int Play3D(PSound3D* sound, float x, float y, float z, bool loop, int loudness, int group, int volume);
-    int Play3DOwned(PSound3D* sound, void* owner, const RVector3& position, const RVector3& velocity,
+    virtual int Play(PSound* sound, bool loop, int priority, int group, int volume, int pitch);
+    virtual int Play3D(
+        PSound3D* sound, float x, float y, float z, bool loop, int loudness, int group, int volume);
+    virtual int Play3DOwned(PSound3D* sound, void* owner, const RVector3& position, const RVector3& velocity,
         bool loop, int loudness, int group, int volume);
-    void Stop(int id);
-    void StopSound(PSound* sound);
-    bool IsPlaying(int id);
+    virtual void Stop(int id);
+    virtual void StopSound(PSound* sound);
+    virtual bool IsPlaying(int id);
     bool IsSoundPlaying(PSound* sound);
-    PSound* FindSound(int id, int* channel);
-    void SetPitch(int id, int pitch);
-    void SetVolume(int id, int level);
+    virtual PSound* FindSound(int id, int* channel);
+    virtual void SetPitch(int id, int pitch);
+    virtual void SetVolume(int id, int level);
 
-    int ReserveChannels(int* count, bool is3D);
-    void ReleaseChannels(int group);
+    virtual int ReserveChannels(int* count, bool is3D);
+    virtual void ReleaseChannels(int group);
 
     void CreateListener();
     void DetachListener();
-    void SetRolloffFactor(float factor);
+    virtual void SetRolloffFactor(float factor);
     void SetListener(const RVector3& position, const RMatrix3& orientation);
     void SetListenerFromObject(RObject* object);
 

@@ -1,6 +1,7 @@
 #include "sim/CStationStandIn.h"
 
 #include "render/BEngine.h"
+#include "sim/CSoundCtl.h"
 #include "ui/ITxtOvly.h"
 
 #include <cstdio>
@@ -61,6 +62,13 @@ bool CStationStandIn::DoCreateInterface()
     if (auto* name = dynamic_cast<ITxtOvly*>(FindOverlay(STAND_IN_NAME_ID)))
         name->SetText(ModuleName(m_nModule));
     return true;
+}
+
+void CStationStandIn::DoUpdate()
+{
+    if (g_pSoundCtl != nullptr)
+        g_pSoundCtl->Update();
+    CSimModule::DoUpdate();
 }
 
 void CStationStandIn::SetSaveName(const char* name)

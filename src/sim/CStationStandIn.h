@@ -13,6 +13,8 @@ public:
     ~CStationStandIn() override;
 
     bool DoCreateInterface() override;
+    // Keeps the game's sound scene going, as every station does.
+    void DoUpdate() override;
     void SetSaveName(const char* name) override;
     void SetSaveFolder(const char* folder) override;
     void MarkDone(bool done) override;

@@ -1,5 +1,7 @@
 #include "sim/CSubControl.h"
 
+#include "sim/CSoundCtl.h"
+
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "systems/SSensor.h"
@@ -95,6 +97,13 @@ void CSubControl::SetTimeCompression(int32_t level, int32_t source)
     (void)source;
     if (g_pWorld != nullptr)
         g_pWorld->SetTimeCompression(level);
+    // The sound scene stands still while the clock does.
+    if (g_pSoundCtl != nullptr) {
+        if (level == 0)
+            g_pSoundCtl->Pause();
+        else
+            g_pSoundCtl->Resume();
+    }
 }
 
 int32_t CSubControl::GetTimeCompression() const

@@ -1,9 +1,20 @@
 #include "sim/SimSoundLogSeam.h"
 
+#include "sim/CSoundCtl.h"
+
 namespace SimSoundLogSeam {
 
-void CreateSoundControl() { }
-void DeleteSoundControl() { }
+void CreateSoundControl()
+{
+    delete g_pSoundCtl;
+    g_pSoundCtl = new CSoundCtl;
+}
+
+void DeleteSoundControl()
+{
+    delete g_pSoundCtl;
+    g_pSoundCtl = nullptr;
+}
 void CreateMessageLog() { }
 void DeleteMessageLog() { }
 
