@@ -470,9 +470,7 @@ bool UObjectStore::OpenSource(
     desc.file.SetPath(folder, name);
     if (!desc.file.Open(FILE_PERM_READ, OBJ_STORE_READ_BUFFER)) {
         if (desc.file.GetLastError() == FILE_ERR_CANNOT_OPEN) {
-            char path[FULL_PATH_LENGTH];
-            folder.GetPath(path);
-            LogPrintf("Unable to open file: %s %s\n", path, name ? name : "");
+            LogPrintf("Unable to open file: %s\n", desc.file.GetPath());
             return false;
         }
         KV_FATALF("(desc.file.GetLastError()!=0)");

@@ -4,12 +4,13 @@
 #include "wwii/WWIISWorld.h"
 
 #include "engine/PLog.h"
-#include "engine/UProfile.h"
+#include "engine/PPath.h"
+#include "engine/UFileProfile.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SDirectorTorpedo.h"
-#include "systems/SObjectShip.h"
-#include "systems/SObjectSubmarine.h"
+#include "systems/SManeuver.h"
 #include "systems/SProjectile.h"
+#include "systems/SPropulsionAir.h"
 #include "systems/SWeapon2.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SObject.h"
@@ -17,28 +18,99 @@
 #include "world/SWorldFatal.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
+#include "wwii/WWIISUnit.h"
+#include "wwii/WWIISUnitVessel.h"
+
+#include <cmath>
+#include <cstdio>
 
 #include <strings.h>
 
 namespace {
 
-// A unit of the engine's own class with a body of its kind.
-// Stand-in until the war layer's unit classes are built: the vessels (with
-// this issue's unit classes), the aircraft (the guns and aircraft issue) and
-// the emplacements and ordnance (their own issue) replace it.
+// A war-layer unit of a category that has no class of its own yet, with a
+// plain body: the emplacements and the ordnance (their own classes replace
+// these), vehicles and personnel.
 SUnit* NewPlainUnit(uint32_t category, int32_t id, const char* name, const char* shortName)
 {
-    SUnit* unit = new SUnit(category, id, name, shortName);
-    if (!unit->GetPhysicsObject()) {
-        if (category == UNIT_CAT_SHIP)
-            unit->SetPhysicsObject(new SObjectShip(unit, name));
-        else if (category == UNIT_CAT_SUBMARINE)
-            unit->SetPhysicsObject(new SObjectSubmarine(unit, name));
-        else
-            unit->SetPhysicsObject(new SObject(unit, name));
-    }
+    WWIISUnit* unit = new WWIISUnit(category, id, name, shortName);
+    if (!unit->GetPhysicsObject())
+        unit->SetPhysicsObject(new SObject(unit, name));
     return unit;
 }
+
+// An aircraft until the war layer's aircraft class lands with its flight
+// bodies: a plain body of the airframe's mass, a propeller plant and flight
+// controls from the plant's system file, so that it flies and has its crew.
+class StandInAircraft : public WWIISUnit
+{
+public:
+    StandInAircraft(int32_t id, const char* name, const char* shortName)
+        : WWIISUnit(UNIT_CAT_AIRCRAFT, id, name, shortName)
+    {
+        SetPhysicsObject(new SObject(this, name));
+    }
+    StandInAircraft(const StandInAircraft& other) = default;
+    SUnit* Clone() override { return new StandInAircraft(*this); }
+
+    using WWIISUnit::Initialize;
+    bool Initialize(UProfile& unitFile) override
+    {
+        float mass = 5000.0f;
+        if (!unitFile.GetFloat("AIRFRAME", "Mass", &mass, 5000.0f) || !(mass > 0.0f) || !std::isfinite(mass))
+            mass = 5000.0f;
+        m_fRadarCrossSection = 10.0f;
+        GetPhysicsObject()->SetMass(mass);
+        GetPhysicsObject()->SetFlags(OBJ_FLAG_BOX);
+        return WWIISUnit::Initialize(unitFile);
+    }
+    bool CreatePropulsion(UProfile& unitFile) override
+    {
+        char type[PROFILE_VALUE_LENGTH];
+        unitFile.GetString("PROPULSION", "Type", type, "", (int)sizeof type);
+        if (strcasecmp(type, "PROPELLOR") != 0) {
+            ReportFault(unitFile, "PROPULSION", "Type", "no propulsion");
+            return false;
+        }
+        SPropulsionAir* plant = new SPropulsionAir(9, this, 1);
+        if (UFileProfile* file = OpenPlantFile(unitFile)) {
+            plant->LoadDefinition(&unitFile, "PROPULSION", file);
+            delete file;
+        }
+        AddSystem(plant);
+        return true;
+    }
+    bool CreateManeuver(UProfile& unitFile) override
+    {
+        SManFlightModel* controls = new SManFlightModel(this);
+        if (UFileProfile* file = OpenPlantFile(unitFile)) {
+            controls->LoadDefinition(&unitFile, "MANEUVER", file);
+            delete file;
+        }
+        AddSystem(controls);
+        return m_pManeuver != nullptr;
+    }
+
+private:
+    static UFileProfile* OpenPlantFile(UProfile& unitFile)
+    {
+        char system[PROFILE_VALUE_LENGTH];
+        if (!unitFile.GetString("PROPULSION", "System", system, "", (int)sizeof system)
+            || !WWIISWorld::IsPlainFileName(system))
+            return nullptr;
+        PPath folder;
+        if (!folder.ToSubFolder("Systems"))
+            return nullptr;
+        char name[PROFILE_VALUE_LENGTH + 8];
+        std::snprintf(name, sizeof name, "%s.DDF", system);
+        UFileProfile* file = new UFileProfile(folder, name);
+        if (!file->Open()) {
+            delete file;
+            return nullptr;
+        }
+        return file;
+    }
+};
 
 } // namespace
 
@@ -50,6 +122,8 @@ SUnit* WWIISWorld::CreateUnit(
     switch (category) {
     case UNIT_CAT_SHIP:
     case UNIT_CAT_SUBMARINE:
+        unit = new WWIISUnitVessel(category, id, name, shortName);
+        break;
     case UNIT_CAT_VEHICLE:
     case UNIT_CAT_PERSONNEL:
     case UNIT_CAT_EMPLACEMENT:
@@ -58,7 +132,7 @@ SUnit* WWIISWorld::CreateUnit(
         break;
     case UNIT_CAT_AIRCRAFT:
         // Only an aircraft takes the flags: helicopter and VTOL.
-        unit = NewPlainUnit(category, id, name, shortName);
+        unit = new StandInAircraft(id, name, shortName);
         unit->SetControlFlags(controlFlags & (UNIT_CTRL_HELICOPTER | UNIT_CTRL_VTOL));
         break;
     default:
@@ -82,10 +156,13 @@ SUnit* WWIISWorld::CreateUnitFromDefinition(
     if (strcasecmp(category, "SHIP") == 0)
         return CreateUnit(UNIT_CAT_SHIP, id, name, shortName, 0);
     if (strcasecmp(category, "SUBMARINE") == 0) {
-        // The deepest torpedo launch (MaxTorpedoLaunchDepth) belongs to the
-        // vessel class, which reads it here once it stands in for the
-        // engine's unit.
-        return CreateUnit(UNIT_CAT_SUBMARINE, id, name, shortName, 0);
+        SUnit* unit = CreateUnit(UNIT_CAT_SUBMARINE, id, name, shortName, 0);
+        if (WWIISUnitVessel* boat = dynamic_cast<WWIISUnitVessel*>(unit)) {
+            float depth = boat->m_fMaxTorpedoLaunchDepth;
+            if (unitProfile->GetFloat("UNIT", "MaxTorpedoLaunchDepth", &depth, depth) && std::isfinite(depth))
+                boat->m_fMaxTorpedoLaunchDepth = depth;
+        }
+        return unit;
     }
     if (strcasecmp(category, "AIRCRAFT") == 0) {
         char type[PROFILE_VALUE_LENGTH];

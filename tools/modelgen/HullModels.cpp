@@ -319,7 +319,28 @@ public:
                 Node(s, NODE_GEOMETRY, damaged ? (std::string(deck) + "_dmg").c_str() : deck,
                     tb.Build(MeshName()));
             }
+            DeckSpace(hull, section, z0, z1);
         }
+    }
+
+    // The space above one deck section that the ship's deck system covers
+    // ("good_high_deck%d"): a box from the deck up through the deckhouses,
+    // kept under a switch that shows its empty first child, so that it
+    // gives the node its bounds without being drawn.
+    void DeckSpace(const HullShape& hull, int section, float z0, float z1)
+    {
+        const float zc = (z0 + z1) / 2.0f;
+        const float y = hull.deck(zc);
+        const float half = hull.width(zc, y);
+        const float height = hull.submarine ? 1.5f : 2.5f;
+        char name[32];
+        std::snprintf(name, sizeof name, "good_high_deck%d", section);
+        RNode* space = Node(m_model.root, NODE_TRANSFORM, name, nullptr, RVector3(0.0f, y, zc));
+        RNode* hidden = Node(space, NODE_SWITCH, (std::string(name) + "_box").c_str());
+        Node(hidden, NODE_TRANSFORM, (std::string(name) + "_none").c_str());
+        BoxBuilder bb;
+        bb.Box(-half, half, 0.0f, height, -(z1 - z0) / 2.0f, (z1 - z0) / 2.0f);
+        Node(hidden, NODE_GEOMETRY, (std::string(name) + "_space").c_str(), bb.Build(MeshName(), DECK));
     }
 
     void Boxes(RNode* parent, const char* name, int paint, const std::function<void(BoxBuilder&)>& fill,
@@ -530,11 +551,36 @@ HullModel TypeVIIC()
     return m.Finish();
 }
 
+// The stand-in hull a unit shows when its own model is missing: a plain
+// grey 80 m hull with a box of a deckhouse, every node a unit's systems
+// look for.
+HullModel Fubar()
+{
+    ModelMaker m("N_DDG_Fubar");
+    HullShape hull;
+    hull.length = 80.0f;
+    hull.beam = 9.0f;
+    hull.draft = 3.0f;
+    hull.submarine = false;
+    hull.bowFullness = 2.0f;
+    hull.sternFullness = 3.0f;
+    hull.deck = [](float) { return 4.0f; };
+    m.Hull(hull);
+    m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) { b.Box(-3.0f, 3.0f, 4.0f, 8.0f, 0.0f, 10.0f); });
+    m.Data(m.Root(), "Smoke", { RVector3(0, 9.0f, 0.0f) }, RVector3());
+    m.Data(m.Root(), "cav_1", { RVector3(0, -2.5f, -37.5f) }, RVector3());
+    m.Bounds("data_bridge_bound", -3.0f, 3.0f, 4.0f, 8.0f, 0.0f, 10.0f);
+    m.Bounds("data_engine_bound", -3.0f, 3.0f, -2.5f, 3.0f, -18.0f, 0.0f);
+    m.Bounds("data_rudder_bound", -0.4f, 0.4f, -2.8f, -0.5f, -40.0f, -38.0f);
+    m.Bounds("data_ammo_bound", -2.0f, 2.0f, -2.5f, 1.0f, 20.0f, 24.0f);
+    return m.Finish();
+}
+
 } // namespace
 
 std::vector<std::string> HullModelNames()
 {
-    return { "TrampSteamer", "DestroyerEscort", "TypeVIIC" };
+    return { "TrampSteamer", "DestroyerEscort", "TypeVIIC", "N_DDG_Fubar" };
 }
 
 HullModel BuildHullModel(const std::string& name)
@@ -545,6 +591,8 @@ HullModel BuildHullModel(const std::string& name)
         return DestroyerEscort();
     if (name == "TypeVIIC")
         return TypeVIIC();
+    if (name == "N_DDG_Fubar")
+        return Fubar();
     return HullModel {};
 }
 

@@ -1,0 +1,124 @@
+#pragma once
+
+// The bundled convoy mission loaded the way the game loads it: the staged
+// install tree as the home folder, a war world with the game's AI factory,
+// the scenario file read through LoadScenario. Tests, fuzz targets and the
+// world benchmark share it, so it uses no test framework.
+
+#include "ai/AIFactory.h"
+#include "engine/PClock.h"
+#include "engine/PPath.h"
+#include "engine/TPtrMgr.h"
+#include "engine/UObjectRegistry.h"
+#include "engine/UObjectStore.h"
+#include "port/NullRender.h"
+#include "render/BNullEngine.h"
+#include "render/BNullImage.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RTransform.h"
+#include "world/SEnviroMgr.h"
+#include "world/SWorld.h"
+#include "wwii/WWIISWorld.h"
+
+#include <string>
+
+namespace kvtest {
+
+class BundledWorld : public WWIISWorld
+{
+public:
+    AIFactoryBase* CreateAIFactory() override { return new AIFactory(); }
+};
+
+// The staged game's sim folder, the home folder for the life of the object.
+class StagedHome
+{
+public:
+    StagedHome()
+        : m_saved(g_pathHome)
+    {
+        g_pathHome.Set(Dir().c_str(), nullptr);
+    }
+    ~StagedHome() { g_pathHome = m_saved; }
+    StagedHome(const StagedHome&) = delete;
+    StagedHome& operator=(const StagedHome&) = delete;
+
+    static std::string Dir() { return std::string(KV_GAME_DIR) + "/Sim"; }
+    static std::string Scenarios() { return Dir() + "/Scenarios"; }
+
+private:
+    PPath m_saved;
+};
+
+// What loading the units' models needs without a display: the null render
+// engine, the pointer table, the object registry and an object store that
+// knows the scene's records, for the life of the object.
+class HeadlessModels
+{
+public:
+    HeadlessModels()
+        : m_engine(*new BNullEngine(640, 480, 32, false, port::NullRenderDefaultCaps()))
+    {
+        m_savedPtrMgr = g_pPtrMgr;
+        m_savedRegistry = g_pObjectRegistry;
+        m_savedStore = g_pObjectStore;
+        g_pPtrMgr = &m_ptrMgr;
+        g_pObjectRegistry = &m_registry;
+        BNullImage::c_pDevice = &m_device;
+        // On the heap: the fatal-error path deletes the engine in g_pEngine.
+        g_pEngine = &m_engine;
+        g_pObjectStore = &m_store;
+        RegisterSceneRecords();
+        RTransform::ClearCurrent();
+    }
+    ~HeadlessModels()
+    {
+        RMaterialLibrary::ReleaseDefaultMaterial();
+        RTransform::ClearCurrent();
+        g_pObjectStore = m_savedStore;
+        delete &m_engine;
+        g_pEngine = nullptr;
+        BNullImage::c_pDevice = nullptr;
+        g_pPtrMgr = m_savedPtrMgr;
+        g_pObjectRegistry = m_savedRegistry;
+    }
+    HeadlessModels(const HeadlessModels&) = delete;
+    HeadlessModels& operator=(const HeadlessModels&) = delete;
+
+private:
+    port::NullRender m_device { port::NullRenderDefaultCaps() };
+    TPtrMgr m_ptrMgr { 256 };
+    UObjectRegistry m_registry;
+    BNullEngine& m_engine;
+    UObjectStore m_store;
+    TPtrMgr* m_savedPtrMgr;
+    UObjectRegistry* m_savedRegistry;
+    UObjectStore* m_savedStore;
+};
+
+// A fresh world with the convoy mission loaded from the staged tree (the
+// random draws from their start); null when it does not load. The caller
+// deletes the world and the environment (ReleaseMission).
+inline BundledWorld* LoadConvoyMission(uint32_t seed = 1943)
+{
+    ResetSideInfo();
+    SEnviroMgr::ResetTerrainTables();
+    SeedRandom(seed);
+    BundledWorld* world = new BundledWorld();
+    if (!world->LoadScenario(StagedHome::Scenarios().c_str(), "ConvoyBiscay", -1)) {
+        delete world;
+        return nullptr;
+    }
+    return world;
+}
+
+inline void ReleaseMission(SWorld* world)
+{
+    delete world;
+    delete g_pEnviroMgr;
+    g_pEnviroMgr = nullptr;
+    SEnviroMgr::ResetTerrainTables();
+    ResetSideInfo();
+}
+
+} // namespace kvtest
