@@ -243,7 +243,8 @@ int32_t CSoundCtl::GetLevel(int32_t id, int32_t volume) const
         v = (m_nAmbientScale * v) >> 8;
     int32_t setting = 255;
     if (g_pConfig)
-        setting = (row.m_uFlags & SOUND_CTL_FLAG_VOICE) ? g_pConfig->m_nDSoundVoice : g_pConfig->m_nDSoundEffects;
+        setting
+            = (row.m_uFlags & SOUND_CTL_FLAG_VOICE) ? g_pConfig->m_nDSoundVoice : g_pConfig->m_nDSoundEffects;
     return setting * v / 255;
 }
 
@@ -628,7 +629,8 @@ void CSoundCtl::UpdateAmbient()
     m_nOwnEngine = engine == SOUND_ID_ELECTRIC_INT ? 1 : (engine == SOUND_ID_DIESEL_INT ? 2 : 0);
     if (engine && SlotPlaying(SLOT_ENGINE)) {
         SetPlayVolume(engine, eng.m_nPlayId, 0);
-        float maxSpeed = engine == SOUND_ID_DIESEL_INT ? m_pWorld->GetMaxSpeedDiesel() : m_pWorld->GetMaxSpeedElectric();
+        float maxSpeed
+            = engine == SOUND_ID_DIESEL_INT ? m_pWorld->GetMaxSpeedDiesel() : m_pWorld->GetMaxSpeedElectric();
         int32_t pitch = -100;
         if (maxSpeed > 0.0f && std::isfinite(maxSpeed)) {
             float share = 200.0f * m_pWorld->GetBoatSpeed() / maxSpeed;
@@ -773,7 +775,8 @@ void CSoundCtl::UpdateVoices()
         return;
     int32_t eID = m_aVoiceQueue[0].m_eID;
     if (m_aVoiceQueue[0].m_eID < SOUND_ID_VOICE_CAPTAIN || m_aVoiceQueue[0].m_eID > SOUND_ID_VOICE_ENG)
-        Fatal("m_aVoiceQueue[0].m_eID < SOUND_ID_VOICE_CAPTAIN || m_aVoiceQueue[0].m_eID > SOUND_ID_VOICE_ENG",
+        Fatal(
+            "m_aVoiceQueue[0].m_eID < SOUND_ID_VOICE_CAPTAIN || m_aVoiceQueue[0].m_eID > SOUND_ID_VOICE_ENG",
             __LINE__);
     SSoundRow& row = c_aSounds[eID];
     ReleaseSound(eID);

@@ -45,8 +45,8 @@ float ReadFloatIn(UProfile* profile, const char* section, const char* key, float
 {
     const float value = ReadFloat(profile, section, key, def);
     if (value < lo || value > hi) {
-        LogPrintf("%s: [%s] %s %g outside %g..%g, %g taken\n", profile->GetFileName(), section, key,
-            value, lo, hi, def);
+        LogPrintf("%s: [%s] %s %g outside %g..%g, %g taken\n", profile->GetFileName(), section, key, value,
+            lo, hi, def);
         return def;
     }
     return value;
@@ -244,7 +244,8 @@ SProjectile* WWIISAmmoStore::ReadShellAmmo(UProfile* ammo)
         return nullptr;
     ammo->GetString("AMMUNITION", "TYPE", kind, "", (int)sizeof kind);
     TrimRight(kind);
-    static const char* const c_aShellKinds[] = { "Slug", "Antiaircraft", "HighExplosive", "ArmorPiercing", "Star" };
+    static const char* const c_aShellKinds[]
+        = { "Slug", "Antiaircraft", "HighExplosive", "ArmorPiercing", "Star" };
     uint32_t type = 1;
     for (uint32_t k = 0; k < 5; ++k)
         if (strcasecmp(kind, c_aShellKinds[k]) == 0)

@@ -21,6 +21,7 @@
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISWorld.h"
 
@@ -30,28 +31,6 @@
 #include <strings.h>
 
 namespace {
-
-// The innermost unit whose definition is being read.
-WWIISUnit* s_pLoading = nullptr;
-const WWIISAmmoEquivalents s_emptyEquivalents = {};
-
-// Marks a unit as the one being read for the life of the object, and puts
-// back the one before it (an outer unit whose store builds a torpedo unit).
-class LoadingScope
-{
-public:
-    explicit LoadingScope(WWIISUnit* unit)
-        : m_pOuter(s_pLoading)
-    {
-        s_pLoading = unit;
-    }
-    ~LoadingScope() { s_pLoading = m_pOuter; }
-    LoadingScope(const LoadingScope&) = delete;
-    LoadingScope& operator=(const LoadingScope&) = delete;
-
-private:
-    WWIISUnit* m_pOuter;
-};
 
 void CopyText(char* dst, size_t size, const char* src)
 {
@@ -114,11 +93,7 @@ WWIISUnit::WWIISUnit(const WWIISUnit& other)
     ApplyFlag(true);
 }
 
-WWIISUnit::~WWIISUnit()
-{
-    if (s_pLoading == this)
-        s_pLoading = nullptr;
-}
+WWIISUnit::~WWIISUnit() = default;
 
 SUnit* WWIISUnit::Clone()
 {
@@ -128,11 +103,6 @@ SUnit* WWIISUnit::Clone()
 void WWIISUnit::SetScenarioClass(const char* text)
 {
     CopyText(m_szScenarioClass, sizeof m_szScenarioClass, text);
-}
-
-const WWIISAmmoEquivalents& WWIISUnit::LoadingAmmoEquivalents()
-{
-    return s_pLoading ? s_pLoading->m_aAmmoEquivalents : s_emptyEquivalents;
 }
 
 void WWIISUnit::ReportFault(UProfile& unitFile, const char* section, const char* key, const char* what) const
@@ -175,8 +145,6 @@ void WWIISUnit::ApplyFlag(bool wholeSubtree)
 
 bool WWIISUnit::Initialize(UProfile& unitFile)
 {
-    LoadingScope loading(this);
-
     char text[PROFILE_VALUE_LENGTH];
     unitFile.GetString("UNIT", "TYPE", text, "", (int)sizeof text);
     const uint32_t type = UnitTypeCode(m_uCategory, text);
@@ -388,11 +356,11 @@ bool WWIISUnit::ReadAmmoStores(UProfile& unitFile)
         SSystem* store = g_pWorld ? g_pWorld->CreateSystem(SYSTEM_ID_AMMO_STORE, this, 0) : nullptr;
         if (!store)
             continue;
-        // A store is known by its section's name: weapons name it so.
-        if (SObject* sub = store->GetSubObject())
-            std::snprintf(sub->m_szName, sizeof sub->m_szName, "%s", section);
-        if (WWIISStoreReader* reader = dynamic_cast<WWIISStoreReader*>(store))
-            reader->ReadMagazines(&unitFile, section);
+        // The store names itself after its section: weapons find it so.
+        if (WWIISAmmoStore* magazines = dynamic_cast<WWIISAmmoStore*>(store)) {
+            magazines->SetOwner(this, &m_aAmmoEquivalents);
+            magazines->ReadMagazines(&unitFile, section);
+        }
         AddSystem(store);
     }
     return true;

@@ -26,22 +26,6 @@ using WWIISAmmoEquivalents = int32_t[AMMO_EQUIVALENT_ROWS][AMMO_EQUIVALENT_KINDS
 // scenario class, the flag index and the size word.
 constexpr int WWII_UNIT_BLOCK_EXTRA = 72;
 
-// What an ammunition store of the war layer reads for the unit that builds
-// it. The store class implements it; a store that does not (the engine's
-// own) is left empty.
-class WWIISStoreReader
-{
-public:
-    virtual ~WWIISStoreReader() = default;
-    // Fills the store from an "AMMOSTORE%d" section of the unit file.
-    virtual bool ReadMagazines(UProfile* profile, const char* section) = 0;
-    // Fills a store of one weapon from its "WEAPON%d" section and its system
-    // file, and adds what it holds to the weapon's ammunition list.
-    virtual bool ReadWeaponMagazines(
-        UProfile* unitProfile, const char* section, UProfile* systemProfile, SWeapon* weapon)
-        = 0;
-};
-
 class WWIISUnit : public SUnit
 {
 public:
@@ -85,11 +69,8 @@ public:
     virtual bool CreateCompartments(UProfile& unitFile);
     virtual bool CreateDecks(UProfile& unitFile);
 
-    // ---- Ammunition equivalence -------------------------------------------
-    // The table of the unit whose definition is being read (the innermost,
-    // when a store builds a torpedo unit while its owner is read); an empty
-    // table when none is.
-    static const WWIISAmmoEquivalents& LoadingAmmoEquivalents();
+    // The shell kinds this unit's stores count as one (its definition's
+    // AMMO_EQUIVALENTS); the stores read it while they are filled.
     const WWIISAmmoEquivalents& GetAmmoEquivalents() const { return m_aAmmoEquivalents; }
 
     // ---- Mount geometry (radians) ------------------------------------------

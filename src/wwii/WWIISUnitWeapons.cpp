@@ -13,6 +13,7 @@
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISWorld.h"
 
@@ -273,8 +274,10 @@ SAmmoStore* WWIISUnit::FindOrMakeWeaponStore(
             delete made;
             return nullptr;
         }
-        if (WWIISStoreReader* reader = dynamic_cast<WWIISStoreReader*>(store))
-            reader->ReadWeaponMagazines(&unitFile, section, &systemFile, weapon);
+        if (WWIISAmmoStore* magazines = dynamic_cast<WWIISAmmoStore*>(store)) {
+            magazines->SetOwner(this, &m_aAmmoEquivalents);
+            magazines->ReadWeaponMagazines(&unitFile, section, &systemFile, weapon);
+        }
         weapon->SetAmmoStore(store);
         AddSystem(store);
         return store;

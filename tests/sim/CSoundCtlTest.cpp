@@ -48,8 +48,8 @@ public:
         calls.push_back({ "Play", sound->m_sName, volume, id });
         return id;
     }
-    int Play3DOwned(PSound3D* sound, void* owner, const RVector3& position, const RVector3& velocity, bool loop,
-        int loudness, int group, int volume) override
+    int Play3DOwned(PSound3D* sound, void* owner, const RVector3& position, const RVector3& velocity,
+        bool loop, int loudness, int group, int volume) override
     {
         int id = PSoundMgr::Play3DOwned(sound, owner, position, velocity, loop, loudness, group, volume);
         calls.push_back({ "Play3DOwned", sound->m_sName, volume, id });
@@ -180,7 +180,8 @@ protected:
         // a test puts them.
         for (int id = 1; id < SOUND_ID_COUNT; ++id)
             if (!(c_aSounds[id].m_uFlags & SOUND_CTL_FLAG_VOICE))
-                m_home.Write(std::string("SFX/fx/") + c_aSounds[id].m_sName + ".wav", ToneWave(22050, 11025, 220, 4000));
+                m_home.Write(std::string("SFX/fx/") + c_aSounds[id].m_sName + ".wav",
+                    ToneWave(22050, 11025, 220, 4000));
         m_home.Write("Sim", "");
         ASSERT_TRUE(PPath::InitHomeFromProgram((m_home / "Sim").c_str()));
         g_pConfig = new PConfig;
@@ -310,7 +311,8 @@ TEST_F(SoundCtlTest, QuietSoundStaysLoadedForTwoSeconds)
     ASSERT_GT(Ctl().Play(5, 0), 0);
     ASSERT_NE(c_aSounds[5].m_pSound, nullptr);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (g_pSoundMgr->IsSoundPlaying(c_aSounds[5].m_pSound) && std::chrono::steady_clock::now() < deadline) {
+    while (
+        g_pSoundMgr->IsSoundPlaying(c_aSounds[5].m_pSound) && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         g_pSoundMgr->Update();
     }
@@ -476,7 +478,8 @@ TEST_F(SoundCtlTest, ContactLevelFallsOffTheSonarBearing)
         SSoundContact contact;
         contact.m_unit.m_pUnit = &m_world.tags[9];
         contact.m_unit.m_uType = UNIT_TYPE_TORPEDO;
-        contact.m_unit.m_vPosition = RVector3(3000.0f * std::sin(c.offset), 0.0f, 3000.0f * std::cos(c.offset));
+        contact.m_unit.m_vPosition
+            = RVector3(3000.0f * std::sin(c.offset), 0.0f, 3000.0f * std::cos(c.offset));
         contact.m_uFlags = 0x200;
         contact.m_bHasReport = true;
         contact.m_fReportValue = 1.0f;

@@ -57,7 +57,8 @@ protected:
         EXPECT_TRUE(m_profiles.back()->Open());
         return m_profiles.back().get();
     }
-    std::unique_ptr<WWIISAmmoStore> Read(const std::string& text, const WWIISAmmoStore::EquivalenceTable* table = nullptr)
+    std::unique_ptr<WWIISAmmoStore> Read(
+        const std::string& text, const WWIISAmmoStore::EquivalenceTable* table = nullptr)
     {
         auto store = std::make_unique<WWIISAmmoStore>();
         store->SetOwner(nullptr, table);
@@ -128,7 +129,8 @@ TEST_F(AmmoStoreTest, EntriesThatMakeNoAmmunitionAreLeftOut)
     Ammo("Missile", "[AMMUNITION]\nCategory = MISSILE\nTYPE = Slug\n");
     Ammo("BadSubType", "[AMMUNITION]\nCategory = BOMB\nTYPE = GP\nSubType = 70000\n");
     Ammo("TooBig", "[AMMUNITION]\nCategory = BOMB\nTYPE = GP\nMagazineSize = 40000\n");
-    for (const char* entry : { "Missing", "NoType", "NoCategory", "Missile", "BadSubType", "TooBig", "../HE" }) {
+    for (const char* entry :
+        { "Missing", "NoType", "NoCategory", "Missile", "BadSubType", "TooBig", "../HE" }) {
         auto store = Read(std::string("[AMMOSTORE1]\nAmmoType1 = ") + entry + "\nAmmoType2 = HE\n");
         ASSERT_EQ(1, store->GetNumAmmoStoreCells()) << entry;
         EXPECT_EQ((int32_t)((3u << 16) + 1), store->m_aAmmoStoreCells[0].GetProtoId()) << entry;
@@ -140,7 +142,8 @@ TEST_F(AmmoStoreTest, EntriesThatMakeNoAmmunitionAreLeftOut)
 TEST_F(AmmoStoreTest, StoresShareOnePrototypePerId)
 {
     Ammo("HE", c_szHE);
-    Ammo("HE2", "[AMMUNITION]\nCategory = BULLET\nTYPE = highexplosive\nSubType = 1\nSpeed = 900\nName = Other\n");
+    Ammo("HE2",
+        "[AMMUNITION]\nCategory = BULLET\nTYPE = highexplosive\nSubType = 1\nSpeed = 900\nName = Other\n");
     auto first = Read("[AMMOSTORE1]\nAmmoType1 = HE\n");
     auto second = Read("[AMMOSTORE1]\nAmmoType1 = HE2\n");
     SProjectile* p = first->m_aAmmoStoreCells[0].m_pAmmoProto;
@@ -154,10 +157,12 @@ TEST_F(AmmoStoreTest, StoresShareOnePrototypePerId)
 // What each category makes of its keys and of their defaults.
 TEST_F(AmmoStoreTest, PrototypesTakeTheirFilesFigures)
 {
-    Ammo("Fast", "[AMMUNITION]\nCategory = BULLET\nTYPE = Star\nSubType = 1\nSpeed = 100\nRange = 2000\n"
-                 "DamagePoints = 8\nArmorPenetration = 16\nDudProbability = 0.25\n");
+    Ammo("Fast",
+        "[AMMUNITION]\nCategory = BULLET\nTYPE = Star\nSubType = 1\nSpeed = 100\nRange = 2000\n"
+        "DamagePoints = 8\nArmorPenetration = 16\nDudProbability = 0.25\n");
     Ammo("Plain", "[AMMUNITION]\nCategory = BULLET\nTYPE = Shrapnel\nSubType = 2\nName = Plain\n");
-    Ammo("Odd", "[AMMUNITION]\nCategory = BULLET\nTYPE = Slug\nSubType = 3\nSpeed = nan\nDudProbability = 2\n");
+    Ammo("Odd",
+        "[AMMUNITION]\nCategory = BULLET\nTYPE = Slug\nSubType = 3\nSpeed = nan\nDudProbability = 2\n");
     Ammo("Charge", "[AMMUNITION]\nCategory = DEPTHCHARGE\nTYPE = Mk7\nSubType = 1\n");
     Ammo("Bomb", "[AMMUNITION]\nCategory = BOMB\nTYPE = GP\nSubType = 1\n");
     const struct
@@ -201,9 +206,10 @@ TEST_F(AmmoStoreTest, EquivalentShellsShareOneRing)
     WWIISAmmoStore::EquivalenceTable table = {};
     table[1][0] = 3;
     table[1][3] = 4;
-    auto store = Read("[AMMOSTORE1]\nAmmoType1 = HE\nMagazineCount1 = 40\nAmmoType2 = Star\nMagazineCount2 = 5\n"
-                      "AmmoType3 = AP\nMagazineCount3 = 60\n",
-        &table);
+    auto store
+        = Read("[AMMOSTORE1]\nAmmoType1 = HE\nMagazineCount1 = 40\nAmmoType2 = Star\nMagazineCount2 = 5\n"
+               "AmmoType3 = AP\nMagazineCount3 = 60\n",
+            &table);
     ASSERT_EQ(3, store->GetNumAmmoStoreCells());
     SAmmoStoreCell* cells = store->m_aAmmoStoreCells;
     EXPECT_EQ(&cells[2], cells[0].m_pLink);
@@ -216,7 +222,8 @@ TEST_F(AmmoStoreTest, EquivalentShellsShareOneRing)
     EXPECT_EQ(59, cells[2].GetNumMagazines());
 
     // The same reading without the unit's table links nothing.
-    auto plain = Read("[AMMOSTORE1]\nAmmoType1 = HE\nMagazineCount1 = 40\nAmmoType3 = AP\nMagazineCount3 = 60\n");
+    auto plain
+        = Read("[AMMOSTORE1]\nAmmoType1 = HE\nMagazineCount1 = 40\nAmmoType3 = AP\nMagazineCount3 = 60\n");
     EXPECT_EQ(nullptr, plain->m_aAmmoStoreCells[0].m_pLink);
     EXPECT_EQ(40, plain->m_aAmmoStoreCells[0].GetNumMagazines());
 }
@@ -228,8 +235,8 @@ TEST_F(AmmoStoreTest, AWeaponsOwnStore)
 {
     Ammo("HE", c_szHE);
     Ammo("AP", c_szAP);
-    UFileProfile* gun = Unit("[WEAPON]\nAmmoType1 = HE\nMagazineCount1 = 7\nAmmoType2 = AP\nMagazineSize2 = 9\n",
-        "gun.DDF");
+    UFileProfile* gun = Unit(
+        "[WEAPON]\nAmmoType1 = HE\nMagazineCount1 = 7\nAmmoType2 = AP\nMagazineSize2 = 9\n", "gun.DDF");
     UFileProfile* unit = Unit("[WEAPON1]\nAmmoType2 = AP\nMagazineCount2 = 3\nMagazineSize1 = 4\n");
     SUnit* u = kvtest::ScenarioWorld::Hull(m_world, UNIT_TYPE_DESTROYER, 1, "DD");
     SWeapon2* weapon = new SWeapon2(31, u);
@@ -347,8 +354,8 @@ TEST_F(AmmoStoreBlock, SavesAndLoadsWithItsQueue)
     WWIISAmmoStore::EquivalenceTable table = {};
     table[0][0] = 4;
     table[0][1] = 3;
-    auto store = Read("[AMMOSTORE1]\nAmmoType1 = HE\nMagazineCount1 = 40\nAmmoType2 = AP\nMagazineCount2 = 60\n",
-        &table);
+    auto store = Read(
+        "[AMMOSTORE1]\nAmmoType1 = HE\nMagazineCount1 = 40\nAmmoType2 = AP\nMagazineCount2 = 60\n", &table);
     const std::vector<uint8_t> empty = Save(*store);
     store->m_LoadQueue.Add(3, 1);
     store->m_LoadQueue.Add(3, 0);
