@@ -225,6 +225,9 @@ RSeaTerrain::RSeaTerrain(
     const float extent = std::max(m_fExtent, SEA_MIN_EXTENT);
     m_fCell = std::max(1.0f, static_cast<float>(static_cast<int32_t>(extent) >> 11));
     m_cWater = GetMaterial(water)->m_cDiffuse;
+    // The vertices carry the water's colour, shaded by the waves: a lit
+    // water material takes its diffuse colour from them.
+    GetMaterial(water)->m_uFlags |= MAT_VERTEX_DIFFUSE | MAT_CHANGED;
 
     BVertexList* v = mesh->m_pVertexList;
     const int32_t vertexCnt = v ? v->m_nCount : 0;

@@ -154,6 +154,23 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
                     change += std::abs(withConvoy[at + k] - frame[at + k]);
             }
         EXPECT_GT(change / n, 10) << "smoke drawn above the burning ship"; // faint against the night sky
+        // At night its fire shows as flame: bright yellow-orange pixels on
+        // the deck, red above blue.
+        int flame = 0;
+        for (int y = dy - 25; y <= dy + 5; ++y)
+            for (int x = dx - 20; x <= dx + 20; ++x) {
+                const uint8_t* p = withConvoy.data() + (static_cast<size_t>(y) * W + x) * 4;
+                flame += p[2] > 150 && p[2] > p[0] + 80 && p[1] > p[0];
+            }
+        if (c.sky.sunElevation < -15.0f) {
+            EXPECT_GT(flame, 6) << "flames on the burning ship at night";
+        }
+        // The sea at dusk is dark: below the red horizon band, not pale.
+        if (c.sky.sunElevation < 0.0f && c.sky.sunElevation > -15.0f) {
+            const Pixel near = Mean(withConvoy, H - H / 5, H),
+                        band = Mean(withConvoy, H * 55 / 100, H * 60 / 100);
+            EXPECT_LT(near.Sum() + 60, band.Sum()) << "a dark sea under the dusk horizon";
+        }
     }
     // Dusk lies between the noon and the night, its horizon reddened.
     EXPECT_GT(horizons[1].r, horizons[1].b + 40);

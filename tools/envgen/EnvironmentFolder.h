@@ -189,11 +189,18 @@ inline bool WriteEnvironmentImages(const PPath& folder)
         p[1] = p[2] = 255;
         p[3] = 255.0f * (1.0f - d) * (1.0f - d);
     });
-    // The sun's glint on a flat reflection: white, fading out from the middle.
-    ok &= WriteImage(folder, "Spot", 64, 64, true, [](int x, int y, float* p) {
-        const float dx = x - 31.5f, dy = y - 31.5f;
-        p[0] = p[1] = p[2] = 255;
-        p[3] = std::max(0.0f, 255.0f - 8.0f * std::sqrt(dx * dx + dy * dy));
+    // The light map laid over the flat reflection: how much of the sky the
+    // water gives back. The sea reads the reflection 0.35 x the sine of its
+    // view angle from the middle, and 1.3 of this image span the
+    // reflection, so a pixel's radius gives the angle. Water gives back
+    // little looking down, more and more toward grazing angles; the fog
+    // carries the far sea into the horizon's colour, so the curve stays
+    // gentle enough for the texture to follow.
+    ok &= WriteImage(folder, "Spot", 128, 128, false, [](int x, int y, float* p) {
+        const float dx = (x + 0.5f) / 128.0f - 0.5f, dy = (y + 0.5f) / 128.0f - 0.5f;
+        const float sine = std::min(1.0f, std::sqrt(dx * dx + dy * dy) / (1.3f * 0.35f));
+        const float fresnel = 0.06f + 0.44f * std::pow(sine, 6.0f);
+        p[0] = p[1] = p[2] = 255.0f * fresnel;
     });
     // Eight 66 x 66 phase cells in rows of three, each lit across a share of
     // its disc growing to the full moon in cell 4; the lit side is mottled.
@@ -273,8 +280,13 @@ inline bool WriteEnvironmentImages(const PPath& folder)
 inline bool WriteEnvironmentFolder(const PPath& folder, bool reflection = true, bool cube = false)
 {
     bool ok = WriteEnvironmentImages(folder);
-    std::string water = "[LEVEL1]\r\nDiffuse=60,110,140,255\r\nSpecular=255,255,255\r\n"
-                        "[STAGE10]\r\nTexture=Sea\r\n";
+    // The sea is lit by the sun and moon over its wave normals, smooth
+    // shaded, fogged into the horizon; its texture is mip-mapped so that it
+    // calms to its mean colour with distance.
+    std::string water = "[LEVEL1]\r\nDiffuse=40,80,100,255\r\nAmbient=120,140,150\r\n"
+                        "Gouraud=TRUE\r\nLighting=TRUE\r\nFog=TRUE\r\n"
+                        "ZBuffer=TRUE\r\n[STAGE10]\r\nTexture=Sea\r\nMipmap=TRUE\r\n"
+                        "MinFilter=TRUE\r\nMagFilter=TRUE\r\n";
     if (reflection && cube)
         water += "[STAGE11]\r\nTexture=Reflection\r\nSize=128,128\r\nUse=CUBIC_MAP\r\n"
                  "CubePosX=TRUE\r\nCubeNegX=TRUE\r\nCubePosY=TRUE\r\nCubeNegY=TRUE\r\n"
