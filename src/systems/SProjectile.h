@@ -58,6 +58,13 @@ public:
     virtual void MarkLaunched() { m_uFlags |= PROJ_FLAG_LAUNCHED; }
     // Called when the weapon unlinks the projectile.
     virtual void OnRemove() { }
+    // The steering step of a guided projectile, which its body runs once
+    // the projectile steers it; then what the projectile makes of the
+    // body's held heading, pitch and depth (height): the values to track.
+    virtual void UpdateGuidance() { }
+    virtual float GetOrderedHeading(float held) { return held; }
+    virtual float GetOrderedPitch(float held) { return held; }
+    virtual float GetOrderedDepth(float held) { return held; }
     // A unit leaves the world: neither the target nor a hit entry may name it.
     virtual void ForgetUnit(SUnit* unit);
     // The heading to steer for the target, leading it at the projectile's

@@ -137,7 +137,7 @@ SWeapon::SWeapon(const SWeapon& source, SUnit* unit)
     m_fLastFireTime = source.m_fLastFireTime;
     m_bSolutionChanged = source.m_bSolutionChanged;
     m_uShotsFired = source.m_uShotsFired;
-    m_uSpare = source.m_uSpare;
+    m_uHitCount = source.m_uHitCount;
     m_nDirectorNumber = source.m_nDirectorNumber;
     CopyAmmoInfo(source);
     if (source.m_pAmmoStore && unit) {

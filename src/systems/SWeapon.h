@@ -263,7 +263,8 @@ public:
     // it; a copy for another unit starts without one).
     AIWeaponOfficer* m_pAIOfficer = nullptr;
     uint16_t m_uShotsFired = 0;
-    uint16_t m_uSpare = 0;
+    // Hits its projectiles scored.
+    uint16_t m_uHitCount = 0;
     int32_t m_nDirectorNumber = 0;
     // The barrel: a child of the mount's sub-object whose pitch is minus the
     // elevation; the model node it moves.

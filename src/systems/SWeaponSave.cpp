@@ -141,7 +141,7 @@ int SWeapon::StoreState(PFile* file)
         n += m_aInFlight[i]->Store(file);
     }
     n += WriteBigEndian16(file, &m_uShotsFired);
-    n += WriteBigEndian16(file, &m_uSpare);
+    n += WriteBigEndian16(file, &m_uHitCount);
     return WriteStateSize(file, n);
 }
 
@@ -351,6 +351,6 @@ int SWeapon::LoadState(PFile* file)
             return n;
     }
     n += ReadBigEndian16(file, &m_uShotsFired);
-    n += ReadBigEndian16(file, &m_uSpare);
+    n += ReadBigEndian16(file, &m_uHitCount);
     return STATE_READ_SIZE(file, n);
 }
