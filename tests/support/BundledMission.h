@@ -20,6 +20,7 @@
 #include "world/SWorld.h"
 #include "wwii/WWIISWorld.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kvtest {
@@ -110,6 +111,25 @@ inline BundledWorld* LoadConvoyMission(uint32_t seed = 1943)
         return nullptr;
     }
     return world;
+}
+
+// Runs the world's own frame loop (tasks, group movement, plots, AI) over
+// that much simulated time at a compression, as the sim's main loop does
+// without a display.
+inline void RunWorld(SWorld& world, float seconds, int compression = 2048)
+{
+    world.SetTimeCompression(compression);
+    float left = seconds;
+    while (left > 0.0f) {
+        const float chunk = std::min(left, world.GetTimeStep() * 64.0f);
+        world.m_fAccumulator += chunk;
+        world.m_dClock += chunk;
+        const float before = world.m_fAccumulator;
+        world.RunSteps();
+        const float done = before - world.m_fAccumulator;
+        world.DispatchEvents();
+        left -= done > 0.0f ? done : chunk;
+    }
 }
 
 inline void ReleaseMission(SWorld* world)
