@@ -442,8 +442,10 @@ bool AIBasicCmdr::AskDecision(AIDecisionRequest* request, AIDecisionResult* resu
             m_tacSit.AddTarget(0x201, 0);
         m_nActionState = request->nChangedAction;
     }
-    if (request->nChangedSubAction != 0)
+    if (request->nChangedSubAction != 0) {
         m_nSubActionState = request->nChangedSubAction;
+        m_uCmdrFlags &= ~CMDR_SUBACTION_IS_ID;
+    }
     return true;
 }
 

@@ -47,6 +47,10 @@ enum : uint32_t {
 enum : uint32_t {
     CMDR_STATIONS_DELIVERED = 0x1,
     CMDR_IN_FORMATION = 0x10,
+    // The sub-action state holds an id (the hunted contact, the investigated
+    // group) rather than a stage the doctrine named; cleared when the
+    // doctrine changes the sub-action.
+    CMDR_SUBACTION_IS_ID = 0x100,
 };
 
 // Base of every AI object that commands: the tactical commander of a unit,

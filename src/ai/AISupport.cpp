@@ -65,18 +65,18 @@ bool AIStationTable::GetEntry(
 bool AIStationTable::FindEntry(
     int32_t unitId, float* distance, float* bearing, int32_t* formationId, int* index) const
 {
+    // Callers that want only some of the answers pass null for the rest.
     const int i = IndexOf(unitId);
-    if (i < 0) {
-        *distance = 0.0f;
-        *bearing = 0.0f;
-        *formationId = 0;
-        return false;
-    }
-    *distance = m_pEntries[i].fDistance;
-    *bearing = m_pEntries[i].fBearing;
-    *formationId = m_nFormationId;
-    *index = i;
-    return true;
+    const bool found = i >= 0;
+    if (distance)
+        *distance = found ? m_pEntries[i].fDistance : 0.0f;
+    if (bearing)
+        *bearing = found ? m_pEntries[i].fBearing : 0.0f;
+    if (formationId)
+        *formationId = found ? m_nFormationId : 0;
+    if (found && index)
+        *index = i;
+    return found;
 }
 
 int AIStationTable::IndexOf(int32_t unitId) const

@@ -41,10 +41,13 @@ AIContactSnapshot ContactRecord(int32_t id)
 
 // The stage of a submarine hunt the group is at. The escorts' doctrine
 // names its approach as the sub-action of a sub hunt (SUB_HUNT with
-// ASW_APPROACH); the group's own steps set the action state itself.
+// ASW_APPROACH); the group's own steps set the action state itself. A
+// sub-action that holds the hunted contact's id names no stage, whatever
+// its value.
 int32_t HuntStage(const AITacBasicVesselGroup& group)
 {
     if (group.m_nActionState == AITacBasicVesselGroup::SUB_HUNT
+        && !(group.m_uCmdrFlags & CMDR_SUBACTION_IS_ID)
         && group.m_nSubActionState >= AITacBasicVesselGroup::ASW_PLAN
         && group.m_nSubActionState <= AITacBasicVesselGroup::ASW_POST_ATTACK)
         return group.m_nSubActionState;
@@ -112,8 +115,12 @@ void AITacBasicVesselGroup::HandleGroupEvent(uint32_t id, intptr_t data, intptr_
     case AIMSG_GROUP_EVENT_4066: {
         AIOrder* timer = FindStanding(ORDER_KIND_HUNT_TIMER);
         const int32_t stage = HuntStage(*this);
+        // The hunted contact: the sub-action while it holds the id, else
+        // the one the hunt timer keeps (the doctrine may have named a stage
+        // there since).
         if ((stage == ASW_APPROACH || stage == ASW_POST_ATTACK) && timer && timer->m_fTimeLimit <= 0.0f)
-            StartAswPlan(m_nSubActionState);
+            StartAswPlan(
+                (m_uCmdrFlags & CMDR_SUBACTION_IS_ID) ? m_nSubActionState : (int32_t)timer->m_nValue1);
         break;
     }
     case AIMSG_GROUP_EVENT_4068:
@@ -237,8 +244,10 @@ bool AITacBasicVesselGroup::StartAswPlan(int32_t contactId)
         return false;
     m_uFlags |= 8u;
     m_nActionState = ASW_PLAN;
-    if (contactId != 0)
+    if (contactId != 0) {
         m_nSubActionState = contactId;
+        m_uCmdrFlags |= CMDR_SUBACTION_IS_ID;
+    }
     const AIContactSnapshot record = ContactRecord(contactId);
     HandleGroupEvent(AIMSG_GROUP_EVENT, (intptr_t)&record, contactId);
     return true;
@@ -343,8 +352,10 @@ void AITacBasicVesselGroup::InvestigateReport(const AIContactReport* report)
     AIOrder* waypoint = NewWaypointOrder(
         (float)report->position.GetLongitude(), (float)report->position.GetLatitude(), ARRIVAL_RADIUS);
     m_nActionState = INVESTIGATING;
-    if (report->nGroupId != 0)
+    if (report->nGroupId != 0) {
         m_nSubActionState = report->nGroupId;
+        m_uCmdrFlags |= CMDR_SUBACTION_IS_ID;
+    }
     m_orders.m_interrupt.Clear(true);
     m_orders.Add(2, speed);
     m_orders.Add(2, waypoint);

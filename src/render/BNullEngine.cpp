@@ -12,6 +12,7 @@
 #include "engine/UObjectStore.h"
 #include "port/Window.h"
 #include "render/BDDHelpers.h"
+#include "render/BDeviceLinks.h"
 #include "render/BNullImage.h"
 #include "render/BNullVertexList.h"
 #include "ui/ICmpsitr.h"
@@ -279,6 +280,12 @@ void BNullEngine::SetViewport3D(const URect& rect)
 
 int32_t BNullEngine::AddLight(RLightObject* light)
 {
+    // A light that is switched off gets no slot, as on the OpenGL device.
+    BLightDesc desc;
+    if (light && DescribeLight(light, &desc) && (desc.flags & LIGHT_FLAG_OFF)) {
+        m_bLightsChanged = false;
+        return -1;
+    }
     const int32_t slot = BEngine::AddLight(light);
     if (m_bLightsChanged && slot != -1)
         m_pDevice->Record("LightEnable", slot, 1);

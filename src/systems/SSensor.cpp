@@ -95,11 +95,15 @@ bool SSensor::LoadDefinition(UProfile* unitProfile, const char* section, UProfil
 bool SSensor::Initialize(UProfile* profile)
 {
     ResetSweep();
+    return ReadSensorKeys(profile);
+}
+
+bool SSensor::ReadSensorKeys(UProfile* profile)
+{
     if (!profile)
         return true;
-    float turns = m_fSweepRate * 60.0f / c_fSensorTwoPi;
-    profile->GetFloat(c_szSection, "SweepRate", &turns, turns);
-    if (std::isfinite(turns) && turns > 0.0f) {
+    float turns = 0.0f;
+    if (profile->GetFloat(c_szSection, "SweepRate", &turns, 0.0f) && std::isfinite(turns) && turns > 0.0f) {
         m_fSweepRate = turns * c_fSensorTwoPi / 60.0f;
         m_fDwell = c_fSensorTwoPi / m_fSweepRate;
         SetUpdateRate(1.0f / m_fDwell);

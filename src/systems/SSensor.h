@@ -41,6 +41,11 @@ enum : uint32_t {
 };
 
 constexpr float c_fSensorTwoPi = 6.2831853f;
+// The farthest any sensor reaches, about half the globe's circumference:
+// definitions give no more, and saved blocks that carry more are refused.
+constexpr float c_fSensorRangeMax = 2.0e7f;
+// A sonar probes the terrain out to five times its nominal ranges.
+constexpr float c_fSonarRangeMax = c_fSensorRangeMax / 5.0f;
 
 // Base of every sensor (system category 3): lookouts, radars, sonars, radar
 // warning receivers and direction finders. It keeps the sweep (the window of
@@ -69,6 +74,10 @@ public:
     // Back to the automatic full-circle sweep: 6 turns a minute, a look every
     // 10 s, a manual window of 5 degrees.
     void ResetSweep();
+    // The base keys of a sensor's definition (sweep and abilities) over what
+    // the sweep holds now; the class's own sweep defaults stay where the
+    // file says nothing.
+    bool ReadSensorKeys(UProfile* profile);
     SPlot* GetPlot() const;
     // The knowledge bits (of the contacts) a report on the target may carry.
     uint32_t GetIdentificationMask(SUnit* target) const;

@@ -111,6 +111,7 @@ bool SSensorLookout::Initialize(UProfile* profile)
     if (profile)
         profile->GetFloat("SENSOR", "MaxRange", &range, range);
     if (std::isfinite(range) && range >= 0.0f) {
+        range = std::min(range, c_fSensorRangeMax);
         m_fMaxRange = range;
         m_fMaxRange2 = range * range;
     }
@@ -425,7 +426,7 @@ int SSensorLookout::LoadState(PFile* file)
     n = STATE_READ_SIZE(file, n);
     if (StateReadFailed(file))
         return n;
-    if (!std::isfinite(range) || range < 0.0f) {
+    if (!std::isfinite(range) || range < 0.0f || range > c_fSensorRangeMax) {
         STATE_READ_FAULT(file, "lookout range that cannot be");
         return n;
     }

@@ -7,6 +7,7 @@
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 
+#include <algorithm>
 #include <cmath>
 
 SSensorRDF::SSensorRDF()
@@ -33,7 +34,7 @@ bool SSensorRDF::Initialize(UProfile* profile)
     if (profile)
         profile->GetFloat("SENSOR", "NominalRange", &range, range);
     if (std::isfinite(range))
-        m_fNominalRange = range;
+        m_fNominalRange = std::clamp(range, -c_fSensorRangeMax, c_fSensorRangeMax);
     return true;
 }
 
@@ -86,8 +87,8 @@ int SSensorRDF::LoadState(PFile* file)
     n = STATE_READ_SIZE(file, n);
     if (StateReadFailed(file))
         return n;
-    if (!std::isfinite(range)) {
-        STATE_READ_FAULT(file, "direction finder range that is not a number");
+    if (!std::isfinite(range) || std::fabs(range) > c_fSensorRangeMax) {
+        STATE_READ_FAULT(file, "direction finder range that cannot be");
         return n;
     }
     m_fNominalRange = range;

@@ -17,7 +17,7 @@ const float c_fDefaultCeiling = 40.0f * std::log10(60.0f);
 
 float RangeOfCeiling(float ceiling)
 {
-    return std::pow(10.0f, ceiling / 40.0f) * 2000.0f;
+    return std::min(std::pow(10.0f, ceiling / 40.0f) * 2000.0f, c_fSensorRangeMax);
 }
 
 // dB figures travel as fractions of 200 dB in sixteen bits.
@@ -365,8 +365,11 @@ int SSensorRadar::LoadState(PFile* file)
     n = STATE_READ_SIZE(file, n);
     if (StateReadFailed(file))
         return n;
+    // A channel reaches no farther than its ceiling gives (the ceiling
+    // travels rounded to 0.006 dB).
     for (int c = 0; c < 2; ++c) {
-        if (!std::isfinite(range[c]) || range[c] < 0.0f || !std::isfinite(frequency[c])) {
+        if (!std::isfinite(range[c]) || range[c] < 0.0f || !std::isfinite(frequency[c])
+            || range[c] > RangeOfCeiling(FromDecibels16(ceiling[c])) * 1.001f + 1.0f) {
             STATE_READ_FAULT(file, "radar channel figures that cannot be");
             return n;
         }

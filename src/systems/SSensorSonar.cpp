@@ -115,14 +115,19 @@ SSensorSonar::SSensorSonar(const SSensorSonar& source, SUnit* unit)
     }
 }
 
-void SSensorSonar::SetClassDefaults()
+void SSensorSonar::SetClassSweep()
 {
     m_fSweepRate = c_fSensorTwoPi / 240.0f;
     m_fDwell = 240.0f;
     m_fSweepArc = 5.0f * c_fDegree;
     m_fConfidence = 0.99f;
-    m_uFlags |= SYSTEM_FLAG_ON;
     SetUpdateRate(1.0f);
+}
+
+void SSensorSonar::SetClassDefaults()
+{
+    SetClassSweep();
+    m_uFlags |= SYSTEM_FLAG_ON;
     // The first sweep completes within the first 10 s.
     m_dLastSweep = Now() - 240.0 + 10.0 * (double)GetRandom() / 32767.0;
 }
@@ -138,8 +143,11 @@ bool SSensorSonar::Initialize(UProfile* profile)
         profile->GetFloat("SENSOR", "NominalRangeP", &passive, passive);
         profile->GetFloat("SENSOR", "NominalRangeA", &active, active);
     }
-    m_fPassiveRange = std::isfinite(passive) ? passive * 2000.0f : 6000.0f;
-    m_fActiveRange = std::isfinite(active) ? active * 2000.0f : 0.0f;
+    m_fPassiveRange = std::isfinite(passive)
+        ? std::clamp(passive * 2000.0f, -c_fSonarRangeMax, c_fSonarRangeMax)
+        : 6000.0f;
+    m_fActiveRange
+        = std::isfinite(active) ? std::clamp(active * 2000.0f, -c_fSonarRangeMax, c_fSonarRangeMax) : 0.0f;
     m_nMode = 1;
     if (m_fActiveRange > 0.0f) {
         m_uFlags |= SENSOR_FLAG_TRANSMITTING;
@@ -540,6 +548,10 @@ int SSensorSonar::LoadState(PFile* file)
         return n;
     if (!std::isfinite(passive) || !std::isfinite(active) || !std::isfinite(deafened)) {
         STATE_READ_FAULT(file, "sonar figures that are not numbers");
+        return n;
+    }
+    if (std::fabs(passive) > c_fSonarRangeMax || std::fabs(active) > c_fSonarRangeMax) {
+        STATE_READ_FAULT(file, "sonar range beyond any set's");
         return n;
     }
     SUnit* unit = monitored && g_pWorld ? g_pWorld->FindUnit(monitored) : nullptr;

@@ -70,6 +70,7 @@ protected:
     int LoadState(PFile* file) override;
     int StoreState(PFile* file) override;
     void SetClassDefaults();
+    void SetClassSweep();
 
     int32_t m_nMode = 0;
     float m_fPassiveRange = 6000.0f;

@@ -732,10 +732,11 @@ void SEnviroMgr::LoadTerrainRegions()
                 value = 2;
             else if (strcasecmp(word, "ROCK") == 0)
                 value = 3;
-            const int rowFrom = std::max(0, (90 - bounds.top) / 2),
-                      rowTo = std::min(90, (90 - bounds.bottom) / 2);
-            const int colFrom = std::max(0, (bounds.left + 180) / 2),
-                      colTo = std::min(180, (bounds.right + 180) / 2);
+            // Bounds from the file may be any whole numbers: in 64 bits.
+            const int rowFrom = (int)std::max<int64_t>(0, (90 - (int64_t)bounds.top) / 2),
+                      rowTo = (int)std::min<int64_t>(90, (90 - (int64_t)bounds.bottom) / 2);
+            const int colFrom = (int)std::max<int64_t>(0, ((int64_t)bounds.left + 180) / 2),
+                      colTo = (int)std::min<int64_t>(180, ((int64_t)bounds.right + 180) / 2);
             for (int r = rowFrom; r < rowTo; ++r)
                 for (int c = colFrom; c < colTo; ++c)
                     m_aLandCover[r][c] = (uint8_t)value;

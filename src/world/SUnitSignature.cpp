@@ -266,8 +266,10 @@ float SUnit::GetHorizonRange()
     if (body && body->IsSubmerged())
         return (SUnitGroup::IsUnitAtPeriscopeDepth(this) || IsSnorkelHeadUp()) ? c_fPeriscopeHorizon : 0.0f;
     const float h = body ? body->GetLocalPosition().y : 0.0f;
+    // (R + h)^2 - R^2 as h(2R + h): no squares near the earth's radius to
+    // cancel, so the horizon keeps its precision in floats.
     if (h > 10.0f)
-        return std::sqrt((h + c_fEarthRadius) * (h + c_fEarthRadius) - c_fEarthRadius * c_fEarthRadius);
+        return std::sqrt(h * (2.0f * c_fEarthRadius + h));
     // Size classes come from records and definitions too: beyond the table
     // they take its nearest end.
     return c_aHorizonBySize[std::max(0, std::min(4, (int)m_nSizeClass))];
@@ -275,7 +277,13 @@ float SUnit::GetHorizonRange()
 
 float SUnit::GetTerrainMaskRange(float bearing, float range, float stepFraction, float height)
 {
-    const float step = std::min(range * stepFraction, 1000.0f);
+    // The terrain wraps round the globe: a walk past half its circumference
+    // only comes back, so none goes farther, whatever range it is asked.
+    static const float farthest = c_fPi * c_fEarthRadius;
+    range = std::min(range, farthest);
+    float step = std::min(range * stepFraction, 1000.0f);
+    if (!(step > 0.0f) && range > 0.0f)
+        step = range;
     if (bearing < 0.0f || bearing > c_fTwoPi)
         bearing -= std::floor(bearing / c_fTwoPi) * c_fTwoPi;
     int k = (int)(bearing / (c_fPi / 8.0f) + 0.5f);

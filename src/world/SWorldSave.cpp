@@ -35,6 +35,13 @@ constexpr uint32_t kPlotSystemType = 54;
 constexpr uint32_t kUnitHeaderSize = 108;
 constexpr uint32_t kBaseBlockSize = 168;
 
+// Whether `count` records of at least `size` bytes each can still be in the
+// file: worked in 64 bits, so that a huge count cannot wrap to a small one.
+bool CountExceedsBytesLeft(PFile* file, uint64_t count, uint64_t size)
+{
+    return count * size > (uint64_t)StateBytesLeft(file);
+}
+
 int WriteUnitHeader(PFile* file, const SUnit* unit)
 {
     int n = WriteBigEndian32(file, unit->m_uType);
@@ -378,7 +385,7 @@ int SWorld::LoadBlock(PFile* file)
 
     uint32_t objects = 0;
     n += ReadBigEndian(file, &objects);
-    if (objects > (uint32_t)WORLD_OBJECT_MAX || objects * 4 > StateBytesLeft(file))
+    if (objects > (uint32_t)WORLD_OBJECT_MAX || CountExceedsBytesLeft(file, objects, 4))
         LOAD_REFUSE("object count");
     for (uint32_t i = 0; i < objects; ++i) {
         uint32_t type = 0;
@@ -429,7 +436,7 @@ int SWorld::LoadBlock(PFile* file)
 
     uint32_t protos = 0;
     n += ReadBigEndian(file, &protos);
-    if (protos * 4 > StateBytesLeft(file))
+    if (CountExceedsBytesLeft(file, protos, 4))
         LOAD_REFUSE("prototype count");
     for (uint32_t i = 0; i < protos; ++i) {
         uint32_t type = 0;
@@ -470,7 +477,7 @@ int SWorld::LoadBlock(PFile* file)
     };
     uint32_t units = 0;
     n += ReadBigEndian(file, &units);
-    if (units > (uint32_t)WORLD_UNIT_MAX || units * kUnitHeaderSize > StateBytesLeft(file))
+    if (units > (uint32_t)WORLD_UNIT_MAX || CountExceedsBytesLeft(file, units, kUnitHeaderSize))
         LOAD_REFUSE("unit count");
     m_nUnitCnt = (int)units;
     for (int i = m_nUnitCnt - 1; i >= 0; --i)
@@ -487,7 +494,7 @@ int SWorld::LoadBlock(PFile* file)
         }
     uint16_t delayedUnits = 0;
     n += ReadBigEndian16(file, &delayedUnits);
-    if ((uint32_t)delayedUnits * (kUnitHeaderSize + 4) > StateBytesLeft(file))
+    if (CountExceedsBytesLeft(file, delayedUnits, kUnitHeaderSize + 4))
         LOAD_REFUSE("delayed unit count");
     SUnit* delayedList[WORLD_UNIT_MAX * 2] = {};
     const int delayedCount = delayedUnits;
@@ -532,7 +539,7 @@ int SWorld::LoadBlock(PFile* file)
     for (int a = 0; a < WORLD_SIDE_MAX; ++a) {
         uint32_t count = 0;
         n += ReadBigEndian(file, &count);
-        if (count * 8 > StateBytesLeft(file))
+        if (CountExceedsBytesLeft(file, count, 8))
             LOAD_REFUSE("aligned system count");
         for (uint32_t i = 0; i < count; ++i) {
             uint32_t type = 0;
@@ -585,7 +592,7 @@ int SWorld::LoadBlock(PFile* file)
 
     uint32_t groups = 0;
     n += ReadBigEndian(file, &groups);
-    if (groups > (uint32_t)WORLD_GROUP_MAX || groups * 4 > StateBytesLeft(file))
+    if (groups > (uint32_t)WORLD_GROUP_MAX || CountExceedsBytesLeft(file, groups, 4))
         LOAD_REFUSE("group count");
     for (int i = (int)groups - 1; i >= 0; --i) {
         SUnitGroup* g = new SUnitGroup();
@@ -599,7 +606,7 @@ int SWorld::LoadBlock(PFile* file)
         std::swap(m_aGroupList[i], m_aGroupList[j]);
     uint16_t delayedGroups = 0;
     n += ReadBigEndian16(file, &delayedGroups);
-    if ((uint32_t)delayedGroups * 8 > StateBytesLeft(file))
+    if (CountExceedsBytesLeft(file, delayedGroups, 8))
         LOAD_REFUSE("delayed group count");
     for (int i = 0; i < delayedGroups; ++i) {
         float entry = 0.0f;
@@ -674,7 +681,7 @@ int SWorld::LoadBlock(PFile* file)
 
     uint32_t bases = 0;
     n += ReadBigEndian(file, &bases);
-    if (bases * kBaseBlockSize > StateBytesLeft(file))
+    if (CountExceedsBytesLeft(file, bases, kBaseBlockSize))
         LOAD_REFUSE("base count");
     for (uint32_t i = 0; i < bases; ++i) {
         SBase* b = CreateBase();
@@ -685,7 +692,7 @@ int SWorld::LoadBlock(PFile* file)
     }
     uint32_t notes = 0;
     n += ReadBigEndian(file, &notes);
-    if (notes > (uint32_t)WORLD_MAP_NOTE_MAX || notes * 17 > StateBytesLeft(file))
+    if (notes > (uint32_t)WORLD_MAP_NOTE_MAX || CountExceedsBytesLeft(file, notes, 17))
         LOAD_REFUSE("map note count");
     m_nMapNoteCnt = 0;
     for (uint32_t i = 0; i < notes; ++i) {

@@ -114,6 +114,13 @@ TEST(StationTable, StationsAreFoundGivenAndGrown)
     EXPECT_EQ(0, formation);
     EXPECT_EQ(1, index); // left as it was
     EXPECT_EQ(-1, t.IndexOf(13));
+    // Only the entry wanted: the other outputs may be null.
+    d = 9;
+    EXPECT_TRUE(t.FindEntry(12, &d, nullptr, nullptr, nullptr));
+    EXPECT_EQ(600.0f, d);
+    EXPECT_TRUE(t.FindEntry(12, nullptr, nullptr, &formation, nullptr));
+    EXPECT_EQ(1, formation);
+    EXPECT_FALSE(t.FindEntry(13, nullptr, nullptr, nullptr, nullptr));
 
     // A member asking for its station is given the free one, then nothing is left.
     EXPECT_TRUE(t.StationFor(13, &d, &b, &index, &formation));

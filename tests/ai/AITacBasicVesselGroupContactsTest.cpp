@@ -44,6 +44,8 @@ public:
     bool Decide(AIDecisionRequest* request, const AIOrderROE*, AIDecisionResult* result) override
     {
         m_asked.push_back(request->uTrigger);
+        request->nChangedAction = m_nNextAction;
+        request->nChangedSubAction = m_nNextSubAction;
         if (!m_chain)
             return false;
         result->pChain = m_chain;
@@ -51,6 +53,8 @@ public:
     }
     std::vector<uint32_t> m_asked;
     AIDoctrineAction* m_chain = nullptr;
+    // The states the answer changes (0: unchanged).
+    int32_t m_nNextAction = 0, m_nNextSubAction = 0;
 };
 
 // A raised situation: the trigger and the data handed to the actions.
@@ -437,6 +441,71 @@ TEST_F(ContactsTest, ASubHuntsSubActionIsTheStageOfTheHunt)
         EXPECT_EQ(c.restart ? 1 : 0, timer->m_nValue2);
         EXPECT_FLOAT_EQ(c.restart ? 1180.0f : 0.0f, timer->m_fTimeLimit);
     }
+}
+
+// The hunted contact's id stays an id whatever its value: a contact whose id
+// is a stage's number is not taken for that stage, and the stage the
+// doctrine names later does not lose the contact.
+TEST_F(ContactsTest, AHuntedContactsIdIsNeverTakenForTheHuntsStage)
+{
+    using G = AITacBasicVesselGroup;
+    const struct
+    {
+        uint32_t event;
+        int32_t contact;
+    } cases[] = {
+        { AIMSG_GROUP_EVENT_4065, G::ASW_POST_ATTACK },
+        { AIMSG_STEP_205, G::ASW_APPROACH },
+        { AIMSG_RESUME_STATION, G::ASW_ATTACK },
+        { AIMSG_GROUP_EVENT_4066, G::ASW_APPROACH },
+    };
+    Answer();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "contact " << c.contact << " event " << c.event);
+        m_cmdr.m_orders.RemoveStandingKind(G::ORDER_KIND_HUNT_TIMER);
+        AIOrder* timer = new AIOrder();
+        timer->m_eOrder = G::ORDER_KIND_HUNT_TIMER;
+        timer->m_nValue1 = c.contact;
+        m_cmdr.m_orders.AddStanding(timer);
+        ASSERT_TRUE(m_cmdr.StartAswPlan(c.contact));
+        EXPECT_EQ(c.contact, m_cmdr.m_nSubActionState);
+        // The doctrine's answer moves the group into the hunt and names no
+        // stage.
+        m_side.m_nNextAction = G::SUB_HUNT;
+        m_side.m_nNextSubAction = 0;
+        AIDecisionRequest request;
+        request.uTrigger = G::TRIGGER_BEGIN_ASW;
+        AIDecisionResult result;
+        ASSERT_TRUE(m_cmdr.AskDecision(&request, &result));
+        ASSERT_EQ(G::SUB_HUNT, m_cmdr.m_nActionState);
+        m_cmdr.m_raised.clear();
+        m_cmdr.HandleGroupEvent(c.event, 0, 0);
+        EXPECT_TRUE(m_cmdr.m_raised.empty());
+        EXPECT_EQ(G::SUB_HUNT, m_cmdr.m_nActionState);
+        timer = m_cmdr.m_orders.FindStanding(G::ORDER_KIND_HUNT_TIMER);
+        ASSERT_NE(nullptr, timer);
+        EXPECT_EQ(0, timer->m_nValue2);
+        EXPECT_FLOAT_EQ(0.0f, timer->m_fTimeLimit);
+    }
+    // Named by the doctrine, the approach is the stage; freshened, the
+    // contact is planned for again by its own id.
+    m_cmdr.m_orders.FindStanding(G::ORDER_KIND_HUNT_TIMER)->m_nValue1 = 40;
+    ASSERT_TRUE(m_cmdr.StartAswPlan(40));
+    m_side.m_nNextAction = G::SUB_HUNT;
+    m_side.m_nNextSubAction = G::ASW_APPROACH;
+    AIDecisionRequest request;
+    request.uTrigger = G::TRIGGER_BEGIN_ASW;
+    AIDecisionResult result;
+    ASSERT_TRUE(m_cmdr.AskDecision(&request, &result));
+    m_side.m_nNextAction = 0;
+    m_side.m_nNextSubAction = 0;
+    m_cmdr.m_events.clear();
+    m_cmdr.HandleGroupEvent(AIMSG_GROUP_EVENT_4066, 0, 0);
+    EXPECT_EQ(G::ASW_PLAN, m_cmdr.m_nActionState);
+    EXPECT_EQ(40, m_cmdr.m_nSubActionState);
+    ASSERT_EQ(2u, m_cmdr.m_events.size());
+    EXPECT_EQ(AIMSG_GROUP_EVENT, m_cmdr.m_events[1].first);
+    EXPECT_EQ(40, (int32_t)m_cmdr.m_events[1].second);
 }
 
 // The watch on the hunted contact: by its kind it ends when the boat dives,

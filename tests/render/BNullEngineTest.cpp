@@ -9,6 +9,7 @@
 #include "render/BImage.h"
 #include "render/BNullEngine.h"
 #include "render/BNullVertexList.h"
+#include "scene/RLightObject.h"
 #include "scene/RViewport.h"
 #include "support/ExpectFatal.h"
 #include "support/RenderTestSupport.h"
@@ -220,6 +221,24 @@ TEST_F(NullEngine, ImagesAndVertexListsLiveInMemoryAndDrawsAreCounted)
     delete mipped;
     delete fromPixels;
     EXPECT_EQ(Device().GetSurfaceCount(), 0);
+}
+
+// A light that is switched off gets no slot and leaves the table as it was,
+// even with slots free; switched on again it takes the first free one.
+TEST_F(NullEngine, ASwitchedOffLightGetsNoSlot)
+{
+    RLightObject on(RLIGHT_POINT, RVector3(0, 0, 0), RVector3(1, 1, 1), RVector3(0, 0, 1), 100);
+    RLightObject off(RLIGHT_POINT, RVector3(0, 0, 0), RVector3(1, 1, 1), RVector3(0, 0, 1), 100);
+    off.m_uFlags |= RLIGHT_FLAG_OFF;
+    EXPECT_EQ(m_engine.AddLight(&on), 0);
+    const int32_t enabled = Device().CountCalls("LightEnable");
+    EXPECT_EQ(m_engine.AddLight(&off), -1);
+    EXPECT_FALSE(m_engine.m_bLightsChanged);
+    EXPECT_EQ(m_engine.m_aLights[1], nullptr);
+    EXPECT_EQ(Device().CountCalls("LightEnable"), enabled);
+    off.m_uFlags &= ~RLIGHT_FLAG_OFF;
+    EXPECT_EQ(m_engine.AddLight(&off), 1);
+    m_engine.ClearLights();
 }
 
 TEST_F(NullEngine, FogAmbientAndBillboardsFollowTheDeviceRules)

@@ -20,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -775,6 +777,9 @@ TEST_F(SensorTest, RadarBlocksComeBackAndDamagedOnesAreRefused)
         { "air range not a number", radar, { 0x7F, 0xC0, 0x00, 0x00 } },
         { "negative surface range", radar + 16, { 0xC0, 0x00, 0x00, 0x00 } },
         { "frequency not a number", radar + 6, { 0x7F, 0x80, 0x00, 0x00 } },
+        // Farther than the channel's ceiling lets it reach.
+        { "air range of 1000 km", radar, { 0x49, 0x74, 0x24, 0x00 } },
+        { "air range of 1.25e29 m", radar, { 0x6F, 0xC9, 0xF2, 0xCA } },
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> bad = good;
@@ -785,6 +790,16 @@ TEST_F(SensorTest, RadarBlocksComeBackAndDamagedOnesAreRefused)
         EXPECT_EQ(LoadBytes(&target, bad, &failed), -1) << k.what;
         EXPECT_TRUE(failed) << k.what;
     }
+    // A ceiling beyond any set's gives the farthest range a sensor has, and
+    // the block of such a radar still comes back.
+    SSensorRadar far;
+    far.LoadDefinition(nullptr, "SENSOR1", Definition("SurfaceMaxX = 400\n"));
+    EXPECT_FLOAT_EQ(std::max(far.GetChannelRange(0), far.GetChannelRange(1)), c_fSensorRangeMax);
+    const std::vector<uint8_t> farBytes = StoreBytes(&far, &size);
+    std::unique_ptr<SSensor> farBack(static_cast<SSensor*>(SSystem::CreateByType(far.GetType())));
+    failed = true;
+    EXPECT_EQ(LoadBytes(farBack.get(), farBytes, &failed), size);
+    EXPECT_FALSE(failed);
 }
 
 TEST_F(SensorTest, SonarCoverageAndRangesFollowItsDefinition)
@@ -1010,6 +1025,7 @@ TEST_F(SensorTest, SonarBlocksComeBackAndDamagedOnesAreRefused)
         { "monitored unit not in the world", sonar + 17, { 0, 0, 0, 99 } },
         { "deafened time not a number", sonar + 21, { 0x7F, 0xC0, 0, 0 } },
         { "passive range not a number", sonar, { 0xFF, 0x80, 0, 0 } },
+        { "active range of 10000 km", sonar + 4, { 0x4B, 0x18, 0x96, 0x80 } },
         { "size word", good.size() - 1, { 0 } },
     };
     for (const Case& k : cases) {

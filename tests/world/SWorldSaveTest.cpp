@@ -328,6 +328,44 @@ TEST_F(WorldSave, ADamagedBlockIsRefusedAndTheWorldCanStillGo)
     }
 }
 
+// A base count whose bytes would wrap to nothing in 32 bits (2^29 bases of
+// 168 bytes) is refused as a count before any base is read.
+TEST_F(WorldSave, ACountBeyondTheFileIsRefusedEvenWhereItWouldWrap)
+{
+    SavingWorld* first = Build();
+    const std::vector<uint8_t> saved = Save(first, "world.bin");
+    int baseSize = 0;
+    {
+        PFile f(m_folder.Path(), "base.bin");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        baseSize = first->GetFirstBase()->Store(&f);
+    }
+    delete first;
+    ResetSideInfo();
+
+    // At the end: the base count, Lorient's block, the note count, the two
+    // notes (27 and 17 bytes) and the closing size word.
+    const size_t notesAt = saved.size() - 4 - 44 - 4;
+    const size_t basesAt = notesAt - (size_t)baseSize - 4;
+    ASSERT_EQ(std::vector<uint8_t>({ 0, 0, 0, 2 }),
+        std::vector<uint8_t>(saved.begin() + notesAt, saved.begin() + notesAt + 4));
+    ASSERT_EQ(std::vector<uint8_t>({ 0, 0, 0, 1 }),
+        std::vector<uint8_t>(saved.begin() + basesAt, saved.begin() + basesAt + 4));
+    std::vector<uint8_t> bytes = saved;
+    bytes[basesAt] = 0x20;
+    bytes[basesAt + 3] = 0;
+    m_folder.Write("bad.bin", std::string(bytes.begin(), bytes.end()));
+    kvprofile::LogCapture log;
+    SavingWorld* w = new SavingWorld();
+    EXPECT_EQ(-1, Load(w, "bad.bin"));
+    EXPECT_THAT(log.Text(), HasSubstr("base count"));
+    delete w;
+    g_pWorld = nullptr;
+    delete g_pEnviroMgr;
+    ResetSideInfo();
+}
+
 TEST_F(WorldSave, AWorldWithACommunicationNetCannotBeSaved)
 {
     SavingWorld* w = Build();

@@ -192,12 +192,18 @@ TEST_F(UnitSignatureTest, TheHorizonByHeightAndSizeClassWithClassesBeyondTheTabl
         { 9, 0.0f, 22760.0f },
         { -3, 0.0f, 5075.43f },
         { 2, 10.0f, 16260.0f },
-        { 2, 100.0f, std::sqrt(6440100.0f * 6440100.0f - 6440000.0f * 6440000.0f) },
+        // Above 10 m, the horizon on the earth's sphere, worked in double
+        // precision: sqrt((R + h)^2 - R^2).
+        { 2, 11.0f, 11902.946f },
+        { 2, 50.0f, 25377.204f },
+        { 2, 100.0f, 35888.856f },
+        { 2, 110.0f, 37640.565f },
+        { 2, 500.0f, 80251.168f },
     };
     for (const Case& k : cases) {
         ship->m_nSizeClass = k.sizeClass;
         ship->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, k.height, 0.0f));
-        EXPECT_NEAR(ship->GetHorizonRange(), k.horizon, 1.0f) << k.sizeClass << " " << k.height;
+        EXPECT_NEAR(ship->GetHorizonRange(), k.horizon, 0.05f) << k.sizeClass << " " << k.height;
     }
 }
 
@@ -294,6 +300,14 @@ TEST_F(UnitSignatureTest, TerrainMaskingProbesOncePerSectorAndKeepsTheAnswer)
         EXPECT_EQ(ship->m_aMaskDistance[k.sector], k.cached) << k.bearing;
         EXPECT_EQ(ship->m_aMaskTime[k.sector], 100.0f);
     }
+    // However far a clear bearing is asked (a range from a damaged block),
+    // the walk ends half round the globe; a step of nothing is one range.
+    for (float& e : SEnviroMgr::s_aElevations)
+        e = -5000.0f;
+    const float far = ship->GetTerrainMaskRange(c_fPi / 2.0f, 1.25e29f, 0.1f, 0.0f);
+    EXPECT_GE(far, 2.02e7f);
+    EXPECT_LE(far, 2.03e7f);
+    EXPECT_EQ(ship->GetTerrainMaskRange(c_fPi, 1000.0f, 0.0f, 0.0f), 1500.0f);
     g_pEnviroMgr = nullptr;
     SEnviroMgr::ResetTerrainTables();
 }
