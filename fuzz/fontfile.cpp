@@ -16,10 +16,12 @@
 
 namespace {
 
+// The engine stays to the end of the run; the scratch folder, a static of
+// its own, goes with the run's end.
 struct Setup
 {
-    Setup()
-        : folder("fontfile")
+    explicit Setup(const FuzzFolder& scratch)
+        : folder(scratch)
     {
         g_pPtrMgr = &ptrMgr;
         g_pObjectRegistry = &registry;
@@ -28,7 +30,7 @@ struct Setup
         engine->m_Fonts = folder.path;
         g_pEngine = engine;
     }
-    FuzzFolder folder;
+    const FuzzFolder& folder;
     TPtrMgr ptrMgr { 256 };
     UObjectRegistry registry;
     BNullEngine* engine = nullptr;
@@ -38,7 +40,8 @@ struct Setup
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup* s = new Setup();
+    static FuzzFolder folder("fontfile");
+    static Setup* s = new Setup(folder);
     static const char c_sMark[] = "--SHEET--\n";
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t mark = input.find(c_sMark);

@@ -27,11 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    // What was accepted saves and loads to the same bytes.
+    // What was accepted saves and loads to the same bytes, but for a held
+    // angle of its body, which may lose a step.
     const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", plot);
     SPlot back;
     FuzzCheck(FuzzLoad(setup.files, "first.bin", back).Accepted());
-    FuzzCheck(FuzzStore(setup.files, "second.bin", back) == first);
+    FuzzCheck(FuzzSavesAlike(first, FuzzStore(setup.files, "second.bin", back), FuzzSystemHeldAngles(back)));
 
     // And it works: the periodic update, the queries and the areas.
     plot.Update(0.0f);

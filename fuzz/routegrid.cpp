@@ -1,8 +1,11 @@
 // Route grids and routes: the input gives two end points (four floats), how
 // the grid file is cut (a byte: 0 whole, else that many bytes short or
-// long) and a 64 x 64 patch of land bits laid around the start. A file of
-// the wrong size is refused; a route found lies over sea, within the
-// capacity, and ends at the destination's cell.
+// long), the capacity (low four bits of a byte whose top bit makes the
+// destination a place of its own rather than an offset of less than 8
+// degrees from the start, where routes are planned) and a 64 x 64 patch of
+// land bits laid around the start. A file of the wrong size is refused; a
+// route found lies over sea, within the capacity, and ends at the
+// destination's cell.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -36,9 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 18)
         return 0;
     const float startLon = ReadFloat(data), startLat = ReadFloat(data + 4);
-    const float destLon = ReadFloat(data + 8), destLat = ReadFloat(data + 12);
+    float destLon = ReadFloat(data + 8), destLat = ReadFloat(data + 12);
+    if (!(data[17] & 0x80)) {
+        destLon = startLon + std::fmod(destLon, 8.0f);
+        destLat = startLat + std::fmod(destLat, 8.0f);
+    }
     const int cut = (int8_t)data[16];
-    const int capacity = 1 + data[17] % 16;
+    const int capacity = 1 + (data[17] & 15);
     const uint8_t* patch = data + 18;
     const size_t patchBytes = size - 18;
 
@@ -59,9 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         bytes.resize(bytes.size() - (size_t)cut);
     else if (cut < 0)
         bytes.append((size_t)-cut, '\x80');
-    {
+    // The file is written again only when it changes: most inputs differ
+    // in their points only.
+    static std::string written;
+    if (bytes != written) {
         std::ofstream out(folder.folder / "atlantic.dat", std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), (std::streamsize)bytes.size());
+        written = bytes;
     }
 
     std::vector<float> points((size_t)capacity * 3 + 3, 12345.0f);

@@ -123,11 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    // What was accepted saves and loads to the same bytes.
+    // What was accepted saves and loads to the same bytes, but for a held
+    // angle of its body, which may lose a step.
     const std::vector<uint8_t> first = FuzzStore(files.files, "first.bin", *system);
     SSystem* back = Make(type);
     FuzzCheck(FuzzLoad(files.files, "first.bin", *back).Accepted());
-    FuzzCheck(FuzzStore(files.files, "second.bin", *back) == first);
+    FuzzCheck(
+        FuzzSavesAlike(first, FuzzStore(files.files, "second.bin", *back), FuzzSystemHeldAngles(*back)));
     Ask(system);
     delete back;
     delete system;

@@ -2,7 +2,7 @@
 // state transfer: the block names its own kind of system; the reader must
 // refuse what is broken through its load result, without reading past the
 // data or ending the program; what it accepts must save again to the same
-// bytes and work on the unit it was read for.
+// bytes (but for a held angle's step) and work on the unit it was read for.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -147,12 +147,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
 
-    // What was accepted saves and loads to the same bytes.
+    // What was accepted saves and loads to the same bytes, but for a held
+    // angle of its body, which may lose a step.
     const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", *system);
     setup.Write("again.bin", first.data(), first.size());
     SSystem* back = Read(setup, type, unit, "again.bin", &refused);
     FuzzCheck(back != nullptr && !refused);
-    FuzzCheck(FuzzStore(setup.files, "second.bin", *back) == first);
+    FuzzCheck(
+        FuzzSavesAlike(first, FuzzStore(setup.files, "second.bin", *back), FuzzSystemHeldAngles(*back)));
     Release(back);
 
     Exercise(system);

@@ -153,3 +153,41 @@ FuzzResaved FuzzResave(const FuzzFolder& files, Block& block, Other& other, unsi
     trip.second = FuzzSave(files, "second.bin", other);
     return trip;
 }
+
+// A body's held angles (heading, pitch, roll) travel as 16-bit steps of a
+// turn, stored truncated and read back a hair below: each save may lose one
+// step of each. They lie this far into the body's block, and a system's
+// block holds its body (when it has one) after its own 23 bytes.
+constexpr size_t c_nFuzzBodyHeldAngles = 73;
+constexpr size_t c_nFuzzSystemBody = 23;
+constexpr size_t c_nFuzzNoHeldAngles = static_cast<size_t>(-1);
+
+// Where a system's block holds its body's held angles; none without a body.
+template <typename System> size_t FuzzSystemHeldAngles(const System& system)
+{
+    return system.GetSubObject() ? c_nFuzzSystemBody + c_nFuzzBodyHeldAngles : c_nFuzzNoHeldAngles;
+}
+
+// Two saves of one block are alike: the same bytes, but for the three held
+// angles at `held` (c_nFuzzNoHeldAngles: none), each at most one step nearer
+// 0 in the second.
+inline bool FuzzSavesAlike(const std::vector<uint8_t>& first, const std::vector<uint8_t>& second, size_t held)
+{
+    if (first.size() != second.size())
+        return false;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (held != c_nFuzzNoHeldAngles && i >= held && i < held + 6 && held + 6 <= first.size()) {
+            if ((i - held) % 2 == 0) {
+                const int a = static_cast<int16_t>((first[i] << 8) | first[i + 1]);
+                const int b = static_cast<int16_t>((second[i] << 8) | second[i + 1]);
+                // Truncated toward nothing: the step lost is toward 0.
+                if (!(b == a || (a > 0 && b == a - 1) || (a < 0 && b == a + 1)))
+                    return false;
+            }
+            continue;
+        }
+        if (first[i] != second[i])
+            return false;
+    }
+    return true;
+}
