@@ -84,6 +84,11 @@ public:
     ICmpsitr();
     ~ICmpsitr() override;
 
+    // Starts the layers afresh: every layer goes, a new first layer (with the
+    // next layer number) and the last layer are made, and the captured, the
+    // hovered and the cursor's control are forgotten.
+    void Reset();
+
     void DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoMouseUp(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoMouseMove(const UPoint& pt, bool shift, bool ctrl) override;

@@ -3,113 +3,84 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/PConfig.h"
+#include "engine/PClock.h"
 #include "engine/PGame.h"
-#include "engine/PLog.h"
-#include "engine/PPath.h"
 #include "port/Input.h"
 #include "port/Window.h"
-#include "render/BEngine.h"
 #include "shell/EEditorDD.h"
-#include "support/TempFolder.h"
+#include "support/ShellApp.h"
 
 namespace {
 
 constexpr uint32_t KEY_ESCAPE = 0x01;
 constexpr uint32_t KEY_A = 0x1E;
-constexpr int32_t EXIT_AFTER_KEY = 9;
+constexpr uint32_t KEY_F12 = 88;
+constexpr uint32_t KEY_LSHIFT = 42;
+constexpr uint32_t KEY_LCTRL = 29;
+constexpr int32_t EXIT_AFTER_KEYS = 9;
 
-// The front end, with a way out for a key that does not end it.
-class FrontEnd : public EEditorDD
+// The front end, with a way out a quarter of a second after it started, for
+// keys that do not end it.
+class TimedFrontEnd : public EEditorDD
 {
 public:
-    void DoKeyUp(uint32_t key, bool shift, bool ctrl) override
-    {
-        m_aKeysUp.push_back(key);
-        EEditorDD::DoKeyUp(key, shift, ctrl);
-    }
     void Idle() override
     {
-        // A key that did not end the loop: leave with a value of our own.
-        if (!m_aKeysUp.empty() && IsRunning() && !m_bQuitPosted) {
+        if (g_pClock == nullptr || m_bQuitPosted)
+            return;
+        if (m_nStart == 0)
+            m_nStart = g_pClock->GetElapsed() + 1;
+        else if (g_pClock->GetElapsed() + 1 - m_nStart > 250) {
             m_bQuitPosted = true;
-            port::PostQuitMessage(EXIT_AFTER_KEY);
+            port::PostQuitMessage(EXIT_AFTER_KEYS);
         }
-        if (++m_nPasses > 1000000)
-            HandleClose();
     }
-    std::vector<uint32_t> m_aKeysUp;
+    uint32_t m_nStart = 0;
     bool m_bQuitPosted = false;
-    int m_nPasses = 0;
 };
 
-class FrontEndLoop : public testing::Test
+class FrontEndLoop : public kvtest::ShellAppTest
 {
 protected:
-    void SetUp() override
-    {
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-        g_pathHome = PPath(PPath::EmptyTag {});
-        g_pTopHandler = nullptr;
-        // The settings the sound manager reads; PGame::Terminate deletes them.
-        g_pConfig = new PConfig("KelvaneII");
-    }
-    void TearDown() override
-    {
-        g_pGame = nullptr;
-        g_pTopHandler = nullptr;
-        CloseLog();
-        g_bLogEnabled = true;
-        g_bLogCreated = false;
-    }
-
-    TempFolder m_temp;
-    ScopedEnv m_state { "XDG_STATE_HOME", m_temp.Path().c_str() };
-    // A window of its own that no other window takes the focus from.
-    ScopedEnv m_video { "SDL_VIDEODRIVER", "dummy" };
-    // No GL on the dummy display: the null device is asked for.
-    ScopedEnv m_render { "KV_RENDER", "null" };
-    ScopedEnv m_audio { "ALSOFT_DRIVERS", "null" };
+    EEditorDD* MakeApp() override { return new TimedFrontEnd; }
 };
 
 } // namespace
 
-TEST_F(FrontEndLoop, EscapeEndsTheLoopOtherKeysDoNot)
+// Esc and F12 end the front end, when the screen leaves them to it, only with Shift and Ctrl held (Esc on the
+// key's release, F12 on its press); alone they do nothing, and neither does
+// another key.
+TEST_F(FrontEndLoop, QuitKeysNeedShiftAndCtrl)
 {
     struct Case
     {
+        std::vector<uint32_t> held;
         uint32_t key;
-        int result;
-        bool running; // after the loop
+        bool quits;
     };
     const Case cases[] = {
-        // Esc asks to quit; the front end agrees, so the loop ends after the pass.
-        { KEY_ESCAPE, 0, false },
-        { KEY_A, EXIT_AFTER_KEY, true },
+        { {}, KEY_ESCAPE, false },
+        { { KEY_LSHIFT }, KEY_ESCAPE, false },
+        { { KEY_LSHIFT, KEY_LCTRL }, KEY_ESCAPE, true },
+        { {}, KEY_F12, false },
+        { { KEY_LCTRL }, KEY_F12, false },
+        { { KEY_LSHIFT, KEY_LCTRL }, KEY_F12, true },
+        { { KEY_LSHIFT, KEY_LCTRL }, KEY_A, false },
     };
     for (const Case& c : cases) {
-        if (g_pConfig == nullptr)
-            g_pConfig = new PConfig("KelvaneII");
-        FrontEnd* game = new FrontEnd;
-        g_pGame = game;
-        ASSERT_TRUE(game->Initialize()) << "key " << c.key;
-        EXPECT_EQ(g_pTopHandler, game);
-        // The window's activation first, then a key pressed and let go.
-        port::WindowMessage message;
-        while (port::PeekWindowMessage(message))
-            WndProc(message);
-        EXPECT_TRUE(game->IsActive());
+        // The main menu binds no key of its own.
+        Start("-nA");
         port::InputFeedFocus(true);
+        for (uint32_t key : c.held)
+            port::InputFeedKey(key, true);
         port::InputFeedKey(c.key, true);
         port::InputFeedKey(c.key, false);
-
-        EXPECT_EQ(game->Run(), c.result) << "key " << c.key;
-        EXPECT_EQ(game->m_aKeysUp, std::vector<uint32_t> { c.key });
-        EXPECT_EQ(game->IsRunning(), c.running) << "key " << c.key;
-        game->Terminate();
-        EXPECT_EQ(port::GetMainWindow(), nullptr);
-        delete game;
+        // The loop runs until the keys asked to quit or, when they did not,
+        // until a quit message a while later ends it.
+        m_app->Run();
+        EXPECT_EQ(m_app->IsRunning(), !c.quits) << "key " << c.key << " with " << c.held.size() << " held";
+        for (uint32_t key : c.held)
+            port::InputFeedKey(key, false);
+        TearDown();
     }
 }

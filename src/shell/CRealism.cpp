@@ -1,0 +1,341 @@
+#include "shell/CRealism.h"
+
+#include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "engine/PUserTree.h"
+#include "engine/UFileProfile.h"
+#include "shell/EEditorDD.h"
+#include "ui/IControl.h"
+#include "ui/ITxtOvly.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+const RealismOptionRow c_aRealismOptions[REALISM_OPTION_CNT] = {
+    { "LimitedAmmo", 0.24f, 0 },
+    { "LimitedFuel", 0.03f, 1 },
+    { "DudTorpedoes", 0.05f, 2 },
+    { "LimitedBattery", 0.1f, 3 },
+    { "LimitedVisibility", 0.1f, 4 },
+    { "RealReloads", 0.03f, 5 },
+    { "RunAground", 0.02f, 7 },
+    { "ExternalView", -0.01f, 8 },
+    { "RealSailingModel", 0.03f, 9 },
+    { "CrewVoicesTranslated", 0.0f, 10 },
+    { "LimitedDepth", 0.02f, 11 },
+    { "TargetData", 0.03f, 14 },
+};
+
+uint8_t g_abRealism[REALISM_OPTION_CNT] = {};
+float g_fVulnerabilityScale = 1.0f;
+
+namespace {
+
+const char CONFIG_FILE[] = "Sim/Config.ini";
+constexpr float VULNERABILITY_WEIGHT = 0.34f;
+const char DEFAULT_INSIGNIA[] = "2Roriz";
+
+// Controls of the realism screen.
+constexpr int32_t ID_FIRST_OPTION = 9501;
+constexpr int32_t ID_BACK = 9514;
+constexpr int32_t ID_ACCEPT = 9515;
+constexpr int32_t ID_SCALE = 9516; // the scale control and the factor text
+constexpr int32_t ID_CAMPAIGN_HIDDEN = 9517;
+constexpr int32_t ID_PRESET_EASY = 9518;
+constexpr int32_t ID_PRESET_MEDIUM = 9519;
+constexpr int32_t ID_PRESET_FULL = 9520;
+
+// The presets: the options they switch on (bit i for option i) and the scale.
+struct Preset
+{
+    int32_t control;
+    uint16_t on;
+    float scale;
+};
+constexpr uint16_t Bit(RealismOption option)
+{
+    return static_cast<uint16_t>(1u << option);
+}
+const Preset c_aPresets[] = {
+    { ID_PRESET_EASY,
+        Bit(REALISM_LIMITED_AMMO) | Bit(REALISM_LIMITED_FUEL) | Bit(REALISM_REAL_RELOADS)
+            | Bit(REALISM_RUN_AGROUND) | Bit(REALISM_EXTERNAL_VIEW) | Bit(REALISM_CREW_VOICES_TRANSLATED)
+            | Bit(REALISM_LIMITED_DEPTH),
+        0.2f },
+    { ID_PRESET_MEDIUM,
+        Bit(REALISM_LIMITED_AMMO) | Bit(REALISM_LIMITED_FUEL) | Bit(REALISM_LIMITED_BATTERY)
+            | Bit(REALISM_LIMITED_VISIBILITY) | Bit(REALISM_REAL_RELOADS) | Bit(REALISM_RUN_AGROUND)
+            | Bit(REALISM_EXTERNAL_VIEW) | Bit(REALISM_REAL_SAILING_MODEL) | Bit(REALISM_CREW_VOICES_TRANSLATED)
+            | Bit(REALISM_LIMITED_DEPTH),
+        0.5f },
+    { ID_PRESET_FULL, static_cast<uint16_t>(0x0FFF & ~Bit(REALISM_EXTERNAL_VIEW)), 1.0f },
+};
+
+void AppendLine(std::string& out, const char* text)
+{
+    out += text;
+    out += "\r\n";
+}
+
+// Whether a format converts exactly one integer (a "%d" or "%i" with flags
+// and a width), so that it can be given the factor and nothing else.
+bool IsOneIntegerFormat(const char* format)
+{
+    int conversions = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (*p != '%')
+            continue;
+        ++p;
+        if (*p == '%')
+            continue;
+        while (*p == '-' || *p == '+' || *p == ' ' || *p == '0' || *p == '#')
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (*p != 'd' && *p != 'i')
+            return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+} // namespace
+
+void ResetShellRealism()
+{
+    std::memset(g_abRealism, 0, sizeof(g_abRealism));
+    g_fVulnerabilityScale = 1.0f;
+}
+
+// ---- the file
+
+void LoadSimConfig()
+{
+    EEditorDD* app = GetShellApp();
+    char scratch[128];
+    std::snprintf(scratch, sizeof(scratch), "%s", DEFAULT_INSIGNIA);
+    if (app != nullptr)
+        LoadSimConfig(app->m_sInsignia, sizeof(app->m_sInsignia));
+    else
+        LoadSimConfig(scratch, sizeof(scratch));
+}
+
+void LoadSimConfig(char* insignia, size_t insigniaSize)
+{
+    std::string path;
+    if (!PUserTree::GetPath(PUserTree::USER_CONFIG, CONFIG_FILE, path))
+        return;
+    PPath folder;
+    char fileName[FILE_NAME_LENGTH];
+    if (!folder.Set(path.c_str(), fileName))
+        return;
+    UFileProfile config(folder, fileName);
+    if (!config.Open())
+        return;
+    for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i) {
+        bool on = false;
+        config.GetBool("REALISM", c_aRealismOptions[i].key, &on, false);
+        g_abRealism[i] = on ? 1 : 0;
+    }
+    float scale = g_fVulnerabilityScale;
+    config.GetFloat("REALISM", "VulnerabilityScale", &scale, g_fVulnerabilityScale);
+    // The screen offers 0 to 1; a scale outside it, or not a number, is not ours.
+    if (scale >= 0.0f && scale <= 1.0f)
+        g_fVulnerabilityScale = scale;
+    char text[PROFILE_VALUE_LENGTH];
+    config.GetString("CONFIG", "Insignia", text, DEFAULT_INSIGNIA, sizeof(text));
+    config.Close();
+    // The insignia goes between quotes on the sim's command line.
+    if (insignia != nullptr && insigniaSize > 0 && std::strchr(text, '"') == nullptr)
+        std::snprintf(insignia, insigniaSize, "%.127s", text);
+}
+
+std::string FormatSimConfig(const char* insignia)
+{
+    std::string out;
+    AppendLine(out, std::string(72, ';').c_str());
+    AppendLine(out, ";; KV2 Configuration settings");
+    AppendLine(out, "");
+    AppendLine(out, "");
+    AppendLine(out, "[REALISM]");
+    char line[256];
+    for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i) {
+        std::snprintf(line, sizeof(line), "%s = %s", c_aRealismOptions[i].key, g_abRealism[i] ? "TRUE" : "FALSE");
+        AppendLine(out, line);
+    }
+    std::snprintf(line, sizeof(line), "%s = %s", "Vulnerability", g_fVulnerabilityScale > 0.0f ? "TRUE" : "FALSE");
+    AppendLine(out, line);
+    // One decimal with a point, whatever the locale says.
+    char number[64];
+    const auto result = std::to_chars(
+        number, number + sizeof(number) - 1, g_fVulnerabilityScale, std::chars_format::fixed, 1);
+    *result.ptr = '\0';
+    std::snprintf(line, sizeof(line), "VulnerabilityScale = %s", number);
+    AppendLine(out, line);
+    AppendLine(out, "");
+    AppendLine(out, "");
+    AppendLine(out, "[CONFIG]");
+    std::snprintf(line, sizeof(line), "Insignia = %.127s", insignia != nullptr ? insignia : DEFAULT_INSIGNIA);
+    AppendLine(out, line);
+    return out;
+}
+
+void SaveSimConfig()
+{
+    EEditorDD* app = GetShellApp();
+    const std::string text = FormatSimConfig(app != nullptr ? app->m_sInsignia : DEFAULT_INSIGNIA);
+    // A file that cannot be written is left as it was.
+    PUserTree::WriteFile(PUserTree::USER_CONFIG, CONFIG_FILE, text.data(), text.size());
+}
+
+// ---- the factor and the bits
+
+float ComputeRealism()
+{
+    float factor = 1.0f;
+    for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i) {
+        const float weight = c_aRealismOptions[i].weight;
+        if (weight > 0.0f && !g_abRealism[i])
+            factor = factor - weight;
+        else if (weight < 0.0f && g_abRealism[i])
+            factor = factor + weight;
+    }
+    const float missing = 1.0f - g_fVulnerabilityScale;
+    const float cost = missing * VULNERABILITY_WEIGHT;
+    factor = factor - cost;
+    return factor;
+}
+
+uint32_t GetRealismBits()
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i)
+        if (g_abRealism[i])
+            bits |= 1u << c_aRealismOptions[i].bit;
+    if (g_fVulnerabilityScale > 0.0f)
+        bits |= 1u << REALISM_VULNERABILITY_BIT;
+    return bits;
+}
+
+void SetCampaignRealism()
+{
+    if (EEditorDD* app = GetShellApp()) {
+        app->m_nCampaignRealismBits = GetRealismBits();
+        app->m_fCampaignVulnerability = g_fVulnerabilityScale;
+    }
+}
+
+// ---- the screen
+
+CRealism::CRealism(const char* dsfName, bool campaignMode)
+    : CKVWind(dsfName)
+    , m_bCampaignMode(campaignMode)
+{
+}
+
+std::string CRealism::FormatFactor(const char* format, float factor)
+{
+    const int percent = static_cast<int>(factor * 100.0f);
+    const char* used = format != nullptr && IsOneIntegerFormat(format) ? format : "%d";
+    char text[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(text, sizeof(text), used, percent < 0 ? 0 : percent);
+#pragma GCC diagnostic pop
+    return text;
+}
+
+void CRealism::ShowFactor()
+{
+    const std::string text = FormatFactor(m_Strings.GetString(0), ComputeRealism());
+    if (auto* overlay = dynamic_cast<ITxtOvly*>(FindOverlay(ID_SCALE)))
+        overlay->SetText(text.c_str());
+}
+
+void CRealism::ShowSettings()
+{
+    for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i)
+        SetControlState(ID_FIRST_OPTION + i, g_abRealism[i] ? 1 : 0);
+    SetControlState(ID_SCALE, static_cast<int32_t>(g_fVulnerabilityScale * 10.0f));
+    ShowFactor();
+}
+
+void CRealism::DoReadScript(UNumberedProfile& profile)
+{
+    CKVWind::DoReadScript(profile);
+    if (m_bCampaignMode) {
+        ShowControl(ID_BACK, false);
+        if (IOverlay* overlay = FindOverlay(ID_CAMPAIGN_HIDDEN))
+            overlay->Show(false);
+    }
+    LoadSimConfig();
+    ShowSettings();
+}
+
+void CRealism::DoControlActuate(int32_t controlId)
+{
+    if (controlId >= ID_FIRST_OPTION && controlId < ID_FIRST_OPTION + REALISM_OPTION_CNT) {
+        IControl* control = FindControl(controlId);
+        if (control == nullptr)
+            FatalError(-1, "pControl == 0", __LINE__, "Sources/CRealism", __TIMESTAMP__);
+        g_abRealism[controlId - ID_FIRST_OPTION] = control->GetState() != 0 ? 1 : 0;
+        ShowFactor();
+        return;
+    }
+    switch (controlId) {
+    case ID_SCALE: {
+        IControl* control = FindControl(controlId);
+        if (control == nullptr)
+            FatalError(-1, "pControl == 0", __LINE__, "Sources/CRealism", __TIMESTAMP__);
+        const int32_t state = control->GetState();
+        g_fVulnerabilityScale = static_cast<float>(state < 0 ? 0 : (state > 10 ? 10 : state)) * 0.1f;
+        ShowFactor();
+        return;
+    }
+    case ID_PRESET_EASY:
+    case ID_PRESET_MEDIUM:
+    case ID_PRESET_FULL:
+        for (const Preset& preset : c_aPresets) {
+            if (preset.control != controlId)
+                continue;
+            for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i)
+                g_abRealism[i] = (preset.on >> i) & 1u;
+            g_fVulnerabilityScale = preset.scale;
+        }
+        ShowSettings();
+        return;
+    case ID_ACCEPT:
+        if (m_bCampaignMode) {
+            SetCampaignRealism();
+            PostAction("CampaignStart", this);
+        } else {
+            PostAction("Configuration", this);
+            SaveSimConfig();
+        }
+        return;
+    case ID_BACK:
+        PostAction("Configuration", this);
+        return;
+    case 9513:
+    case ID_CAMPAIGN_HIDDEN:
+        // Pictures that only look like controls.
+        return;
+    default:
+        CKVWind::DoControlActuate(controlId);
+        return;
+    }
+}
+
+void CRealism::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra)
+{
+    if (id == SHELL_MSG_ANSWER_YES) {
+        LogPrintf("CRealism: Error dialog ok!\n");
+        return;
+    }
+    if (id == SHELL_MSG_ANSWER_NO) {
+        LogPrintf("CRealism: Error dialog cancel!\n");
+        return;
+    }
+    CKVWind::DoMessage(source, id, param, extra);
+}
