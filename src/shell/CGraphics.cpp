@@ -79,9 +79,9 @@ bool CGraphics::DoCreateInterface()
     if (modes == nullptr)
         FatalError(-1, "pModes == 0", __LINE__, "Sources/CGraphics", __TIMESTAMP__);
     modes->Clear();
-    m_nDisplayModes = g_pConfig->m_nModeCnt < 0 ? 0
+    m_nDisplayModes = g_pConfig->m_nModeCnt < 0   ? 0
         : g_pConfig->m_nModeCnt > CONFIG_MODE_MAX ? CONFIG_MODE_MAX
-                                                   : g_pConfig->m_nModeCnt;
+                                                  : g_pConfig->m_nModeCnt;
     m_nDisplayMode = 0;
     for (int32_t n = 0; n < m_nDisplayModes; ++n) {
         const PConfig::Mode& mode = g_pConfig->m_aModes[n];

@@ -86,7 +86,8 @@ void CKVWind::LoadState(int32_t* value)
     std::string path;
     std::string text;
     bool tooLarge = false;
-    if (!StatePath(m_sStateName, relative) || !PUserTree::GetPath(PUserTree::USER_DATA, relative.c_str(), path)
+    if (!StatePath(m_sStateName, relative)
+        || !PUserTree::GetPath(PUserTree::USER_DATA, relative.c_str(), path)
         || !port::ReadWholeFile(path.c_str(), text, STATE_FILE_MAX, &tooLarge))
         return;
     errno = 0;

@@ -66,8 +66,8 @@ const Preset c_aPresets[] = {
     { ID_PRESET_MEDIUM,
         Bit(REALISM_LIMITED_AMMO) | Bit(REALISM_LIMITED_FUEL) | Bit(REALISM_LIMITED_BATTERY)
             | Bit(REALISM_LIMITED_VISIBILITY) | Bit(REALISM_REAL_RELOADS) | Bit(REALISM_RUN_AGROUND)
-            | Bit(REALISM_EXTERNAL_VIEW) | Bit(REALISM_REAL_SAILING_MODEL) | Bit(REALISM_CREW_VOICES_TRANSLATED)
-            | Bit(REALISM_LIMITED_DEPTH),
+            | Bit(REALISM_EXTERNAL_VIEW) | Bit(REALISM_REAL_SAILING_MODEL)
+            | Bit(REALISM_CREW_VOICES_TRANSLATED) | Bit(REALISM_LIMITED_DEPTH),
         0.5f },
     { ID_PRESET_FULL, static_cast<uint16_t>(0x0FFF & ~Bit(REALISM_EXTERNAL_VIEW)), 1.0f },
 };
@@ -161,10 +161,12 @@ std::string FormatSimConfig(const char* insignia)
     AppendLine(out, "[REALISM]");
     char line[256];
     for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i) {
-        std::snprintf(line, sizeof(line), "%s = %s", c_aRealismOptions[i].key, g_abRealism[i] ? "TRUE" : "FALSE");
+        std::snprintf(
+            line, sizeof(line), "%s = %s", c_aRealismOptions[i].key, g_abRealism[i] ? "TRUE" : "FALSE");
         AppendLine(out, line);
     }
-    std::snprintf(line, sizeof(line), "%s = %s", "Vulnerability", g_fVulnerabilityScale > 0.0f ? "TRUE" : "FALSE");
+    std::snprintf(
+        line, sizeof(line), "%s = %s", "Vulnerability", g_fVulnerabilityScale > 0.0f ? "TRUE" : "FALSE");
     AppendLine(out, line);
     // One decimal with a point, whatever the locale says.
     char number[64];

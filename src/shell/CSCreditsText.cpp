@@ -181,15 +181,23 @@ const CreditEntry c_aCreditsGerman[CREDITS_GERMAN_CNT] = {
     { "Der Seekrieg", "Die Entwickler von Kelvane II" },
     { "Grafik-Engine", "Die Entwickler von Kelvane II" },
     { "See, Himmel und Modelle", "Die Entwickler von Kelvane II" },
-    { "Bedienoberfl\xE4""che", "Die Entwickler von Kelvane II" },
+    { "Bedienoberfl\xE4"
+      "che",
+        "Die Entwickler von Kelvane II" },
     { "Das Einsatzprogramm", "Die Entwickler von Kelvane II" },
     { "Stationen des Bootes", "Die Entwickler von Kelvane II" },
     { "Seekarten", "Die Entwickler von Kelvane II" },
     { "Mehrspieler", "Die Entwickler von Kelvane II" },
-    { "Hauptmen\xFC""", "Die Entwickler von Kelvane II" },
+    { "Hauptmen\xFC"
+      "",
+        "Die Entwickler von Kelvane II" },
     { "Laufbahn und Feldzug", "Die Entwickler von Kelvane II" },
-    { "Eins\xE4""tze, Einheiten und Daten", "Die Entwickler von Kelvane II" },
-    { "Grafik der Oberfl\xE4""che", "Die Entwickler von Kelvane II" },
+    { "Eins\xE4"
+      "tze, Einheiten und Daten",
+        "Die Entwickler von Kelvane II" },
+    { "Grafik der Oberfl\xE4"
+      "che",
+        "Die Entwickler von Kelvane II" },
     { "Notensatz der Musik", "Die Entwickler von Kelvane II" },
     { "Klang und Stimmen", "Die Entwickler von Kelvane II" },
     { "Tests und Messungen", "Die Entwickler von Kelvane II" },
@@ -198,11 +206,15 @@ const CreditEntry c_aCreditsGerman[CREDITS_GERMAN_CNT] = {
     { "", "" },
     { "BOOTE UND FLUGZEUGE", "" },
     { "U-Boot", "Type VIIC" },
-    { "Geleitzerst\xF6""rer", "Buckley-Klasse" },
+    { "Geleitzerst\xF6"
+      "rer",
+        "Buckley-Klasse" },
     { "Korvette", "Flower-Klasse" },
     { "Frachter", "Empire-Trampschiff" },
     { "Tanker", "T2-SE-A1" },
-    { "Seeaufkl\xE4""rer", "Liberator GR.V" },
+    { "Seeaufkl\xE4"
+      "rer",
+        "Liberator GR.V" },
     { "Torpedos", "G7a, G7e und T5" },
     { "", "" },
     { "", "" },
@@ -298,7 +310,9 @@ const CreditEntry c_aCreditsGerman[CREDITS_GERMAN_CNT] = {
     { "MUSIK", "" },
     { "Muss i denn", "Friedrich Silcher, 1827" },
     { "Alte Kameraden", "Carl Teike, 1889" },
-    { "Preu\xDF""ens Gloria", "Johann Gottfried Piefke, 1871" },
+    { "Preu\xDF"
+      "ens Gloria",
+        "Johann Gottfried Piefke, 1871" },
     { "Der gute Kamerad", "Friedrich Silcher, 1825" },
     { "", "Worte von Ludwig Uhland" },
     { "Notensatz", "Die Entwickler von Kelvane II" },
@@ -313,4 +327,3 @@ const CreditEntry c_aCreditsGerman[CREDITS_GERMAN_CNT] = {
     { "", "" },
     { "KELVANE II", "" },
 };
-

@@ -50,10 +50,12 @@ void CQSSplash::DoUpdate()
         MoveOn();
     } else if (elapsed >= TEXT_TIME_MS && !m_bTextShown) {
         // A missing text leaves its line as the layout has it.
-        const char* authorized
-            = g_pShellStringTable != nullptr ? g_pShellStringTable->GetText("SPLASH_AUTHORIZED", false) : nullptr;
-        const char* supported
-            = g_pShellStringTable != nullptr ? g_pShellStringTable->GetText("SPLASH_NOTSUPPORTED", false) : nullptr;
+        const char* authorized = g_pShellStringTable != nullptr
+            ? g_pShellStringTable->GetText("SPLASH_AUTHORIZED", false)
+            : nullptr;
+        const char* supported = g_pShellStringTable != nullptr
+            ? g_pShellStringTable->GetText("SPLASH_NOTSUPPORTED", false)
+            : nullptr;
         if (authorized != nullptr)
             m_pText1->SetText(authorized);
         if (supported != nullptr)

@@ -170,12 +170,10 @@ void EEditorDD::LoadShellDat()
 
 void EEditorDD::ReadFirstScreen(char* screen, size_t size, int32_t* music)
 {
+    // Tokens 0 and 1 are only logged (GetArg logs what it reads).
     char value[COMMAND_LINE_LENGTH];
-    for (int i = 0; i < 2; ++i) {
-        if (!GetArg(i, value))
-            value[0] = '\0';
-        LogPrintf("PGame::GetArg(%d): {%s}\n", i, value);
-    }
+    GetArg(0, value);
+    GetArg(1, value);
     const bool museum = FindArg("-m", value);
     const bool fromMission = FindArg("-n", value);
     const bool fromMultiplayer = FindArg("-x", value);

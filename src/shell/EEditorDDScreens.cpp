@@ -114,18 +114,23 @@ const ScreenRowSpec c_aRowSpecs[SHELL_SCREEN_CNT] = {
     /* 4 */ { Opens::Dialog, "Kv2.DSF", MusicAt::Before, 0, NONE, BAD_MAIN },
     /* 5 */ { Opens::Dialog, "ScenarioMenu.DSF", MusicAt::None, -1, NONE, BAD_MAIN },
     /* 6 */
-    { Opens::Class, "ScenarioBriefing.DSF", MusicAt::None, -1, { 0, 0, 1, 0 }, "Bad Old Scenario initialization" },
+    { Opens::Class, "ScenarioBriefing.DSF", MusicAt::None, -1, { 0, 0, 1, 0 },
+        "Bad Old Scenario initialization" },
     /* 7 */
-    { Opens::Class, "ScenarioBriefing.DSF", MusicAt::None, -1, { 1, 0, 1, 0 }, "Bad Play Scenario initialization" },
+    { Opens::Class, "ScenarioBriefing.DSF", MusicAt::None, -1, { 1, 0, 1, 0 },
+        "Bad Play Scenario initialization" },
     /* 8 */
-    { Opens::Class, "ScenarioGen.DSF", MusicAt::None, -1, { 1, 0, 1, 1 }, "Bad Scenario Generator initialization" },
+    { Opens::Class, "ScenarioGen.DSF", MusicAt::None, -1, { 1, 0, 1, 1 },
+        "Bad Scenario Generator initialization" },
     /* 9 */
     { Opens::Class, "ScenarioBriefing.DSF", MusicAt::After, 5, { -1, -1, -1, 0 },
         "Bad Scenario Briefing initialization" },
     /* 10 */ { Opens::Class, "ScenarioArea.DSF", MusicAt::None, -1, NONE, "Bad Scenario Map initialization" },
-    /* 11 */ { Opens::Class, "ScenarioSub.DSF", MusicAt::None, -1, NONE, "Bad Scenario Sub Info initialization" },
+    /* 11 */
+    { Opens::Class, "ScenarioSub.DSF", MusicAt::None, -1, NONE, "Bad Scenario Sub Info initialization" },
     /* 12 */ { Opens::Class, "SetupMission.DSF", MusicAt::After, 0, { -1, 1, -1, -1 }, BAD_MAIN },
-    /* 13 */ { Opens::Class, "TopCommanders.DSF", MusicAt::None, -1, NONE, "Bad TopCommanders initialization" },
+    /* 13 */
+    { Opens::Class, "TopCommanders.DSF", MusicAt::None, -1, NONE, "Bad TopCommanders initialization" },
     /* 14 */ { Opens::Class, "SelectArea.DSF", MusicAt::None, -1, NONE, BAD_MAIN },
     /* 15 */ { Opens::Launch, nullptr, MusicAt::None, -1, NONE, nullptr },
     /* 16 */ { Opens::Launch, nullptr, MusicAt::None, -1, NONE, nullptr },
@@ -133,7 +138,8 @@ const ScreenRowSpec c_aRowSpecs[SHELL_SCREEN_CNT] = {
     /* 18 */ { Opens::Class, "CampaignNew.DSF", MusicAt::None, -1, NONE, BAD_MAIN },
     /* 19 */ { Opens::Class, "CampaignOld.DSF", MusicAt::None, -1, { -1, -1, 1, -1 }, BAD_MAIN },
     /* 20 */ { Opens::Class, "Realism.DSF", MusicAt::None, -1, NONE, "Bad Campaign Realism initialization" },
-    /* 21 */ { Opens::Class, "NewBlock.DSF", MusicAt::None, -1, { 1, 1, 1, -1 }, "Bad NewBlock initialization" },
+    /* 21 */
+    { Opens::Class, "NewBlock.DSF", MusicAt::None, -1, { 1, 1, 1, -1 }, "Bad NewBlock initialization" },
     /* 22 */ { Opens::Class, "ScenarioBriefing.DSF", MusicAt::None, -1, { 0, 1, 1, -1 }, BAD_MAIN },
     /* 23 */ { Opens::Class, "CamAwards.DSF", MusicAt::None, -1, NONE, BAD_MAIN },
     /* 24 */ { Opens::Class, "NewBlock.DSF", MusicAt::None, -1, NONE, "Bad Campaign Block initialization" },
@@ -161,7 +167,8 @@ const ScreenRowSpec c_aRowSpecs[SHELL_SCREEN_CNT] = {
     /* 46 */ { Opens::Class, nullptr, MusicAt::None, -1, NONE, BAD_AWARD },
     /* 47 */ { Opens::Class, nullptr, MusicAt::None, -1, NONE, BAD_AWARD },
     /* 48 */ { Opens::Class, "Credits.DSF", MusicAt::Before, 2, NONE, "Bad Credits initialization" },
-    /* 49 */ { Opens::Class, "CampaignTotals.DSF", MusicAt::None, -1, NONE, "Bad CampaignTotals initialization" },
+    /* 49 */
+    { Opens::Class, "CampaignTotals.DSF", MusicAt::None, -1, NONE, "Bad CampaignTotals initialization" },
     /* 50 */ { Opens::Class, "EndCampaign.DSF", MusicAt::None, -1, NONE, "Bad EndCampaign initialization" },
 };
 

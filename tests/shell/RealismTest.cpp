@@ -97,13 +97,14 @@ TEST(Realism, FactorFormat)
 TEST_F(RealismFile, WrittenByteExactAndReadBack)
 {
     SetOptions(bit(REALISM_LIMITED_AMMO) | bit(REALISM_TARGET_DATA), 0.5f);
-    const std::string expected = std::string(72, ';') + "\r\n"
-        ";; KV2 Configuration settings\r\n\r\n\r\n[REALISM]\r\n"
-        "LimitedAmmo = TRUE\r\nLimitedFuel = FALSE\r\nDudTorpedoes = FALSE\r\nLimitedBattery = FALSE\r\n"
-        "LimitedVisibility = FALSE\r\nRealReloads = FALSE\r\nRunAground = FALSE\r\nExternalView = FALSE\r\n"
-        "RealSailingModel = FALSE\r\nCrewVoicesTranslated = FALSE\r\nLimitedDepth = FALSE\r\n"
-        "TargetData = TRUE\r\nVulnerability = TRUE\r\nVulnerabilityScale = 0.5\r\n\r\n\r\n[CONFIG]\r\n"
-        "Insignia = U-552\r\n";
+    const std::string expected = std::string(72, ';')
+        + "\r\n"
+          ";; KV2 Configuration settings\r\n\r\n\r\n[REALISM]\r\n"
+          "LimitedAmmo = TRUE\r\nLimitedFuel = FALSE\r\nDudTorpedoes = FALSE\r\nLimitedBattery = FALSE\r\n"
+          "LimitedVisibility = FALSE\r\nRealReloads = FALSE\r\nRunAground = FALSE\r\nExternalView = FALSE\r\n"
+          "RealSailingModel = FALSE\r\nCrewVoicesTranslated = FALSE\r\nLimitedDepth = FALSE\r\n"
+          "TargetData = TRUE\r\nVulnerability = TRUE\r\nVulnerabilityScale = 0.5\r\n\r\n\r\n[CONFIG]\r\n"
+          "Insignia = U-552\r\n";
     EXPECT_EQ(FormatSimConfig("U-552"), expected);
     // A locale with a decimal comma changes nothing, where the system has one.
     for (const char* name : { "de_DE.UTF-8", "de_DE", "de_DE.ISO-8859-1" }) {

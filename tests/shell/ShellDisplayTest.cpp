@@ -98,7 +98,8 @@ TEST_F(ShellDisplay, EveryScreenAtBothSizes)
             }
             Capture(screen.name, width, height);
             const int32_t samples = (width / 4) * (height / 4);
-            EXPECT_GT(Variety(width, height) * 1000 / samples, screen.minVariety) << screen.name << " " << width;
+            EXPECT_GT(Variety(width, height) * 1000 / samples, screen.minVariety)
+                << screen.name << " " << width;
         }
         // A message over a screen.
         ASSERT_TRUE(m_app->SetScreenByName("Sound", nullptr));

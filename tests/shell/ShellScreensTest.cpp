@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <utility>
-#include <vector>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/PGame.h"
 #include "shell/CKVWind.h"
@@ -172,10 +172,12 @@ std::string MessageLayout(const std::string& strings)
     text += "[STRINGS]\n" + strings;
     for (int i = 0; i < 8; ++i)
         text += "[TEXT]\nLocation=400," + std::to_string(170 + 22 * i)
-            + "\nFont=Helvetica12\nJustify=CENTER\nText=-\nColor=0,0,0\nID=" + std::to_string(2010 + i) + "\n";
+            + "\nFont=Helvetica12\nJustify=CENTER\nText=-\nColor=0,0,0\nID=" + std::to_string(2010 + i)
+            + "\n";
     for (int i = 0; i < 4; ++i)
         text += "[CONTROL]\nType=TEXTBUTTON\nBounds=" + std::to_string(220 + 90 * i) + ",400,"
-            + std::to_string(300 + 90 * i) + ",430\nFont=StdFont\nText=B\nID=" + std::to_string(2003 + i) + "\n";
+            + std::to_string(300 + 90 * i) + ",430\nFont=StdFont\nText=B\nID=" + std::to_string(2003 + i)
+            + "\n";
     return text;
 }
 
@@ -209,9 +211,10 @@ protected:
         Start("-m");
         m_app->SetScreen(-1, nullptr);
         // Nine long words that each fill a line.
-        const std::string longWords = "Wintergewitterwolkenfront Wintergewitterwolkenfront Wintergewitterwolkenfront "
-                                      "Wintergewitterwolkenfront Wintergewitterwolkenfront Wintergewitterwolkenfront "
-                                      "Wintergewitterwolkenfront Wintergewitterwolkenfront Nebelbankschichtgrenze";
+        const std::string longWords
+            = "Wintergewitterwolkenfront Wintergewitterwolkenfront Wintergewitterwolkenfront "
+              "Wintergewitterwolkenfront Wintergewitterwolkenfront Wintergewitterwolkenfront "
+              "Wintergewitterwolkenfront Wintergewitterwolkenfront Nebelbankschichtgrenze";
         m_home.Write("DSF/800/ErrDlg.DSF", MessageLayout("String1=Short.\nString2=" + longWords + "\n"));
         m_home.Write("DSF/800/Blank.DSF", "[DIALOG]\nBounds=0,0,800,600\n[WINDOW]\nBounds=0,0,800,600\n");
         ASSERT_TRUE(g_pathHome.Set(m_home.Path().c_str(), nullptr));
@@ -284,8 +287,8 @@ TEST_F(MessageDialog, LinesAndButtonsByKind)
 // both with the context; Cancel answers 1103.
 TEST_F(MessageDialog, AnswersReachTheScreenAfterTheDialogCloses)
 {
-    for (const auto& [button, answer] : { std::pair<int32_t, int32_t> { 2003, SHELL_MSG_ANSWER_YES },
-             { 2004, SHELL_MSG_ANSWER_NO } }) {
+    for (const auto& [button, answer] :
+        { std::pair<int32_t, int32_t> { 2003, SHELL_MSG_ANSWER_YES }, { 2004, SHELL_MSG_ANSWER_NO } }) {
         m_screen = new NotingScreen;
         ASSERT_TRUE(m_screen->Create(nullptr));
         m_screen->ShowOkCancelDialog(0, 41);

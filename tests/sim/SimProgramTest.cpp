@@ -35,6 +35,9 @@ protected:
                 fs::path(KV_GAME_DIR) / program, m_game / program, fs::copy_options::overwrite_existing);
         }
         kvtest::CopyStagedGameData(m_game.Path());
+        // The front end opens its first screen from its layouts.
+        fs::copy(fs::path(KV_GAME_DIR) / "Shell" / "DSF", m_game / "Shell/DSF",
+            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::create_directories(m_game / "Common");
         fs::create_directories(m_game / "run");
     }
