@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "engine/PGame.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
+#include "port/Input.h"
 #include "port/Window.h"
 #include "shell/EEditorDD.h"
 #include "support/TempFolder.h"
@@ -46,7 +48,10 @@ protected:
         std::snprintf(g_pConfig->m_sLanguage, sizeof(g_pConfig->m_sLanguage), "English");
         m_app = MakeApp();
         g_pGame = m_app;
-        ASSERT_TRUE(m_app->Initialize());
+        // The keyboard is taken only with the focus, which a neighbouring
+        // test's window on the same display may hold.
+        port::InputFeedFocus(true);
+        ASSERT_TRUE(m_app->Initialize()) << StateFiles();
         // The window's activation.
         port::WindowMessage message;
         while (port::PeekWindowMessage(message))
@@ -75,6 +80,16 @@ protected:
         CloseLog();
         g_bLogEnabled = true;
         g_bLogCreated = false;
+    }
+    // Every log the programs wrote into the state folder (for a failure).
+    std::string StateFiles() const
+    {
+        std::string text;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_user / "state", ec))
+            if (entry.is_regular_file())
+                text += entry.path().string() + ":\n" + TempFolder::Read(entry.path().string());
+        return text;
     }
     // A file of the player's data tree.
     std::string UserFile(const std::string& relative) const { return m_user / ("data/kelvane/" + relative); }
