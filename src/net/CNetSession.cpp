@@ -58,6 +58,13 @@ bool CNetSession::PopText(char* out, size_t size)
     return false;
 }
 
+void CNetSession::SendChat(const char* text, bool all, int32_t team)
+{
+    (void)text;
+    (void)all;
+    (void)team;
+}
+
 void CNetSession::SetCreator(Creator creator)
 {
     s_pfnCreator = creator != nullptr ? creator : NewSession;

@@ -33,6 +33,8 @@ public:
     // The next text that arrived for the screens (chat, notices); false when
     // none is waiting. out has size bytes.
     virtual bool PopText(char* out, size_t size);
+    // Sends a chat line to every player (all) or to the team's.
+    virtual void SendChat(const char* text, bool all, int32_t team);
 
     // Makes the session the application starts; tests put a double in here.
     typedef CNetSession* (*Creator)();

@@ -1,5 +1,6 @@
 #include "sim/SimSoundLogSeam.h"
 
+#include "sim/CMsgLog.h"
 #include "sim/CSoundCtl.h"
 
 namespace SimSoundLogSeam {
@@ -15,24 +16,47 @@ void DeleteSoundControl()
     delete g_pSoundCtl;
     g_pSoundCtl = nullptr;
 }
-void CreateMessageLog() { }
-void DeleteMessageLog() { }
+void CreateMessageLog()
+{
+    DeleteMessageLog();
+    g_pMsgLog = new CMsgLog;
+    if (!g_pMsgLog->Create(nullptr)) {
+        delete g_pMsgLog;
+        g_pMsgLog = nullptr;
+    }
+}
+
+void DeleteMessageLog()
+{
+    if (!g_pMsgLog)
+        return;
+    CMsgLog* log = g_pMsgLog;
+    log->Close();
+    delete log;
+    g_pMsgLog = nullptr;
+}
 
 bool HasMessageLog()
 {
-    return false;
+    return g_pMsgLog != nullptr;
 }
 
 void AddLogLine(const char* text)
 {
-    (void)text;
+    if (g_pMsgLog)
+        g_pMsgLog->AddLine(text, false);
 }
 
-void LogCrewReport() { }
+void LogCrewReport()
+{
+    if (g_pMsgLog)
+        g_pMsgLog->LogCrewReport();
+}
 
 void ShowMessageLog(bool show)
 {
-    (void)show;
+    if (g_pMsgLog)
+        g_pMsgLog->Show(show);
 }
 
 } // namespace SimSoundLogSeam
