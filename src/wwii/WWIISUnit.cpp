@@ -356,6 +356,7 @@ bool WWIISUnit::ReadAmmoStores(UProfile& unitFile)
         SSystem* store = g_pWorld ? g_pWorld->CreateSystem(SYSTEM_ID_AMMO_STORE, this, 0) : nullptr;
         if (!store)
             continue;
+        AdoptSystem(store);
         // The store names itself after its section: weapons find it so.
         if (WWIISAmmoStore* magazines = dynamic_cast<WWIISAmmoStore*>(store)) {
             magazines->SetOwner(this, &m_aAmmoEquivalents);
@@ -413,6 +414,20 @@ bool WWIISUnit::CreateCompartments(UProfile&)
 bool WWIISUnit::CreateDecks(UProfile&)
 {
     return true;
+}
+
+void WWIISUnit::AdoptSystem(SSystem* system)
+{
+    if (system->m_pUnit)
+        return;
+    system->m_pUnit = this;
+    system->m_uNumber = (uint16_t)++m_uSystemCnt;
+    system->m_nAlignment = GetAlignment();
+    if (SObject* sub = system->GetSubObject()) {
+        sub->SetUnit(this);
+        if (m_pPhysicsObject)
+            m_pPhysicsObject->AddChild(sub);
+    }
 }
 
 // ---- State block -----------------------------------------------------------

@@ -92,6 +92,10 @@ protected:
     // A fault of the definition file: through the war world's fault report
     // when there is one, else a log line.
     void ReportFault(UProfile& unitFile, const char* section, const char* key, const char* what) const;
+    // A system the world made without a unit (an ammunition store) becomes
+    // this unit's: numbered among its systems, its damage volume on the
+    // body, of the unit's side.
+    void AdoptSystem(SSystem* system);
     // Shows the flag child on the "flagcountry" object of the model: the
     // whole subtree after a model load or a copy, the object alone after a
     // state load.

@@ -274,6 +274,7 @@ SAmmoStore* WWIISUnit::FindOrMakeWeaponStore(
             delete made;
             return nullptr;
         }
+        AdoptSystem(store);
         if (WWIISAmmoStore* magazines = dynamic_cast<WWIISAmmoStore*>(store)) {
             magazines->SetOwner(this, &m_aAmmoEquivalents);
             magazines->ReadWeaponMagazines(&unitFile, section, &systemFile, weapon);

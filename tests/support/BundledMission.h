@@ -115,20 +115,24 @@ inline BundledWorld* LoadConvoyMission(uint32_t seed = 1943)
 
 // Runs the world's own frame loop (tasks, group movement, plots, AI) over
 // that much simulated time at a compression, as the sim's main loop does
-// without a display.
+// without a display. A frame that runs out of real time leaves the rest of
+// its steps to the next one; every chunk of time is stepped through before
+// the next comes, so that a run does the same steps however fast the
+// machine is.
 inline void RunWorld(SWorld& world, float seconds, int compression = 2048)
 {
     world.SetTimeCompression(compression);
     float left = seconds;
     while (left > 0.0f) {
-        const float chunk = std::min(left, world.GetTimeStep() * 64.0f);
+        const float step = world.GetTimeStep();
+        const float chunk = std::min(left, step * 64.0f);
         world.m_fAccumulator += chunk;
         world.m_dClock += chunk;
-        const float before = world.m_fAccumulator;
-        world.RunSteps();
-        const float done = before - world.m_fAccumulator;
-        world.DispatchEvents();
-        left -= done > 0.0f ? done : chunk;
+        while (world.m_fAccumulator >= world.GetTimeStep()) {
+            world.RunSteps();
+            world.DispatchEvents();
+        }
+        left -= chunk;
     }
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "ai/AIUnit.h"
+#include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "support/BundledMission.h"
 #include "support/LogReset.h"
+#include "support/ScratchFolder.h"
 #include "support/TempFolder.h"
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
@@ -17,8 +19,12 @@
 #include "wwii/WWIISUnit.h"
 #include "wwii/WWIISUnitVessel.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +47,37 @@ protected:
     TempFolder m_state;
     ScopedEnv m_env { "XDG_STATE_HOME", m_state.Path().c_str() };
     kvtest::BundledWorld* m_world = nullptr;
+    kvtest::ScratchFolder m_saves;
+
+    // The world block as a saved game holds it. The block carries the
+    // program's real-time clock, which belongs to the run, not to the
+    // mission: every save takes the same.
+    std::vector<uint8_t> SaveOf(SWorld* world, const char* name)
+    {
+        world->m_fRealTimeOrigin = world->m_fLastRealTime = 0.0f;
+        PFile out(m_saves.Path(), name);
+        out.Create();
+        EXPECT_TRUE(out.Open(FILE_PERM_READWRITE));
+        EXPECT_GT(world->Save(&out), 0);
+        out.Close();
+        return m_saves.ReadBytes(name);
+    }
+    std::vector<uint8_t> UnitBlock(SUnit* unit, const char* name)
+    {
+        PFile out(m_saves.Path(), name);
+        out.Create();
+        EXPECT_TRUE(out.Open(FILE_PERM_READWRITE));
+        EXPECT_GT(unit->Store(&out), 0);
+        out.Close();
+        return m_saves.ReadBytes(name);
+    }
+    SUnit* Named(SWorld* world, const char* name)
+    {
+        for (int i = 0; i < world->GetUnitCount(); ++i)
+            if (std::strcmp(world->GetUnit(i)->GetName(), name) == 0)
+                return world->GetUnit(i);
+        return nullptr;
+    }
 };
 
 } // namespace
@@ -99,4 +136,102 @@ TEST_F(BundledMission, AVesselsGunsTubesAndRacksAreOnItsAIsWeaponList)
         }
         EXPECT_EQ(c.kinds, kinds) << c.cls;
     }
+}
+
+// The first hour of the mission with nobody at the helm: the convoy steams
+// north on its way points in its three columns, and the escort group stays
+// with it.
+TEST_F(BundledMission, TheFirstHourTheConvoyKeepsItsCourseAndFormation)
+{
+    m_world = kvtest::LoadConvoyMission();
+    ASSERT_NE(nullptr, m_world) << Log();
+    const char* const merchants[]
+        = { "Empire Tamar", "Harlesden", "Cedar Mills", "Bayou Crest", "Lynton Grange", "Kingsbury Hill" };
+    std::vector<RVector3> start;
+    for (const char* name : merchants) {
+        SUnit* u = Named(m_world, name);
+        ASSERT_NE(nullptr, u) << name;
+        start.push_back(u->GetPhysicsObject()->GetLocalPosition());
+    }
+    kvtest::RunWorld(*m_world, 3600.0f);
+    float northward = 0.0f;
+    for (size_t i = 0; i < std::size(merchants); ++i) {
+        SUnit* u = Named(m_world, merchants[i]);
+        ASSERT_NE(nullptr, u) << merchants[i];
+        EXPECT_FALSE(u->IsDestroyed()) << merchants[i];
+        const RVector3 moved = u->GetPhysicsObject()->GetLocalPosition() - start[i];
+        // Due north: never more than 50 m off the column's line.
+        EXPECT_LT(std::fabs(moved.x), 50.0f) << merchants[i];
+        northward += moved.z / (float)std::size(merchants);
+    }
+    // Each ship kept its place in the columns: the same advance for all.
+    for (size_t i = 0; i < std::size(merchants); ++i) {
+        const RVector3 moved
+            = Named(m_world, merchants[i])->GetPhysicsObject()->GetLocalPosition() - start[i];
+        EXPECT_NEAR(northward, moved.z, 100.0f) << merchants[i];
+    }
+    // Ten to fifteen kilometres in the hour: the convoy's speed of 6 to 8 knots.
+    EXPECT_GT(northward, 10000.0f);
+    EXPECT_LT(northward, 15000.0f);
+    // The escorts are still around the convoy: within 10 km of its guide.
+    const RVector3 guide = Named(m_world, "Cedar Mills")->GetPhysicsObject()->GetLocalPosition();
+    for (const char* name : { "USS Whitcomb", "HMS Meadowsweet", "HMS Saxifrage" }) {
+        SUnit* u = Named(m_world, name);
+        ASSERT_NE(nullptr, u) << name;
+        const RVector3 d = u->GetPhysicsObject()->GetLocalPosition() - guide;
+        EXPECT_LT(std::sqrt(d.x * d.x + d.z * d.z), 10000.0f) << name;
+    }
+}
+
+// The hour run twice from one seed ends in the same world; that world
+// saved and read into a fresh world gives back every unit as it was: its
+// class, its place, the war layer's part of its block, and a block of the
+// same size.
+TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
+{
+    struct Saved
+    {
+        std::vector<uint8_t> block;
+        std::string cls;
+        RVector3 position;
+    };
+    std::vector<uint8_t> runs[2];
+    std::vector<Saved> units;
+    for (int run = 0; run < 2; ++run) {
+        m_world = kvtest::LoadConvoyMission(1943);
+        ASSERT_NE(nullptr, m_world) << Log();
+        kvtest::RunWorld(*m_world, 3600.0f);
+        runs[run] = SaveOf(m_world, run == 0 ? "first.sav" : "second.sav");
+        for (int i = 0; run == 0 && i < m_world->GetUnitCount(); ++i) {
+            SUnit* u = m_world->GetUnit(i);
+            units.push_back({ UnitBlock(u, "unit.bin"), static_cast<WWIISUnit*>(u)->GetScenarioClass(),
+                u->GetPhysicsObject()->GetLocalPosition() });
+        }
+        kvtest::ReleaseMission(m_world);
+        m_world = nullptr;
+    }
+    ASSERT_FALSE(runs[0].empty());
+    EXPECT_TRUE(runs[0] == runs[1]) << "two runs from one seed differ";
+
+    m_world = new kvtest::BundledWorld();
+    {
+        PFile in(m_saves.Path(), "first.sav");
+        ASSERT_TRUE(in.Open(FILE_PERM_READ, 4096));
+        ASSERT_EQ((int)runs[0].size(), m_world->Load(&in)) << Log();
+    }
+    ASSERT_EQ((int)units.size(), m_world->GetUnitCount());
+    for (int i = 0; i < m_world->GetUnitCount(); ++i) {
+        SUnit* u = m_world->GetUnit(i);
+        WWIISUnit* w = dynamic_cast<WWIISUnit*>(u);
+        ASSERT_NE(nullptr, w) << u->GetName();
+        const std::vector<uint8_t> again = UnitBlock(u, "again.bin");
+        const std::vector<uint8_t>& before = units[(size_t)i].block;
+        ASSERT_EQ(before.size(), again.size()) << u->GetName();
+        // The scenario class, the flag index and the size word close the block.
+        EXPECT_TRUE(std::equal(before.end() - 72, before.end(), again.end() - 72)) << u->GetName();
+        EXPECT_STREQ(units[(size_t)i].cls.c_str(), w->GetScenarioClass());
+        const RVector3 d = u->GetPhysicsObject()->GetLocalPosition() - units[(size_t)i].position;
+        EXPECT_LT(d.x * d.x + d.y * d.y + d.z * d.z, 1e-4f) << u->GetName();
+    }
+    EXPECT_EQ(runs[0].size(), SaveOf(m_world, "again.sav").size());
 }
