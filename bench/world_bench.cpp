@@ -14,6 +14,7 @@
 #include "ai/AIVessel.h"
 #include "ai/AIVesselNavigator.h"
 #include "engine/PClock.h"
+#include "support/BundledMission.h"
 #include "support/ConvoyBattle.h"
 #include "systems/SCommunication.h"
 #include "systems/SCompartment.h"
@@ -42,7 +43,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -1054,3 +1058,88 @@ void BM_ConvoyBattle(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ConvoyBattle)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+// Resident memory of the process now and at its peak, kilobytes.
+double ResidentKilobytes()
+{
+    double kb = 0.0;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "VmRSS:", 6) == 0)
+                kb = std::atof(line + 6);
+        std::fclose(f);
+    }
+    return kb;
+}
+
+double PeakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return (double)usage.ru_maxrss;
+}
+
+// The bundled convoy mission loaded from the staged tree as the game loads
+// it: the scenario, every unit from its definition and system files with
+// its model, and the AI. Figures are milliseconds per load and the memory
+// the loaded mission holds.
+void BM_ConvoyMissionLoad(benchmark::State& state)
+{
+    kvtest::HeadlessModels models;
+    kvtest::StagedHome home;
+    const double before = ResidentKilobytes();
+    double loaded = 0.0;
+    int units = 0;
+    for (auto _ : state) {
+        kvtest::BundledWorld* world = kvtest::LoadConvoyMission();
+        if (!world) {
+            state.SkipWithError("the convoy mission did not load");
+            return;
+        }
+        state.PauseTiming();
+        units = world->GetUnitCount();
+        loaded = ResidentKilobytes();
+        kvtest::ReleaseMission(world);
+        state.ResumeTiming();
+    }
+    state.counters["units"] = units;
+    state.counters["RSS MB"] = loaded / 1024.0;
+    state.counters["mission MB"] = (loaded - before) / 1024.0;
+    state.counters["peak MB"] = PeakKilobytes() / 1024.0;
+}
+BENCHMARK(BM_ConvoyMissionLoad)->Unit(benchmark::kMillisecond);
+
+// The mission's first hour at compression 2048, through the world's own
+// frame loop: simulated seconds per real second (the game asks for at
+// least the compression).
+void BM_ConvoyMissionHour(benchmark::State& state)
+{
+    kvtest::HeadlessModels models;
+    kvtest::StagedHome home;
+    double simulated = 0.0, real = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kvtest::BundledWorld* world = kvtest::LoadConvoyMission();
+        if (!world) {
+            state.SkipWithError("the convoy mission did not load");
+            return;
+        }
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        kvtest::RunWorld(*world, 3600.0f, 2048);
+        real += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        simulated += 3600.0;
+        state.PauseTiming();
+        state.counters["units"] = world->GetUnitCount();
+        kvtest::ReleaseMission(world);
+        state.ResumeTiming();
+    }
+    state.counters["sim s/real s"] = real > 0.0 ? simulated / real : 0.0;
+    state.counters["RSS MB"] = ResidentKilobytes() / 1024.0;
+}
+BENCHMARK(BM_ConvoyMissionHour)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -140,7 +140,8 @@ function(kv_benchmarks root)
     add_executable(${name} ${src})
     target_link_libraries(${name} PRIVATE kv_shellgame kv_simgame kv_engine kv_port
       benchmark::benchmark benchmark::benchmark_main)
-    target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_compile_definitions(${name} PRIVATE KV_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KV_BINARY_DIR="${CMAKE_BINARY_DIR}"
+      KV_GAME_DIR="${KV_GAME_DIR}")
     # Header-only scene set-ups shared with the tests (tests/support).
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     if(TARGET PkgConfig::INIH)
