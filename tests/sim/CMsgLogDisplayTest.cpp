@@ -45,7 +45,6 @@ protected:
         }
         delete g_pEnviroMgr;
         g_pEnviroMgr = nullptr;
-        PClock::SetStepped(false);
         ResetCannedTexts();
         UiDisplayTest::TearDown();
     }
@@ -151,6 +150,7 @@ TEST_F(LogStrip, OpenAndClosedAtBothSizes)
     m_log->AddLine("Steer course 270.", false);
     m_log->AddLine("Depth 15 metres.", false);
     Step(10);
+    Step(300); // the first line has slid into place
     for (bool open : { false, true }) {
         m_log->Expand(open);
         EXPECT_EQ(m_log->GetLinesShown(), open ? 4 : 1);
@@ -164,5 +164,14 @@ TEST_F(LogStrip, OpenAndClosedAtBothSizes)
         g_pCmpsitr->DrawForeground();
         Capture(open ? "SimLogStripOpen800.png" : "SimLogStripClosed800.png");
         m_engine->EndFrame();
+        // The brass rail runs along the foot of the screen, and the log's
+        // line shows in engraved white in its window.
+        const uint32_t rail = Pixel(40, 594);
+        EXPECT_GT((rail >> 16) & 0xFF, 80u) << std::hex << rail;
+        int lit = 0;
+        for (int32_t y = 558; y < 572; ++y)
+            for (int32_t x = 195; x < 500; ++x)
+                lit += ((Pixel(x, y) >> 16) & 0xFF) > 180;
+        EXPECT_GT(lit, 40) << (open ? "open" : "closed");
     }
 }
