@@ -17,7 +17,8 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
   alsa-utils sox clang \
   libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta \
-  librsvg2-bin libpng-dev ffmpeg espeak-ng
+  librsvg2-bin libpng-dev ffmpeg espeak-ng \
+  abcmidi fluidsynth fluid-soundfont-gm
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -4,6 +4,8 @@
 
 #include "engine/PKeyboard.h"
 #include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "engine/UFileProfile.h"
 #include "render/BEngine.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IHandler.h"
@@ -30,7 +32,16 @@ bool PMouse::Initialize()
         return false;
     if (port::InputSetBufferSize(m_pDevice, BUFFER_SIZE) != port::kInputOk)
         return false;
-    return Sync() == port::kInputOk;
+    if (Sync() != port::kInputOk)
+        return false;
+    UFileProfile config(g_pathHome, "Config.ini");
+    if (config.Open()) {
+        int accel = m_nAccel;
+        config.GetInt("MOUSE", "Accel", &accel, m_nAccel);
+        m_nAccel = std::clamp(accel, 1, 4);
+        config.Close();
+    }
+    return true;
 }
 
 int32_t PMouse::Sync()
@@ -130,8 +141,8 @@ void PMouse::Clamp(int32_t* x, int32_t* y) const
 
 void PMouse::ProcessEvent(int32_t dx, int32_t dy, int32_t button, bool pressed)
 {
-    dx *= m_nSpeed;
-    dy *= m_nSpeed;
+    dx *= m_nSpeed * m_nAccel;
+    dy *= m_nSpeed * m_nAccel;
     m_nTotalX += dx;
     m_nTotalY += dy;
     m_nLastDX = dx;

@@ -39,6 +39,8 @@ public:
     int32_t m_nCursorX = 0;
     int32_t m_nCursorY = 0;
     int32_t m_nSpeed = 1;
+    // [MOUSE] Accel of <home>/Config.ini (1 to 4; 1 without the file).
+    int32_t m_nAccel = 1;
     int32_t m_nWheelFactor = 1;
     bool m_bPolling = true;
     bool m_bCursorHeld = false;

@@ -40,6 +40,13 @@ PSound::PSound(const char* name, bool is3D, bool muteAtMaxDistance)
     Load(muteAtMaxDistance);
 }
 
+uint32_t PSound::c_nPitchMaxHz = port::kAudioFrequencyMax;
+
+PSound::PSound()
+{
+    m_sName[0] = '\0';
+}
+
 PSound::PSound(const PSound& source)
     : m_nSize(source.m_nSize)
     , m_dSampleRate(source.m_dSampleRate)
@@ -184,7 +191,8 @@ void PSound::SetPitch(int pitch)
     if (!m_pBuffer || !m_bPitchControl || !IsPlaying())
         return;
     double hertz = m_dSampleRate * std::pow(2.0, double(pitch) / 256.0);
-    hertz = std::clamp(std::trunc(hertz), double(port::kAudioFrequencyMin), double(port::kAudioFrequencyMax));
+    hertz = std::clamp(std::trunc(hertz), double(port::kAudioFrequencyMin),
+        double(std::min(c_nPitchMaxHz, port::kAudioFrequencyMax)));
     m_pBuffer->SetFrequency(uint32_t(hertz));
 }
 

@@ -17,6 +17,8 @@ public:
     // Loads name + ".wav" from the current data folder; a file that cannot
     // be loaded leaves a sound without a buffer, which never plays.
     PSound(const char* name, bool is3D, bool muteAtMaxDistance = false);
+    // Nothing loaded: the base of a streamed sound.
+    PSound();
     // A duplicate sharing the source's samples.
     PSound(const PSound& source);
     PSound& operator=(const PSound&) = delete;
@@ -34,6 +36,9 @@ public:
     void Unlock();
 
     bool HasBuffer() const { return m_pBuffer != nullptr; }
+    // The highest frequency SetPitch gives: the front end keeps its sounds
+    // to 50000 Hz, the sim lets them go to the device's limit.
+    static uint32_t c_nPitchMaxHz;
     // The sound this one duplicates, or this sound itself.
     const PSound* GetOriginal() const { return m_pSource ? m_pSource : this; }
 

@@ -10,6 +10,7 @@
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
 #include "engine/PSound.h"
+#include "engine/PSoundStream.h"
 #include "engine/RMatrix3.h"
 #include "engine/RVector3.h"
 
@@ -454,8 +455,30 @@ void PSoundMgr::SetPitch(int id, int pitch)
         sound->SetPitch(pitch);
 }
 
+int PSoundMgr::PlayStream(PSoundStream* stream, bool loop, int volume)
+{
+    if (m_pStream) {
+        m_pStream->Stop();
+        m_pStream = nullptr;
+    }
+    m_nStreamRestart = 0;
+    if (!stream || !stream->Load(loop))
+        return -1;
+    m_pStream = stream;
+    stream->SetStreamVolume(volume);
+    // Started by Update a little later, once the frame that asked is drawn.
+    const uint32_t now = g_pClock ? g_pClock->GetElapsed() : 0;
+    m_nStreamRestart = now + 100 == 0 ? 1 : now + 100;
+    return STREAM_ID;
+}
+
 void PSoundMgr::SetVolume(int id, int level)
 {
+    if (id == STREAM_ID) {
+        if (auto* stream = dynamic_cast<PSoundStream*>(m_pStream))
+            stream->SetStreamVolume(level);
+        return;
+    }
     if (PSound* sound = FindSound(id, nullptr))
         sound->SetVolume(level);
 }

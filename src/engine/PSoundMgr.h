@@ -6,6 +6,7 @@
 
 class PSound;
 class PSound3D;
+class PSoundStream;
 class RObject;
 class RVector3;
 class RMatrix3;
@@ -49,6 +50,10 @@ public:
     virtual PSound* FindSound(int id, int* channel);
     virtual void SetPitch(int id, int pitch);
     virtual void SetVolume(int id, int level);
+    // Makes the stream the one streamed sound (the one before stops), opens
+    // it and starts it 100 ms later from Update; STREAM_ID, or -1 when the
+    // stream cannot be opened.
+    int PlayStream(PSoundStream* stream, bool loop, int volume);
 
     virtual int ReserveChannels(int* count, bool is3D);
     virtual void ReleaseChannels(int group);

@@ -277,6 +277,33 @@ int UStringList::AddWrapped(const char* text, int width, int font, int firstLine
 // ---------------------------------------------------------------------------
 // Files
 
+int UStringList::AddFiles(PPath& folder, const char* extension, bool clear, bool cutExtension)
+{
+    constexpr int FILES_MAX = 128;
+    if (clear)
+        Clear();
+    std::string spec = "*.";
+    spec += extension != nullptr ? extension : "";
+    char name[FILE_NAME_LENGTH];
+    int added = 0;
+    for (bool found = folder.FindFirst(spec.c_str(), name); found && added < FILES_MAX;
+         found = folder.FindNext(name)) {
+        // Work files ('~') are the programs' own, never the player's.
+        if (name[0] == '~')
+            continue;
+        if (cutExtension) {
+            if (char* dot = std::strrchr(name, '.'))
+                *dot = '\0';
+        }
+        if (name[0] == '\0')
+            continue;
+        Add(name);
+        ++added;
+    }
+    folder.EndFind();
+    return GetCount();
+}
+
 int UStringList::LoadFile(const PPath& folder, const char* name, bool clear)
 {
     if (clear)

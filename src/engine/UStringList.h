@@ -47,6 +47,9 @@ public:
     int AddWrapped(const char* text, int width, int font, int firstLine, bool separate);
 
     int LoadFile(const PPath& folder, const char* name, bool clear);
+    // Adds the names of the folder's files "*.<extension>" (at most 128; none
+    // beginning with '~'; without their extension when asked); the count.
+    int AddFiles(PPath& folder, const char* extension, bool clear, bool cutExtension);
     int LoadText(const PPath& folder, const char* name, int width, int font, bool clear, bool separate);
     bool SaveFile(const PPath& folder, const char* name) const;
 

@@ -58,6 +58,7 @@ struct AudioState
     Listener listener;
     std::vector<SourceBase*> sources;
     std::vector<class AlBuffer*> buffers;
+    std::vector<class AlStream*> streams;
 };
 
 AudioState& Audio()
@@ -516,6 +517,234 @@ ALenum AlFormat(const AudioFormat& f)
     return 0;
 }
 
+// ---- streams
+
+class AlStream : public AudioStream
+{
+public:
+    AlStream(const AudioFormat& format, ALenum alFormat)
+        : m_alFormat(alFormat)
+    {
+        m_format = format;
+        alGenSources(1, &m_source);
+        if (alGetError() != AL_NO_ERROR)
+            m_source = 0;
+        if (m_source != 0) {
+            alSourcei(m_source, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSource3f(m_source, AL_POSITION, 0.0f, 0.0f, 0.0f);
+            alSourcef(m_source, AL_ROLLOFF_FACTOR, 0.0f);
+        }
+    }
+    ~AlStream() override { Release(); }
+
+    bool Valid() const { return m_source != 0; }
+
+    bool Queue(const void* samples, uint32_t size) override
+    {
+        size -= size % m_format.blockAlign;
+        if (!m_source || !UsingOpenAl() || size == 0)
+            return false;
+        ALuint buffer = 0;
+        if (!m_free.empty()) {
+            buffer = m_free.back();
+            m_free.pop_back();
+        } else {
+            alGenBuffers(1, &buffer);
+            if (alGetError() != AL_NO_ERROR)
+                return false;
+            m_buffers.push_back(buffer);
+        }
+        alBufferData(buffer, m_alFormat, samples, ALsizei(size), ALsizei(m_format.samplesPerSec));
+        alSourceQueueBuffers(m_source, 1, &buffer);
+        if (alGetError() != AL_NO_ERROR) {
+            m_free.push_back(buffer);
+            return false;
+        }
+        return true;
+    }
+
+    int32_t TakeProcessed() override
+    {
+        if (!m_source || !UsingOpenAl())
+            return 0;
+        ALint processed = 0;
+        alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+        for (ALint i = 0; i < processed; ++i) {
+            ALuint buffer = 0;
+            alSourceUnqueueBuffers(m_source, 1, &buffer);
+            if (alGetError() != AL_NO_ERROR)
+                return i;
+            m_free.push_back(buffer);
+        }
+        return processed;
+    }
+
+    int32_t QueuedCount() override
+    {
+        if (!m_source || !UsingOpenAl())
+            return 0;
+        ALint queued = 0;
+        alGetSourcei(m_source, AL_BUFFERS_QUEUED, &queued);
+        return queued;
+    }
+
+    int32_t Play() override
+    {
+        if (!m_source || !UsingOpenAl())
+            return kAudioFailed;
+        alSourcePlay(m_source);
+        return alGetError() == AL_NO_ERROR ? kAudioOk : kAudioFailed;
+    }
+
+    int32_t Pause() override
+    {
+        if (!m_source || !UsingOpenAl())
+            return kAudioFailed;
+        alSourcePause(m_source);
+        return alGetError() == AL_NO_ERROR ? kAudioOk : kAudioFailed;
+    }
+
+    int32_t Stop() override
+    {
+        if (!m_source || !UsingOpenAl())
+            return kAudioOk;
+        alSourceStop(m_source);
+        alSourcei(m_source, AL_BUFFER, 0);
+        m_free = m_buffers;
+        return alGetError() == AL_NO_ERROR ? kAudioOk : kAudioFailed;
+    }
+
+    bool IsPlaying() override
+    {
+        if (!m_source || !UsingOpenAl())
+            return false;
+        ALint state = 0;
+        alGetSourcei(m_source, AL_SOURCE_STATE, &state);
+        return state == AL_PLAYING;
+    }
+
+    int32_t SetVolume(int32_t volume) override
+    {
+        if (!m_source || !UsingOpenAl())
+            return kAudioFailed;
+        alSourcef(m_source, AL_GAIN, AudioVolumeToGain(volume));
+        return alGetError() == AL_NO_ERROR ? kAudioOk : kAudioFailed;
+    }
+
+    // The device closes: its names are gone with it.
+    void Orphan()
+    {
+        m_source = 0;
+        m_buffers.clear();
+        m_free.clear();
+    }
+
+private:
+    void Release()
+    {
+        auto& list = Audio().streams;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        if (m_source && UsingOpenAl()) {
+            alSourceStop(m_source);
+            alSourcei(m_source, AL_BUFFER, 0);
+            alDeleteSources(1, &m_source);
+            if (!m_buffers.empty())
+                alDeleteBuffers(ALsizei(m_buffers.size()), m_buffers.data());
+        }
+        Orphan();
+    }
+
+    ALenum m_alFormat;
+    ALuint m_source = 0;
+    std::vector<ALuint> m_buffers;
+    std::vector<ALuint> m_free;
+};
+
+// The silent device's stream plays by the clock: pieces end when their
+// samples' time has passed.
+class NullStream : public AudioStream
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit NullStream(const AudioFormat& format) { m_format = format; }
+
+    bool Queue(const void*, uint32_t size) override
+    {
+        size -= size % m_format.blockAlign;
+        if (size == 0)
+            return false;
+        Advance();
+        m_pieces.push_back(double(size / m_format.blockAlign));
+        return true;
+    }
+    int32_t TakeProcessed() override
+    {
+        Advance();
+        const int32_t done = m_done;
+        m_done = 0;
+        return done;
+    }
+    int32_t QueuedCount() override
+    {
+        Advance();
+        return int32_t(m_pieces.size()) + m_done;
+    }
+    int32_t Play() override
+    {
+        Advance();
+        m_playing = true;
+        m_last = Clock::now();
+        return kAudioOk;
+    }
+    int32_t Pause() override
+    {
+        Advance();
+        m_playing = false;
+        return kAudioOk;
+    }
+    int32_t Stop() override
+    {
+        m_playing = false;
+        m_pieces.clear();
+        m_done = 0;
+        m_played = 0.0;
+        return kAudioOk;
+    }
+    bool IsPlaying() override
+    {
+        Advance();
+        return m_playing;
+    }
+    int32_t SetVolume(int32_t) override { return kAudioOk; }
+
+private:
+    void Advance()
+    {
+        if (!m_playing)
+            return;
+        const Clock::time_point now = Clock::now();
+        m_played += std::chrono::duration<double>(now - m_last).count() * m_format.samplesPerSec;
+        m_last = now;
+        while (!m_pieces.empty() && m_played >= m_pieces.front()) {
+            m_played -= m_pieces.front();
+            m_pieces.erase(m_pieces.begin());
+            ++m_done;
+        }
+        // Run dry: the stream stops, as a device's does.
+        if (m_pieces.empty()) {
+            m_playing = false;
+            m_played = 0.0;
+        }
+    }
+
+    std::vector<double> m_pieces; // sample frames of each waiting piece
+    int32_t m_done = 0;
+    double m_played = 0.0; // frames of the first piece already played
+    bool m_playing = false;
+    Clock::time_point m_last;
+};
+
 void CommitListener()
 {
     Listener& l = Audio().listener;
@@ -639,6 +868,10 @@ void AudioCloseDevice(AudioDevice* device)
             source->Stop();
         for (SourceBase* source : audio.sources)
             source->Orphan();
+        for (AlStream* stream : audio.streams) {
+            stream->Stop();
+            stream->Orphan();
+        }
         while (!audio.buffers.empty())
             audio.buffers.back()->Detach();
         alcMakeContextCurrent(nullptr);
@@ -771,6 +1004,23 @@ std::unique_ptr<AudioSource> AudioCreateSource(
     if (!dynamic_cast<AlBuffer*>(buffer.get()))
         return nullptr;
     return std::make_unique<AlSource>(std::move(buffer), is3D, muteAtMaxDistance);
+}
+
+std::unique_ptr<AudioStream> AudioCreateStream(const AudioFormat& format)
+{
+    AudioState& audio = Audio();
+    if (!audio.device || format.blockAlign == 0)
+        return nullptr;
+    ALenum alFormat = AlFormat(format);
+    if (alFormat == 0 || (format.formatTag == 3 && !audio.device->null && !audio.hasFloat))
+        return nullptr;
+    if (audio.device->null)
+        return std::make_unique<NullStream>(format);
+    auto stream = std::make_unique<AlStream>(format, alFormat);
+    if (!stream->Valid())
+        return nullptr;
+    audio.streams.push_back(stream.get());
+    return stream;
 }
 
 } // namespace port

@@ -138,4 +138,36 @@ std::unique_ptr<AudioSource> AudioCreateSource(
 // Converts hundredths of a decibel into a linear gain (-10000 and below: 0).
 float AudioVolumeToGain(int32_t volume);
 
+// A source fed piece by piece from a long file: pieces of one format queue
+// up and play one after another without a gap; pieces played to their end
+// come back to be filled again. Only one thread at a time may call it.
+class AudioStream
+{
+public:
+    virtual ~AudioStream() = default;
+    const AudioFormat& Format() const { return m_format; }
+    // Appends a piece (copied; whole sample frames); false when the device
+    // refuses it.
+    virtual bool Queue(const void* samples, uint32_t size) = 0;
+    // The pieces played to their end since the last call, taken off the queue.
+    virtual int32_t TakeProcessed() = 0;
+    // Pieces waiting or playing.
+    virtual int32_t QueuedCount() = 0;
+    // Starts, or goes on from where it paused or ran dry.
+    virtual int32_t Play() = 0;
+    // Halts, keeping the position.
+    virtual int32_t Pause() = 0;
+    // Halts and empties the queue.
+    virtual int32_t Stop() = 0;
+    // Whether samples are being played (false when paused, stopped or dry).
+    virtual bool IsPlaying() = 0;
+    virtual int32_t SetVolume(int32_t volume) = 0;
+
+protected:
+    AudioFormat m_format {};
+};
+
+// Null when the format cannot be played or no device is open.
+std::unique_ptr<AudioStream> AudioCreateStream(const AudioFormat& format);
+
 } // namespace port

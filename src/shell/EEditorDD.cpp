@@ -7,6 +7,7 @@
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
 #include "engine/PSoundMgr.h"
+#include "engine/PSoundStream.h"
 #include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
 #include "engine/UObjectRegistry.h"
@@ -18,6 +19,7 @@
 #include "render/BImage.h"
 #include "scene/RMaterialLibrary.h"
 #include "shell/CRealism.h"
+#include "shell/EIcons.h"
 #include "shell/ShellOnlineService.h"
 #include "sim/SimDebugLines.h"
 #include "ui/ICmpsitr.h"
@@ -125,6 +127,8 @@ EEditorDD::EEditorDD()
     g_bScenarioGenerator = false;
     g_nLastShellFrame = 0;
     ResetShellRealism();
+    // The front end keeps its sounds' pitch to 50000 Hz.
+    PSound::c_nPitchMaxHz = 50000;
     DeleteTildeFiles();
 }
 
@@ -243,6 +247,7 @@ void EEditorDD::DoTerminate()
         m_pScreen = nullptr;
     }
     SaveSimConfig();
+    EIcons::Release();
     ResetDebugLines();
     ICmpsitr::RemoveCursor(true);
     g_pShellCursorImage = nullptr;
@@ -416,11 +421,29 @@ void EEditorDD::PlayMusic(int32_t piece)
         return;
     StopMusic();
     m_nMusicPiece = piece;
-    (void)c_aMusicPieces;
+    if (g_pSoundMgr == nullptr)
+        return;
+    const PPath saved = g_pathCurrent;
+    g_pathCurrent = g_pathMusic;
+    m_pMusicStream = new PSoundStream(c_aMusicPieces[piece]);
+    g_pathCurrent = saved;
+    const int32_t volume = g_pConfig != nullptr ? g_pConfig->m_nDSoundMusic : 255;
+    m_nMusicId = g_pSoundMgr->PlayStream(m_pMusicStream, true, volume);
+    // A piece that cannot be played is left out silently.
+    if (m_nMusicId == -1) {
+        delete m_pMusicStream;
+        m_pMusicStream = nullptr;
+    }
 }
 
 void EEditorDD::StopMusic()
 {
+    if (m_pMusicStream != nullptr) {
+        if (g_pSoundMgr != nullptr && m_nMusicId != -1)
+            g_pSoundMgr->Stop(m_nMusicId);
+        delete m_pMusicStream;
+        m_pMusicStream = nullptr;
+    }
     m_nMusicId = -1;
     m_nMusicPiece = -1;
 }

@@ -100,6 +100,7 @@ public:
 
     void PlayMusic(int32_t piece);
     int32_t GetMusicPiece() const { return m_nMusicPiece; }
+    PSoundStream* GetMusicStream() const { return m_pMusicStream; }
     // Stops the playing piece and forgets it.
     void StopMusic();
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/PGame.h"
+#include "engine/PSoundStream.h"
 #include "shell/CKVWind.h"
 #include "shell/EEditorDD.h"
 #include "support/ExpectFatal.h"
@@ -142,8 +143,13 @@ TEST_F(ShellScreens, MusicPieces)
     Start("-m");
     m_app->PlayMusic(MUSIC_CREDITS);
     EXPECT_EQ(m_app->GetMusicPiece(), MUSIC_CREDITS);
+    PSoundStream* stream = m_app->GetMusicStream();
+    ASSERT_NE(stream, nullptr) << "the credits' music is staged";
+    // The bundled music is 22050 Hz 16-bit stereo.
+    EXPECT_EQ(stream->GetSegmentSize(), 66152u);
     m_app->PlayMusic(MUSIC_CREDITS);
     EXPECT_EQ(m_app->GetMusicPiece(), MUSIC_CREDITS);
+    EXPECT_EQ(m_app->GetMusicStream(), stream) << "not started again";
     m_app->PostMessage(0, SHELL_MSG_PLAY_MUSIC, MUSIC_LOSE);
     Deliver();
     EXPECT_EQ(m_app->GetMusicPiece(), MUSIC_LOSE);

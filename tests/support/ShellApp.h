@@ -41,6 +41,9 @@ protected:
         std::snprintf(g_sCommandLine, sizeof(g_sCommandLine), "\"%s/Shell/Shell\"%s%s", KV_GAME_DIR,
             switches[0] != '\0' ? " " : "", switches);
         ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Shell", nullptr));
+        // As the program's start sets them.
+        g_pathMusic.Set(KV_GAME_DIR "/Music", nullptr);
+        g_pathMovies.Set(KV_GAME_DIR "/Movies", nullptr);
         g_pConfig = new PConfig("KelvaneII");
         g_pConfig->m_nDDrawWidth = width;
         g_pConfig->m_nDDrawHeight = height;
