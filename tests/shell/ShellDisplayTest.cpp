@@ -1,4 +1,5 @@
 // ctest-labels: display
+// ctest-resource-lock: game-data
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// ctest-resource-lock: game-data
 #include <gtest/gtest.h>
 
 #include <cstring>
