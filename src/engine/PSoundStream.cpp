@@ -65,7 +65,8 @@ bool PSoundStream::Open(const char* file)
         return false;
     }
     m_pWaveFormat.reset(format);
-    if (format->m_nFormatTag != WAVE_FORMAT_PCM || format->m_nBlockAlign == 0 || format->m_nSamplesPerSec == 0) {
+    if (format->m_nFormatTag != WAVE_FORMAT_PCM || format->m_nBlockAlign == 0
+        || format->m_nSamplesPerSec == 0) {
         LogPrintf("PSoundStream: \"%s\" is not PCM\n", file);
         CloseFile();
         return false;
@@ -119,7 +120,8 @@ bool PSoundStream::FillSegment(std::vector<uint8_t>& segment)
             return true;
         }
         uint32_t read = 0;
-        if (PWaveFile::Read(m_pFile, uint32_t(segment.size() - filled), segment.data() + filled, &m_Data, &read)
+        if (PWaveFile::Read(
+                m_pFile, uint32_t(segment.size() - filled), segment.data() + filled, &m_Data, &read)
             != 0)
             return false;
         filled += read;

@@ -18,8 +18,8 @@ struct TypeRow
 const TypeRow c_aWarships[] = { { "BB", "Battleship" }, { "BC", "Battlecruiser" }, { "CA", "Cruiser" },
     { "CL", "Light Cruiser" }, { "CV", "Carrier" }, { "CVE", "Carrier Escort" }, { "DD", "Destroyer" },
     { "DE", "Destroyer Escort" }, { "FF", "Frigate" }, { "PT", "Patrol Boat" }, { "TB", "Torpedo Boat" } };
-const TypeRow c_aMerchants[] = { { "FC", "Fast Cargo Ship" }, { "LL", "Liberty Ship" }, { "OT", "Oil Tanker" },
-    { "PP", "Passenger Ship" }, { "TC", "Slow Cargo Ship" } };
+const TypeRow c_aMerchants[] = { { "FC", "Fast Cargo Ship" }, { "LL", "Liberty Ship" },
+    { "OT", "Oil Tanker" }, { "PP", "Passenger Ship" }, { "TC", "Slow Cargo Ship" } };
 const TypeRow c_aSubmarines[] = { { "SS", "Submarine" } };
 const TypeRow c_aAircraft[] = { { "FF", "Fighter" }, { "HB", "Bomber" }, { "TB", "Torpedo Bomber" },
     { "DB", "Dive Bomber" }, { "SC", "Scout Plane" } };
@@ -74,8 +74,8 @@ const KindRow c_aKinds[] = { { "Battleship", "Battleship" }, { "Battlecruiser", 
     { "Bomber", "Bomber" }, { "Torpedo Bomber", "Torpedo" }, { "Dive Bomber", "DiveBomber" },
     { "Scout Plane", "Aircraft" }, { "Submarine", "Submarine" } };
 
-const TypeRow c_aNations[] = { { "Am", "America" }, { "Br", "Britain" }, { "Fr", "France" }, { "Gx", "Germany" },
-    { "It", "Italy" }, { "Ja", "Japan" }, { "Ne", "Netherlands" } };
+const TypeRow c_aNations[] = { { "Am", "America" }, { "Br", "Britain" }, { "Fr", "France" },
+    { "Gx", "Germany" }, { "It", "Italy" }, { "Ja", "Japan" }, { "Ne", "Netherlands" } };
 
 const char* const c_aGroupTypes[]
     = { "TASKFORCE", "TASKGROUP", "SHIPSQUADRON", "SHIPDIVISION", "AIRWING", "SUBWOLFPACK" };

@@ -258,7 +258,8 @@ TEST(StreamRecording, LoopsWithoutGapAndResumesWhereItPaused)
     const std::vector<int16_t> left = LeftChannel(recorder.recording);
     const std::vector<SoundRun> runs = SoundRuns(left);
     ASSERT_EQ(runs.size(), 2u) << "one run before the pause, one after";
-    EXPECT_GT(runs[0].last - runs[0].first, 22050u) << "more than a second across several loops without a gap";
+    EXPECT_GT(runs[0].last - runs[0].first, 22050u)
+        << "more than a second across several loops without a gap";
     // The tone is smooth throughout each run, so no samples were lost or
     // repeated at the loop's seams: neighbours differ by at most one step of
     // the sine.

@@ -13,6 +13,7 @@
 #include "shell/CSCredits.h"
 #include "shell/CSplash.h"
 #include "shell/EEditorDD.h"
+#include "shell/EIcons.h"
 #include "support/DisplayDevice.h"
 #include "support/ShellApp.h"
 #include "ui/ICmpsitr.h"
@@ -101,6 +102,15 @@ TEST_F(ShellDisplay, EveryScreenAtBothSizes)
             const int32_t samples = (width / 4) * (height / 4);
             EXPECT_GT(Variety(width, height) * 1000 / samples, screen.minVariety)
                 << screen.name << " " << width;
+        }
+        // The editor's icon strips load from the art kit.
+        {
+            EIcons icons;
+            ASSERT_TRUE(g_spIconsTexture);
+            EXPECT_EQ(g_spIconsTexture->m_nWidth, 448);
+            EXPECT_TRUE(g_spIconsTextureSel);
+            EXPECT_EQ(g_aIconRects[EICON_GUN].left, 416);
+            EIcons::Release();
         }
         // A message over a screen.
         ASSERT_TRUE(m_app->SetScreenByName("Sound", nullptr));
