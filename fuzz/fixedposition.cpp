@@ -7,9 +7,9 @@
 #include <fstream>
 
 #include "engine/PFile.h"
+#include "support/FuzzFolder.h"
 #include "world/SGeoPosition.h"
 #include "world/SGeoPositionFixed.h"
-#include "support/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
