@@ -30,7 +30,8 @@ EEditorDD* StartShell(const char* switches)
     for (const char* var : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME" })
         setenv(var, (home + "/" + var).c_str(), 1);
     g_bLogEnabled = false;
-    std::snprintf(g_sCommandLine, sizeof(g_sCommandLine), "\"%s/game/Shell/Shell\" %s", KV_BINARY_DIR, switches);
+    std::snprintf(
+        g_sCommandLine, sizeof(g_sCommandLine), "\"%s/game/Shell/Shell\" %s", KV_BINARY_DIR, switches);
     g_pathHome.Set((std::string(KV_BINARY_DIR) + "/game/Shell").c_str(), nullptr);
     g_pathMusic.Set((std::string(KV_BINARY_DIR) + "/game/Music").c_str(), nullptr);
     g_pConfig = new PConfig("KelvaneII");
@@ -78,9 +79,8 @@ BENCHMARK(BM_StartToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(5);
 // The switch to each screen the build has, from the main menu.
 void BM_ScreenSwitch(benchmark::State& state)
 {
-    static const char* const screens[]
-        = { "Kv2", "ScenarioMenu", "CampaignMenu", "Museum", "Configuration", "Multiplayer", "Realism", "Graphics",
-              "Sound", "QS", "SplashScrn", "Credits" };
+    static const char* const screens[] = { "Kv2", "ScenarioMenu", "CampaignMenu", "Museum", "Configuration",
+        "Multiplayer", "Realism", "Graphics", "Sound", "QS", "SplashScrn", "Credits" };
     const char* name = screens[state.range(0)];
     EEditorDD* app = StartShell("-nA");
     if (app == nullptr) {
