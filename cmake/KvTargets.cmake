@@ -123,6 +123,7 @@ function(kv_fuzzers root)
       set(args "")
     endif()
     target_link_libraries(${exe} PRIVATE kv_shellgame kv_simgame kv_engine kv_port)
+    target_compile_definitions(${exe} PRIVATE KV_GAME_DIR="${KV_GAME_DIR}")
     add_dependencies(fuzzers ${exe})
     set(corpus ${CMAKE_SOURCE_DIR}/${root}/corpus/${name})
     add_test(NAME fuzz_corpus_${name} COMMAND ${exe} ${args} ${corpus}
