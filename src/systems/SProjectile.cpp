@@ -85,7 +85,7 @@ SProjectile::SProjectile(const SProjectile& s)
     , m_uType(s.m_uType)
     , m_nSubtype(s.m_nSubtype)
     , m_fTimeOfFlight(s.m_fTimeOfFlight)
-    , m_fSecondTimeValue(s.m_fSecondTimeValue)
+    , m_fArmingTime(s.m_fArmingTime)
     , m_fSpeed(s.m_fSpeed)
     , m_fFourthBallisticValue(s.m_fFourthBallisticValue)
     , m_aRange { s.m_aRange[RANGE_SURFACE], s.m_aRange[RANGE_AIR] }
@@ -93,7 +93,7 @@ SProjectile::SProjectile(const SProjectile& s)
     , m_nPenetration(s.m_nPenetration)
     , m_pTargetUnit(s.m_pTargetUnit)
     , m_uFlags(s.m_uFlags)
-    , m_uSpareWord(s.m_uSpareWord)
+    , m_uGuidanceFlags(s.m_uGuidanceFlags)
     , m_pNext(s.m_pNext)
     , m_pWeapon(s.m_pWeapon)
     , m_uExternallyOwned(s.m_uExternallyOwned)
@@ -220,10 +220,10 @@ int SProjectile::Store(PFile* file)
     n += WriteBigEndian32(file, &m_fFourthBallisticValue);
     n += WriteStateByte(file, (uint8_t)m_nPenetration);
     n += WriteBigEndian32(file, &m_uFlags);
-    n += WriteBigEndian32(file, &m_uSpareWord);
+    n += WriteBigEndian32(file, &m_uGuidanceFlags);
     if (m_uFlags & PROJ_FLAG_LAUNCHED) {
         n += WriteBigEndian32(file, &m_fTimeOfFlight);
-        n += WriteBigEndian32(file, &m_fSecondTimeValue);
+        n += WriteBigEndian32(file, &m_fArmingTime);
         n += WriteBigEndian32(file, &m_fDudProbability);
         n += WriteBigEndian32(file, &m_uSpareValue);
         n += WriteBigEndian32(file, (uint32_t)(m_pTargetUnit ? m_pTargetUnit->GetID() : 0));
@@ -370,10 +370,10 @@ int SProjectile::Load(PFile* file)
     m_fFourthBallisticValue = b.fourth;
     m_nPenetration = b.armour;
     m_uFlags = b.flags;
-    m_uSpareWord = b.spareWord;
+    m_uGuidanceFlags = b.spareWord;
     if (b.flags & PROJ_FLAG_LAUNCHED) {
         m_fTimeOfFlight = b.age;
-        m_fSecondTimeValue = b.secondTime;
+        m_fArmingTime = b.secondTime;
         m_fDudProbability = b.dud;
         m_uSpareValue = b.spareValue;
         m_pTargetUnit = b.target;

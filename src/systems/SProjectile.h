@@ -133,7 +133,8 @@ public:
     // Seconds since launch while in flight; the projectile class sets it to 0
     // when it finishes, after which it counts the time since finishing.
     float m_fTimeOfFlight = 0.0f;
-    float m_fSecondTimeValue = 0.0f;
+    // Seconds from launch before the projectile can hit anything.
+    float m_fArmingTime = 0.0f;
     // Muzzle or running speed, m/s; the weapon aims with it.
     float m_fSpeed = 0.0f;
     float m_fFourthBallisticValue = 0.0f;
@@ -149,7 +150,8 @@ public:
     // What the projectile may hit, ascending by time from launch.
     SHitEntry* m_pHitList = nullptr;
     uint32_t m_uFlags = 0;
-    uint32_t m_uSpareWord = 0;
+    // How a guided projectile finds its way (the projectile classes' bits).
+    uint32_t m_uGuidanceFlags = 0;
     SProjectile* m_pNext = nullptr;
     // The weapon that launched it.
     SWeapon* m_pWeapon = nullptr;

@@ -15,6 +15,9 @@
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISCodes.h"
+#include "wwii/WWIISTorpedo.h"
+#include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISWorld.h"
 
 #include <cctype>
@@ -311,9 +314,59 @@ SProjectile* WWIISAmmoStore::ReadBombAmmo(UProfile* ammo)
 
 SProjectile* WWIISAmmoStore::ReadTorpedoAmmo(UProfile* ammo)
 {
-    // Torpedoes run as ordnance units, which the war layer's unit classes
-    // build from the torpedo's unit file; until they are there a torpedo
-    // file makes no ammunition.
-    LogPrintf("%s: torpedo bodies cannot be built yet\n", ammo->GetFileName());
-    return nullptr;
+    char unitType[128] = { 0 };
+    if (!ammo->GetString("AMMUNITION", "UnitType", unitType, "", (int)sizeof unitType)) {
+        LogPrintf("%s: [AMMUNITION] has no UnitType: no torpedo made\n", ammo->GetFileName());
+        return nullptr;
+    }
+    TrimRight(unitType);
+    int16_t subtype = 0;
+    if (!ReadSubtype(ammo, &subtype))
+        return nullptr;
+    if (SProjectile* known = FindPrototype(PROJECTILE_TYPE_TORPEDO, subtype))
+        return known;
+    char name[128] = { 0 };
+    ReadName(ammo, name, (int)sizeof name);
+
+    if (!WWIISWorld::IsPlainFileName(unitType)) {
+        LogPrintf(
+            "%s: [AMMUNITION] UnitType \"%s\" is not a plain file name\n", ammo->GetFileName(), unitType);
+        return nullptr;
+    }
+    char fileName[160];
+    std::snprintf(fileName, sizeof fileName, "%s.UDF", unitType);
+    PPath folder;
+    folder.ToSubFolder("Units");
+    UFileProfile unitFile(folder, fileName);
+    if (!unitFile.Open())
+        return nullptr;
+
+    // The torpedo's unit; it belongs to the prototype, never to the world.
+    WWIISUnitOrdnance* unit = new WWIISUnitOrdnance(UNIT_TYPE_ORDNANCE_TORPEDO, 0, name, name);
+    WWIISTorpedo* torpedo = new WWIISTorpedo(PROJECTILE_TYPE_TORPEDO, subtype, name, name, unit);
+    if (!unit->Initialize(unitFile)) {
+        LogPrintf("%s: the torpedo's unit %s could not be built\n", ammo->GetFileName(), fileName);
+        delete torpedo;
+        return nullptr;
+    }
+    unit->SetHumanControlled(false);
+    unit->SetSide(m_pOwner ? m_pOwner->GetSide() : 0);
+    unit->GetPhysicsObject()->SetLocalPosition(RVector3());
+    // A prototype's unit never has an AI of its own.
+    unit->SetAIObject(nullptr);
+
+    ReadDamage(ammo, torpedo, 100.0f, 0.0f);
+    torpedo->m_fArmingTime = ReadFloatIn(ammo, "AMMUNITION", "TimeToEnable", 0.0f, 0.0f, 3600.0f);
+    torpedo->m_fProximityRadius = ReadFloatIn(ammo, "AMMUNITION", "ProximityRadius", 0.0f, 0.0f, 1000.0f);
+    bool pattern = false, acoustic = false;
+    ammo->GetBool("GUIDANCE", "FaT", &pattern, false);
+    ammo->GetBool("GUIDANCE", "Acoustic", &acoustic, false);
+    if (pattern)
+        torpedo->m_uGuidanceFlags |= TORPEDO_GUIDANCE_PATTERN;
+    if (acoustic)
+        torpedo->m_uGuidanceFlags |= TORPEDO_GUIDANCE_ACOUSTIC;
+
+    torpedo->m_fSpeed = unit->m_fMaxSpeed;
+    torpedo->m_fRunRange = 0.5f * unit->GetRange(unit->FindNearestRangeSpeed(torpedo->m_fSpeed));
+    return Register(torpedo);
 }

@@ -18,7 +18,10 @@
 #include "world/SWorldFatal.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
+#include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISUnit.h"
+#include "wwii/WWIISUnitEmplacement.h"
+#include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISUnitVessel.h"
 
 #include <cmath>
@@ -28,9 +31,8 @@
 
 namespace {
 
-// A war-layer unit of a category that has no class of its own yet, with a
-// plain body: the emplacements and the ordnance (their own classes replace
-// these), vehicles and personnel.
+// A war-layer unit of a category that has no class of its own, with a
+// plain body: vehicles and personnel.
 SUnit* NewPlainUnit(uint32_t category, int32_t id, const char* name, const char* shortName)
 {
     WWIISUnit* unit = new WWIISUnit(category, id, name, shortName);
@@ -126,9 +128,13 @@ SUnit* WWIISWorld::CreateUnit(
         break;
     case UNIT_CAT_VEHICLE:
     case UNIT_CAT_PERSONNEL:
-    case UNIT_CAT_EMPLACEMENT:
-    case UNIT_CAT_ORDNANCE:
         unit = NewPlainUnit(category, id, name, shortName);
+        break;
+    case UNIT_CAT_EMPLACEMENT:
+        unit = new WWIISUnitEmplacement(category, id, name, shortName);
+        break;
+    case UNIT_CAT_ORDNANCE:
+        unit = new WWIISUnitOrdnance(typeCode, id, name, shortName);
         break;
     case UNIT_CAT_AIRCRAFT:
         // Only an aircraft takes the flags: helicopter and VTOL.
@@ -247,8 +253,13 @@ SProjectile* WWIISWorld::CreateProjectile(uint32_t type)
         LogPrintf("Unknown projectile type. %u\n", type);
         return nullptr;
     }
-    // Shells, torpedoes, depth charges and bombs get their classes with the
-    // guns and aircraft and the torpedoes issues; until then an engine
-    // projectile of the type stands in for each.
+    if (IsTorpedoType(type)) {
+        WWIISTorpedo* torpedo = new WWIISTorpedo();
+        torpedo->m_uType = type;
+        return torpedo;
+    }
+    // Shells, depth charges and bombs get their classes with the guns and
+    // aircraft issue; until then an engine projectile of the type stands in
+    // for each.
     return new SProjectile(type, 0);
 }

@@ -77,10 +77,10 @@ protected:
         p->m_fDamagePoints = 40.0f;
         p->m_fFourthBallisticValue = 0.5f;
         p->m_nPenetration = 3;
-        p->m_uSpareWord = 0xABCD;
+        p->m_uGuidanceFlags = 0xABCD;
         p->MarkLaunched();
         p->m_fTimeOfFlight = 4.5f;
-        p->m_fSecondTimeValue = 1.25f;
+        p->m_fArmingTime = 1.25f;
         p->m_fDudProbability = 0.1f;
         p->m_uSpareValue = 77;
         p->m_pTargetUnit = target;
@@ -206,9 +206,9 @@ TEST_F(ProjectileTest, StateBlockSizesAndRoundTrip)
     EXPECT_FLOAT_EQ(back.m_fFourthBallisticValue, 0.5f);
     EXPECT_EQ(back.m_nPenetration, 3);
     EXPECT_EQ(back.m_uFlags, PROJ_FLAG_LAUNCHED);
-    EXPECT_EQ(back.m_uSpareWord, 0xABCDu);
+    EXPECT_EQ(back.m_uGuidanceFlags, 0xABCDu);
     EXPECT_FLOAT_EQ(back.m_fTimeOfFlight, 4.5f);
-    EXPECT_FLOAT_EQ(back.m_fSecondTimeValue, 1.25f);
+    EXPECT_FLOAT_EQ(back.m_fArmingTime, 1.25f);
     EXPECT_FLOAT_EQ(back.m_fDudProbability, 0.1f);
     EXPECT_EQ(back.m_uSpareValue, 77u);
     EXPECT_EQ(back.m_pTargetUnit, target);

@@ -22,7 +22,9 @@
 #include "engine/PFile.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "support/BundledMission.h"
 #include "support/LogReset.h"
+#include "support/ScratchFolder.h"
 #include "support/SystemBlockFixture.h"
 #include "support/TempFolder.h"
 #include "support/TestWorld.h"
@@ -33,6 +35,10 @@
 #include "systems/SSensorESM.h"
 #include "systems/SSensorRadar.h"
 #include "systems/SSensorSonar.h"
+#include "wwii/WWIISAmmoStore.h"
+#include "wwii/WWIISTorpedo.h"
+#include "wwii/WWIISTorpedoBody.h"
+#include "wwii/WWIISUnitOrdnance.h"
 
 namespace {
 
@@ -712,3 +718,72 @@ TEST_F(BundledPlants, EachVesselMakesItsSpeedAndTurnsAtItsRate)
 }
 
 } // namespace
+
+namespace {
+
+// The ammunition files as the game reads them: each torpedo file builds its
+// prototype with its running unit from the torpedo's unit file.
+class BundledTorpedoes : public BundledData
+{
+protected:
+    kvtest::HeadlessModels m_models;
+    kvtest::ScratchFolder m_scratch;
+};
+
+} // namespace
+
+TEST_F(BundledTorpedoes, EachTorpedoFileMakesItsRunningTorpedo)
+{
+    ResetSideInfo();
+    kvtest::BundledWorld world;
+    m_scratch.Write("boat.UDF",
+        "[AMMOSTORE1]\nAmmoType1 = G7a\nAmmoType2 = G7e\nMagazineCount2 = 6\nAmmoType3 = G7eFaT\n"
+        "AmmoType4 = T5\nMagazineCount4 = 2\n");
+    UFileProfile unit(m_scratch.Path(), "boat.UDF");
+    ASSERT_TRUE(unit.Open());
+    SUnit boat(UNIT_CAT_SUBMARINE, 1, "U-boat", "U-boat");
+    boat.SetSide(2);
+    WWIISAmmoStore store;
+    store.SetOwner(&boat, nullptr);
+    store.ReadMagazines(&unit, "AMMOSTORE1");
+    ASSERT_EQ(4, store.GetNumAmmoStoreCells());
+    const struct
+    {
+        uint32_t id;
+        int count;
+        float speed, range, runRange;
+        uint32_t guidance;
+        float proximity;
+        bool wakeless;
+    } torpedoes[] = {
+        // 44 kn for 5,000 m: the fastest setting, and half its range straight.
+        { (6u << 16) + 1, 1, 44.0f * 0.5556f, 12500.0f, 2500.0f, 0, 0.0f, false },
+        { (6u << 16) + 2, 6, 30.0f * 0.5556f, 5000.0f, 2500.0f, 0, 0.0f, true },
+        { (6u << 16) + 3, 1, 30.0f * 0.5556f, 5000.0f, 2500.0f, TORPEDO_GUIDANCE_PATTERN, 0.0f, true },
+        { (6u << 16) + 5, 2, 24.5f * 0.5556f, 5700.0f, 2850.0f, TORPEDO_GUIDANCE_ACOUSTIC, 2.0f, true },
+    };
+    for (int i = 0; i < 4; ++i) {
+        const auto& t = torpedoes[i];
+        const SAmmoStoreCell& cell = store.m_aAmmoStoreCells[i];
+        EXPECT_EQ(t.id, (uint32_t)cell.GetProtoId()) << i;
+        EXPECT_EQ(t.count, cell.GetNumMagazines()) << i;
+        WWIISTorpedo* torpedo = dynamic_cast<WWIISTorpedo*>(cell.m_pAmmoProto);
+        ASSERT_NE(nullptr, torpedo) << i;
+        EXPECT_EQ(torpedo, world.FindAmmoProto(t.id)) << i;
+        EXPECT_NEAR(t.speed, torpedo->m_fSpeed, 1e-3f) << i;
+        EXPECT_NEAR(t.runRange, torpedo->m_fRunRange, 0.5f) << i;
+        EXPECT_EQ(t.guidance, torpedo->m_uGuidanceFlags) << i;
+        EXPECT_FLOAT_EQ(t.proximity, torpedo->m_fProximityRadius) << i;
+        EXPECT_FLOAT_EQ(100.0f, torpedo->m_fDamagePoints) << i;
+        WWIISUnitOrdnance* body = torpedo->GetOrdnance();
+        ASSERT_NE(nullptr, body) << i;
+        EXPECT_EQ(UNIT_TYPE_ORDNANCE_TORPEDO, body->GetType()) << i;
+        EXPECT_NEAR(t.range, body->m_fMaxRange, 0.5f) << i;
+        EXPECT_EQ(t.wakeless, (body->GetControlFlags() & UNIT_CTRL_WAKELESS) != 0) << i;
+        EXPECT_EQ(2, body->GetSide()) << i;
+        EXPECT_EQ(nullptr, body->GetAIObject()) << i;
+        EXPECT_FALSE(body->IsHumanControlled()) << i;
+        EXPECT_NEAR(1.5708f, body->GetMaxGyroAngle(), 1e-3f) << i;
+        EXPECT_EQ(torpedo, static_cast<SObjectTorpedo*>(body->GetPhysicsObject())->GetOwnerProjectile()) << i;
+    }
+}
