@@ -26,7 +26,8 @@ public:
 
     WWIISTorpedo();
     // The prototype of a kind: it takes the unit's body, which steers by it.
-    WWIISTorpedo(uint32_t type, int16_t subtype, const char* name, const char* className, WWIISUnitOrdnance* unit);
+    WWIISTorpedo(
+        uint32_t type, int16_t subtype, const char* name, const char* className, WWIISUnitOrdnance* unit);
     // Every field, and an ordnance unit of its own copied from the source's.
     WWIISTorpedo(const WWIISTorpedo& source);
     // Takes the ordnance unit (out of the world's table when it is there)

@@ -6,7 +6,8 @@
 
 #include <cmath>
 
-WWIISUnitEmplacement::WWIISUnitEmplacement(uint32_t category, int32_t id, const char* name, const char* shortName)
+WWIISUnitEmplacement::WWIISUnitEmplacement(
+    uint32_t category, int32_t id, const char* name, const char* shortName)
     : WWIISUnit(category, id, name, shortName)
 {
     if (!GetPhysicsObject())

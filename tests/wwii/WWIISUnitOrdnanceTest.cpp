@@ -106,7 +106,8 @@ TEST_F(Ordnance, RangesAndSpeedsFromThePropulsionSection)
         { "RangeAtSpeed1 = 2.5, 30\nRangeAtSpeed2 = -1, 40\n", { 5000.0f, 0.0f, 0.0f },
             { 16.668f, 0.0f, 0.0f }, 5000.0f, 16.668f, false },
         { "Range = 0\n", { 6000.0f, 0.0f, 0.0f }, { 5.556f, 0.0f, 0.0f }, 6000.0f, 5.556f, false },
-        { "Range = 4\nSpeed = 0\n", { 8000.0f, 0.0f, 0.0f }, { 16.668f, 0.0f, 0.0f }, 8000.0f, 16.668f, false },
+        { "Range = 4\nSpeed = 0\n", { 8000.0f, 0.0f, 0.0f }, { 16.668f, 0.0f, 0.0f }, 8000.0f, 16.668f,
+            false },
         { "", { 6000.0f, 0.0f, 0.0f }, { 5.556f, 0.0f, 0.0f }, 6000.0f, 5.556f, false },
     };
     for (const auto& c : cases) {
@@ -133,7 +134,8 @@ TEST_F(Ordnance, TurnsHalfACircleInItsFullTurn)
     {
         const char* maneuver;
         float degreesPerSecond;
-    } cases[] = { { "FullTurn = 90\n", 2.0f }, { "", 1.0f }, { "FullTurn = 0\n", 1.0f }, { "FullTurn = 19.4\n", 9.278f } };
+    } cases[] = { { "FullTurn = 90\n", 2.0f }, { "", 1.0f }, { "FullTurn = 0\n", 1.0f },
+        { "FullTurn = 19.4\n", 9.278f } };
     for (const auto& c : cases) {
         WWIISUnitOrdnance unit(UNIT_TYPE_ORDNANCE_TORPEDO, 0, "T", "T");
         EXPECT_TRUE(unit.CreateManeuver(*File(std::string("[MANEUVER]\n") + c.maneuver)));
