@@ -134,9 +134,17 @@ void SSensorSonar::SetClassDefaults()
 
 bool SSensorSonar::Initialize(UProfile* profile)
 {
+    // The class's sweep first, then the file's keys over it; the first
+    // sweep's offset was drawn once, at construction.
     m_uFlags |= IDBearing | IDRangeActive | IDType | IDDeath;
-    SSensor::Initialize(profile);
-    SetClassDefaults();
+    m_fSweepStart = 0.0f;
+    m_fSweepEnd = c_fSensorTwoPi;
+    SetClassSweep();
+    ReadSensorKeys(profile);
+    // A sweep rate of the file sets the period of the sweeps of the world;
+    // the sonar still looks every second (a tracked contact, the pings).
+    if (m_fUpdateInterval != 1.0f)
+        SetUpdateRate(1.0f);
     float passive = 3.0f;
     float active = 0.0f;
     if (profile) {

@@ -74,6 +74,7 @@ public:
     {
         m_fCrewRating = 1.0f;
     }
+    double GetLastSweep() const { return m_dLastSweep; }
     void SetSea(int seaState, int precipitation, float waterDepth = 0.0f)
     {
         m_nSeaState = seaState;
@@ -836,6 +837,32 @@ TEST_F(SensorTest, SonarCoverageAndRangesFollowItsDefinition)
         // A 240 s sweep, looked after every second.
         EXPECT_NEAR(c_fSensorTwoPi / s->GetSweepRate(), 240.0f, 1e-3f);
         EXPECT_NEAR(s->GetUpdateInterval(), 1.0f, 1e-6f);
+        delete u;
+    }
+    // A definition's sweep keys win over the sonar's own 240 s sweep, and
+    // reading it draws no second time for the first sweep.
+    struct Sweep
+    {
+        const char* lines;
+        float period, arcDeg;
+    };
+    const Sweep sweeps[] = {
+        { "", 240.0f, 5.0f },
+        { "SweepRate = 1\nSweepArc = 12\n", 60.0f, 12.0f },
+        { "SweepRate = 0\nSweepArc = 3\n", 240.0f, 3.0f },
+    };
+    for (const Sweep& k : sweeps) {
+        SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 8);
+        TestSonar* t = new TestSonar(u);
+        u->AddSystem(t);
+        const double firstSweep = t->GetLastSweep();
+        for (int i = 0; i < 8; ++i)
+            GetRandom();
+        t->LoadDefinition(nullptr, "SENSOR1", Definition(k.lines));
+        EXPECT_EQ(t->GetLastSweep(), firstSweep) << k.lines;
+        EXPECT_NEAR(c_fSensorTwoPi / t->GetSweepRate(), k.period, 1e-2f) << k.lines;
+        EXPECT_NEAR(t->GetSweepArc(), k.arcDeg * kDeg, 1e-5f) << k.lines;
+        EXPECT_NEAR(t->GetUpdateInterval(), 1.0f, 1e-6f) << k.lines;
         delete u;
     }
     SSensorSonar s;
