@@ -1,7 +1,7 @@
 // What the fuzz targets of scene files share: the null engine in g_pEngine
-// with every pixel format, the pointer table, the object registry and an
-// object store with the scene's record types and the texture generator,
-// made once for the run, and a
+// (with the texture generator it makes) with every pixel format, the pointer
+// table, the object registry and an object store with the scene's record
+// types, made once for the run, and a
 // scratch folder of the target's own that goes with the run's end.
 #pragma once
 
@@ -14,23 +14,19 @@
 #include "render/BNullEngine.h"
 #include "render/BNullImage.h"
 #include "scene/RMaterialLibrary.h"
-#include "scene/RTexProc.h"
 
 struct FuzzScene
 {
     explicit FuzzScene(const FuzzFolder& scratch)
         : folder(scratch)
-        , device(Caps())
     {
         g_pPtrMgr = &ptrMgr;
         g_pObjectRegistry = &registry;
-        BNullImage::c_pDevice = &device;
         BImage::ResetTranslation();
         engine = new BNullEngine(640, 480, 32, false, Caps());
         engine->m_pDevice->SetRecording(false);
         g_pEngine = engine;
         g_pObjectStore = &store;
-        g_pTexProc = &texProc;
         RegisterSceneRecords();
     }
 
@@ -44,8 +40,6 @@ struct FuzzScene
     const FuzzFolder& folder;
     TPtrMgr ptrMgr { 4096 };
     UObjectRegistry registry;
-    port::NullRender device;
     UObjectStore store;
-    RTexProc texProc;
     BNullEngine* engine = nullptr;
 };
