@@ -19,13 +19,14 @@
 #include "scene/RScene.h"
 #include "scene/RViewport.h"
 #include "sim/CKV2WorldStandIn.h"
+#include "sim/CMsgLog.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSimModule.h"
+#include "sim/CSoundCtl.h"
 #include "sim/CStationStandIn.h"
 #include "sim/CSubControl.h"
 #include "sim/CViewList.h"
 #include "sim/SimDebugLines.h"
-#include "sim/SimSoundLogSeam.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
 #include "ui/IInterfaceArt.h"
@@ -117,7 +118,8 @@ bool CKV2Sim::DoInitialize()
 
     ReadCommandLine();
 
-    SimSoundLogSeam::CreateSoundControl();
+    delete g_pSoundCtl;
+    g_pSoundCtl = new CSoundCtl;
     g_bExternalViewAllowed = g_realism.IsSet(CRealismSettings::EXTERNAL_VIEW);
 
     g_pathText = g_pathHome;
@@ -429,10 +431,11 @@ void CKV2Sim::DeleteMissionObjects()
     delete g_pWorld;
     g_pWorld = nullptr;
     m_pTestUnit = nullptr;
-    SimSoundLogSeam::DeleteMessageLog();
+    CMsgLog::DeleteLog();
     if (g_pEngine != nullptr && g_nDefaultFont >= 0)
         g_pEngine->FreeFont(g_nDefaultFont);
-    SimSoundLogSeam::DeleteSoundControl();
+    delete g_pSoundCtl;
+    g_pSoundCtl = nullptr;
     delete g_pNavalGrid;
     g_pNavalGrid = nullptr;
     m_spLoadImg = nullptr;
@@ -455,9 +458,9 @@ void CKV2Sim::Idle()
     if (m_nModID == MODULE_MULTI_RESULTS && pModuleCurrent != nullptr)
         while (session->PopText(text, sizeof(text)))
             pModuleCurrent->AddChatText(text);
-    if (SimSoundLogSeam::HasMessageLog())
+    if (g_pMsgLog != nullptr)
         while (session->PopText(text, sizeof(text)))
-            SimSoundLogSeam::AddLogLine(text);
+            g_pMsgLog->AddLine(text, false);
     session->ProbeLatency();
     if (session->IsActive())
         session->Update();

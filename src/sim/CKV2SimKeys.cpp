@@ -8,10 +8,10 @@
 #include "net/CNetSession.h"
 #include "scene/RScene.h"
 #include "sim/CKV2WorldStandIn.h"
+#include "sim/CMsgLog.h"
 #include "sim/CSimModule.h"
 #include "sim/CSubControl.h"
 #include "sim/SimDebugLines.h"
-#include "sim/SimSoundLogSeam.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
@@ -283,7 +283,8 @@ void CKV2Sim::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t ex
         SelectModule(m_nPrevModID >= 0 ? m_nPrevModID : MODULE_PERISCOPE, 0);
         if (g_pSubControl != nullptr)
             g_pSubControl->SetTimeCompression(1, 0);
-        SimSoundLogSeam::ShowMessageLog(true);
+        if (g_pMsgLog != nullptr)
+            g_pMsgLog->Show(true);
         return;
     case MSG_SAVE:
     case MSG_SAVE_OVER: {
@@ -297,10 +298,12 @@ void CKV2Sim::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t ex
         if (auto* world = CKV2WorldStandIn::Get())
             world->FreeResults();
         SelectModule(MODULE_EXTERNAL, 0);
-        SimSoundLogSeam::ShowMessageLog(true);
+        if (g_pMsgLog != nullptr)
+            g_pMsgLog->Show(true);
         return;
     case MSG_CREW_REPORT:
-        SimSoundLogSeam::LogCrewReport();
+        if (g_pMsgLog != nullptr)
+            g_pMsgLog->LogCrewReport();
         PostMessage(self, MSG_QUIT, 0);
         return;
     case MSG_ABANDON_SHIP:

@@ -23,11 +23,11 @@
 #include "scene/RShipObject.h"
 #include "scene/RViewport.h"
 #include "sim/CKV2WorldStandIn.h"
+#include "sim/CMsgLog.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSimModule.h"
 #include "sim/CSubControl.h"
 #include "sim/CViewList.h"
-#include "sim/SimSoundLogSeam.h"
 #include "world/SEnviroMgr.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -176,7 +176,7 @@ bool CKV2Sim::LoadScenario()
     LogPrintf("*** Scenario = %s\n", fileName);
 
     g_pathCurrent = g_pathHome;
-    SimSoundLogSeam::CreateMessageLog();
+    CMsgLog::CreateLog();
 
     UFileProfile ini(g_pathHome, "Sim.ini");
     if (!ini.Open()) {

@@ -132,6 +132,27 @@ CMsgLog::~CMsgLog()
         g_pMsgLog = nullptr;
 }
 
+void CMsgLog::CreateLog()
+{
+    DeleteLog();
+    g_pMsgLog = new CMsgLog;
+    if (!g_pMsgLog->Create(nullptr)) {
+        LogPrintf("The message log's layout MessageLog.dsf cannot be opened\n");
+        delete g_pMsgLog;
+        g_pMsgLog = nullptr;
+    }
+}
+
+void CMsgLog::DeleteLog()
+{
+    if (g_pMsgLog == nullptr)
+        return;
+    CMsgLog* log = g_pMsgLog;
+    log->Close();
+    delete log;
+    g_pMsgLog = nullptr;
+}
+
 void CMsgLog::DoReadScript(UNumberedProfile& profile)
 {
     IDialog::DoReadScript(profile);

@@ -51,6 +51,11 @@ public:
     CMsgLog();
     ~CMsgLog() override;
 
+    // The mission's one log: made and opened as a handler (g_pMsgLog stays
+    // null when its layout cannot be opened), and closed and deleted.
+    static void CreateLog();
+    static void DeleteLog();
+
     bool DoCreateInterface() override;
     void DoUpdate() override;
     void DoControlChange(int32_t controlId) override;

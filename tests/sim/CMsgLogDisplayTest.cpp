@@ -176,3 +176,68 @@ TEST_F(LogStrip, OpenAndClosedAtBothSizes)
         EXPECT_GT(lit, 40) << (open ? "open" : "closed");
     }
 }
+
+// The same strip at 1024 x 768, from the layout and art of that size.
+TEST(LogStripLarge, OpenAndClosedAt1024)
+{
+    BD3DEngine* engine = nullptr;
+    kvtest::OpenDisplayDevice(1024, 768, engine);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    kvtest::RenderScope render;
+    PClock clock;
+    g_pClock = &clock;
+    PClock::SetStepped(true);
+    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
+    const int32_t savedFont = g_nStdFont;
+    g_nStdFont = engine->LoadFont("StdFont");
+    PPath savedHome = g_pathHome;
+    ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
+    g_pCmpsitr = new ICmpsitr;
+    g_pTopHandler = g_pCmpsitr;
+    g_pEnviroMgr = new SEnviroMgr();
+    {
+        CMsgLog log;
+        ASSERT_TRUE(log.Create(nullptr));
+        log.AddLine("Diesels started.", false);
+        log.AddLine("Ahead full.", false);
+        PClock::Step(0.01);
+        log.DoUpdate();
+        PClock::Step(0.3);
+        log.DoUpdate();
+        std::vector<uint8_t> frame;
+        for (bool open : { false, true }) {
+            log.Expand(open);
+            engine->BeginFrame(nullptr);
+            g_pCmpsitr->DrawBackground();
+            g_pCmpsitr->DrawForeground();
+            ASSERT_TRUE(kvtest::ReadFrame(engine, 1024, 768, frame));
+            kvtest::KeepPicture(
+                open ? "SimLogStripOpen1024.png" : "SimLogStripClosed1024.png", 1024, 768, frame);
+            engine->EndFrame();
+            auto pixel = [&](int x, int y) {
+                const uint8_t* p = &frame[(size_t(y) * 1024 + size_t(x)) * 4];
+                return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            };
+            EXPECT_GT((pixel(50, 762) >> 16) & 0xFF, 80u) << std::hex << pixel(50, 762);
+            int lit = 0;
+            for (int32_t y = 714; y < 730; ++y)
+                for (int32_t x = 250; x < 600; ++x)
+                    lit += ((pixel(x, y) >> 16) & 0xFF) > 180;
+            EXPECT_GT(lit, 40) << (open ? "open" : "closed");
+        }
+        log.Close();
+    }
+    delete g_pEnviroMgr;
+    g_pEnviroMgr = nullptr;
+    delete g_pCmpsitr;
+    g_pCmpsitr = nullptr;
+    g_pTopHandler = nullptr;
+    g_pFocusControl = nullptr;
+    ResetCannedTexts();
+    g_pathHome = savedHome;
+    g_nStdFont = savedFont;
+    PClock::SetStepped(false);
+    g_pClock = nullptr;
+    kvtest::CloseDisplayDevice(engine);
+}
