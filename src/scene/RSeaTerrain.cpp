@@ -152,6 +152,8 @@ void RSeaQuadNode::Move(float dx, float dz)
 {
     m_fCentreX += dx;
     m_fCentreZ += dz;
+    m_fShiftX += dx;
+    m_fShiftZ += dz;
     m_fMinX += dx;
     m_fMaxX += dx;
     m_fMinZ += dz;
@@ -179,20 +181,30 @@ int32_t RSeaQuadNode::Query(
         if (only >= 0) {
             // The bounds lie within that child's square, but triangles
             // crossing the centre lines (kept here) may still reach under them.
-            count = AppendOwn(out, count, capacity);
+            count = AppendOwn(x0, z0, x1, z1, out, count, capacity);
             return m_apChildren[only]->Query(x0, z0, x1, z1, out, count, capacity);
         }
     }
-    count = AppendOwn(out, count, capacity);
+    count = AppendOwn(x0, z0, x1, z1, out, count, capacity);
     for (RSeaQuadNode* c : m_apChildren)
         if (c && count + 3 <= capacity)
             count = c->Query(x0, z0, x1, z1, out, count, capacity);
     return count;
 }
 
-int32_t RSeaQuadNode::AppendOwn(uint16_t* out, int32_t count, int32_t capacity) const
+int32_t RSeaQuadNode::AppendOwn(
+    float x0, float z0, float x1, float z1, uint16_t* out, int32_t count, int32_t capacity) const
 {
+    // A node's own list runs along its centre lines, across the whole sea
+    // for the root: only the triangles reaching under the bounds are taken,
+    // or the far ones would fill the buffer before the near ones come.
+    x0 -= m_fShiftX;
+    x1 -= m_fShiftX;
+    z0 -= m_fShiftZ;
+    z1 -= m_fShiftZ;
     for (const RSeaTriangle* t = m_pFirst; t && count + 3 <= capacity; t = t->next) {
+        if (t->box[0] > x1 || t->box[2] < x0 || t->box[1] > z1 || t->box[3] < z0)
+            continue;
         out[count++] = t->index[0];
         out[count++] = t->index[1];
         out[count++] = t->index[2];
@@ -262,6 +274,17 @@ RSeaTerrain::RSeaTerrain(
     if (!v)
         return;
     v->Lock();
+    for (int32_t k = 0; k < m_nTriangleCnt; ++k) {
+        RSeaTriangle& t = m_aTriangles[k];
+        for (int i = 0; i < 3; ++i) {
+            RVector3 p;
+            v->GetVertex(t.index[i], &p);
+            t.box[0] = i == 0 ? p.x : std::min(t.box[0], p.x);
+            t.box[1] = i == 0 ? p.z : std::min(t.box[1], p.z);
+            t.box[2] = i == 0 ? p.x : std::max(t.box[2], p.x);
+            t.box[3] = i == 0 ? p.z : std::max(t.box[3], p.z);
+        }
+    }
     for (int pass = 0; pass < 2; ++pass) {
         for (int32_t k = 0; k < m_nTriangleCnt; ++k) {
             const RSeaTriangle& t = m_aTriangles[k];
@@ -297,6 +320,7 @@ RSeaTerrain::~RSeaTerrain()
         m_pPatches = p->next;
         delete p;
     }
+    delete m_pPatchVertices;
     delete m_pQuadTree;
     delete[] m_aTriangles;
     delete[] m_aIndices;
@@ -620,37 +644,74 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
     DrawPatches();
 }
 
+void RSeaTerrain::DrawPatchBatch(RMaterial* material, bool more)
+{
+    BVertexList* batch = m_pPatchVertices;
+    batch->Unlock();
+    const int32_t n = batch->m_nCount;
+    if (n > 0 && material) {
+        static uint16_t s_aOrder[SEA_PATCH_BATCH];
+        if (s_aOrder[1] == 0)
+            for (int32_t i = 0; i < SEA_PATCH_BATCH; ++i)
+                s_aOrder[i] = static_cast<uint16_t>(i);
+        // The colours and the texture coordinates come with the vertices.
+        const uint32_t flags = material->m_uFlags;
+        material->m_uFlags |= MAT_VERTEX_DIFFUSE | MAT_CHANGED;
+        g_pEngine->ApplyMaterial(material);
+        g_pEngine->SetTexGen(0, 0);
+        g_pEngine->SetBatchFlag(false);
+        g_pEngine->DrawIndexedTriangles(batch, s_aOrder, n);
+        g_pEngine->EndBatch();
+        material->m_uFlags = flags | MAT_CHANGED;
+    }
+    if (more) {
+        batch->m_nCount = 0;
+        batch->Lock();
+    }
+}
+
 void RSeaTerrain::DrawPatches()
 {
     BVertexList* v = m_pMesh->m_pVertexList;
     if (!v || !m_pPatches)
         return;
+    if (!m_pPatchVertices)
+        m_pPatchVertices = g_pEngine->CreateVertexList(VERTEX_NORMAL | VERTEX_COLOR, 1, SEA_PATCH_BATCH);
+    BVertexList* batch = m_pPatchVertices;
+    if (!batch)
+        return;
     uint16_t buffer[SEA_PATCH_INDICES];
-    RMaterial* previous = nullptr;
-    UColor colours[4];
+    RMaterial* material = nullptr;
+    const RMatrix4 identity;
+    batch->m_nCount = 0;
+    batch->Lock();
+    v->Lock();
     for (RSeaPatch* p = m_pPatches; p; p = p->next) {
         if (!p->active || !p->material)
             continue;
-        if (p->material != previous) {
-            SetStageMatrix(p->material, p->matrix);
-            g_pEngine->ApplyMaterial(p->material);
-            colours[0] = p->material->m_cDiffuse;
-            colours[1] = p->material->m_cAmbient;
-            colours[2] = p->material->m_cSpecular;
-            colours[3] = p->material->m_cEmissive;
-            previous = p->material;
-        } else {
-            g_pEngine->SetTextureMatrix(&p->matrix, 0);
+        if (p->material != material) {
+            DrawPatchBatch(material, true);
+            material = p->material;
+            SetStageMatrix(material, identity);
         }
-        if (p->alpha < 1.0f) {
-            const int a = static_cast<int>(std::clamp(p->alpha, 0.0f, 1.0f) * 255.0f);
-            colours[0].Set(colours[0].GetRed(), colours[0].GetGreen(), colours[0].GetBlue(), a);
-            g_pEngine->SetMaterialColors(&colours[0], &colours[1], &colours[2], &colours[3]);
-        }
-        g_pEngine->SetBatchFlag(false);
         const int32_t n = QueryTriangles(p->bounds, buffer, SEA_PATCH_INDICES);
-        if (n > 0)
-            g_pEngine->DrawIndexedTriangles(v, buffer, n);
-        g_pEngine->EndBatch();
+        if (batch->m_nCount + n > SEA_PATCH_BATCH)
+            DrawPatchBatch(material, true);
+        // A translucent patch gives its alpha to the material's diffuse colour.
+        UColor colour = material->m_cDiffuse;
+        if (p->alpha < 1.0f)
+            colour.Set(colour.GetRed(), colour.GetGreen(), colour.GetBlue(),
+                static_cast<int>(std::clamp(p->alpha, 0.0f, 1.0f) * 255.0f));
+        const uint32_t c = colour.GetValue();
+        const float(*m)[4] = p->matrix.m;
+        for (int32_t i = 0; i < n; ++i) {
+            RVector3 at, normal;
+            v->GetVertex(buffer[i], &at, &normal);
+            const float u = at.x * m[0][0] + at.y * m[1][0] + at.z * m[2][0] + m[3][0];
+            const float w = at.x * m[0][1] + at.y * m[1][1] + at.z * m[2][1] + m[3][1];
+            batch->AddVertex(at, normal, c, u, w);
+        }
     }
+    v->Unlock();
+    DrawPatchBatch(material, false);
 }

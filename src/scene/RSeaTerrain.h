@@ -18,6 +18,8 @@ struct RLightSet;
 constexpr float SEA_NEAR_HALF = 400.0f;
 // Indices one patch may draw.
 constexpr int32_t SEA_PATCH_INDICES = 2000;
+// Vertices of one batch of patches (several patches' worth of triangles).
+constexpr int32_t SEA_PATCH_BATCH = 6 * SEA_PATCH_INDICES;
 // The smallest mesh width the quadtree accepts, metres.
 constexpr float SEA_MIN_EXTENT = 2048.0f;
 
@@ -27,6 +29,9 @@ struct RSeaTriangle
     uint16_t index[3];
     RSeaTriangle* next;
     RSeaTriangle* prev;
+    // Where the triangle lay when the sea was built (x0, z0, x1, z1): a
+    // patch query takes only the triangles that reach under it.
+    float box[4];
 };
 
 // A square of the sea keeping the triangles that cross its children's
@@ -49,13 +54,15 @@ public:
 
     int32_t m_nQuadrant;
     float m_fCentreX, m_fCentreZ;
+    float m_fShiftX = 0.0f, m_fShiftZ = 0.0f; // moved since the sea was built
     float m_fMinX, m_fMinZ, m_fMaxX, m_fMaxZ;
     RSeaTriangle* m_pFirst = nullptr;
     RSeaTriangle* m_pLast = nullptr;
     RSeaQuadNode* m_apChildren[4] = {};
 
 private:
-    int32_t AppendOwn(uint16_t* out, int32_t count, int32_t capacity) const;
+    int32_t AppendOwn(
+        float x0, float z0, float x1, float z1, uint16_t* out, int32_t count, int32_t capacity) const;
 };
 
 // A texture laid onto the sea (wake trails, effects) over the triangles
@@ -128,8 +135,15 @@ public:
     float m_fCell = 1.0f;
     float m_fLastFrameTime = 0.0f;
     BImage* m_pReflectionImage = nullptr;
+    // The patches of one material are drawn together: each patch's
+    // triangles copied here with their texture coordinates under the patch
+    // and its alpha in their colour. Made on the first draw.
+    class BVertexList* m_pPatchVertices = nullptr;
 
 private:
     RVector3 CameraPosition() const;
     void DrawPatches();
+    // Draws the copies gathered for the material; with more to come the
+    // list is emptied and locked again.
+    void DrawPatchBatch(RMaterial* material, bool more);
 };

@@ -106,9 +106,11 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         }
 
         // The convoy on the same sea, its leader burning.
-        kvtest::ConvoyScene convoy(view, kvtest::ConvoyOptions());
+        kvtest::ConvoyOptions options;
+        options.firstRow = 250.0f;
+        kvtest::ConvoyScene convoy(view, options);
         ASSERT_FALSE(convoy.Ships().empty()) << "the generated hulls are staged";
-        convoy.Run(12.0f);
+        convoy.Run(30.0f);
         std::vector<uint8_t> withConvoy;
         for (int i = 0; i < 3; ++i) {
             convoy.Step(1.0f / 30.0f);
@@ -116,6 +118,28 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         }
         Save(withConvoy, (std::string("convoy_") + c.name).c_str());
         EXPECT_GT(convoy.ActivePatches(), 10) << "wakes on the water";
+        // By day the foam of each ship's wake shows behind it, brighter
+        // than the sea beside it.
+        for (const RShipObject* ship : convoy.Ships()) {
+            if (c.sky.sunElevation < 30.0f)
+                break;
+            const auto brightness = [&](const RVector3& at, bool brightest) {
+                RVector3 s;
+                m_engine->TransformToScreen(at, &s);
+                int best = 0, sum = 0, n = 0;
+                for (int y = static_cast<int>(s.y) - 2; y <= static_cast<int>(s.y) + 2; ++y)
+                    for (int x = static_cast<int>(s.x) - 6; x <= static_cast<int>(s.x) + 6; ++x, ++n) {
+                        const uint8_t* p = withConvoy.data() + (static_cast<size_t>(y) * W + x) * 4;
+                        best = std::max(best, p[0] + p[1] + p[2]);
+                        sum += p[0] + p[1] + p[2];
+                    }
+                return brightest ? best : sum / n;
+            };
+            const RVector3 at = ship->GetWorldPosition();
+            EXPECT_GT(brightness(RVector3(at.x, 0.0f, at.z - 60.0f), true),
+                brightness(RVector3(at.x + 50.0f, 0.0f, at.z - 60.0f), false) + 90)
+                << "a wake behind the ship at " << at.x << ", " << at.z;
+        }
         // The leader's hull stands out against the sea and sky behind it.
         const RShipObject* leader = convoy.Ships()[0];
         RVector3 deck;

@@ -126,34 +126,50 @@ TEST_F(SeaTerrain, FarTrianglesComeFirstAndEveryTriangleIsInTheTreeOnce)
 TEST_F(SeaTerrain, APatchQueryFindsTheTrianglesUnderItAndNeverOverrunsItsBuffer)
 {
     RSeaTerrain sea(nullptr, m_pMesh, m_spLib.Get(), m_nWater, -1);
-    const std::vector<Vertex> v = Vertices(m_pMesh);
     const struct
     {
         float bounds[4];
     } cases[] = { { { 10.0f, 10.0f, 50.0f, 50.0f } }, { { -1500.0f, 700.0f, -1400.0f, 900.0f } },
         { { 1000.0f, -1000.0f, 1100.0f, -900.0f } } };
-    for (const auto& c : cases) {
-        uint16_t buffer[SEA_PATCH_INDICES];
-        const int32_t n = sea.QueryTriangles(c.bounds, buffer, SEA_PATCH_INDICES);
-        EXPECT_EQ(n % 3, 0);
-        // Every triangle whose box overlaps the bounds is among those found.
-        std::set<std::vector<uint16_t>> got;
-        for (int32_t i = 0; i < n; i += 3)
-            got.insert({ buffer[i], buffer[i + 1], buffer[i + 2] });
-        for (int32_t i = 0; i < m_pMesh->m_nIndexCnt; i += 3) {
-            const uint16_t* t = m_pMesh->m_aIndices + i;
-            float x0 = 1e9f, z0 = 1e9f, x1 = -1e9f, z1 = -1e9f;
-            for (int k = 0; k < 3; ++k) {
-                x0 = std::min(x0, v[t[k]].p.x);
-                x1 = std::max(x1, v[t[k]].p.x);
-                z0 = std::min(z0, v[t[k]].p.z);
-                z1 = std::max(z1, v[t[k]].p.z);
+    // Where the sea was built, then after it has followed its focus away.
+    for (const float shift : { 0.0f, 300.0f })
+        for (const auto& c : cases) {
+            if (shift > 0.0f && &c == &cases[0])
+                sea.Update(RVector3(shift, 0.0f, -shift));
+            const std::vector<Vertex> v = Vertices(m_pMesh);
+            uint16_t buffer[SEA_PATCH_INDICES];
+            const int32_t n = sea.QueryTriangles(c.bounds, buffer, SEA_PATCH_INDICES);
+            EXPECT_EQ(n % 3, 0);
+            // Every triangle whose box overlaps the bounds is among those found,
+            // and only those: the rows along the centre lines that cross the
+            // whole sea would fill the buffer before the triangles under the patch.
+            std::set<std::vector<uint16_t>> got;
+            for (int32_t i = 0; i < n; i += 3) {
+                got.insert({ buffer[i], buffer[i + 1], buffer[i + 2] });
+                float x0 = 1e9f, z0 = 1e9f, x1 = -1e9f, z1 = -1e9f;
+                for (int k = 0; k < 3; ++k) {
+                    x0 = std::min(x0, v[buffer[i + k]].p.x);
+                    x1 = std::max(x1, v[buffer[i + k]].p.x);
+                    z0 = std::min(z0, v[buffer[i + k]].p.z);
+                    z1 = std::max(z1, v[buffer[i + k]].p.z);
+                }
+                EXPECT_TRUE(x0 <= c.bounds[2] && x1 >= c.bounds[0] && z0 <= c.bounds[3] && z1 >= c.bounds[1])
+                    << "a triangle away from the patch at " << c.bounds[0] << "," << c.bounds[1];
             }
-            if (x0 < c.bounds[2] && x1 > c.bounds[0] && z0 < c.bounds[3] && z1 > c.bounds[1]) {
-                EXPECT_EQ(got.count({ t[0], t[1], t[2] }), 1u) << c.bounds[0] << "," << c.bounds[1];
+            for (int32_t i = 0; i < m_pMesh->m_nIndexCnt; i += 3) {
+                const uint16_t* t = m_pMesh->m_aIndices + i;
+                float x0 = 1e9f, z0 = 1e9f, x1 = -1e9f, z1 = -1e9f;
+                for (int k = 0; k < 3; ++k) {
+                    x0 = std::min(x0, v[t[k]].p.x);
+                    x1 = std::max(x1, v[t[k]].p.x);
+                    z0 = std::min(z0, v[t[k]].p.z);
+                    z1 = std::max(z1, v[t[k]].p.z);
+                }
+                if (x0 < c.bounds[2] && x1 > c.bounds[0] && z0 < c.bounds[3] && z1 > c.bounds[1]) {
+                    EXPECT_EQ(got.count({ t[0], t[1], t[2] }), 1u) << c.bounds[0] << "," << c.bounds[1];
+                }
             }
         }
-    }
     // A patch over the whole sea takes whole triangles up to the buffer's end
     // and no further.
     const float everywhere[4] = { -3000.0f, -3000.0f, 3000.0f, 3000.0f };
@@ -238,12 +254,35 @@ TEST_F(SeaTerrain, AFrameDrawsFarWaterWithoutDepthWritesThenNearWaterThenPatches
     sea.Draw(&camera, nullptr);
     EXPECT_EQ(Calls({ "ApplyMaterial", "DrawIndexed", "MaterialColors" }),
         std::vector<std::string>({ "ApplyMaterial", "DrawIndexedTriangles", "DrawIndexedTriangles",
-            "ApplyMaterial", "MaterialColors", "DrawIndexedTriangles" }));
-    // The half-faded patch draws with the diffuse alpha 127 (0.5 x 255, truncated).
-    for (const auto& c : Device().GetCalls())
-        if (c.op == "MaterialColors") {
-            EXPECT_EQ(static_cast<uint32_t>(c.i[0]) >> 24, 127u);
-        }
+            "ApplyMaterial", "DrawIndexedTriangles" }));
+    // The patch's triangles are drawn from copies carrying the half-faded
+    // patch's diffuse alpha 127 (0.5 x 255, truncated) and the texture
+    // coordinates of the patch's matrix (0..1 over its rectangle).
+    BVertexList* copies = sea.m_pPatchVertices;
+    ASSERT_NE(copies, nullptr);
+    ASSERT_GT(copies->m_nCount, 0);
+    float lowest[2] = { 1e9f, 1e9f }, highest[2] = { -1e9f, -1e9f };
+    copies->Lock();
+    for (int32_t i = 0; i < copies->m_nCount; ++i) {
+        RVector3 p, n;
+        uint32_t colour;
+        float u, v;
+        copies->GetVertex(i, &p, &n, &colour, &u, &v);
+        EXPECT_EQ(colour >> 24, 127u);
+        const float* m = &patch->matrix.m[0][0];
+        EXPECT_NEAR(u, p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], 1e-4f);
+        EXPECT_NEAR(v, p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13], 1e-4f);
+        lowest[0] = std::min(lowest[0], u);
+        lowest[1] = std::min(lowest[1], v);
+        highest[0] = std::max(highest[0], u);
+        highest[1] = std::max(highest[1], v);
+    }
+    copies->Unlock();
+    // The triangles cover the middle of the patch's texture.
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_LT(lowest[k], 0.5f);
+        EXPECT_GT(highest[k], 0.5f);
+    }
     std::vector<int64_t> counts;
     for (const auto& c : Device().GetCalls())
         if (c.op == "DrawIndexedTriangles")

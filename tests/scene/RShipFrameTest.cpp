@@ -92,17 +92,21 @@ TEST_F(BurningShipFrame, SmokeFireWakeAndTheDamagedHullReachTheDevice)
     EXPECT_TRUE(shown->m_uFlags & ROBJ_FLAG_DRAWN);
     EXPECT_FALSE(hidden->m_uFlags & ROBJ_FLAG_DRAWN);
 
-    // Each wake patch near the camera is one more indexed draw over the sea.
+    // The wake patches near the camera are drawn together, one more indexed
+    // draw over the sea, of the triangles under each of them.
     int patches = 0;
     for (const RWakeSegment& s : ship->m_aWake)
         patches += s.patch && s.patch->active;
     EXPECT_GE(patches, 5);
     const int withWake = Count("DrawIndexedTriangles");
+    RSeaTerrain* sea = view.Env().m_pSea;
+    ASSERT_NE(sea->m_pPatchVertices, nullptr);
+    EXPECT_GE(sea->m_pPatchVertices->m_nCount, 3 * patches);
     m_world->m_nReqCompression = 16;
     ship->UpdateEffects();
     Device().ClearCalls();
     view.Frame();
-    EXPECT_EQ(withWake - Count("DrawIndexedTriangles"), patches);
+    EXPECT_EQ(withWake - Count("DrawIndexedTriangles"), 1);
     // At that compression the effects still burn (they hide from 32 on).
     EXPECT_GE(Count("DrawPointList"), 4);
 

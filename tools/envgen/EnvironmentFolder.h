@@ -271,6 +271,19 @@ inline bool WriteEnvironmentImages(const PPath& folder)
             p[3] = 255.0f * edge * cover;
         });
     }
+    // A wake's foam as one patch lays it on the sea, added to the water
+    // under it: churned white along the middle, thinning to the sides and to
+    // both ends so that the overlapping patches of a trail run into each
+    // other. The border is black: the sea triangles under a patch reach
+    // beyond it, and there the clamped texture repeats its border.
+    ok &= WriteImage(folder, "WakeFoam", 64, 64, false, [](int x, int y, float* p) {
+        const float across = std::min(x, 63 - x) / 31.5f;
+        const float along = std::min(1.0f, std::min(y, 63 - y) / 16.0f);
+        const float churn = Noise(x / 6.0f, y / 6.0f, 64, 3, 71);
+        const float foam = std::clamp(std::sqrt(across) * along * (0.35f + churn), 0.0f, 1.0f);
+        p[0] = 245.0f * foam;
+        p[1] = p[2] = 240.0f * foam;
+    });
     return ok;
 }
 
@@ -302,7 +315,13 @@ inline bool WriteEnvironmentFolder(const PPath& folder, bool reflection = true, 
         "[STAGE11]\r\nTexture=PROCEDURAL\r\nSize=64,64\r\nProcedure=NOISE\r\nFlipBook=TRUE\r\n"
         "FrameCnt=16\r\nNoiseScaleX=8\r\nNoiseScaleY=8\r\nNoiseOffset=0.1\r\n"
         "MinFilter=TRUE\r\nMagFilter=TRUE\r\n");
-    ok &= WriteText(folder, "WakeTrail.mdf", "[LEVEL1]\r\nDiffuse=255,255,255,200\r\nEmissive=40,48,56\r\n");
+    // Each wake patch places the foam on the sea through its own texture
+    // matrix; lit like the sea, its own glow set by the hour.
+    ok &= WriteText(folder, "WakeTrail.mdf",
+        "[LEVEL1]\r\nDiffuse=255,255,255,220\r\nEmissive=40,48,56\r\nGouraud=TRUE\r\nLighting=TRUE\r\n"
+        "Fog=TRUE\r\nZBuffer=TRUE\r\nZWriteDisable=TRUE\r\nSrcBlend=SRC_ALPHA\r\nDstBlend=ONE\r\n"
+        "[STAGE10]\r\nTexture=WakeFoam\r\n"
+        "ClampU=TRUE\r\nClampV=TRUE\r\nMinFilter=TRUE\r\nMagFilter=TRUE\r\n");
     ok &= WriteOceanGrid(folder);
     return ok;
 }
