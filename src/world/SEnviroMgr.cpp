@@ -118,7 +118,14 @@ float ReadScaled(PFile* f, float range, int& n)
 {
     int16_t word = 0;
     n += ReadBigEndian16(f, &word);
-    return (float)(word / 32767.0 * range);
+    // The nearest float can fall just short of the stored step, and the next
+    // save would truncate it a step lower: a value read back is saved again
+    // as the word it came from.
+    float value = (float)(word / 32767.0 * range);
+    for (int step = 0; step < 4 && std::trunc((double)value / (double)range * 32767.0) != (double)word;
+         ++step)
+        value = std::nextafter(value, word < 0 ? -INFINITY : INFINITY);
+    return value;
 }
 
 int WriteWord(PFile* f, int value)

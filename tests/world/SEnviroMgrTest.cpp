@@ -385,6 +385,24 @@ TEST_F(EnviroMgr, LandCoverBySeasonAndRegion)
     EXPECT_EQ(0, m_mgr.GetTerrainClass(500.0, -500.0)); // clamped to the grid
 }
 
+// A scaled word read back is saved again as the same word, though the
+// nearest float to many steps lies just short of them.
+TEST_F(EnviroMgr, ScaledWordsReadBackSaveAsTheyWere)
+{
+    ReadScenario("[SCENARIO]\nDate = 19421108\nTime = 2330\nOrigin = -20, 47\n");
+    const std::vector<uint8_t> block = Saved(m_mgr);
+    // Wind direction, wind speed and temperature from the block's end.
+    for (size_t fromEnd : { 12u, 10u, 6u })
+        for (int16_t word : { 1, 2, -1, 100, 12345, 20000, 30000, -5000, 32767, -32767 }) {
+            std::vector<uint8_t> patched = block;
+            patched[block.size() - fromEnd] = (uint8_t)((uint16_t)word >> 8);
+            patched[block.size() - fromEnd + 1] = (uint8_t)word;
+            SEnviroMgr loaded;
+            ASSERT_EQ((int)patched.size(), Load(loaded, patched));
+            EXPECT_EQ(patched, Saved(loaded)) << fromEnd << " " << word;
+        }
+}
+
 TEST_F(EnviroMgr, TheStateBlockRoundTripsAndRefusesDamage)
 {
     ReadScenario("[SCENARIO]\nDate = 19421108\nTime = 2330\nOrigin = -20, 47\n"
