@@ -29,6 +29,23 @@
 
 namespace {
 
+// The delayed queues were saved in their order; entries of one entry time
+// would come back reversed through the queue's insertion, so an entry not
+// earlier than the last one read is put behind it.
+template <typename T> bool QueueBehindLast(T** head, T* item)
+{
+    T* last = *head;
+    if (!last)
+        return false;
+    while (last->GetDelayedLink())
+        last = last->GetDelayedLink();
+    if (!(item->GetDelayedEntryTime() >= last->GetDelayedEntryTime()))
+        return false;
+    item->SetDelayedLink(nullptr);
+    last->SetDelayedLink(item);
+    return true;
+}
+
 // Type of the plot system, the only system an alignment keeps as its plot.
 constexpr uint32_t kPlotSystemType = 54;
 // Smallest sizes of the records the counts announce, for the bytes-left checks.
@@ -511,7 +528,9 @@ int SWorld::LoadBlock(PFile* file)
             LOAD_REFUSE("delayed unit entry time");
         }
         u->SetDelayedEntryTime(entry);
-        InsertDelayedUnit(u);
+        if (!QueueBehindLast(&m_pDelayedUnits, u))
+            InsertDelayedUnit(u);
+        NoteUnitId(u->GetID());
         delayedList[i] = u;
     }
     n = STATE_READ_SIZE(file, n);
@@ -616,7 +635,8 @@ int SWorld::LoadBlock(PFile* file)
             LOAD_REFUSE("delayed group entry time");
         SUnitGroup* g = new SUnitGroup();
         g->SetDelayedEntryTime(entry);
-        InsertDelayedGroup(g);
+        if (!QueueBehindLast(&m_pDelayedGroups, g))
+            InsertDelayedGroup(g);
         const int read = g->Load(file);
         LOAD_STOP_IF_FAILED();
         n += read;

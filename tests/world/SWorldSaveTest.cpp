@@ -124,13 +124,19 @@ protected:
         w->AddUnit(boat);
         w->SetLocalCommandGroup(convoy);
 
-        SUnit* late = Unit(w, UNIT_CAT_SHIP, 5, "HMS Walker");
-        late->SetSide(1);
-        late->SetDelayedEntryTime(7200.0f);
-        w->InsertDelayedUnit(late);
-        SUnitGroup* escorts = new SUnitGroup(0, "escorts", 2, 1, false);
-        escorts->SetDelayedEntryTime(5400.0f);
-        w->InsertDelayedGroup(escorts);
+        // Two more destroyers and a second group due at the same times: the
+        // queues keep their order through a save.
+        for (int id : { 5, 6, 7 }) {
+            SUnit* late = Unit(w, UNIT_CAT_SHIP, id, id == 5 ? "HMS Walker" : "HMS Vanoc");
+            late->SetSide(1);
+            late->SetDelayedEntryTime(7200.0f);
+            w->InsertDelayedUnit(late);
+        }
+        for (int id : { 2, 3 }) {
+            SUnitGroup* escorts = new SUnitGroup(0, "escorts", id, 1, false);
+            escorts->SetDelayedEntryTime(5400.0f);
+            w->InsertDelayedGroup(escorts);
+        }
 
         w->m_aAlignedPlots[1] = static_cast<SPlot*>(w->CreateSystem(54, nullptr, 0));
         w->AddAmmoProto(w->CreateProjectile(3));
