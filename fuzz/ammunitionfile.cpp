@@ -35,8 +35,8 @@ struct AmmoHome
     {
         std::filesystem::create_directories(files.folder / "Systems");
         std::filesystem::create_directories(files.folder / "Units");
-        FuzzWriteFile(files.folder / "store.UDF",
-            reinterpret_cast<const uint8_t*>(c_szStore), std::char_traits<char>::length(c_szStore));
+        FuzzWriteFile(files.folder / "store.UDF", reinterpret_cast<const uint8_t*>(c_szStore),
+            std::char_traits<char>::length(c_szStore));
         g_pathHome.Set(files.folder.c_str(), nullptr);
     }
     // The fuzzed file twice (counted and not), a shell the equivalence

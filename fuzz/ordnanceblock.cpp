@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     for (int i = 0; i < WWIISUnitOrdnance::eMAX_RANGESPEEDS; ++i)
-        FuzzCheck(std::isfinite(unit->GetRange(i)) && unit->GetRange(i) >= 0.0f && std::isfinite(unit->GetSpeed(i))
-            && unit->GetSpeed(i) >= 0.0f);
+        FuzzCheck(std::isfinite(unit->GetRange(i)) && unit->GetRange(i) >= 0.0f
+            && std::isfinite(unit->GetSpeed(i)) && unit->GetSpeed(i) >= 0.0f);
     FuzzCheck(std::isfinite(unit->GetMaxGyroAngle()));
     const int nearest = unit->FindNearestRangeSpeed(20.0f);
     FuzzCheck(nearest >= 0 && nearest < WWIISUnitOrdnance::eMAX_RANGESPEEDS);
