@@ -1,6 +1,7 @@
 // ctest-resource-lock: game-data
 // The game's generated models load from the staged game tree and are shared
 // by every object built from them.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -34,18 +35,29 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
     struct Case
     {
         const char* model;
-        float length, beam; // of the real class
+        float length, beam; // of the real class (an aircraft's span)
+        bool hull; // a lofted hull with its damage switches and decks
         std::vector<const char*> nodes;
         std::vector<const char*> data;
     };
     const Case cases[] = {
-        { "TrampSteamer", 125.0f, 17.1f, { "bridge", "funnel", "X_Deck1" },
+        { "TrampSteamer", 125.0f, 17.1f, true, { "bridge", "funnel", "X_Deck1", "Main1", "Aa2" },
             { "Smoke", "cav_1", "data_bridge_bound", "data_engine_bound", "data_rudder_bound" } },
-        { "DestroyerEscort", 93.3f, 11.3f,
-            { "gun1", "gun2", "gun3", "barrel", "funnel", "desig_1", "desig_3" },
-            { "Smoke", "cav_2", "data_director1_bound", "data_ammo_bound", "barrel1" } },
-        { "TypeVIIC", 67.1f, 6.2f, { "tower", "gun1", "barrel" },
-            { "Exhaust", "cav_1", "data_engine_bound" } },
+        { "T2Tanker", 159.6f, 20.8f, true, { "bridge", "funnel", "catwalk", "Main1", "Aa1", "Aa2" },
+            { "Smoke", "cav_1", "data_bridge_bound", "data_engine_bound", "data_rudder_bound" } },
+        { "DestroyerEscort", 93.3f, 11.3f, true,
+            { "Main1", "Main2", "Main3", "Aa1", "Aa9", "Rack2", "Thrower8", "barrel", "funnel", "desig_1",
+                "desig_3" },
+            { "Smoke", "cav_2", "data_director1_bound", "data_ammo_bound", "barrel1", "barrel2" } },
+        { "FlowerCorvette", 62.5f, 10.1f, true,
+            { "Main1", "Aa1", "Rack1", "Rack2", "Thrower1", "Thrower4", "funnel", "desig_2" },
+            { "Smoke", "cav_1", "data_bridge_bound", "data_ammo_bound", "barrel1" } },
+        { "TypeVIIC", 67.1f, 6.2f, true, { "tower", "Main1", "Aa1", "TubesBow", "TubeStern", "barrel" },
+            { "Exhaust", "cav_1", "data_engine_bound", "barrel4" } },
+        { "Liberator", 20.2f, 33.5f, false, { "fuselage", "Mg1", "DCBay", "BombBay" }, { "barrel8" } },
+        { "G7", 7.16f, 0.533f, false, { "body" }, { "cav_1" } },
+        { "DepthCharge", 0.7f, 0.45f, false, { "drum" }, {} },
+        { "Bomb500lb", 1.5f, 0.36f, false, { "bomb" }, {} },
     };
     for (const Case& c : cases) {
         TPtr<RMaterialLibrary> lib;
@@ -54,9 +66,10 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
         ASSERT_TRUE(lib) << c.model;
         EXPECT_STREQ(model->GetName(), c.model);
         const RBoundingBox& box = model->m_boundingBox;
-        EXPECT_NEAR(box.m_rZMax - box.m_rZMin, c.length, 0.5f) << c.model;
-        EXPECT_NEAR(box.m_rXMax - box.m_rXMin, c.beam, 2.0f) << c.model; // bridge wings stand out
-        for (int n = 1; n <= 3; ++n)
+        EXPECT_NEAR(box.m_rZMax - box.m_rZMin, c.length, std::max(0.5f, c.length * 0.004f)) << c.model;
+        // Bridge wings and fins stand out.
+        EXPECT_NEAR(box.m_rXMax - box.m_rXMin, c.beam, std::min(2.0f, c.beam * 0.25f + 0.1f)) << c.model;
+        for (int n = 1; n <= 3 && c.hull; ++n)
             for (const char* side : { "r", "l" }) {
                 const std::string hull = side + std::to_string(n) + "hull";
                 const std::string sw = std::string("X_") + side + std::to_string(n) + "Hull";
@@ -65,13 +78,16 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
                 ASSERT_NE(s, nullptr) << c.model << " " << sw;
                 EXPECT_EQ(s->m_nType, NODE_SWITCH);
                 EXPECT_EQ(s->GetChildCount(), 2);
+                const std::string deck = "good_high_deck" + std::to_string(n);
+                EXPECT_NE(model->FindNode(deck.c_str()), nullptr) << c.model << " " << deck;
             }
         for (const char* n : c.nodes)
             EXPECT_NE(model->FindNode(n), nullptr) << c.model << " " << n;
         for (const char* d : c.data)
             EXPECT_NE(model->FindData(d), nullptr) << c.model << " " << d;
         // The bounds nodes are where the systems look for them.
-        EXPECT_NE(model->FindDataNode("data_engine_bound"), nullptr) << c.model;
+        if (c.hull)
+            EXPECT_NE(model->FindDataNode("data_engine_bound"), nullptr) << c.model;
 
         RObject* ship = model->CreateObject(lib, MODEL_CATEGORY_SHIP);
         ASSERT_NE(ship, nullptr);
@@ -97,8 +113,8 @@ TEST_F(Models, InstancesShareTheModelAndItsLibrary)
 
     RObject* a = first->CreateObject(lib1, -1);
     RObject* b = first->CreateObject(lib1, -1);
-    RObject* gunA = a->FindObject("gun2");
-    RObject* gunB = b->FindObject("gun2");
+    RObject* gunA = a->FindObject("Main2");
+    RObject* gunB = b->FindObject("Main2");
     ASSERT_NE(gunA, nullptr);
     EXPECT_NE(gunA, gunB);
     EXPECT_EQ(gunA->m_pNode, gunB->m_pNode);

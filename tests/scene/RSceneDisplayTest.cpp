@@ -49,7 +49,8 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
         const char* model;
         float length;
     };
-    const Case cases[] = { { "TrampSteamer", 125.0f }, { "DestroyerEscort", 93.3f }, { "TypeVIIC", 67.1f } };
+    const Case cases[] = { { "TrampSteamer", 125.0f }, { "T2Tanker", 159.6f }, { "DestroyerEscort", 93.3f },
+        { "FlowerCorvette", 62.5f }, { "TypeVIIC", 67.1f } };
     PPath folder;
     ASSERT_TRUE(folder.Set((std::string(KV_BINARY_DIR) + "/game/Sim/Models").c_str(), nullptr));
     for (const Case& c : cases) {

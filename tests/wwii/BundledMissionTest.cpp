@@ -95,6 +95,37 @@ TEST_F(BundledMission, TheConvoyLoadsWithEveryUnitAndItsAI)
         ++units;
     }
     EXPECT_GE(units, 10);
+    // Every mount, tube, rack and thrower the unit files name is on its
+    // model with its muzzles, and every model the files name is there.
+    const std::string log = Log();
+    EXPECT_EQ(std::string::npos, log.find("UDF/Model mismatch")) << log;
+    EXPECT_EQ(std::string::npos, log.find("refused")) << log;
+    // A mount has as many guns as its model has muzzles.
+    const struct
+    {
+        const char* cls;
+        const char* mount;
+        int guns;
+    } mounts[] = {
+        { "Type VIIC", "TubesBow", 4 },
+        { "Type VIIC", "TubeStern", 1 },
+        { "Buckley DE", "Aa1", 2 },
+        { "Buckley DE", "Thrower8", 1 },
+    };
+    for (const auto& c : mounts) {
+        SWeapon* found = nullptr;
+        for (int i = 0; i < m_world->GetUnitCount() && !found; ++i) {
+            SUnit* u = m_world->GetUnit(i);
+            if (std::string(u->m_szClass) != c.cls)
+                continue;
+            for (SSystem* s = u->m_pWeapons; s; s = s->GetNext())
+                if (SWeapon* w = dynamic_cast<SWeapon*>(s))
+                    if (w->GetSubObject() && std::string(w->GetSubObject()->GetName()) == c.mount)
+                        found = w;
+        }
+        ASSERT_NE(nullptr, found) << c.cls << " " << c.mount;
+        EXPECT_EQ(c.guns, found->GetNumGuns()) << c.cls << " " << c.mount;
+    }
 }
 
 TEST_F(BundledMission, AVesselsGunsTubesAndRacksAreOnItsAIsWeaponList)

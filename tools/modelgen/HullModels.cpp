@@ -351,20 +351,71 @@ public:
         Node(parent, NODE_GEOMETRY, name, bb.Build(MeshName(), paint), position);
     }
 
-    // A gun mount: a shield and a barrel whose muzzle is the data "barrel1".
-    void Gun(const char* name, const RVector3& position, float barrelLength, float calibre)
+    // A gun mount under the name its unit file gives (Main1, Aa2, Mg1...): a
+    // shield and one or more barrels side by side under "barrel", whose
+    // muzzles are the data "barrel1".."barrelN". 'size' scales the shield
+    // from a 3-inch mount down to a 20 mm pedestal.
+    void Gun(const char* name, const RVector3& position, float barrelLength, float calibre, int barrels = 1,
+        float size = 1.0f)
     {
         RNode* mount = Node(m_model.root, NODE_TRANSFORM, name, nullptr, position);
-        Boxes(mount, (std::string(name) + "_mount").c_str(), GUN,
-            [&](BoxBuilder& b) { b.Box(-1.2f, 1.2f, 0.0f, 2.0f, -1.5f, 1.5f); });
-        RNode* barrel = Node(mount, NODE_TRANSFORM, "barrel", nullptr, RVector3(0.0f, 1.2f, 1.0f));
+        Boxes(mount, (std::string(name) + "_mount").c_str(), GUN, [&](BoxBuilder& b) {
+            b.Box(-1.2f * size, 1.2f * size, 0.0f, 2.0f * size, -1.5f * size, 1.5f * size);
+        });
+        RNode* barrel
+            = Node(mount, NODE_TRANSFORM, "barrel", nullptr, RVector3(0.0f, 1.2f * size, 1.0f * size));
+        const float spacing = 0.7f * size;
         BoxBuilder bb;
-        bb.Cylinder(RVector3(), calibre, barrelLength, 2, 8);
+        std::vector<RVector3> muzzles;
+        for (int i = 0; i < barrels; ++i) {
+            const float x = (i - (barrels - 1) / 2.0f) * spacing;
+            bb.Cylinder(RVector3(x, 0.0f, 0.0f), calibre, barrelLength, 2, 8);
+            muzzles.push_back(RVector3(x, 0.0f, barrelLength));
+        }
         barrel->SetGeometry(bb.Build(MeshName(), GUN));
-        Data(barrel, "data_barrel", { RVector3(0.0f, 0.0f, barrelLength) }, RVector3());
-        // The muzzle under the name the turret looks for.
-        RDataNode* muzzle = dynamic_cast<RDataNode*>(barrel->m_pFirstChild->GetGeometry());
-        muzzle->SetName("barrel1");
+        Muzzles(barrel, muzzles);
+    }
+
+    // A launcher under its unit file's name: torpedo tubes, depth-charge
+    // rails and throwers. Its frame is drawn on the mount; the "barrel" under
+    // it is bare, since these weapons hold their barrel at the hull's origin,
+    // so the muzzles are written in the hull's frame.
+    void Launcher(const char* name, const RVector3& position, const std::vector<RVector3>& muzzles,
+        const std::function<void(BoxBuilder&)>& frame)
+    {
+        RNode* mount = Node(m_model.root, NODE_TRANSFORM, name, nullptr, position);
+        Boxes(mount, (std::string(name) + "_frame").c_str(), GUN, frame);
+        RNode* barrel = Node(mount, NODE_TRANSFORM, "barrel");
+        std::vector<RVector3> inHull;
+        for (const RVector3& m : muzzles)
+            inHull.push_back(position + m);
+        Muzzles(barrel, inHull);
+    }
+
+    void Muzzles(RNode* barrel, const std::vector<RVector3>& points)
+    {
+        for (size_t i = 0; i < points.size(); ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "barrel%d", static_cast<int>(i + 1));
+            Data(barrel, name, { points[i] }, RVector3());
+        }
+    }
+
+    // A depth-charge rail over the stern, its charges rolling off aft.
+    void Rack(const char* name, const RVector3& position)
+    {
+        Launcher(name, position, { RVector3(0.0f, -0.3f, -2.0f) },
+            [](BoxBuilder& b) { b.Box(-0.4f, 0.4f, 0.0f, 1.0f, -1.8f, 2.5f); });
+    }
+
+    // A depth-charge thrower (K-gun or Thornycroft) on a quarter, firing
+    // outboard: 'side' +1 starboard, -1 port.
+    void Thrower(const char* name, const RVector3& position, int side)
+    {
+        Launcher(name, position, { RVector3(side * 0.8f, 1.2f, 0.0f) }, [side](BoxBuilder& b) {
+            b.Box(-0.35f, 0.35f, 0.0f, 0.5f, -0.35f, 0.35f);
+            b.Box(side > 0 ? 0.1f : -0.7f, side > 0 ? 0.7f : -0.1f, 0.5f, 1.2f, -0.25f, 0.25f);
+        });
     }
 
     // The hull number: three switches "desig_1" to "desig_3", each with one
@@ -470,6 +521,10 @@ HullModel TrampSteamer()
         b.Box(-0.3f, 0.3f, 3.2f, 22.0f, 32.0f, 32.6f);
         b.Box(-0.3f, 0.3f, 3.2f, 20.0f, -34.0f, -33.4f);
     });
+    // The defensive armament: a 4-inch on the poop, Oerlikons on the bridge wings.
+    m.Gun("Main1", RVector3(0.0f, 5.6f, -57.0f), 4.6f, 0.12f);
+    m.Gun("Aa1", RVector3(7.2f, 11.0f, 6.8f), 1.9f, 0.05f, 1, 0.4f);
+    m.Gun("Aa2", RVector3(-7.2f, 11.0f, 6.8f), 1.9f, 0.05f, 1, 0.4f);
     m.Data(m.Root(), "Smoke", { RVector3(0, 18.2f, -1.0f) }, RVector3());
     m.Data(m.Root(), "cav_1", { RVector3(0, -5.5f, -60.5f) }, RVector3());
     m.Bounds("data_bridge_bound", -8.0f, 8.0f, 3.2f, 11.0f, -4.0f, 10.0f);
@@ -501,9 +556,29 @@ HullModel DestroyerEscort()
     m.Boxes(m.Root(), "funnel", FUNNEL,
         [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.8f, -6.0f), 1.3f, 5.5f, 1); });
     m.Designation(hull, 36.0f, 2.6f);
-    m.Gun("gun1", RVector3(0.0f, 6.4f, 30.0f), 3.8f, 0.12f);
-    m.Gun("gun2", RVector3(0.0f, 8.5f, 21.0f), 3.8f, 0.12f);
-    m.Gun("gun3", RVector3(0.0f, 4.2f, -34.0f), 3.8f, 0.12f);
+    m.Gun("Main1", RVector3(0.0f, 6.4f, 30.0f), 3.8f, 0.12f);
+    m.Gun("Main2", RVector3(0.0f, 8.5f, 21.0f), 3.8f, 0.12f);
+    m.Gun("Main3", RVector3(0.0f, 4.2f, -34.0f), 3.8f, 0.12f);
+    // The twin Bofors aft of the funnel and eight Oerlikons: bridge wings,
+    // abreast the funnel, on the quarterdeck and abreast the bridge.
+    m.Gun("Aa1", RVector3(0.0f, 6.8f, -19.0f), 2.4f, 0.06f, 2, 0.7f);
+    const float oerlikons[8][3] = { { 4.0f, 11.0f, 10.0f }, { -4.0f, 11.0f, 10.0f }, { 2.4f, 6.8f, -11.0f },
+        { -2.4f, 6.8f, -11.0f }, { 3.6f, 4.2f, -27.0f }, { -3.6f, 4.2f, -27.0f }, { 3.2f, 5.6f, 14.0f },
+        { -3.2f, 5.6f, 14.0f } };
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "Aa" + std::to_string(i + 2);
+        m.Gun(
+            name.c_str(), RVector3(oerlikons[i][0], oerlikons[i][1], oerlikons[i][2]), 1.9f, 0.05f, 1, 0.4f);
+    }
+    // Two stern racks and four K-guns down each side, port first.
+    m.Rack("Rack1", RVector3(-1.6f, 4.2f, -44.0f));
+    m.Rack("Rack2", RVector3(1.6f, 4.2f, -44.0f));
+    for (int i = 0; i < 8; ++i) {
+        const int side = i < 4 ? -1 : 1;
+        const float z = -18.0f - 4.0f * (i % 4);
+        const std::string name = "Thrower" + std::to_string(i + 1);
+        m.Thrower(name.c_str(), RVector3(side * 0.8f * hull.halfBeam(z), 4.2f, z), side);
+    }
     m.Data(m.Root(), "Smoke", { RVector3(0, 12.3f, -6.0f) }, RVector3());
     m.Data(m.Root(), "cav_1", { RVector3(1.8f, -3.0f, -42.5f) }, RVector3());
     m.Data(m.Root(), "cav_2", { RVector3(-1.8f, -3.0f, -42.5f) }, RVector3());
@@ -512,6 +587,174 @@ HullModel DestroyerEscort()
     m.Bounds("data_rudder_bound", -0.4f, 0.4f, -3.2f, -0.5f, -46.0f, -44.0f);
     m.Bounds("data_ammo_bound", -2.0f, 2.0f, -3.0f, 1.0f, 24.0f, 28.0f);
     m.Bounds("data_director1_bound", -1.5f, 1.5f, 11.0f, 13.0f, 8.0f, 11.0f);
+    return m.Finish();
+}
+
+// A T2-SE-A1 tanker: 159.6 m, beam 20.8 m, draught 9.2 m; forecastle and
+// poop, the bridge house forward of amidships, the engine house aft with the
+// funnel, a catwalk between them over the tank deck.
+HullModel T2Tanker()
+{
+    ModelMaker m("T2Tanker");
+    HullShape hull;
+    hull.length = 159.6f;
+    hull.beam = 20.8f;
+    hull.draft = 9.2f;
+    hull.submarine = false;
+    hull.bowFullness = 3.0f;
+    hull.sternFullness = 4.0f;
+    hull.deck = [](float z) {
+        if (z > 64.0f)
+            return 5.0f + 2.6f; // forecastle
+        if (z < -52.0f)
+            return 5.0f + 2.8f; // poop
+        return 5.0f;
+    };
+    m.Hull(hull);
+    m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
+        b.Box(-8.0f, 8.0f, 5.0f, 8.0f, 20.0f, 32.0f);
+        b.Box(-7.0f, 7.0f, 8.0f, 10.8f, 22.0f, 31.0f);
+        b.Box(-9.8f, 9.8f, 10.8f, 13.4f, 26.0f, 30.5f); // the bridge with its wings
+        b.Box(-8.0f, 8.0f, 7.8f, 10.6f, -70.0f, -54.0f); // the engine house
+        b.Box(-6.0f, 6.0f, 10.6f, 12.8f, -68.0f, -58.0f);
+    });
+    m.Boxes(m.Root(), "catwalk", DECK, [](BoxBuilder& b) {
+        b.Box(-0.7f, 0.7f, 7.2f, 7.5f, 32.0f, 64.0f);
+        b.Box(-0.7f, 0.7f, 7.2f, 7.5f, -54.0f, 20.0f);
+    });
+    m.Boxes(m.Root(), "funnel", FUNNEL,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 12.8f, -64.0f), 2.6f, 7.5f, 1); });
+    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) {
+        b.Box(-0.35f, 0.35f, 7.6f, 24.0f, 60.0f, 60.7f);
+        b.Box(-0.35f, 0.35f, 5.0f, 22.0f, -30.0f, -29.3f);
+    });
+    m.Gun("Main1", RVector3(0.0f, 7.8f, -74.0f), 5.1f, 0.12f);
+    m.Gun("Aa1", RVector3(9.0f, 13.4f, 28.0f), 1.9f, 0.05f, 1, 0.4f);
+    m.Gun("Aa2", RVector3(-9.0f, 13.4f, 28.0f), 1.9f, 0.05f, 1, 0.4f);
+    m.Data(m.Root(), "Smoke", { RVector3(0, 20.5f, -64.0f) }, RVector3());
+    m.Data(m.Root(), "cav_1", { RVector3(0, -7.0f, -77.5f) }, RVector3());
+    m.Bounds("data_bridge_bound", -9.8f, 9.8f, 5.0f, 13.4f, 20.0f, 32.0f);
+    m.Bounds("data_engine_bound", -8.0f, 8.0f, -9.0f, 5.0f, -72.0f, -52.0f);
+    m.Bounds("data_rudder_bound", -0.6f, 0.6f, -9.0f, -1.5f, -80.0f, -77.5f);
+    m.Bounds("data_ammo_bound", -2.0f, 2.0f, 2.0f, 7.8f, -78.0f, -74.0f);
+    return m.Finish();
+}
+
+// A Flower-class corvette (modified): 62.5 m, beam 10.1 m, draught 3.5 m;
+// a long forecastle to abaft the bridge, the Type 271 lantern over the
+// bridge, one funnel, the pom-pom bandstand aft.
+HullModel FlowerCorvette()
+{
+    ModelMaker m("FlowerCorvette");
+    HullShape hull;
+    hull.length = 62.5f;
+    hull.beam = 10.1f;
+    hull.draft = 3.5f;
+    hull.submarine = false;
+    hull.bowFullness = 1.9f;
+    hull.sternFullness = 3.0f;
+    hull.deck = [](float z) { return z > 0.0f ? 5.2f + z * 0.03f : 3.4f; };
+    m.Hull(hull);
+    m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
+        b.Box(-3.5f, 3.5f, 5.2f, 8.2f, 3.0f, 10.0f);
+        b.Box(-4.2f, 4.2f, 8.2f, 9.6f, 5.5f, 9.5f); // the open bridge
+        b.Cylinder(RVector3(0, 9.6f, 4.5f), 1.0f, 1.7f, 1, 12); // the radar lantern
+        b.Box(-3.0f, 3.0f, 3.4f, 5.4f, -10.0f, 0.0f); // the engine casing
+        b.Box(-1.6f, 1.6f, 3.4f, 5.8f, -16.5f, -13.5f); // the bandstand
+    });
+    m.Boxes(m.Root(), "funnel", FUNNEL,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 5.4f, -4.5f), 1.15f, 4.6f, 1); });
+    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) { b.Box(-0.2f, 0.2f, 5.3f, 17.0f, 1.6f, 2.0f); });
+    m.Designation(hull, 22.0f, 2.4f);
+    m.Gun("Main1", RVector3(0.0f, 5.9f, 20.0f), 4.5f, 0.11f);
+    m.Gun("Aa1", RVector3(0.0f, 5.8f, -15.0f), 2.0f, 0.06f, 1, 0.6f);
+    m.Rack("Rack1", RVector3(-1.3f, 3.4f, -29.0f));
+    m.Rack("Rack2", RVector3(1.3f, 3.4f, -29.0f));
+    m.Thrower("Thrower1", RVector3(-0.8f * hull.halfBeam(-20.0f), 3.4f, -20.0f), -1);
+    m.Thrower("Thrower2", RVector3(-0.8f * hull.halfBeam(-23.5f), 3.4f, -23.5f), -1);
+    m.Thrower("Thrower3", RVector3(0.8f * hull.halfBeam(-20.0f), 3.4f, -20.0f), 1);
+    m.Thrower("Thrower4", RVector3(0.8f * hull.halfBeam(-23.5f), 3.4f, -23.5f), 1);
+    m.Data(m.Root(), "Smoke", { RVector3(0, 10.1f, -4.5f) }, RVector3());
+    m.Data(m.Root(), "cav_1", { RVector3(0, -2.9f, -30.0f) }, RVector3());
+    m.Bounds("data_bridge_bound", -4.2f, 4.2f, 5.2f, 9.6f, 3.0f, 10.0f);
+    m.Bounds("data_engine_bound", -3.5f, 3.5f, -3.0f, 3.4f, -12.0f, 0.0f);
+    m.Bounds("data_rudder_bound", -0.3f, 0.3f, -3.3f, -0.5f, -31.2f, -29.5f);
+    m.Bounds("data_ammo_bound", -1.5f, 1.5f, -2.5f, 1.0f, 16.0f, 19.0f);
+    return m.Finish();
+}
+
+// A Liberator GR.V: 20.2 m long, 33.5 m span; the deep fuselage with the
+// chin radome, four nacelles on the high wing, twin fins; the nose gun and
+// the two bays.
+HullModel Liberator()
+{
+    ModelMaker m("Liberator");
+    m.Boxes(m.Root(), "fuselage", HULL, [](BoxBuilder& b) {
+        b.Box(-1.1f, 1.1f, -1.4f, 1.6f, -8.5f, 8.2f);
+        b.Cylinder(RVector3(0, 0.1f, 8.2f), 1.0f, 1.9f, 2, 12); // the nose
+        b.Box(-0.6f, 0.6f, -0.6f, 1.2f, -10.1f, -8.5f); // the tail cone
+        b.Box(-16.75f, 16.75f, 0.9f, 1.3f, -1.2f, 2.0f); // the wing
+        b.Box(-5.6f, 5.6f, 0.8f, 1.0f, -10.1f, -8.4f); // the tailplane
+        for (float x : { -5.5f, 5.5f })
+            b.Box(x - 0.15f, x + 0.15f, -0.6f, 2.8f, -10.1f, -8.2f); // the fins
+        for (float x : { -8.8f, -4.2f, 4.2f, 8.8f })
+            b.Cylinder(RVector3(x, 0.9f, -2.0f), 0.7f, 5.5f, 2, 10); // the nacelles
+        b.Cylinder(RVector3(0, -2.0f, 6.0f), 0.6f, 0.6f, 1, 10); // the ASV radome
+    });
+    m.Gun("Mg1", RVector3(0.0f, 0.0f, 8.6f), 1.2f, 0.03f, 1, 0.25f);
+    // The bays open under the wing: the charges in two rows of four ahead
+    // of the bombs.
+    std::vector<RVector3> charges, bombs;
+    for (int i = 0; i < 8; ++i)
+        charges.push_back(RVector3(i % 2 ? 0.35f : -0.35f, -0.3f, 1.2f - 0.8f * (i / 2)));
+    for (int i = 0; i < 4; ++i)
+        bombs.push_back(RVector3(i % 2 ? 0.35f : -0.35f, -0.3f, 0.6f - 1.2f * (i / 2)));
+    m.Launcher("DCBay", RVector3(0.0f, -1.4f, 1.0f), charges,
+        [](BoxBuilder& b) { b.Box(-0.9f, 0.9f, -0.05f, 0.0f, -1.8f, 1.8f); });
+    m.Launcher("BombBay", RVector3(0.0f, -1.4f, -3.0f), bombs,
+        [](BoxBuilder& b) { b.Box(-0.9f, 0.9f, -0.05f, 0.0f, -1.6f, 1.6f); });
+    return m.Finish();
+}
+
+// The G7 torpedo body (G7a, G7e and T5 alike): 7.16 m, 53.3 cm across, with
+// its tail fins and the propellers' cavitation point.
+HullModel G7()
+{
+    ModelMaker m("G7");
+    m.Boxes(m.Root(), "body", GUN, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0, 0, -3.2f), 0.2665f, 6.2f, 2, 12);
+        b.Cylinder(RVector3(0, 0, 3.0f), 0.18f, 0.58f, 2, 12); // the head
+        b.Cylinder(RVector3(0, 0, -3.58f), 0.12f, 0.38f, 2, 8); // the tail cone
+        b.Box(-0.3f, 0.3f, -0.02f, 0.02f, -3.5f, -3.2f);
+        b.Box(-0.02f, 0.02f, -0.3f, 0.3f, -3.5f, -3.2f);
+    });
+    m.Data(m.Root(), "cav_1", { RVector3(0, 0, -3.58f) }, RVector3());
+    return m.Finish();
+}
+
+// A depth charge: the drum of the Mk VII and its kin, 0.45 m across and
+// 0.7 m long.
+HullModel DepthCharge()
+{
+    ModelMaker m("DepthCharge");
+    m.Boxes(m.Root(), "drum", GUN, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0, 0, -0.35f), 0.225f, 0.7f, 2, 12);
+        b.Box(-0.225f, 0.225f, -0.225f, 0.225f, -0.36f, -0.35f);
+    });
+    return m.Finish();
+}
+
+// A 500 lb general-purpose bomb: 0.36 m across, 1.5 m with its tail.
+HullModel Bomb500lb()
+{
+    ModelMaker m("Bomb500lb");
+    m.Boxes(m.Root(), "bomb", GUN, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0, 0, -0.55f), 0.18f, 1.0f, 2, 12);
+        b.Cylinder(RVector3(0, 0, 0.45f), 0.11f, 0.2f, 2, 10); // the nose
+        b.Cylinder(RVector3(0, 0, -0.95f), 0.08f, 0.4f, 2, 8); // the tail
+        b.Box(-0.2f, 0.2f, -0.01f, 0.01f, -0.95f, -0.65f);
+        b.Box(-0.01f, 0.01f, -0.2f, 0.2f, -0.95f, -0.65f);
+    });
     return m.Finish();
 }
 
@@ -540,7 +783,16 @@ HullModel TypeVIIC()
         b.Cylinder(RVector3(0, 3.6f, 1.5f), 0.15f, 3.2f, 1, 8); // the periscope standards
         b.Cylinder(RVector3(0, 3.6f, 0.5f), 0.12f, 2.6f, 1, 8);
     });
-    m.Gun("gun1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
+    m.Gun("Main1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
+    // The 2 cm Flak on the platform aft of the bridge.
+    m.Gun("Aa1", RVector3(0.0f, 4.4f, -1.0f), 2.2f, 0.05f, 1, 0.45f);
+    // Four bow tubes in a square, one stern tube.
+    m.Launcher("TubesBow", RVector3(0.0f, -1.2f, 30.5f),
+        { RVector3(0.55f, 0.5f, 2.5f), RVector3(-0.55f, 0.5f, 2.5f), RVector3(0.55f, -0.5f, 2.5f),
+            RVector3(-0.55f, -0.5f, 2.5f) },
+        [](BoxBuilder& b) { b.Box(-1.0f, 1.0f, -1.0f, 1.0f, -2.0f, 2.0f); });
+    m.Launcher("TubeStern", RVector3(0.0f, -0.8f, -30.0f), { RVector3(0.0f, 0.0f, -3.0f) },
+        [](BoxBuilder& b) { b.Box(-0.5f, 0.5f, -0.5f, 0.5f, -2.0f, 2.0f); });
     m.Data(m.Root(), "Exhaust", { RVector3(1.6f, 1.0f, -20.0f), RVector3(-1.6f, 1.0f, -20.0f) }, RVector3());
     m.Data(m.Root(), "cav_1", { RVector3(1.1f, -2.5f, -32.5f) }, RVector3());
     m.Data(m.Root(), "cav_2", { RVector3(-1.1f, -2.5f, -32.5f) }, RVector3());
@@ -580,7 +832,8 @@ HullModel Fubar()
 
 std::vector<std::string> HullModelNames()
 {
-    return { "TrampSteamer", "DestroyerEscort", "TypeVIIC", "N_DDG_Fubar" };
+    return { "TrampSteamer", "T2Tanker", "DestroyerEscort", "FlowerCorvette", "TypeVIIC", "Liberator", "G7",
+        "DepthCharge", "Bomb500lb", "N_DDG_Fubar" };
 }
 
 HullModel BuildHullModel(const std::string& name)
@@ -591,6 +844,18 @@ HullModel BuildHullModel(const std::string& name)
         return DestroyerEscort();
     if (name == "TypeVIIC")
         return TypeVIIC();
+    if (name == "T2Tanker")
+        return T2Tanker();
+    if (name == "FlowerCorvette")
+        return FlowerCorvette();
+    if (name == "Liberator")
+        return Liberator();
+    if (name == "G7")
+        return G7();
+    if (name == "DepthCharge")
+        return DepthCharge();
+    if (name == "Bomb500lb")
+        return Bomb500lb();
     if (name == "N_DDG_Fubar")
         return Fubar();
     return HullModel {};

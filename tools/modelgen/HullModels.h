@@ -19,7 +19,7 @@ struct HullModel
     RMaterialLibrary* library = nullptr;
 };
 
-// Builds one model by name ("TrampSteamer", "DestroyerEscort", "TypeVIIC");
+// Builds one model by name ("TrampSteamer", "DestroyerEscort", "G7"...);
 // root null for an unknown name. The caller owns what comes back (FreeModel).
 HullModel BuildHullModel(const std::string& name);
 void FreeModel(HullModel& model);
