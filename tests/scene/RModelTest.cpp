@@ -86,8 +86,9 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
         for (const char* d : c.data)
             EXPECT_NE(model->FindData(d), nullptr) << c.model << " " << d;
         // The bounds nodes are where the systems look for them.
-        if (c.hull)
+        if (c.hull) {
             EXPECT_NE(model->FindDataNode("data_engine_bound"), nullptr) << c.model;
+        }
 
         RObject* ship = model->CreateObject(lib, MODEL_CATEGORY_SHIP);
         ASSERT_NE(ship, nullptr);

@@ -88,7 +88,7 @@ public:
 
 private:
     port::NullRender m_device { port::NullRenderDefaultCaps() };
-    TPtrMgr m_ptrMgr { 256 };
+    TPtrMgr m_ptrMgr { 4096 }; // as the sim has it
     UObjectRegistry m_registry;
     BNullEngine& m_engine;
     UObjectStore m_store;
