@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/PLog.h"
+#include "engine/UString.h"
 #include "port/PortFile.h"
 #include "port/PortPath.h"
 #include "port/PortText.h"
@@ -108,6 +109,26 @@ PPath::PPath(const PFile& file)
     if (folder.empty())
         folder = "/";
     Set(folder.c_str(), nullptr);
+}
+
+PPath::PPath(const char* filePath)
+{
+    m_sPath[0] = '\0';
+    m_bValid = false;
+    if (!filePath || std::strlen(filePath) >= FULL_PATH_LENGTH)
+        return;
+    const std::string path = port::NormaliseSlashes(filePath);
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return;
+    Set(slash == 0 ? "/" : path.substr(0, slash).c_str(), nullptr);
+}
+
+void PPath::GetFolder(UString& out) const
+{
+    char text[FULL_PATH_LENGTH];
+    GetPath(text);
+    out = text;
 }
 
 PPath::~PPath()

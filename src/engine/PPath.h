@@ -5,6 +5,8 @@
 #include "engine/PFile.h"
 #include "port/PortPath.h"
 
+class UString;
+
 // Room for a file name handed out by a folder search, terminator included.
 constexpr uint32_t FILE_NAME_LENGTH = 256;
 
@@ -22,11 +24,16 @@ public:
     PPath(const PPath& other);
     // The folder part of the file's path.
     explicit PPath(const PFile& file);
+    // The folder part of a file's path ('\\' or '/' separators); an empty path
+    // when the text has no separator or is too long for a path.
+    explicit PPath(const char* filePath);
     ~PPath();
     PPath& operator=(const PPath& other);
 
     // out receives the text with a trailing '/' (FULL_PATH_LENGTH bytes).
     void GetPath(char* out) const;
+    // The same text as a string.
+    void GetFolder(UString& out) const;
     const char* GetText() const { return m_sPath; }
     bool IsValid() const { return m_bValid; }
 

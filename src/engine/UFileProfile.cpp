@@ -331,6 +331,15 @@ UFileProfile::UFileProfile(const char* name)
     PointAt(g_pathCurrent, name);
 }
 
+UFileProfile::UFileProfile()
+    : m_pathFolder(g_pathCurrent)
+{
+    m_pFile = new PFile();
+    m_sSectionName[0] = '\0';
+    m_sCurLine[0] = '\0';
+    ResetCaches();
+}
+
 UFileProfile::~UFileProfile()
 {
     delete[] aSymbols;
@@ -485,6 +494,12 @@ bool UFileProfile::Open()
     m_aRuns.resize(m_aHeaders.size() + 1);
     m_nCursor = 0;
     return true;
+}
+
+bool UFileProfile::IsOpen() const
+{
+    CheckFile(m_pFile, __LINE__);
+    return m_pFile->IsOpen();
 }
 
 void UFileProfile::Close()

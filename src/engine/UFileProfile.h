@@ -55,6 +55,8 @@ public:
     UFileProfile(const PPath& folder, const char* name);
     // A file in the current data folder.
     explicit UFileProfile(const char* name);
+    // A profile with no file named yet (SetFileName names one).
+    UFileProfile();
     ~UFileProfile() override;
 
     UFileProfile(const UFileProfile&) = delete;
@@ -62,6 +64,7 @@ public:
 
     void SetFileName(const PPath& folder, const char* name) override;
     bool Open() override;
+    bool IsOpen() const;
     void Close() override;
     const char* GetFileName() override;
     bool Exists() override;

@@ -1,6 +1,7 @@
 #include "engine/UString.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -120,6 +121,23 @@ void UString::Append(char c)
 {
     char text[2] = { c, 0 };
     Append(text);
+}
+
+UString::UString(int n)
+{
+    SetInt(n);
+}
+
+void UString::SetInt(int n)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", n);
+    *this = text;
+}
+
+char UString::LastChar() const
+{
+    return GetAt(GetLength() - 1);
 }
 
 char UString::GetAt(int i) const
@@ -329,4 +347,10 @@ const char* UTokenizer::GetToken(int i) const
     if (i < 0 || i >= m_nTokenCnt || !m_string || m_string != m_pSplitText)
         return nullptr;
     return m_string + m_aTokenOffsets[i];
+}
+
+int UTokenizer::GetInt(int i) const
+{
+    const char* token = GetToken(i);
+    return token ? std::atoi(token) : 0;
 }

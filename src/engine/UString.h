@@ -20,17 +20,23 @@ public:
     UString();
     UString(const char* text);
     UString(const UString& other);
+    // The decimal text of n.
+    explicit UString(int n);
     ~UString();
 
     UString& operator=(const char* text);
     UString& operator=(const UString& other);
 
     void SetChar(char c);
+    // The decimal text of n.
+    void SetInt(int n);
     void Append(const char* text);
     void Append(char c);
 
     // The character at i; 0 when the string is empty or i lies outside it.
     char GetAt(int i) const;
+    // The last character; 0 when the string is empty.
+    char LastChar() const;
 
     // All five are false when either side is empty, != included.
     bool operator==(const UString& other) const;
@@ -94,6 +100,9 @@ public:
     // Token i, null when i is not below the count.
     const char* GetToken(int i) const;
     int GetTokenCount() const { return m_nTokenCnt; }
+    // Token i read as a decimal number the way atoi reads it; 0 for a token
+    // that is missing or not a number.
+    int GetInt(int i) const;
 
 private:
     int32_t m_nTokenCnt = 0;

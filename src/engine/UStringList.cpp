@@ -1,5 +1,6 @@
 #include "engine/UStringList.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -162,7 +163,12 @@ char* UStringList::CopyString(int index, char* out, int outSize) const
 
 void UStringList::Sort(int mode)
 {
-    if (m_nCount < 2 || (mode != 0 && mode != 1))
+    SortWith(mode, *this);
+}
+
+void UStringList::SortWith(int mode, UStringList& other)
+{
+    if (m_nCount < 2 || (mode != 0 && mode != 1) || other.m_nCount != m_nCount)
         return;
     static const UString empty;
     bool swapped;
@@ -173,10 +179,26 @@ void UStringList::Sort(int mode)
             const UString& b = m_elems[i + 1] ? *m_elems[i + 1] : empty;
             if (mode == 0 ? a > b : a < b) {
                 Swap(i, i + 1);
+                if (&other != this)
+                    other.Swap(i, i + 1);
                 swapped = true;
             }
         }
     } while (swapped);
+}
+
+int UStringList::Find(const UString& text) const
+{
+    for (int i = 0; i < m_nCount; ++i)
+        if (m_elems[i] && *m_elems[i] == text)
+            return i;
+    return -1;
+}
+
+int UStringList::GetInt(int index) const
+{
+    const char* text = GetString(index);
+    return text ? std::atoi(text) : 0;
 }
 
 // ---------------------------------------------------------------------------

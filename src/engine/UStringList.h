@@ -41,6 +41,16 @@ public:
 
     // mode 0 ascending, 1 descending, under the string comparisons.
     void Sort(int mode);
+    // Sorts like Sort and makes every swap in other too, so that the two
+    // lists stay paired; nothing happens unless both have the same count.
+    void SortWith(int mode, UStringList& other);
+    // Whether an element equals text, under the string comparisons.
+    bool Contains(const UString& text) const { return Find(text) >= 0; }
+    // The index of the first element equal to text; -1 when none is.
+    int Find(const UString& text) const;
+    // Element i read as a decimal number the way atoi reads it; 0 when out of
+    // range.
+    int GetInt(int index) const;
 
     // Wraps text to a pixel width in a font and adds the lines. With separate
     // false and firstLine below the count, the last element is continued.

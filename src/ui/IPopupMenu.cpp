@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/PLog.h"
 #include "engine/UNumberedProfile.h"
 #include "engine/UStringList.h"
 #include "ui/ICmpsitr.h"
@@ -207,4 +208,11 @@ IControl* IPopupMenu::Create(IDialog* dialog, UNumberedProfile& profile, const c
         button->GetFocusOverlay()->Show(false);
     dialog->InitControlState(profile, section, button->GetId());
     return button;
+}
+
+const char* IPopupMenu::GetText() const
+{
+    if (m_pText == nullptr)
+        FatalError(0, "m_pTextOverlay == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    return m_pText->GetText();
 }

@@ -35,6 +35,9 @@ public:
     void AttachMenu();
     IMenu* GetMenu();
     UPoint GetMenuPoint() const { return m_ptMenu; }
+    // The caption as it stands; a button without a caption overlay is fatal.
+    using ITextButton::GetText;
+    const char* GetText() const;
 
     UPoint m_ptMenu = { 0, 0 };
     int32_t m_nMenuId = -1;

@@ -8,6 +8,8 @@
 #include "engine/PSound.h"
 #include "engine/PSoundMgr.h"
 #include "engine/RVector3.h"
+#include "engine/UFileProfile.h"
+#include "engine/UString.h"
 #include "engine/UStringList.h"
 #include "port/Audio.h"
 #include "render/BNormalColor.h"
@@ -103,6 +105,118 @@ TEST(FileLists, AddFilesCapsAndSkipsWorkFiles)
     two.Add("kept");
     EXPECT_EQ(two.AddFiles(fewPath, "sdf", false, false), 2);
     EXPECT_STREQ(two.GetString(1), "A.sdf");
+}
+
+// Numbers as text, and the ends of strings.
+TEST(FrontEndStrings, NumbersAndLastCharacters)
+{
+    const int numbers[] = { 0, -7, 2147483647, -2147483647 - 1 };
+    for (int n : numbers) {
+        UString made(n);
+        UString set("old");
+        set.SetInt(n);
+        EXPECT_STREQ(made.GetString(), std::to_string(n).c_str());
+        EXPECT_STREQ(set.GetString(), std::to_string(n).c_str());
+    }
+    struct Case
+    {
+        const char* text;
+        char last;
+    };
+    const Case cases[] = { { "", 0 }, { "x", 'x' }, { "Kaleun", 'n' } };
+    for (const Case& c : cases)
+        EXPECT_EQ(UString(c.text).LastChar(), c.last) << c.text;
+    EXPECT_EQ(UString().LastChar(), 0);
+
+    UTokenizer tokens("12 -3,x 7abc");
+    const int values[] = { 12, -3, 0, 7, 0 };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(tokens.GetInt(i), values[i]) << i;
+}
+
+// Lookups in a list, and two lists sorted as pairs.
+TEST(FrontEndStrings, ListLookupsAndPairedSorting)
+{
+    UStringList names;
+    for (const char* n : { "U-47", "u-99", "", "U-47", "42" })
+        names.Add(n);
+    struct Case
+    {
+        const char* text;
+        int index;
+    };
+    const Case cases[] = { { "U-47", 0 }, { "u-99", 1 }, { "U-99", -1 }, { "", -1 }, { "U-100", -1 } };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names.Find(UString(c.text)), c.index) << c.text;
+        EXPECT_EQ(names.Contains(UString(c.text)), c.index >= 0) << c.text;
+    }
+    g_bStringCaseSensitive = false;
+    EXPECT_EQ(names.Find(UString("U-99")), 1);
+    g_bStringCaseSensitive = true;
+    EXPECT_EQ(names.GetInt(4), 42);
+    EXPECT_EQ(names.GetInt(0), 0);
+    EXPECT_EQ(names.GetInt(9), 0);
+
+    // The tonnage list is sorted; the names follow their numbers.
+    for (int mode : { 0, 1 }) {
+        UStringList tons, boats;
+        for (const char* t : { "300", "100", "200" })
+            tons.Add(t);
+        for (const char* b : { "U-30", "U-10", "U-20" })
+            boats.Add(b);
+        tons.SortWith(mode, boats);
+        const char* up[] = { "U-10", "U-20", "U-30" };
+        for (int i = 0; i < 3; ++i) {
+            const int at = mode == 0 ? i : 2 - i;
+            EXPECT_STREQ(boats.GetString(i), up[at]) << mode;
+            EXPECT_EQ(tons.GetInt(i), 100 * (at + 1)) << mode;
+        }
+    }
+    UStringList three, two;
+    for (const char* t : { "c", "b", "a" })
+        three.Add(t);
+    two.Add("y");
+    two.Add("x");
+    three.SortWith(0, two);
+    EXPECT_STREQ(three.GetString(0), "c");
+    EXPECT_STREQ(two.GetString(0), "y");
+}
+
+// The folder of a file path, and a profile named only later.
+TEST(FrontEndPaths, FolderOfAFileAndALateProfile)
+{
+    TempFolder folder;
+    folder.Write("Realism.cfg", "[REALISM]\r\nDud=1\r\n");
+    const std::string root = folder.Path();
+    UString text;
+    PPath(root.c_str()).GetFolder(text);
+    std::string parent = root.substr(0, root.rfind('/') + 1);
+    EXPECT_EQ(std::string(text.GetString()), parent);
+    for (const std::string& file : { root + "/Realism.cfg", root + "\\Realism.cfg" }) {
+        PPath of(file.c_str());
+        EXPECT_TRUE(of.IsValid()) << file;
+        of.GetFolder(text);
+        EXPECT_EQ(std::string(text.GetString()), root + "/") << file;
+    }
+    PPath bare("Realism.cfg");
+    bare.GetFolder(text);
+    EXPECT_FALSE(bare.IsValid());
+    EXPECT_TRUE(text.IsEmpty());
+    const std::string tooLong = "/" + std::string(300, 'a') + "/x.cfg";
+    EXPECT_FALSE(PPath(tooLong.c_str()).IsValid());
+
+    UFileProfile profile;
+    EXPECT_FALSE(profile.IsOpen());
+    PPath path;
+    ASSERT_TRUE(path.Set(root.c_str(), nullptr));
+    profile.SetFileName(path, "Realism.cfg");
+    ASSERT_TRUE(profile.Open());
+    EXPECT_TRUE(profile.IsOpen());
+    int dud = 0;
+    EXPECT_TRUE(profile.GetInt("REALISM", "Dud", &dud, 0));
+    EXPECT_EQ(dud, 1);
+    profile.Close();
+    EXPECT_FALSE(profile.IsOpen());
 }
 
 // The front end keeps a sound's pitch within 100..50000 Hz.

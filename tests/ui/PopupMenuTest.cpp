@@ -56,6 +56,7 @@ TEST_F(PopupMenus, AClickOpensTheMenuUnderTheButtonAndAChoiceBecomesTheCaption)
     EXPECT_FALSE(menu->IsOpen());
     EXPECT_EQ(button->GetState(), 1);
     EXPECT_EQ(Caption(button), "Periscope");
+    EXPECT_STREQ(button->GetText(), "Periscope");
     EXPECT_EQ(menu->GetCheckedItem(), 1);
     Frame();
     const Reports reports = dialog.Take();
