@@ -56,6 +56,10 @@ const char* GetDebugLineText(int32_t line)
 
 void ResetDebugLines()
 {
-    for (ITxtOvly*& line : s_aDebugLines)
+    // The lines are ours: the compositor only shows them, and each takes
+    // itself off the compositor as it goes.
+    for (ITxtOvly*& line : s_aDebugLines) {
+        delete line;
         line = nullptr;
+    }
 }

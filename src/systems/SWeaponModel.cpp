@@ -114,7 +114,10 @@ void SWeapon::MakeBarrel(const RVector3& offset, float pitch, RObject* node)
     m_pBarrel->SetOrientation(RVector3(pitch, 0.0f, 0.0f));
     if (m_pSubObject)
         m_pSubObject->AddChild(m_pBarrel);
-    // The model follows the barrel.
+    // The model follows the barrel. A node already held by another barrel
+    // stays with it: only its holder hears when the model lets it go.
+    if (node && node->m_pOwner && dynamic_cast<SWeaponBarrel*>(node->m_pOwner))
+        node = nullptr;
     if (node) {
         m_pBarrelNode = node;
         node->m_pOwner = m_pBarrel;

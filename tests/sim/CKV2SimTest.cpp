@@ -479,6 +479,7 @@ TEST_F(SimApplication, DebugLinesKeepTheirTextsWithinBounds)
     DebugPrintf(7, "%s", longText.c_str());
     EXPECT_LE(std::strlen(GetDebugLineText(7)), 255u);
     EXPECT_EQ(GetDebugLineText(8), nullptr);
+    ResetDebugLines();
 }
 
 namespace {
