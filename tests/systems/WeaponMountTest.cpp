@@ -677,6 +677,23 @@ TEST_F(WeaponMountTest, GunsAndMuzzlesComeFromTheModelsBarrel)
     EXPECT_EQ(w->GetBarrel()->GetRenderObject(), nullptr);
     EXPECT_EQ(w->m_pBarrelNode, nullptr);
     delete w;
+
+    // Two weapons finding the same node: the first keeps it, and a model that
+    // goes first leaves neither holding it.
+    model = new RObject(ROBJ_TRANSFORM);
+    barrel = new RObject(ROBJ_TRANSFORM);
+    barrel->SetName("barrel");
+    model->AddChild(barrel);
+    SWeapon2* first = new SWeapon2(32, m_ship);
+    SWeapon2* second = new SWeapon2(32, m_ship);
+    first->AttachToNode(model);
+    second->AttachToNode(model);
+    EXPECT_EQ(barrel->m_pOwner, first->GetBarrel());
+    EXPECT_EQ(second->m_pBarrelNode, nullptr);
+    delete model;
+    EXPECT_EQ(first->m_pBarrelNode, nullptr);
+    delete second;
+    delete first;
     g_pPtrMgr = saved;
 }
 
