@@ -211,6 +211,12 @@ public:
     // Whether a name from a data file may become a file name: no folder
     // part, neither "." nor "..".
     static bool IsPlainFileName(const char* name);
+    // Whether a longitude and latitude name a place on the globe the world
+    // can hold (the poles themselves excepted).
+    static bool IsOnGlobe(double lon, double lat);
+    // A section's Location, when it has one, must be such a place; one that
+    // is not is reported through ReportLoadFault and answers false.
+    bool CheckLocation(UProfile* profile, const char* section);
 
     // ---- Objectives --------------------------------------------------------
     int GetObjectiveCount() const { return m_nObjectiveCnt; }

@@ -64,6 +64,8 @@ bool WWIISWorld::LoadGroup(UProfile* profile, const char* section, int32_t packe
         return false;
     }
 
+    if (!CheckLocation(profile, section))
+        return false;
     float entry = 0.0f, interval = 0.0f;
     ReadDelayedEntry(profile, section, &entry, &interval);
     if (entry > 0.0f && parent && parent->GetDelayedEntryTime() > 0.0f) {

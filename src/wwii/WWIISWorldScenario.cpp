@@ -81,6 +81,20 @@ bool WWIISWorld::IsPlainFileName(const char* name)
     return std::strpbrk(name, "/\\") == nullptr;
 }
 
+bool WWIISWorld::IsOnGlobe(double lon, double lat)
+{
+    return std::isfinite(lon) && std::isfinite(lat) && std::fabs(lat) <= 89.9 && std::fabs(lon) <= 360.0;
+}
+
+bool WWIISWorld::CheckLocation(UProfile* profile, const char* section)
+{
+    double lon = 0.0, lat = 0.0;
+    if (!profile || !profile->GetDoublePair(section, "Location", &lon, &lat, 1.0) || IsOnGlobe(lon, lat))
+        return true;
+    ReportLoadFault(profile, section, "Location", "not a place on the globe");
+    return false;
+}
+
 bool WWIISWorld::LoadScenario(const char* folder, const char* name, int32_t sideFilter)
 {
     m_bLoadFault = false;
@@ -107,7 +121,7 @@ bool WWIISWorld::LoadScenario(const char* folder, const char* name, int32_t side
     double lon = 0.0, lat = 0.0;
     if (!profile.GetDoublePair("SCENARIO", "Origin", &lon, &lat, 1.0))
         lon = lat = 0.0;
-    if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lat) > 89.9 || std::fabs(lon) > 360.0) {
+    if (!IsOnGlobe(lon, lat)) {
         ReportLoadFault(&profile, "SCENARIO", "Origin", "not a place on the globe");
         profile.Close();
         return false;

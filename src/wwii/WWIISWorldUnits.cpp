@@ -68,6 +68,8 @@ void CopyField(char* dst, size_t size, const char* src)
 
 SUnit* WWIISWorld::LoadUnitDefinition(UProfile* scenario, const char* section, int32_t id)
 {
+    if (!CheckLocation(scenario, section))
+        return nullptr;
     UProfile* unitFile = OpenUnitFile(scenario, section);
     if (!unitFile)
         return nullptr;

@@ -42,6 +42,8 @@ public:
         char cls[64];
         if (!scenario->GetString(section, "Class", cls, "", (int)sizeof cls))
             return nullptr;
+        if (!CheckLocation(scenario, section))
+            return nullptr;
         const uint32_t type = UnitTypeCodeAnyCategory(cls);
         if (!type) {
             ReportLoadFault(scenario, section, "Class", "Unknown unit type");

@@ -351,6 +351,13 @@ TEST_F(ScenarioLoad, FaultsRefuseTheWholeScenario)
         { "a unit of no type", std::string(SIDES) + "[UNIT1]\nClass = GALLEON\nLocation = -14, 45.5\n",
             "Test.SDF [UNIT1] Class: Unknown unit type" },
         { "an origin off the globe", "[SCENARIO]\nOrigin = 10, 95\n", "Test.SDF [SCENARIO] Origin" },
+        // A unit or group placed off the globe would be saved where no world
+        // reaches, and the save would never load again.
+        { "a unit off the globe", std::string(SIDES) + "[UNIT1]\nClass = MERCHANT\nLocation = 500, -91\n",
+            "Test.SDF [UNIT1] Location: not a place on the globe" },
+        { "a group off the globe",
+            std::string(SIDES) + "[GROUP1]\nName = Convoy\nType = SHIPCONVOY\nLocation = -14, 95\n",
+            "Test.SDF [GROUP1] Location: not a place on the globe" },
         { "a destroy objective for nobody",
             std::string(SIDES) + "[UNIT1]\nClass = MERCHANT\nLocation = -14, 45.5\n"
                 + "[OBJECTIVE1]\nObjective = DESTROY\nUnit = 12\n",
