@@ -1,5 +1,7 @@
 #include "engine/PGame.h"
 
+#include <string>
+
 #include "engine/PClock.h"
 #include "engine/PConfig.h"
 #include "engine/PJoystick.h"
@@ -10,6 +12,7 @@
 #include "engine/PNetwork.h"
 #include "engine/PPath.h"
 #include "engine/PSoundMgr.h"
+#include "engine/PUserTree.h"
 #include "engine/TPtrMgr.h"
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
@@ -17,6 +20,7 @@
 #include "port/PortTime.h"
 #include "port/Window.h"
 #include "render/BEngine.h"
+#include "render/BImage.h"
 #include "scene/RMaterialLibrary.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialogState.h"
@@ -303,4 +307,29 @@ void WndProc(const port::WindowMessage& message)
     case port::WindowMessageKind::Quit:
         break;
     }
+}
+
+void PGame::SaveScreenCapture(int32_t width, int32_t height, const char* userFolder,
+    const std::function<void(const PPath& folder, char* name, size_t size)>& pickName)
+{
+    if (g_pEngine == nullptr)
+        return;
+    BImage* image = g_pEngine->CreateImage(width, height, IMAGE_USE_TEXTURE_MAP, PIXFMT_R5G6B5, 0x80, 0, 1);
+    if (image == nullptr)
+        return;
+    LogPrintf("Saving screen: %d %d %d\n", image->m_nWidth, image->m_nHeight, 16);
+    g_pEngine->GetFrameBuffer(image, nullptr, nullptr);
+    std::string folderPath;
+    if (PUserTree::PreparePath(PUserTree::USER_DATA, userFolder, folderPath)) {
+        PPath folder;
+        if (folder.Set(folderPath.c_str(), nullptr)) {
+            char name[32];
+            pickName(folder, name, sizeof(name));
+            const PPath saved = g_pathCurrent;
+            g_pathCurrent = folder;
+            image->SaveBMP(name);
+            g_pathCurrent = saved;
+        }
+    }
+    delete image;
 }

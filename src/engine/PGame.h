@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "engine/PPath.h"
 #include "ui/IHandler.h"
@@ -91,6 +92,13 @@ public:
     // Cuts the next token from text (quotes kept) into out; the rest of the
     // text, or null when nothing follows.
     static const char* NextToken(const char* text, char* out, size_t outSize);
+
+    // Saves the frame buffer (width x height, 16 bits) as a bitmap in the
+    // player's own folder userFolder (a path under the user data tree, with
+    // its final '/'); pickName writes the file's name (without ".BMP") for
+    // that folder into name.
+    static void SaveScreenCapture(int32_t width, int32_t height, const char* userFolder,
+        const std::function<void(const PPath& folder, char* name, size_t size)>& pickName);
 
     template <size_t N> static bool GetArg(int index, char (&out)[N]) { return GetArg(index, out, N); }
     template <size_t N> static bool FindArg(const char* prefix, char (&out)[N])

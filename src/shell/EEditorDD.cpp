@@ -452,29 +452,10 @@ void EEditorDD::StopMusic()
 
 void EEditorDD::SaveScreenshot()
 {
-    if (g_pEngine == nullptr)
-        return;
-    BImage* image = g_pEngine->CreateImage(
-        m_nScreenWidth, m_nScreenHeight, IMAGE_USE_TEXTURE_MAP, PIXFMT_R5G6B5, 0x80, 0, 1);
-    if (image == nullptr)
-        return;
-    LogPrintf("Saving screen: %d %d %d\n", image->m_nWidth, image->m_nHeight, 16);
-    g_pEngine->GetFrameBuffer(image, nullptr, nullptr);
     // Captures go to the player's own Shell folder.
-    std::string folderPath;
-    if (PUserTree::PreparePath(PUserTree::USER_DATA, "Shell/", folderPath)) {
-        PPath folder;
-        if (folder.Set(folderPath.c_str(), nullptr)) {
-            char name[32];
-            std::snprintf(name, sizeof(name), "KVCap%02d", g_nShellScreenshotCnt);
-            const PPath saved = g_pathCurrent;
-            g_pathCurrent = folder;
-            image->SaveBMP(name);
-            g_pathCurrent = saved;
-            ++g_nShellScreenshotCnt;
-        }
-    }
-    delete image;
+    SaveScreenCapture(m_nScreenWidth, m_nScreenHeight, "Shell/", [](const PPath&, char* name, size_t size) {
+        std::snprintf(name, size, "KVCap%02d", g_nShellScreenshotCnt++);
+    });
 }
 
 // ---- Shell.dat

@@ -470,30 +470,13 @@ void CKV2Sim::Idle()
 
 void CKV2Sim::SaveScreenshot()
 {
-    if (g_pEngine == nullptr)
-        return;
-    BImage* image = g_pEngine->CreateImage(
-        m_nScreenWidth, m_nScreenHeight, IMAGE_USE_TEXTURE_MAP, PIXFMT_R5G6B5, 0x80, 0, 1);
-    if (image == nullptr)
-        return;
-    LogPrintf("Saving screen: %d %d %d\n", image->m_nWidth, image->m_nHeight, 16);
-    g_pEngine->GetFrameBuffer(image, nullptr, nullptr);
     // Captures go to the player's own Sim folder, each under a name not
     // yet taken.
-    std::string folderPath;
-    if (PUserTree::PreparePath(PUserTree::USER_DATA, "Sim/", folderPath)) {
-        PPath folder;
-        if (folder.Set(folderPath.c_str(), nullptr)) {
-            char name[32];
+    SaveScreenCapture(
+        m_nScreenWidth, m_nScreenHeight, "Sim/", [this](const PPath& folder, char* name, size_t size) {
             do {
-                std::snprintf(name, sizeof(name), "SimCap%02d", ++m_nScreenshotCnt);
+                std::snprintf(name, size, "SimCap%02d", ++m_nScreenshotCnt);
             } while (
                 PFile(folder, (std::string(name) + ".BMP").c_str()).Exists() && m_nScreenshotCnt < 10000);
-            const PPath saved = g_pathCurrent;
-            g_pathCurrent = folder;
-            image->SaveBMP(name);
-            g_pathCurrent = saved;
-        }
-    }
-    delete image;
+        });
 }
