@@ -828,12 +828,58 @@ HullModel Fubar()
     return m.Finish();
 }
 
+// A harbour for the land bases: a long quay with a pier running out from it,
+// six sheds and pens on the quay under "buildings" ("b1".."b6", which take
+// the hits), and the quay and pier as dock boxes ("bv1", "bv2" under
+// "bv_dock") that ships collide with.
+HullModel Harbour()
+{
+    ModelMaker m("Harbour");
+    constexpr float top = 3.0f; // the quay's edge above the water
+    m.Boxes(m.Root(), "quay", DECK, [](BoxBuilder& b) {
+        b.Box(-300.0f, 300.0f, -6.0f, top, -60.0f, 0.0f);
+        b.Box(-12.0f, 12.0f, -6.0f, top, 0.0f, 250.0f);
+    });
+    struct Shed
+    {
+        float x, z, width, depth, height;
+        int paint;
+    };
+    // Two bomb-proof pens at the west end, then warehouses and a crane shed.
+    const Shed sheds[6] = { { -240.0f, -30.0f, 90.0f, 50.0f, 18.0f, SUPER },
+        { -140.0f, -30.0f, 90.0f, 50.0f, 18.0f, SUPER }, { -40.0f, -35.0f, 60.0f, 30.0f, 10.0f, HULL },
+        { 40.0f, -35.0f, 60.0f, 30.0f, 10.0f, HULL }, { 130.0f, -35.0f, 70.0f, 30.0f, 12.0f, HULL },
+        { 230.0f, -30.0f, 40.0f, 20.0f, 22.0f, FUNNEL } };
+    RNode* buildings = m.Node(m.Root(), NODE_TRANSFORM, "buildings");
+    for (int i = 0; i < 6; ++i) {
+        const Shed& s = sheds[i];
+        char name[8];
+        std::snprintf(name, sizeof name, "b%d", i + 1);
+        m.Boxes(
+            buildings, name, s.paint,
+            [&s](BoxBuilder& b) {
+                b.Box(-s.width / 2, s.width / 2, 0.0f, s.height, -s.depth / 2, s.depth / 2);
+            },
+            RVector3(s.x, top, s.z));
+    }
+    RNode* docks = m.Data(m.Root(), "bv_dock", { RVector3() }, RVector3());
+    auto dock = [&](const char* name, float x0, float x1, float z0, float z1) {
+        const RVector3 centre((x0 + x1) / 2, (top - 6.0f) / 2, (z0 + z1) / 2);
+        const float box[6] = { x0 - centre.x, x1 - centre.x, -6.0f - centre.y, top - centre.y, z0 - centre.z,
+            z1 - centre.z };
+        m.Data(docks, name, { RVector3(x0, -6.0f, z0), RVector3(x1, top, z1) }, centre, box);
+    };
+    dock("bv1", -300.0f, 300.0f, -60.0f, 0.0f);
+    dock("bv2", -12.0f, 12.0f, 0.0f, 250.0f);
+    return m.Finish();
+}
+
 } // namespace
 
 std::vector<std::string> HullModelNames()
 {
     return { "TrampSteamer", "T2Tanker", "DestroyerEscort", "FlowerCorvette", "TypeVIIC", "Liberator", "G7",
-        "DepthCharge", "Bomb500lb", "N_DDG_Fubar" };
+        "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour" };
 }
 
 HullModel BuildHullModel(const std::string& name)
@@ -858,6 +904,8 @@ HullModel BuildHullModel(const std::string& name)
         return Bomb500lb();
     if (name == "N_DDG_Fubar")
         return Fubar();
+    if (name == "Harbour")
+        return Harbour();
     return HullModel {};
 }
 

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/PPath.h"
+#include "engine/UString.h"
+
+class IMenu;
+class UStringList;
+
+// Nations of the units databases (the world's nation table).
+constexpr int UNIT_DB_NATION_MIN = 1;
+constexpr int UNIT_DB_NATION_MAX = 16;
+constexpr int EDB_GERMANY = 3;
+// A record is one line of at most this many characters.
+constexpr int UNIT_DB_LINE_LENGTH = 120;
+
+// The units databases: plain text files, one comma-separated record a line,
+// one file per nation, with the class, the name and the record number of every
+// ship (and other unit) of the nation. Fields are numbered from 0; the reader
+// uses 1 and 2 (the keys of the name menus), 3 (a unit name), 4 (the class),
+// 5 (the unit's own name) and 8 (the record number). Every search compares
+// without regard to letter case and puts the program's case switch back.
+//
+// The files are read once and kept for the mission: a search runs over the
+// lines in memory. ClearCache drops them when a new mission starts.
+class CUnitDB
+{
+public:
+    CUnitDB();
+    ~CUnitDB();
+    CUnitDB(const CUnitDB&) = delete;
+    CUnitDB& operator=(const CUnitDB&) = delete;
+
+    // The nation's file in the DB folder beside the program's home folder;
+    // false for a nation outside 1..16 or a file that cannot be read.
+    bool OpenDB(int nation);
+    // "Units<name>.db" and "Classes<name>.db" in the folder; whether the
+    // first opened.
+    bool Open(const PPath& folder, const char* name);
+    void Close();
+    bool IsOpen() const { return m_pMain != nullptr; }
+    // False when nothing is open.
+    bool Rewind();
+    // The next record split at commas; false at the end.
+    bool ReadRecord(UTokenizer& record);
+
+    // Whether a record's field 2 equals key.
+    bool Contains(const UString& key);
+    // The first record whose field 3 equals name, copied to out.
+    bool FindRecord(const UString& name, UTokenizer& out);
+    // FindRecord, then first = field 4 and second (when given) = field 5.
+    bool LookupName(const UString& name, UString& first, UString* second);
+    // Field 3 of the records whose field 1 equals key1 and field 2 equals
+    // key2 ("*": any), once per run of equal names, in file order.
+    void CollectNames(UStringList& out, const UString& key1, const UString& key2);
+    // CollectNames into the menu's items; nothing without a menu.
+    void FillMenu(IMenu* menu, const UString& key1, const UString& key2);
+    // The record number (field 8) of the unit of that name within the records
+    // of its class. A record of fewer than 9 fields, or whose field 8 is not a
+    // decimal number, never matches.
+    bool FindClassIndex(const UString& unitName, const UString& className, unsigned& number);
+
+    // "UnitsGe.db" for 3 ...; null outside 1..16.
+    static const char* NationFileName(int nation);
+    // The files read so far are read again on their next opening.
+    static void ClearCache();
+
+    // The lines of one file as read.
+    using Lines = std::vector<std::string>;
+
+private:
+    static std::shared_ptr<const Lines> Load(const PPath& folder, const char* name);
+
+    PPath m_folder { PPath::EmptyTag {} };
+    UString m_sPrevious; // the last name CollectNames added
+    std::shared_ptr<const Lines> m_pMain;
+    std::shared_ptr<const Lines> m_pClasses;
+    size_t m_nNextLine = 0;
+};
+
+// Splits a file's bytes into records as the reader sees them: CR or LF ends a
+// line, a line feed after a carriage return is part of the same end, and a
+// line longer than 120 characters goes on as the next record.
+void SplitUnitDBLines(const char* data, size_t size, CUnitDB::Lines& out);
