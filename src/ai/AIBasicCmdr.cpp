@@ -874,8 +874,8 @@ int AIBasicCmdr::Load(PFile* file)
     m_pAttachedCmdr = CommanderOf(group);
     m_fGroupTopSpeed = topSpeed;
     m_nGuideUnitId = guide;
-    m_situationTimer.Set(situation);
-    m_formationTimer.Set(formation);
+    m_situationTimer.Resume(situation);
+    m_formationTimer.Resume(formation);
     m_refPos.Set(longitude, latitude, 0.0);
     return n;
 }

@@ -1211,10 +1211,7 @@ int AICommander::Load(PFile* file)
         STATE_READ_FAULT(file, "commander timer");
         return -1;
     }
-    if (remaining != 0.0f)
-        m_timer.Set(remaining);
-    else
-        m_timer.Stop();
+    m_timer.Restore(remaining);
     for (int32_t& level : m_profile.m_aLevels) {
         int32_t v = 0;
         n += ReadBigEndian(file, &v);

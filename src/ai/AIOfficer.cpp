@@ -16,10 +16,7 @@
 
 void RestoreTimer(AITimer& timer, float remaining)
 {
-    if (remaining == 0.0f)
-        timer.Stop();
-    else
-        timer.Set(remaining);
+    timer.Restore(remaining);
 }
 
 AIOfficer::AIOfficer()

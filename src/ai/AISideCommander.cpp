@@ -309,7 +309,7 @@ int AISideCommander::Load(PFile* file)
     }
     // No time left means the base updates are due at once, not that they
     // never come again.
-    m_updateTimer.Set(left);
+    m_updateTimer.Resume(left);
     for (int i = 0; i < count; ++i) {
         AITacBase& base = m_aBases[i];
         const int read = base.Load(file);

@@ -610,14 +610,8 @@ int AITacSit::Load(PFile* file)
         return -1;
     }
     // Timers that were not running stay stopped.
-    if (appraisal != 0.0f)
-        m_appraisal.Set(appraisal);
-    else
-        m_appraisal.Stop();
-    if (low != 0.0f)
-        m_lowAmmo.Set(low);
-    else
-        m_lowAmmo.Stop();
+    m_appraisal.Restore(appraisal);
+    m_lowAmmo.Restore(low);
     for (int list = 0; list < LIST_COUNT; ++list) {
         int32_t count = 0;
         n += ReadBigEndian(file, &count);

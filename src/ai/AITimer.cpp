@@ -2,6 +2,9 @@
 
 #include "world/SWorld.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 float Now()
@@ -14,6 +17,24 @@ float Now()
 void AITimer::Set(float seconds)
 {
     m_fDeadline = Now() + (seconds < 0.0f ? 0.0f : seconds);
+}
+
+void AITimer::Resume(float remaining)
+{
+    if (remaining >= 0.0f) {
+        Set(remaining);
+        return;
+    }
+    // A deadline of 0 or less would read as not running.
+    m_fDeadline = std::max(Now() + remaining, std::numeric_limits<float>::min());
+}
+
+void AITimer::Restore(float remaining)
+{
+    if (remaining == 0.0f)
+        Stop();
+    else
+        Resume(remaining);
 }
 
 float AITimer::Remaining() const

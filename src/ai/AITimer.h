@@ -8,6 +8,12 @@ public:
     // Runs out seconds from now; a negative time makes it due at once.
     void Set(float seconds);
     void Stop() { m_fDeadline = 0.0f; }
+    // Puts back a timer as a saved game held it: like Set, but a time
+    // already run out stays run out by as much, so that the game saved again
+    // holds the same.
+    void Resume(float remaining);
+    // The same for a timer saved as 0 when it was not running: 0 stops it.
+    void Restore(float remaining);
     // Time left; 0 for a timer that is not running, negative once run out.
     float Remaining() const;
     // True when not running, or run out (the timer then stops).

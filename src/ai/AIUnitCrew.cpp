@@ -184,7 +184,7 @@ int AIEmitterControl::Load(PFile* file)
         STATE_READ_FAULT(file, "emitter control: timer is not a number");
         left = 0.0f;
     }
-    m_Timer.Set(left);
+    m_Timer.Resume(left);
     return n;
 }
 

@@ -24,7 +24,14 @@ int16_t PackAngle(float a)
 
 float UnpackAngle(int16_t v)
 {
-    return (float)v / 32767.0f * c_fHeldScale;
+    // The step read back can land a hair inside the saved one, which the
+    // truncating pack would then lose: moved out by at most a few float
+    // steps, the angle saves again as the same word.
+    float a = (float)v / 32767.0f * c_fHeldScale;
+    const float away = v < 0 ? -HUGE_VALF : HUGE_VALF;
+    for (int i = 0; i < 8 && PackAngle(a) != v; ++i)
+        a = std::nextafter(a, away);
+    return a;
 }
 
 // Values read from a saved game must not poison the simulation.

@@ -356,7 +356,12 @@ int SUnit::Load(PFile* file)
             STATE_READ_FAULT(file, "damaged unit record");
         return -1;
     }
+    // Initialising works out the body's step limit for the time step of the
+    // moment; the saved one stands, so that a game saved again holds it.
+    const float maxStep = m_pPhysicsObject ? m_pPhysicsObject->GetMaxStep() : 0.0f;
     Initialize();
+    if (m_pPhysicsObject)
+        m_pPhysicsObject->SetMaxStep(maxStep);
     if (SPropulsion* p = static_cast<SPropulsion*>(m_pPropulsion))
         p->ApplyThrottle(0.0f);
     if (m_pManeuver)

@@ -87,6 +87,42 @@ TEST_F(AITimerTest, DeadlinesOnTheSimulationClock)
     EXPECT_TRUE(t.CheckRunning());
 }
 
+// A timer put back from a saved game gives the time it was saved with, run
+// out or not, so that the game saved again holds the same; Resume starts a
+// timer saved as 0, Restore leaves it stopped.
+TEST_F(AITimerTest, TimersFromASavedGameSaveAgainAsTheyWere)
+{
+    const struct
+    {
+        float saved;
+        bool resumeRuns;
+        bool restoreRuns;
+    } cases[] = {
+        { 30.0f, true, true },
+        { 0.0f, true, false },
+        { -460.8f, true, true },
+        { -0.25f, true, true },
+    };
+    for (const auto& c : cases) {
+        m_world->SetNow(600.0);
+        AITimer resumed, restored;
+        resumed.Resume(c.saved);
+        restored.Restore(c.saved);
+        EXPECT_EQ(c.resumeRuns, resumed.IsRunning()) << c.saved;
+        EXPECT_EQ(c.restoreRuns, restored.IsRunning()) << c.saved;
+        EXPECT_FLOAT_EQ(c.saved, resumed.Remaining()) << c.saved;
+        EXPECT_FLOAT_EQ(c.saved, restored.Remaining()) << c.saved;
+        EXPECT_EQ(c.saved <= 0.0f, resumed.IsDue()) << c.saved;
+    }
+    // So early in a mission that the deadline would fall before the clock
+    // began, the timer still runs and is due.
+    m_world->SetNow(10.0);
+    AITimer early;
+    early.Resume(-460.8f);
+    EXPECT_TRUE(early.IsRunning());
+    EXPECT_TRUE(early.Check());
+}
+
 TEST(AIOrderNode, ResetDeleteAndSearch)
 {
     AIOrder o;

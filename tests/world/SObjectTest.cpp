@@ -498,6 +498,38 @@ TEST_F(SObjectTest, StateBlocksHaveTheirByteLayouts)
     EXPECT_STREQ(back.GetName(), "boat");
 }
 
+// Held angles travel as 16-bit steps of a turn; each one read back saves
+// again as the same step, however often the game is saved and loaded.
+TEST_F(SObjectTest, HeldAnglesSaveAgainAsTheSameSteps)
+{
+    kvtest::ScratchFolder folder;
+    // Steps 25, 47 and -32746 read back a hair inside themselves.
+    const struct
+    {
+        float heading, pitch, roll;
+    } cases[] = { { 0.00489f, 0.00905f, -6.27925f }, { 6.0f, -0.1f, 0.02f }, { 3.14159f, 0.0f, -0.3f } };
+    for (const auto& c : cases) {
+        const float heading = c.heading;
+        SObject body(nullptr, "boat");
+        body.m_fHeldHeading = c.heading;
+        body.m_fHeldPitch = c.pitch;
+        body.m_fHeldRoll = c.roll;
+        const std::vector<uint8_t> first = StoreBytes(folder, body);
+        std::vector<uint8_t> bytes = first;
+        for (int round = 0; round < 3; ++round) {
+            PFile f(folder.Path(), "block.bin");
+            f.Open(FILE_PERM_READ, 4096);
+            SObject back;
+            ASSERT_EQ(back.Load(&f), (int)first.size());
+            f.Close();
+            bytes = StoreBytes(folder, back);
+            EXPECT_EQ(std::vector<uint8_t>(first.begin() + 73, first.begin() + 79),
+                std::vector<uint8_t>(bytes.begin() + 73, bytes.begin() + 79))
+                << heading << " after " << round + 1 << " loads";
+        }
+    }
+}
+
 // An aircraft on the water: the sea counts as ground 2 m down; a live
 // aircraft reports the ground collision, a dead one only while it is still
 // fast after the touch-down (over 10 m/s), not drifting in at 5 m/s.

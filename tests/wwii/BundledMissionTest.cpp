@@ -255,11 +255,18 @@ TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
         SUnit* u = m_world->GetUnit(i);
         WWIISUnit* w = dynamic_cast<WWIISUnit*>(u);
         ASSERT_NE(nullptr, w) << u->GetName();
+        // A loaded unit starts in full physics until the world's next frame
+        // chooses its mode by its distance from the eye, as the running
+        // world did before saving.
+        u->ChoosePhysicsMode();
         const std::vector<uint8_t> again = UnitBlock(u, "again.bin");
         const std::vector<uint8_t>& before = units[(size_t)i].block;
         ASSERT_EQ(before.size(), again.size()) << u->GetName();
-        // The scenario class, the flag index and the size word close the block.
-        EXPECT_TRUE(std::equal(before.end() - 72, before.end(), again.end() - 72)) << u->GetName();
+        // Body, systems, weapons, crew and AI read back as they were saved,
+        // down to timers that had run out and the body's step limit.
+        const auto differ = std::mismatch(before.begin(), before.end(), again.begin());
+        EXPECT_TRUE(differ.first == before.end())
+            << u->GetName() << " differs from byte " << (differ.first - before.begin());
         EXPECT_STREQ(units[(size_t)i].cls.c_str(), w->GetScenarioClass());
         const RVector3 d = u->GetPhysicsObject()->GetLocalPosition() - units[(size_t)i].position;
         EXPECT_LT(d.x * d.x + d.y * d.y + d.z * d.z, 1e-4f) << u->GetName();
