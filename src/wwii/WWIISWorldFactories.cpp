@@ -18,11 +18,13 @@
 #include "world/SWorldFatal.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
+#include "wwii/WWIISDirectorTorpedo.h"
 #include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISUnit.h"
 #include "wwii/WWIISUnitEmplacement.h"
 #include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISUnitVessel.h"
+#include "wwii/WWIISWeaponTorpedo.h"
 
 #include <cmath>
 #include <cstdio>
@@ -212,6 +214,8 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
         pSystem = unit ? new SWeaponTurret(unit) : SSystem::CreateByType(type);
         break;
     case SYSTEM_ID_TORPEDO_WEAPON:
+        pSystem = unit ? new WWIISWeaponTorpedo(unit) : new WWIISWeaponTorpedo();
+        break;
     case SYSTEM_ID_DEPTH_CHARGE_RACK:
     case SYSTEM_ID_BOMB_WEAPON:
     case SYSTEM_ID_DEPTH_CHARGE_THROWER:
@@ -222,7 +226,8 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
         pSystem = unit ? new SWeaponDirector(type, unit, number) : SSystem::CreateByType(type);
         break;
     case SYSTEM_ID_TORPEDO_DIRECTOR:
-        pSystem = unit ? new SDirectorTorpedo(type, unit, number) : SSystem::CreateByType(type);
+        pSystem = unit ? new WWIISDirectorTorpedo(type, unit, number) : new WWIISDirectorTorpedo();
+        pSystem->m_uType = type;
         break;
     case SYSTEM_ID_AMMO_STORE:
         // The store never takes the unit here: it is filled for the unit
@@ -244,6 +249,10 @@ SSystem* WWIISWorld::CloneSystem(SSystem* system, SUnit* unit)
     // (see CreateSystem), the engine's copy makers serve them.
     if (WWIISAmmoStore* store = dynamic_cast<WWIISAmmoStore*>(system))
         return new WWIISAmmoStore(*store, unit);
+    if (WWIISWeaponTorpedo* tubes = dynamic_cast<WWIISWeaponTorpedo*>(system))
+        return new WWIISWeaponTorpedo(*tubes, unit);
+    if (WWIISDirectorTorpedo* director = dynamic_cast<WWIISDirectorTorpedo*>(system))
+        return new WWIISDirectorTorpedo(*director, unit);
     return SWorld::CloneSystem(system, unit);
 }
 
