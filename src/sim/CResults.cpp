@@ -3,6 +3,7 @@
 #include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
+#include "engine/PUserTree.h"
 #include "engine/UStateStream.h"
 #include "port/PortFile.h"
 #include "sim/CKV2Sim.h"
@@ -400,6 +401,12 @@ unsigned CResults::Write(const PPath& folder, const char* name) const
         return 0;
     }
     return n;
+}
+
+bool CResults::GetFolder(PPath& folder)
+{
+    std::string path;
+    return PUserTree::PreparePath(PUserTree::USER_DATA, "Sim/", path) && folder.Set(path.c_str(), nullptr);
 }
 
 bool CResults::Read(const PPath& folder, const char* name)

@@ -13,6 +13,9 @@ constexpr int RESULTS_SYSTEM_MAX = 96;
 constexpr int RESULTS_RESERVED_MAX = 8;
 constexpr int RESULTS_NAME_LENGTH = 64;
 
+// The results file the sim writes at the end of a mission for the front end.
+constexpr const char* RESULTS_FILE_NAME = "Results.dat";
+
 // Flags of a unit entry.
 constexpr uint8_t RESULTS_FLAG_KILLED = 1; // destroyed by the player
 constexpr uint8_t RESULTS_FLAG_DAMAGED = 2; // damaged by the player, not destroyed
@@ -139,6 +142,9 @@ public:
     bool Read(const PPath& folder, const char* name);
     // The same on an open file from its current position.
     bool Read(PFile& file);
+    // Where both programs keep Results.dat: the Sim folder of the player's
+    // own tree (the install tree is read-only), made when missing.
+    static bool GetFolder(PPath& folder);
 
     uint8_t m_aHeader[32] = { 0 };
     ResultsUnitRecord m_aUnits[RESULTS_UNIT_MAX];

@@ -19,9 +19,9 @@ const char* const c_aNationFiles[UNIT_DB_NATION_MAX] = { "UnitsAm.db", "UnitsJa.
 constexpr uint32_t UNIT_DB_FILE_MAX = 16u << 20;
 
 // The files read this mission, by full path.
-std::map<std::string, std::shared_ptr<const CUnitDB::Lines>>& Cache()
+std::map<std::string, std::shared_ptr<const CUnitDB::Records>>& Cache()
 {
-    static std::map<std::string, std::shared_ptr<const CUnitDB::Lines>> cache;
+    static std::map<std::string, std::shared_ptr<const CUnitDB::Records>> cache;
     return cache;
 }
 
@@ -41,24 +41,18 @@ private:
     bool m_bSaved;
 };
 
-// Field i, "" when the record has fewer fields (an empty text equals nothing).
-const char* Field(const UTokenizer& record, int i)
+// An empty field equals nothing.
+bool FieldEquals(const UnitDBRecord& record, int i, const UString& key)
 {
-    const char* token = record.GetToken(i);
-    return token ? token : "";
-}
-
-bool FieldEquals(const UTokenizer& record, int i, const UString& key)
-{
-    return key == Field(record, i);
+    return key == record.Field(i);
 }
 
 // Field 8 as a record number: decimal digits only, within 32 bits.
-bool RecordNumber(const UTokenizer& record, unsigned& number)
+bool RecordNumber(const UnitDBRecord& record, unsigned& number)
 {
-    if (record.GetTokenCount() < 9)
+    if (record.FieldCount() < 9)
         return false;
-    const char* text = record.GetToken(8);
+    const char* text = record.Field(8);
     uint64_t value = 0;
     if (!*text)
         return false;
@@ -106,6 +100,26 @@ void SplitUnitDBLines(const char* data, size_t size, CUnitDB::Lines& out)
     }
 }
 
+UnitDBRecord::UnitDBRecord(const std::string& line)
+    : m_sLine(line.substr(0, line.find('\0'))) // a line is a text: it ends at a zero byte
+    , m_sFields(m_sLine)
+{
+    // As the tokenizer splits: a run of commas is one break, and fields past
+    // its table are not recorded. A line holds at most 120 characters, so the
+    // starts fit their 16 bits.
+    bool inField = false;
+    for (size_t i = 0; i < m_sFields.size(); ++i) {
+        if (m_sFields[i] == ',') {
+            m_sFields[i] = '\0';
+            inField = false;
+        } else if (!inField) {
+            inField = true;
+            if (m_nFieldCnt < TOKENIZER_MAX_TOKENS)
+                m_aStart[m_nFieldCnt++] = (uint16_t)i;
+        }
+    }
+}
+
 CUnitDB::CUnitDB() = default;
 
 CUnitDB::~CUnitDB()
@@ -125,10 +139,10 @@ void CUnitDB::ClearCache()
     Cache().clear();
 }
 
-std::shared_ptr<const CUnitDB::Lines> CUnitDB::Load(const PPath& folder, const char* name)
+std::shared_ptr<const CUnitDB::Records> CUnitDB::Load(const PPath& folder, const char* name)
 {
     PFile file(folder, name);
-    std::map<std::string, std::shared_ptr<const Lines>>& cache = Cache();
+    std::map<std::string, std::shared_ptr<const Records>>& cache = Cache();
     auto found = cache.find(file.GetPath());
     if (found != cache.end())
         return found->second;
@@ -143,10 +157,14 @@ std::shared_ptr<const CUnitDB::Lines> CUnitDB::Load(const PPath& folder, const c
     if (size && file.Read(&bytes[0], size) != size)
         return nullptr;
     file.Close();
-    auto lines = std::make_shared<Lines>();
-    SplitUnitDBLines(bytes.data(), bytes.size(), *lines);
-    cache[file.GetPath()] = lines;
-    return lines;
+    Lines lines;
+    SplitUnitDBLines(bytes.data(), bytes.size(), lines);
+    auto records = std::make_shared<Records>();
+    records->reserve(lines.size());
+    for (const std::string& line : lines)
+        records->emplace_back(line);
+    cache[file.GetPath()] = records;
+    return records;
 }
 
 bool CUnitDB::OpenDB(int nation)
@@ -191,12 +209,20 @@ bool CUnitDB::Rewind()
     return true;
 }
 
-bool CUnitDB::ReadRecord(UTokenizer& record)
+const UnitDBRecord* CUnitDB::Next()
 {
     if (!m_pMain || m_nNextLine >= m_pMain->size())
+        return nullptr;
+    return &(*m_pMain)[m_nNextLine++];
+}
+
+bool CUnitDB::ReadRecord(UTokenizer& record)
+{
+    const UnitDBRecord* next = Next();
+    if (!next)
         return false;
     record.SetDelimiters(",");
-    record.Set((*m_pMain)[m_nNextLine++].c_str());
+    record.Set(next->m_sLine.c_str());
     return true;
 }
 
@@ -205,9 +231,8 @@ bool CUnitDB::Contains(const UString& key)
     CaseFree caseFree;
     if (!Rewind())
         return false;
-    UTokenizer record;
-    while (ReadRecord(record))
-        if (FieldEquals(record, 2, key))
+    while (const UnitDBRecord* record = Next())
+        if (FieldEquals(*record, 2, key))
             return true;
     return false;
 }
@@ -217,10 +242,10 @@ bool CUnitDB::FindRecord(const UString& name, UTokenizer& out)
     CaseFree caseFree;
     if (!Rewind())
         return false;
-    UTokenizer record;
-    while (ReadRecord(record)) {
-        if (FieldEquals(record, 3, name)) {
-            out = record;
+    while (const UnitDBRecord* record = Next()) {
+        if (FieldEquals(*record, 3, name)) {
+            out.SetDelimiters(",");
+            out.Set(record->m_sLine.c_str());
             return true;
         }
     }
@@ -232,9 +257,11 @@ bool CUnitDB::LookupName(const UString& name, UString& first, UString* second)
     UTokenizer record;
     if (!FindRecord(name, record))
         return false;
-    first = Field(record, 4);
+    const char* cls = record.GetToken(4);
+    const char* unit = record.GetToken(5);
+    first = cls ? cls : "";
     if (second)
-        *second = Field(record, 5);
+        *second = unit ? unit : "";
     return true;
 }
 
@@ -245,11 +272,10 @@ void CUnitDB::CollectNames(UStringList& out, const UString& key1, const UString&
     if (!Rewind())
         return;
     const bool anyKey2 = key2 == "*";
-    UTokenizer record;
-    while (ReadRecord(record)) {
-        if (!FieldEquals(record, 1, key1) || (!anyKey2 && !FieldEquals(record, 2, key2)))
+    while (const UnitDBRecord* record = Next()) {
+        if (!FieldEquals(*record, 1, key1) || (!anyKey2 && !FieldEquals(*record, 2, key2)))
             continue;
-        const char* name = Field(record, 3);
+        const char* name = record->Field(3);
         if (m_sPrevious == name)
             continue;
         out.Add(name);
@@ -271,20 +297,19 @@ bool CUnitDB::FindClassIndex(const UString& unitName, const UString& className, 
     CaseFree caseFree;
     if (!Rewind())
         return false;
-    UTokenizer record;
-    bool more = ReadRecord(record);
-    while (more) {
-        if (!FieldEquals(record, 4, className)) {
-            more = ReadRecord(record);
+    const UnitDBRecord* record = Next();
+    while (record) {
+        if (!FieldEquals(*record, 4, className)) {
+            record = Next();
             continue;
         }
         // A run of the class: the first of the name gives the number. When
         // the run ends without one, the search goes on past it, since a class
         // can come back further down.
-        while (more && FieldEquals(record, 4, className)) {
-            if (FieldEquals(record, 5, unitName) && RecordNumber(record, number))
+        while (record && FieldEquals(*record, 4, className)) {
+            if (FieldEquals(*record, 5, unitName) && RecordNumber(*record, number))
                 return true;
-            more = ReadRecord(record);
+            record = Next();
         }
     }
     return false;

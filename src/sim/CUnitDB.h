@@ -11,6 +11,22 @@
 class IMenu;
 class UStringList;
 
+// One record of a units database as kept in memory: the line, and its fields
+// split at commas the way a tokenizer splits them.
+struct UnitDBRecord
+{
+    explicit UnitDBRecord(const std::string& line);
+
+    // Field i; "" past the last one.
+    const char* Field(int i) const { return i < m_nFieldCnt ? m_sFields.data() + m_aStart[i] : ""; }
+    int FieldCount() const { return m_nFieldCnt; }
+
+    std::string m_sLine;
+    std::string m_sFields; // the line with its commas as terminators
+    int m_nFieldCnt = 0;
+    uint16_t m_aStart[TOKENIZER_MAX_TOKENS] = { 0 };
+};
+
 // Nations of the units databases (the world's nation table).
 constexpr int UNIT_DB_NATION_MIN = 1;
 constexpr int UNIT_DB_NATION_MAX = 16;
@@ -71,14 +87,17 @@ public:
 
     // The lines of one file as read.
     using Lines = std::vector<std::string>;
+    using Records = std::vector<UnitDBRecord>;
 
 private:
-    static std::shared_ptr<const Lines> Load(const PPath& folder, const char* name);
+    static std::shared_ptr<const Records> Load(const PPath& folder, const char* name);
+    // The next record of the main file; null at the end.
+    const UnitDBRecord* Next();
 
     PPath m_folder { PPath::EmptyTag {} };
     UString m_sPrevious; // the last name CollectNames added
-    std::shared_ptr<const Lines> m_pMain;
-    std::shared_ptr<const Lines> m_pClasses;
+    std::shared_ptr<const Records> m_pMain;
+    std::shared_ptr<const Records> m_pClasses;
     size_t m_nNextLine = 0;
 };
 

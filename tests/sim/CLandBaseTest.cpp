@@ -7,8 +7,10 @@
 #include <limits>
 #include <string>
 
+#include "engine/PFile.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "engine/UStateStream.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
 #include "sim/CLandBase.h"
@@ -235,4 +237,29 @@ TEST(LandBaseData, TheBundledPortsChangeHandsWithTheDate)
         EXPECT_EQ(9, count);
         profile.Close();
     }
+}
+
+TEST_F(LandBaseModel, ABaseFromASavedGameComesBackWithItsModel)
+{
+    Section s(
+        "[BASE1]\nName = Brest\nLocation = -4.49, 48.38\nOrientation = 180\nType = UBOAT\nModel = Harbour\n");
+    CLandBase base;
+    ASSERT_TRUE(s.Fill(base));
+    {
+        PFile f(s.folder, "base.bin");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        EXPECT_EQ(BASE_BLOCK_SIZE, base.Store(&f));
+    }
+    CLandBase back;
+    {
+        PFile f(s.folder, "base.bin");
+        f.Open(FILE_PERM_READ);
+        UStateReadScope scope(&f);
+        EXPECT_EQ(BASE_BLOCK_SIZE, back.Load(&f));
+    }
+    EXPECT_STREQ("Brest", back.GetName());
+    EXPECT_EQ(BASE_KIND_UBOAT, back.m_nType);
+    ASSERT_NE(nullptr, back.m_pModel);
+    EXPECT_EQ(6, back.m_nBuildingCnt);
 }

@@ -274,6 +274,22 @@ TEST_F(Results, WritingReplacesAnOlderFileCompletely)
     EXPECT_EQ(1, files);
 }
 
+TEST_F(Results, BothProgramsFindTheFileInThePlayersSimFolder)
+{
+    ScopedEnv data("XDG_DATA_HOME", (m_temp / "data").c_str());
+    PPath folder(PPath::EmptyTag {});
+    ASSERT_TRUE(CResults::GetFolder(folder));
+    auto r = std::make_unique<CResults>();
+    r->AddUnit(Convoy("Harlesden"), false);
+    ASSERT_GT(r->Write(folder, RESULTS_FILE_NAME), 0u);
+    EXPECT_TRUE(std::filesystem::exists(m_temp / "data/kelvane/Sim/Results.dat"));
+    PPath again(PPath::EmptyTag {});
+    ASSERT_TRUE(CResults::GetFolder(again));
+    auto back = std::make_unique<CResults>();
+    ASSERT_TRUE(back->Read(again, RESULTS_FILE_NAME));
+    EXPECT_STREQ("Harlesden", back->m_aUnits[0].m_szName);
+}
+
 TEST_F(Results, AFolderThatCannotTakeTheFileWritesNothing)
 {
     PPath folder(PPath::EmptyTag {});
