@@ -182,6 +182,8 @@ int ResultsUnitRecord::Write(PFile& file) const
 
 int ResultsUnitRecord::Read(PFile& file)
 {
+    // Nothing of an earlier entry survives a short or refused one.
+    Reset();
     int n = ReadStateByte(&file, &m_uHealth);
     n += ReadStateByte(&file, &m_uSide);
     n += ReadStateByte(&file, &m_uNation);

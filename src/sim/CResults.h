@@ -76,7 +76,7 @@ struct ResultsUnitRecord
     // A fraction 0..1 to the percent byte (toward zero, held to 0..100).
     void SetHealth(float fraction);
 
-    // The entry's file form. Read takes a record reset beforehand; a count or
+    // The entry's file form. Read resets the record first; a count or
     // a text length that cannot be, or one that runs past the end of the file,
     // refuses the entry through the read scope open on the file (which the
     // caller must open: Results.dat and saved games are outside data).
