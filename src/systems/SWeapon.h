@@ -54,6 +54,18 @@ enum : int {
 
 constexpr int MAX_WEAPON_FIRE_ARCS = 2;
 
+// What a torpedo tube set gives each torpedo it fires: running depth (m,
+// positive), speed (m/s), gyro course (rad, absolute) and the course step
+// to the next torpedo of a salvo, which each torpedo adds to the gyro as it
+// leaves.
+struct STorpedoSettings
+{
+    float fDepth = 2.0f;
+    float fSpeed = 20.0f;
+    float fGyro = 0.0f;
+    float fSpread = 0.0f;
+};
+
 // The aim change a mount sends to the network session (event 1003024); an
 // angle of 2pi leaves that angle unchanged.
 struct SWeaponAimRecord
@@ -176,6 +188,8 @@ public:
     // The value a torpedo director hands each tube set before it fires; the
     // torpedo weapon keeps it.
     virtual void SetTubeValue(float value) { (void)value; }
+    // The firing settings of a torpedo tube set; other mounts have none.
+    virtual STorpedoSettings* GetTorpedoSettings() { return nullptr; }
 
     // The ammunition loaded in a gun: its projectile type and its id.
     uint32_t GetTubeAmmoType(int gun) const;

@@ -61,9 +61,15 @@ WWIISUnitOrdnance::WWIISUnitOrdnance(const WWIISUnitOrdnance& source, SProjectil
 
 WWIISUnitOrdnance::~WWIISUnitOrdnance()
 {
-    // A projectile that outlives its unit must not reach it any more.
-    if (m_pProjectile && m_pProjectile->m_pOrdnanceUnit == this)
+    // A projectile that outlives its unit (the world destroyed it) must not
+    // reach it or its body any more: it is done.
+    if (m_pProjectile && m_pProjectile->m_pOrdnanceUnit == this) {
         m_pProjectile->m_pOrdnanceUnit = nullptr;
+        if (m_pProjectile->m_pBody == GetPhysicsObject()) {
+            m_pProjectile->m_pBody = nullptr;
+            m_pProjectile->Finish();
+        }
+    }
     if (SObjectTorpedo* body = dynamic_cast<SObjectTorpedo*>(GetPhysicsObject()))
         body->SetOwnerProjectile(nullptr);
 }
