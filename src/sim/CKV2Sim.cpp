@@ -33,6 +33,7 @@
 #include "ui/ITxtOvly.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
+#include "wwii/WWIISDepthCharge.h"
 
 #include <cctype>
 #include <cstdio>
@@ -115,6 +116,8 @@ bool CKV2Sim::DoInitialize()
     ShowDebugLines(false);
 
     m_pScene = new RScene;
+    // Depth charges in flight are drawn in it.
+    WWIISDepthCharge::SetScene(m_pScene);
 
     ReadCommandLine();
 
@@ -416,6 +419,7 @@ void CKV2Sim::DeleteMissionObjects()
     delete g_pREnviroMgr;
     g_pREnviroMgr = nullptr;
     if (m_pScene != nullptr) {
+        WWIISDepthCharge::SetScene(nullptr);
         m_pScene->DeleteFarObjects();
         delete m_pScene;
         m_pScene = nullptr;

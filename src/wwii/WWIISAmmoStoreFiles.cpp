@@ -10,12 +10,14 @@
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "systems/SDepthChargeObject.h"
 #include "systems/SProjectile.h"
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 #include "wwii/WWIISCodes.h"
+#include "wwii/WWIISDepthCharge.h"
 #include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISWorld.h"
@@ -286,12 +288,31 @@ SProjectile* WWIISAmmoStore::ReadDepthChargeAmmo(UProfile* ammo)
 
     char name[128] = { 0 };
     ReadName(ammo, name, (int)sizeof name);
+    const float radius = ReadFloatIn(ammo, "AMMUNITION", "Radius", 1.0f, 0.0f, 1e4f);
+    const float mass = ReadFloatIn(ammo, "AMMUNITION", "Mass", 200.0f, 0.0f, 1e7f);
+    float sink = ReadFloat(ammo, "AMMUNITION", "SinkRate", 3.0f);
+    // The saved charge keeps its sink rate in 16 bits of 0..20 m/s, and a
+    // charge that does not sink never goes off.
+    if (sink < 0.1f || sink > SDepthChargeObject::MAX_SINK_RATE) {
+        const float kept = std::fmin(std::fmax(sink, 0.1f), SDepthChargeObject::MAX_SINK_RATE);
+        LogPrintf(
+            "%s: [AMMUNITION] SinkRate %g outside 0.1..20 m/s, %g taken\n", ammo->GetFileName(), sink, kept);
+        sink = kept;
+    }
     const float range = ReadFloatIn(ammo, "AMMUNITION", "Range", 250.0f, 0.0f, 1e6f);
-    SProjectile* p = NewPrototype(9, subtype, name);
     // Thrown at 45 degrees, the charge falls at its range.
-    p->m_fSpeed = std::sqrt(c_fGravity * range);
-    p->m_aRange[0] = range;
+    SDepthChargeObject* body = new SDepthChargeObject(mass, radius);
+    WWIISDepthCharge* p
+        = new WWIISDepthCharge(9, subtype, name, name, body, std::sqrt(c_fGravity * range), range, sink);
     ReadDamage(ammo, p, 12.0f, 0.0f);
+    char model[PROFILE_VALUE_LENGTH] = { 0 };
+    if (ammo->GetString("AMMUNITION", "Model", model, "", (int)sizeof model)) {
+        TrimRight(model);
+        if (!WWIISWorld::IsPlainFileName(model))
+            LogPrintf("%s: [AMMUNITION] Model \"%s\" is not a plain file name\n", ammo->GetFileName(), model);
+        else
+            p->AttachModel(model);
+    }
     return Register(p);
 }
 

@@ -18,12 +18,15 @@
 #include "world/SWorldFatal.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
+#include "wwii/WWIISDepthCharge.h"
+#include "wwii/WWIISDirectorDepthCharge.h"
 #include "wwii/WWIISDirectorTorpedo.h"
 #include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISUnit.h"
 #include "wwii/WWIISUnitEmplacement.h"
 #include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISUnitVessel.h"
+#include "wwii/WWIISWeaponDepthCharge.h"
 #include "wwii/WWIISWeaponTorpedo.h"
 
 #include <cmath>
@@ -203,11 +206,11 @@ SUnit* WWIISWorld::CreateUnitFromDefinition(
 SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
 {
     // The war layer's weapons, directors and stores (ids 31 to 35 and 41 to
-    // 44). Their own classes come with the torpedoes issue (torpedo weapon
-    // 32, torpedo director 42 and the depth charges 33, 35, 41; the store 44
-    // is the war layer's own) and the guns and aircraft issue (turret 31, bombs 34, gun director
-    // 43); until they land the engine's classes of those ids stand in, so
-    // that ships are built and armed.
+    // 44). The torpedo tubes and director (32, 42), the depth-charge racks,
+    // throwers and director (33, 35, 41) and the store (44) are the war
+    // layer's own; the turret, bombs and gun director (31, 34, 43) come with
+    // the guns and aircraft issue, and until they land the engine's classes
+    // of those ids stand in, so that ships are built and armed.
     SSystem* pSystem = nullptr;
     switch (type) {
     case SYSTEM_ID_GUN_TURRET:
@@ -217,11 +220,16 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
         pSystem = unit ? new WWIISWeaponTorpedo(unit) : new WWIISWeaponTorpedo();
         break;
     case SYSTEM_ID_DEPTH_CHARGE_RACK:
-    case SYSTEM_ID_BOMB_WEAPON:
     case SYSTEM_ID_DEPTH_CHARGE_THROWER:
-        pSystem = unit ? new SWeapon2(type, unit) : SSystem::CreateByType(type);
+        pSystem = unit ? new WWIISWeaponDepthCharge(unit) : new WWIISWeaponDepthCharge();
+        pSystem->m_uType = type;
         break;
     case SYSTEM_ID_DEPTH_CHARGE_DIRECTOR:
+        pSystem = new WWIISDirectorDepthCharge(type, unit, number);
+        break;
+    case SYSTEM_ID_BOMB_WEAPON:
+        pSystem = unit ? new SWeapon2(type, unit) : SSystem::CreateByType(type);
+        break;
     case SYSTEM_ID_GUN_DIRECTOR:
         pSystem = unit ? new SWeaponDirector(type, unit, number) : SSystem::CreateByType(type);
         break;
@@ -253,6 +261,10 @@ SSystem* WWIISWorld::CloneSystem(SSystem* system, SUnit* unit)
         return new WWIISWeaponTorpedo(*tubes, unit);
     if (WWIISDirectorTorpedo* director = dynamic_cast<WWIISDirectorTorpedo*>(system))
         return new WWIISDirectorTorpedo(*director, unit);
+    if (WWIISWeaponDepthCharge* charges = dynamic_cast<WWIISWeaponDepthCharge*>(system))
+        return new WWIISWeaponDepthCharge(*charges, unit);
+    if (WWIISDirectorDepthCharge* director = dynamic_cast<WWIISDirectorDepthCharge*>(system))
+        return new WWIISDirectorDepthCharge(*director, unit);
     return SWorld::CloneSystem(system, unit);
 }
 
@@ -267,8 +279,12 @@ SProjectile* WWIISWorld::CreateProjectile(uint32_t type)
         torpedo->m_uType = type;
         return torpedo;
     }
-    // Shells, depth charges and bombs get their classes with the guns and
-    // aircraft issue; until then an engine projectile of the type stands in
-    // for each.
+    if (IsDepthChargeType(type)) {
+        WWIISDepthCharge* charge = new WWIISDepthCharge();
+        charge->m_uType = type;
+        return charge;
+    }
+    // Shells and bombs get their classes with the guns and aircraft issue;
+    // until then an engine projectile of the type stands in for each.
     return new SProjectile(type, 0);
 }

@@ -8,11 +8,13 @@
 #include "engine/PFile.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStateStream.h"
+#include "systems/SDepthChargeObject.h"
 #include "systems/SProjectile.h"
 #include "systems/SWeapon2.h"
 #include "world/SObject.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
+#include "wwii/WWIISDepthCharge.h"
 
 #include <gtest/gtest.h>
 
@@ -434,4 +436,44 @@ TEST_F(AmmoStoreBlock, RefusesABrokenQueue)
     EXPECT_TRUE(Load(mine, good));
     mine.m_pUnit = nullptr;
     delete u;
+}
+
+// A depth charge's file gives its body and its sink rate, which is kept
+// to 0.1..20 m/s so that a saved charge keeps it and every charge sinks.
+TEST_F(AmmoStoreTest, DepthChargesGetTheirBodyAndASinkRateTheyKeep)
+{
+    const struct
+    {
+        const char* keys;
+        float sink, mass, radius, range;
+    } cases[] = {
+        { "SinkRate = 4.4\nMass = 154\nRadius = 6\nRange = 69\n", 4.4f, 154.0f, 6.0f, 69.0f },
+        { "", 3.0f, 200.0f, 1.0f, 250.0f },
+        { "SinkRate = 0\n", 0.1f, 200.0f, 1.0f, 250.0f },
+        { "SinkRate = -3\n", 0.1f, 200.0f, 1.0f, 250.0f },
+        { "SinkRate = 50\n", 20.0f, 200.0f, 1.0f, 250.0f },
+    };
+    int subtype = 0;
+    for (const auto& c : cases) {
+        ++subtype;
+        const std::string name = "DC" + std::to_string(subtype);
+        Ammo(name,
+            "[AMMUNITION]\nCategory = DEPTHCHARGE\nTYPE = Mk\nSubType = " + std::to_string(subtype) + "\n"
+                + c.keys);
+        auto store = Read("[AMMOSTORE1]\nAmmoType1 = " + name + "\n");
+        ASSERT_EQ(1, store->GetNumAmmoStoreCells()) << c.keys;
+        const WWIISDepthCharge* p
+            = dynamic_cast<const WWIISDepthCharge*>(store->m_aAmmoStoreCells[0].m_pAmmoProto);
+        ASSERT_NE(nullptr, p) << c.keys;
+        const SDepthChargeObject* body = p->GetCharge();
+        ASSERT_NE(nullptr, body) << c.keys;
+        EXPECT_EQ(p, body->GetOwnerProjectile());
+        EXPECT_FLOAT_EQ(c.sink, body->GetSinkRate()) << c.keys;
+        EXPECT_FLOAT_EQ(c.mass, body->GetMass()) << c.keys;
+        EXPECT_FLOAT_EQ(c.radius, body->GetRadius()) << c.keys;
+        EXPECT_FLOAT_EQ(c.range, p->m_aRange[0]) << c.keys;
+        EXPECT_NEAR(std::sqrt(9.8f * c.range), p->m_fSpeed, 1e-3f) << c.keys;
+        // No model to be had here: the charge is not drawn.
+        EXPECT_EQ(nullptr, body->GetRenderObject());
+    }
 }

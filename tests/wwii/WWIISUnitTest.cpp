@@ -73,6 +73,7 @@ protected:
         System(
             "Gun.DDF", "[WEAPON]\nElevationRate = 5\nTraversalRate = 6\nGunLoadRate = 0.1\nFiringRate = 4\n");
         System("SlowGun.DDF", "[WEAPON]\nFiringRate = 0.5\n");
+        System("KGun.DDF", "[WEAPON]\nType = Thrower\n");
         m_saved = g_pathHome;
         g_pathHome.Set(m_home.Dir().c_str(), nullptr);
         m_world = new kvtest::BundledWorld();
@@ -531,7 +532,8 @@ TEST_F(UnitFiles, WeaponSectionsAndMounts)
         "[WEAPON6]\nType = CANNON\nSystem = Gun\nNode = Odd\n"
         "[WEAPON7]\nType = TURRET\nSystem = Missing\nNode = Gone\n"
         "[WEAPON8]\nType = TORPEDO\nSystem = Gun\nNode = Tube1\n"
-        "[WEAPON9]\nType = DEPTHCHARGE\nSystem = Gun\nNode = Rack1, Thrower1\n"
+        "[WEAPON9]\nType = DEPTHCHARGE\nSystem = Gun\nNode = Rack1\n"
+        "[WEAPON10]\nType = DEPTHCHARGE\nSystem = KGun\nNode = Thrower1\n"
         "[OVERRIDE]\nTurretTravLimit = FALSE\n"));
     ASSERT_NE(nullptr, u);
     std::vector<SWeapon*> w;
@@ -583,7 +585,8 @@ TEST_F(UnitFiles, WeaponSectionsAndMounts)
         mount.DetachFromDirector();
     }
     // Missiles, unknown kinds and missing system files make nothing; a
-    // tube and a rack and a thrower join their directors.
+    // tube and a rack and a thrower (as its system file says) join their
+    // directors.
     EXPECT_EQ(SYSTEM_ID_TORPEDO_WEAPON, w[5]->GetType());
     EXPECT_EQ(SYSTEM_ID_DEPTH_CHARGE_RACK, w[6]->GetType());
     const int32_t directors[] = { 1, 1, 3, 2, 2, 6, 4, 5 };

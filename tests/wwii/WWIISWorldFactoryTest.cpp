@@ -11,6 +11,9 @@
 #include "world/SUnitGroup.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISCodes.h"
+#include "wwii/WWIISDepthCharge.h"
+#include "wwii/WWIISDirectorDepthCharge.h"
+#include "wwii/WWIISWeaponDepthCharge.h"
 #include "wwii/WWIISWorld.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +156,11 @@ TEST_F(WWIIFactory, SystemsByTheirIds)
     std::unique_ptr<SSystem> rack(m_world->CreateSystem(SYSTEM_ID_DEPTH_CHARGE_RACK, u, 0));
     std::unique_ptr<SSystem> thrower(m_world->CreateSystem(SYSTEM_ID_DEPTH_CHARGE_THROWER, u, 0));
     EXPECT_EQ(typeid(*rack), typeid(*thrower));
+    EXPECT_NE(nullptr, dynamic_cast<WWIISWeaponDepthCharge*>(rack.get()));
+    EXPECT_EQ(SYSTEM_ID_DEPTH_CHARGE_THROWER, thrower->GetType());
     EXPECT_EQ(u, rack->GetUnit());
+    std::unique_ptr<SSystem> charges(m_world->CreateSystem(SYSTEM_ID_DEPTH_CHARGE_DIRECTOR, u, 4));
+    EXPECT_NE(nullptr, dynamic_cast<WWIISDirectorDepthCharge*>(charges.get()));
     // Directors carry the number weapons name them by.
     for (uint32_t id :
         { SYSTEM_ID_DEPTH_CHARGE_DIRECTOR, SYSTEM_ID_TORPEDO_DIRECTOR, SYSTEM_ID_GUN_DIRECTOR }) {
@@ -175,6 +182,8 @@ TEST_F(WWIIFactory, SystemsByTheirIds)
     std::unique_ptr<SSystem> copy(m_world->CloneSystem(thrower.get(), other));
     EXPECT_EQ(typeid(*thrower), typeid(*copy));
     EXPECT_EQ(other, copy->GetUnit());
+    std::unique_ptr<SSystem> director(m_world->CloneSystem(charges.get(), other));
+    EXPECT_EQ(typeid(*charges), typeid(*director));
     delete u;
     delete other;
 }
@@ -193,6 +202,7 @@ TEST_F(WWIIFactory, ProjectilesByTheirTypes)
         EXPECT_EQ(IsProjectileType(type), p != nullptr) << type;
         if (p) {
             EXPECT_EQ(type, p->GetType());
+            EXPECT_EQ(IsDepthChargeType(type), dynamic_cast<WWIISDepthCharge*>(p.get()) != nullptr) << type;
         }
     }
 }
