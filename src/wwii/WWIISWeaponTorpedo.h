@@ -84,10 +84,16 @@ public:
     void SetSpeedSetting(int32_t setting) override;
     float GetTorpedoSpeed() override { return GetSpeed(); }
     float GetRunRange(float speed) override { return GetRangeAtSpeed(speed); }
-    void SetSolution(float depth, float speed, float course) override { SetFiringSettings(depth, speed, course); }
+    void SetSolution(float depth, float speed, float course) override
+    {
+        SetFiringSettings(depth, speed, course);
+    }
     bool IsReadyFor(int32_t tubes) override { return CanFire(tubes); }
     void SetSpreadAngle(float angle) override { SetSpread(angle); }
-    float GetGyroAngle(float relativeCourse, float factor) override { return ClampToArcs(relativeCourse, factor); }
+    float GetGyroAngle(float relativeCourse, float factor) override
+    {
+        return ClampToArcs(relativeCourse, factor);
+    }
     int32_t CountLoadedTubes() override { return m_nReadyGuns; }
 
     // The settings a torpedo takes when it leaves the tube.

@@ -20,7 +20,8 @@ namespace {
 
 bool IsSubmarineOfWarWorld(const SUnit* unit)
 {
-    return unit && g_pWorld && g_pWorld->IsWWII() && (unit->GetCategory() & UNIT_CAT_MASK) == UNIT_CAT_SUBMARINE;
+    return unit && g_pWorld && g_pWorld->IsWWII()
+        && (unit->GetCategory() & UNIT_CAT_MASK) == UNIT_CAT_SUBMARINE;
 }
 
 // Seconds a full load takes at a weapon's crew-rated rate; negative when it never ends.
@@ -179,8 +180,8 @@ float WWIISWeaponTorpedo::GetTimeToLoad(int tube)
     int cursor = 0;
     queue->GetHead(&cursor);
     uint16_t system = 0, index = 0;
-    for (int steps = 0; steps < WWIISTorpedoLoadQueue::MAX_ENTRIES && queue->GetNext(&cursor, &system, &index);
-         ++steps) {
+    for (int steps = 0;
+         steps < WWIISTorpedoLoadQueue::MAX_ENTRIES && queue->GetNext(&cursor, &system, &index); ++steps) {
         SWeapon* weapon = system == GetNumber() ? this : dynamic_cast<SWeapon*>(m_pUnit->FindSystem(system));
         if (!weapon || index >= weapon->m_aGunStateCells.size())
             continue;

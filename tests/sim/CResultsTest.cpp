@@ -13,6 +13,7 @@
 #include "sim/CResults.h"
 #include "support/ExpectFatal.h"
 #include "support/TempFolder.h"
+#include "systems/SSystem.h"
 
 namespace {
 
@@ -516,5 +517,27 @@ TEST_F(Results, LossCauseKeepsWhatALaterCallLeavesOut)
     for (int state = 0; state <= 8; ++state) {
         g_nGameState = state;
         EXPECT_EQ(state >= 3 && state <= 5, IsBoatLost()) << state;
+    }
+}
+
+TEST_F(Results, ASystemEntryTakesTheSystemsFigures)
+{
+    struct Case
+    {
+        float condition;
+        uint8_t percent;
+    };
+    const Case cases[] = { { 1.0f, 100 }, { 0.759f, 75 }, { 0.2f, 20 }, { 0.0f, 0 } };
+    for (const Case& c : cases) {
+        SSystem system(SYSTEM_CAT_WEAPON, 0x1A5, nullptr);
+        system.SetCondition(c.condition);
+        system.SetFlags(0x80000004u);
+        ResultsSystemEntry e;
+        e.Set(system);
+        EXPECT_EQ(SYSTEM_CAT_WEAPON, e.m_uCategory);
+        EXPECT_EQ(0xA5, e.m_uType); // the byte the file has room for
+        EXPECT_EQ(c.percent, e.m_uCondition) << c.condition;
+        EXPECT_EQ(system.GetFlags(), e.m_uFlags);
+        EXPECT_TRUE(e.m_uFlags & 0x80000004u);
     }
 }

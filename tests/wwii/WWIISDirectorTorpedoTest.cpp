@@ -197,7 +197,8 @@ TEST_F(Director, TheGyroAngleAllowsForTheTurn)
         bow->m_afFireArcHalfWidth[0] = s.half;
         m_director->SetTargetSolution(s.bearing, s.range, 0.0f, 0.0f, 0.0f);
         ASSERT_TRUE(m_director->ComputeGyroAngle(&gyro)) << s.bearing;
-        const float tube = s.bearing > s.half ? 0.9f * s.half : (s.bearing < -s.half ? -0.9f * s.half : s.bearing);
+        const float tube
+            = s.bearing > s.half ? 0.9f * s.half : (s.bearing < -s.half ? -0.9f * s.half : s.bearing);
         // Where the turn's tangents meet on the tube's axis, and the course
         // from there: it must pass through the target.
         const float x = std::tan(std::fabs(gyro) * 0.5f) * rho + 35.0f;
