@@ -1,6 +1,8 @@
 // An escort's gun crew and depth-charge crew at work in a stepped world: the
 // gun director officer engages a submarine on the surface and checks fire
-// once it dives; the rack gunner then drops a pattern over it.
+// once it dives; the rack gunner then drops a pattern over it from the
+// Buckley's racks as the bundled files make them.
+#include "support/BundledMission.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -8,12 +10,18 @@
 #include "ai/AIMessages.h"
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIUnit.h"
+#include "engine/PPath.h"
+#include "engine/UFileProfile.h"
 #include "systems/SProjectile.h"
 #include "systems/SWeapon2.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
+#include "wwii/WWIISAmmoStore.h"
+#include "wwii/WWIISDepthCharge.h"
+#include "wwii/WWIISDirectorDepthCharge.h"
+#include "wwii/WWIISWeaponDepthCharge.h"
 
 #include <gtest/gtest.h>
 
@@ -41,28 +49,32 @@ public:
     }
 };
 
-// Depth-charge racks as far as the gunner needs them.
-class SceneRacks : public SWeaponDirector, public AIDepthChargeDirector
+// The Buckley's stern racks as its unit file and the racks' own files
+// make them: a rack each side of the stern, one Mk 9 charge on the rail and
+// twelve more in the rack's store.
+WWIISWeaponDepthCharge* BundledRack(SUnit* escort, float x)
 {
-public:
-    explicit SceneRacks(SUnit* unit)
-        : SWeaponDirector(41, unit, 4)
-    {
-    }
-    int32_t CountChargesReady() override { return m_nCharges; }
-    bool CanDrop(int32_t count) override { return count <= m_nCharges; }
-    void SetDepthSetting(float depth, float) override { m_fDepth = depth; }
-    void DropCharges(int32_t count, float interval) override
-    {
-        m_nCharges -= count;
-        m_drops.push_back(count);
-        m_fInterval = interval;
-    }
-    int32_t m_nCharges = 10;
-    float m_fDepth = 0.0f;
-    float m_fInterval = 0.0f;
-    std::vector<int32_t> m_drops;
-};
+    PPath units, systems;
+    units.ToSubFolder("Units");
+    systems.ToSubFolder("Systems");
+    UFileProfile unitFile(units, "BuckleyDE.UDF");
+    UFileProfile systemFile(systems, "DCRackUS.DDF");
+    EXPECT_TRUE(unitFile.Open());
+    EXPECT_TRUE(systemFile.Open());
+    WWIISWeaponDepthCharge* rack = new WWIISWeaponDepthCharge(escort);
+    rack->m_nNumGuns = 1;
+    rack->AttachToNode(nullptr);
+    rack->GetSubObject()->SetLocalPosition(RVector3(x, 4.2f, -44.0f));
+    rack->LoadDefinition(&unitFile, "WEAPON5", &systemFile);
+    WWIISAmmoStore* store = new WWIISAmmoStore();
+    store->SetOwner(escort, nullptr);
+    store->ReadWeaponMagazines(&unitFile, "WEAPON5", &systemFile, rack);
+    escort->AddSystem(store);
+    rack->SetAmmoStore(store);
+    rack->UpdateMount();
+    escort->AddSystem(rack);
+    return rack;
+}
 
 // The escort's AI as the vessel AI keeps it: the batteries step with it, and
 // it hears the gunners' reports.
@@ -118,8 +130,11 @@ protected:
         m_turret->m_nReadyGuns = 2;
         m_escort->AddSystem(m_turret);
         m_director->AddWeapon(m_turret);
-        m_racks = new SceneRacks(m_escort);
+        m_racks = new WWIISDirectorDepthCharge(41, m_escort, 4);
         m_escort->AddSystem(m_racks);
+        for (float x : { -1.6f, 1.6f })
+            m_racks->AddWeapon(BundledRack(m_escort, x));
+        m_racks->Start();
 
         m_ai = new EscortAI();
         m_ai->m_pUnit = m_escort;
@@ -176,7 +191,8 @@ protected:
     SContact* m_contact = nullptr;
     SWeaponDirector* m_director = nullptr;
     SWeapon2* m_turret = nullptr;
-    SceneRacks* m_racks = nullptr;
+    kvtest::StagedHome m_home;
+    WWIISDirectorDepthCharge* m_racks = nullptr;
     EscortAI* m_ai = nullptr;
     AIDirectorOfficer* m_gunOfficer = nullptr;
     AIDepthChargeGunner* m_gunner = nullptr;
@@ -207,14 +223,27 @@ TEST_F(OfficerSceneTest, TheGunsEngageASurfacedBoatAndTheRacksAttackItSubmerged)
     float height = 0.0f, magnitude = 0.0f;
     m_contact->GetHeight(&height, &magnitude);
     ASSERT_TRUE(m_gunner->PlanDrop(0.0f, 4, 4.0f, height));
+    // The racks have a charge each on the rail: one row of the pattern is
+    // ready, and the gunner lets it go at once, set for the boat's depth.
+    EXPECT_EQ(1, m_racks->CountChargesReady());
     Run(2);
-    ASSERT_EQ(1u, m_racks->m_drops.size());
-    EXPECT_EQ(4, m_racks->m_drops[0]);
-    EXPECT_FLOAT_EQ(4.0f, m_racks->m_fInterval);
-    const float setting = m_racks->m_fDepth;
-    EXPECT_TRUE(setting == 15.0f || setting == 32.0f || setting == 49.0f || setting == 66.0f) << setting;
+    EXPECT_FLOAT_EQ(4.0f, m_racks->m_fSalvoInterval);
+    const float setting = m_racks->GetDepth();
+    EXPECT_TRUE(setting == 16.67f || setting == 32.0f || setting == 49.0f || setting == 66.0f) << setting;
+    for (SWeapon* rack : m_racks->m_aWeapons) {
+        EXPECT_EQ(1, rack->m_uShotsFired);
+        EXPECT_FLOAT_EQ(setting, static_cast<WWIISWeaponDepthCharge*>(rack)->m_fDepthSetting);
+    }
     EXPECT_EQ(0, m_ai->m_nPatternsDone);
     Run(25);
     EXPECT_EQ(1, m_ai->m_nPatternsDone);
-    EXPECT_EQ(6, m_racks->m_nCharges);
+    // One pattern: no rack let a second charge go, and each has its charge
+    // on the way down, set as ordered.
+    for (SWeapon* rack : m_racks->m_aWeapons) {
+        EXPECT_EQ(1, rack->m_uShotsFired);
+        ASSERT_TRUE(rack->HasProjectilesInFlight());
+        const WWIISDepthCharge* charge = dynamic_cast<const WWIISDepthCharge*>(rack->GetLastProjectile());
+        ASSERT_NE(nullptr, charge);
+        EXPECT_FLOAT_EQ(setting, charge->GetFuseDepth());
+    }
 }
