@@ -290,7 +290,9 @@ int32_t SideCodeFromNames(const char* alignment, const char* nation)
     return code;
 }
 
-AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags)
+namespace {
+
+AIObject* MakeUnitAI(SUnit* unit, uint32_t flags, bool fromSave)
 {
     if (!unit)
         return nullptr;
@@ -318,9 +320,21 @@ AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags)
     if (AITacUnit* captain = dynamic_cast<AITacUnit*>(commander))
         captain->SetKeyValue(2, ai->GetClassCode() == AIPatrolCraft::CLASS_ID ? 4 : 2);
     if (AIBasicCmdr* group = dynamic_cast<AIBasicCmdr*>(commander->m_pCmdr))
-        if (SObject* body = unit->GetPhysicsObject())
+        if (SObject* body = unit->GetPhysicsObject(); body && !fromSave)
             group->m_refPos = body->GetGeoPosition(true);
     return ai;
+}
+
+} // namespace
+
+AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags)
+{
+    return MakeUnitAI(unit, flags, false);
+}
+
+AIObject* CreateAIForSavedUnit(SUnit* unit)
+{
+    return MakeUnitAI(unit, 0, true);
 }
 
 AICommander* MakeGroupCommander(int32_t groupKind, int32_t unitKind, SUnitGroup* group)

@@ -37,6 +37,10 @@ int32_t SideCodeFromNames(const char* alignment, const char* nation);
 // and initialized, its commander given rules of engagement; null (and the
 // unit left without AI) when the unit gets none or cannot be crewed.
 AIObject* CreateAIForUnit(SUnit* unit, uint32_t flags);
+// The same for a unit read back from a saved game: its group's commander,
+// read before it, keeps the reference position it was saved with rather
+// than taking this unit's.
+AIObject* CreateAIForSavedUnit(SUnit* unit);
 
 // The commander for a group of that kind made of units of that kind, set as
 // the group's commander under the commander of the group's parent (when a

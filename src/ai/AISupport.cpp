@@ -250,12 +250,15 @@ int AIStationTable::Load(PFile* file)
     m_nFormationId = id;
     m_fSpacing = spacing;
     m_nFormationKind = kind;
-    m_uFlags = (flags & ~STATION_TRACKING) | STATION_PREPARED;
     m_pTrackedGroup = nullptr;
     m_reference.SetLongitude(lon);
     m_reference.SetLatitude(lat);
     if (groupId != 0 && g_pWorld)
         m_pTrackedGroup = g_pWorld->FindGroup(groupId);
+    // The table goes on as it was saved: a group tracking its reference
+    // still reports its arrival, and the game saved again holds the same
+    // flags. Tracking a group that is no longer there is dropped.
+    m_uFlags = m_pTrackedGroup ? flags : (flags & ~STATION_TRACKING);
     for (int i = 0; i < count; ++i) {
         float distance = 0.0f, bearing = 0.0f;
         int32_t unitId = 0;

@@ -236,10 +236,8 @@ TEST_F(StationTableTest, SavedTableRoundTripsAndDamageIsRefused)
     EXPECT_EQ(54, back.m_nEntryCount);
     EXPECT_EQ(12, back.m_nFormationKind);
     EXPECT_EQ(750.0f, back.m_fSpacing);
-    // Reading prepares the table again: tracking must be asked for anew.
-    EXPECT_EQ(
-        AIStationTable::STATION_REFORM | AIStationTable::STATION_ARMED | AIStationTable::STATION_PREPARED,
-        back.m_uFlags);
+    // The table goes on tracking the group it tracked when saved.
+    EXPECT_EQ(t.m_uFlags, back.m_uFlags);
     EXPECT_EQ(g, back.m_pTrackedGroup);
     EXPECT_FLOAT_EQ(-20.5f, (float)back.m_reference.GetLongitude());
     EXPECT_FLOAT_EQ(48.25f, (float)back.m_reference.GetLatitude());
@@ -248,12 +246,18 @@ TEST_F(StationTableTest, SavedTableRoundTripsAndDamageIsRefused)
         EXPECT_EQ(t.m_pEntries[i].fBearing, back.m_pEntries[i].fBearing) << i;
         EXPECT_EQ(t.m_pEntries[i].nUnitId, back.m_pEntries[i].nUnitId) << i;
     }
-    // Saved again, only the flags word differs.
+    // Saved again, it is the same block.
     int again = 0;
-    std::vector<uint8_t> resaved = Save(back, &again);
-    ASSERT_EQ(bytes.size(), resaved.size());
-    PutWord(resaved, 12, t.m_uFlags);
-    EXPECT_EQ(bytes, resaved);
+    EXPECT_EQ(bytes, Save(back, &again));
+
+    // A tracked group that is gone: the table no longer tracks.
+    std::vector<uint8_t> gone = bytes;
+    PutWord(gone, 28, 0x7777);
+    AIStationTable orphan;
+    EXPECT_EQ(size, Load(orphan, gone, &failed));
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(nullptr, orphan.m_pTrackedGroup);
+    EXPECT_EQ(AIStationTable::STATION_REFORM | AIStationTable::STATION_ARMED, orphan.m_uFlags);
 
     // Damaged blocks: a count the bytes cannot hold, a negative count, a
     // spacing or an entry that is not a number, a cut block.

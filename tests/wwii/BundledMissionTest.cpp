@@ -15,6 +15,7 @@
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
+#include "world/SUnitGroup.h"
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISUnit.h"
 #include "wwii/WWIISUnitVessel.h"
@@ -70,6 +71,17 @@ protected:
         EXPECT_GT(unit->Store(&out), 0);
         out.Close();
         return m_saves.ReadBytes(name);
+    }
+    std::vector<uint8_t> GroupBlock(SUnitGroup* group)
+    {
+        PFile out(m_saves.Path(), "group.bin");
+        if (out.Exists())
+            out.Delete();
+        out.Create();
+        EXPECT_TRUE(out.Open(FILE_PERM_READWRITE));
+        EXPECT_GT(group->Save(&out), 0);
+        out.Close();
+        return m_saves.ReadBytes("group.bin");
     }
     SUnit* Named(SWorld* world, const char* name)
     {
@@ -228,6 +240,7 @@ TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
     };
     std::vector<uint8_t> runs[2];
     std::vector<Saved> units;
+    std::vector<std::vector<uint8_t>> groups;
     for (int run = 0; run < 2; ++run) {
         m_world = kvtest::LoadConvoyMission(1943);
         ASSERT_NE(nullptr, m_world) << Log();
@@ -238,6 +251,8 @@ TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
             units.push_back({ UnitBlock(u, "unit.bin"), static_cast<WWIISUnit*>(u)->GetScenarioClass(),
                 u->GetPhysicsObject()->GetLocalPosition() });
         }
+        for (int i = 0; run == 0 && i < m_world->GetGroupCount(); ++i)
+            groups.push_back(GroupBlock(m_world->GetGroup(i)));
         kvtest::ReleaseMission(m_world);
         m_world = nullptr;
     }
@@ -271,5 +286,11 @@ TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
         const RVector3 d = u->GetPhysicsObject()->GetLocalPosition() - units[(size_t)i].position;
         EXPECT_LT(d.x * d.x + d.y * d.y + d.z * d.z, 1e-4f) << u->GetName();
     }
+    // The groups and their commanders too: the units' crews made anew for
+    // the loaded units leave the commanders' references as they were saved.
+    ASSERT_EQ((int)groups.size(), m_world->GetGroupCount());
+    for (int i = 0; i < m_world->GetGroupCount(); ++i)
+        EXPECT_TRUE(groups[(size_t)i] == GroupBlock(m_world->GetGroup(i)))
+            << "group " << m_world->GetGroup(i)->GetID();
     EXPECT_EQ(runs[0].size(), SaveOf(m_world, "again.sav").size());
 }
