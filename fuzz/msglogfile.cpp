@@ -29,7 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t n = 0; n < lines.GetCount() && n < 240; ++n) {
         if (!FormatMatchesArguments(CannedText(n), CannedArguments(n)))
             __builtin_trap();
-        FormatCanned(text, sizeof text, n, "a", 1, 2);
+        // Each text is formatted with arguments of the kinds the log gives
+        // it (texts, then numbers), as the log itself does.
+        const char* kinds = CannedArguments(n);
+        if (kinds[0] == 's' && kinds[1] == 's')
+            FormatCanned(text, sizeof text, n, "a", "b");
+        else if (kinds[0] == 's')
+            FormatCanned(text, sizeof text, n, "a", 1, 2);
+        else
+            FormatCanned(text, sizeof text, n, 1, 2);
     }
     ResetCannedTexts();
     return 0;

@@ -233,8 +233,17 @@ bool SEnviroMgr::ReadScenario(UFileProfile& scenario)
     } else {
         int hhmm = 1200;
         scenario.GetInt("SCENARIO", "Time", &hhmm, 1200);
+        // A time of day is hours 0 to 23 and minutes 0 to 59; anything else
+        // would start the sky's clock outside the day.
+        if (hhmm < 0 || hhmm / 100 > 23 || hhmm % 100 > 59) {
+            LogPrintf("Scenario %s [SCENARIO] Time %d: not a time of day, the mission starts at noon\n",
+                scenario.GetFileName(), hhmm);
+            hhmm = 1200;
+        }
         start = (float)(((hhmm / 100) * 60 + hhmm % 100) * 60);
     }
+    if (!(start >= 0.0f && start < 86400.0f))
+        start = 43200.0f;
     SetTimeOfDay(start);
     m_dateCurrent.SetSecondsOfDay(start);
     const int zone = m_dateCurrent.m_nZone;

@@ -104,6 +104,23 @@ protected:
 
 } // namespace
 
+// A Time that is no time of day starts the mission at noon, and the
+// environment saved then loads again.
+TEST_F(EnviroMgr, AScenarioTimeOutsideTheDayStartsAtNoon)
+{
+    for (const char* time : { "23521231", "2460", "-5", "2400" }) {
+        SEnviroMgr mgr;
+        Write("bad.ini", std::string("[SCENARIO]\nDate = 19421231\nTime = ") + time + "\n");
+        UFileProfile scenario(Data(), "bad.ini");
+        ASSERT_TRUE(scenario.Open());
+        mgr.ReadScenario(scenario);
+        EXPECT_FLOAT_EQ(43200.0f, mgr.m_fTimeOfDay) << time;
+        EXPECT_EQ(12, mgr.m_dateCurrent.m_nHour) << time;
+        SEnviroMgr back;
+        EXPECT_GT(Load(back, Saved(mgr)), 0) << time;
+    }
+}
+
 TEST_F(EnviroMgr, AScenarioSetsTheDateClockAndZone)
 {
     ReadScenario("[SCENARIO]\nDate = 19400301\nTime = 0630\nOrigin = -30.5, 45\n");
