@@ -19,6 +19,7 @@
 #include "systems/SCommunication.h"
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
+#include "systems/SDepthChargeObject.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectShip.h"
 #include "systems/SObjectSubmarine.h"
@@ -40,6 +41,8 @@
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISDepthCharge.h"
+#include "wwii/WWIISWeaponDepthCharge.h"
 
 #include <chrono>
 #include <cmath>
@@ -239,6 +242,69 @@ void BM_WorldStep(benchmark::State& state)
     SetRate(state, "steps/s");
 }
 BENCHMARK(BM_WorldStep)->Unit(benchmark::kMicrosecond);
+
+// A pattern of ten depth charges going off at 50 m among 100 ships and
+// boats within 3 km, each with a sonar: every blast tests every hull and
+// deafens the sonars within 2 km. Reported as microseconds per detonation.
+void BM_DepthChargePattern(benchmark::State& state)
+{
+    constexpr int c_nShips = 100;
+    constexpr int c_nCharges = 10;
+    ResetSideInfo();
+    SeedRandom(4242);
+    auto world = std::make_unique<BenchWorld>();
+    world->m_nFlags |= 0x10;
+    world->SetNow(100.0);
+    SEnviroMgr enviro;
+    g_pEnviroMgr = &enviro;
+    std::vector<SUnit*> units;
+    for (int i = 0; i < c_nShips; ++i) {
+        const bool boat = i % 4 == 3;
+        SUnit* u = new SUnit(boat ? UNIT_CAT_SUBMARINE : UNIT_CAT_SHIP, i + 1, "unit", "unit");
+        BenchHull* hull = new BenchHull(u);
+        u->SetPhysicsObject(hull);
+        u->m_fDamageCapacity = 1.0e9f;
+        u->m_nCrewComplement = u->m_nCrew = 100;
+        hull->SetBoundingBox(-5, -3, -40, 5, 8, 40);
+        hull->SetLocalPosition(RVector3(Fleet::Random01() * 3000.0f - 1500.0f, boat ? -50.0f : 0.0f,
+            Fleet::Random01() * 3000.0f - 1500.0f));
+        hull->SetOrientation(RVector3(0.0f, Fleet::Random01() * c_fTwoPi, 0.0f));
+        SSensorSonar* sonar = new SSensorSonar(u);
+        u->AddSystem(sonar);
+        world->AddUnit(u);
+        units.push_back(u);
+    }
+    WWIISWeaponDepthCharge* rack = new WWIISWeaponDepthCharge(units[0]);
+    units[0]->AddSystem(rack);
+    WWIISDepthCharge proto(9, 2, "Mk 9", "Mk 9", new SDepthChargeObject(154.0f, 6.0f), 26.0f, 69.0f, 4.4f);
+    std::vector<WWIISDepthCharge*> pattern;
+    int64_t detonations = 0;
+    for (auto _ : state) {
+        // Laid over a boat: astern of it and to both sides.
+        const RVector3 centre
+            = units[3 + 4 * (int)(detonations / c_nCharges % 25)]->GetPhysicsObject()->GetWorldPosition();
+        for (int k = 0; k < c_nCharges; ++k) {
+            WWIISDepthCharge* c = static_cast<WWIISDepthCharge*>(proto.Clone());
+            c->m_pWeapon = rack;
+            c->m_fFuseDepth = 50.0f;
+            c->GetCharge()->SetLocalPosition(
+                RVector3(centre.x + (float)(k % 2 ? 30 : -30), -50.0f, centre.z + 15.0f * (float)(k / 2)));
+            c->Detonate();
+            pattern.push_back(c);
+        }
+        world->DispatchEvents();
+        for (WWIISDepthCharge* c : pattern)
+            delete c;
+        pattern.clear();
+        detonations += c_nCharges;
+    }
+    state.counters["us/detonation"] = benchmark::Counter(
+        (double)detonations / 1.0e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    world.reset();
+    g_pEnviroMgr = nullptr;
+    ResetSideInfo();
+}
+BENCHMARK(BM_DepthChargePattern)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
