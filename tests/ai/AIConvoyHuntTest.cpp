@@ -2,6 +2,8 @@
 // Escorts hunting a submerged boat that struck their convoy, in a world
 // stepped by its own frame loop, with every AI object made by the factory.
 #include "support/ConvoyBattle.h"
+#include "wwii/WWIISDirectorDepthCharge.h"
+#include "wwii/WWIISWeaponDepthCharge.h"
 
 #include "ai/AIBasicCmdr.h"
 #include "ai/AISideCommander.h"
@@ -54,12 +56,14 @@ void PingingAsdic(SUnit* escort)
 int Dropped(SUnit* ship, float* depth = nullptr)
 {
     int count = 0;
-    for (uint16_t n = 0; n < 64; ++n)
-        if (auto* charges = dynamic_cast<kvtest::BattleCharges*>(ship->FindSystem(n))) {
-            count += charges->m_nDropped;
-            if (depth && charges->m_nDropped > 0)
-                *depth = charges->m_fDepth;
-        }
+    for (SSystem* s = ship->m_pWeapons; s; s = s->GetNext())
+        if (auto* charges = dynamic_cast<WWIISWeaponDepthCharge*>(s))
+            count += charges->m_uShotsFired;
+    if (depth && count > 0)
+        for (int32_t n : { 4, 5 })
+            if (auto* director = dynamic_cast<WWIISDirectorDepthCharge*>(ship->FindDirector(n)))
+                if (director->GetDepth() > 0.0f)
+                    *depth = director->GetDepth();
     return count;
 }
 
@@ -148,10 +152,11 @@ TEST(ConvoyHuntScene, AnEscortRunsOverTheBoatAndDropsAPatternOnIt)
     });
     ASSERT_NE(nullptr, hunter);
     EXPECT_NE(scene.battle.m_escortGroup->GetFirstMember(), hunter) << "the guide keeps its place";
-    // Over the boat when the pattern goes: racks and throwers, four each.
+    // Over the boat when the pattern goes: a row of the racks and a row of
+    // the K-guns, the charges they have ready, two each.
     EXPECT_LT(closest, 250.0f);
     EXPECT_LT(scene.Range(hunter), 400.0f);
-    EXPECT_EQ(8, Dropped(hunter, &depth));
+    EXPECT_EQ(4, Dropped(hunter, &depth));
     EXPECT_GE(depth, 15.0f);
     // The division still holds the boat as its hunt.
     const AIOrder* assignment
@@ -200,8 +205,11 @@ TEST(ConvoyHuntScene, AfterEachPatternTheHuntWaitsThenAttacksAgain)
     ASSERT_GE(stages.size(), expected.size());
     const std::vector<std::pair<int32_t, int32_t>> first(stages.begin(), stages.begin() + 4);
     EXPECT_EQ(expected, first);
+    // While the racks and K-guns reload, the hunt may wait in its plan on
+    // the boat.
     for (const auto& stage : stages)
-        EXPECT_TRUE(stage == approach || stage.first == G::ASW_POST_ATTACK)
+        EXPECT_TRUE(stage == approach || stage.first == G::ASW_POST_ATTACK
+            || (stage.first == G::ASW_PLAN && stage.second == scene.boat->GetID()))
             << stage.first << "/" << stage.second;
     ASSERT_GE(rangesAtDrop.size(), 2u);
     for (float r : rangesAtDrop)

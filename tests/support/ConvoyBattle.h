@@ -8,7 +8,8 @@
 // (plant, rudder and planes, lookouts, radar and sonar, gun and depth-charge
 // directors, torpedo tubes), and every AI object is made by the AI factory:
 // the unit AIs by type, the group commanders by group and unit kind, and the
-// side commanders. Scene tests and the world benchmark share it, so it uses
+// side commanders. The escorts' depth charges are the Buckley's, read from
+// the bundled files. Scene tests and the world benchmark share it, so it uses
 // no test framework.
 
 #include "ai/AICommander.h"
@@ -22,6 +23,7 @@
 #include "engine/PClock.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "support/BundledMission.h"
 #include "support/TestWorld.h"
 #include "systems/SCompartment.h"
 #include "systems/SManeuver.h"
@@ -39,6 +41,9 @@
 #include "world/SGeoPosition.h"
 #include "world/SPlot.h"
 #include "world/SUnitGroup.h"
+#include "wwii/WWIISAmmoStore.h"
+#include "wwii/WWIISDirectorDepthCharge.h"
+#include "wwii/WWIISWeaponDepthCharge.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,23 +54,6 @@
 #include <vector>
 
 namespace kvtest {
-
-// Depth-charge racks and throwers as far as the crews use them: they always
-// have charges, and count the patterns dropped.
-class BattleCharges : public SWeaponDirector, public AIDepthChargeDirector
-{
-public:
-    BattleCharges(SUnit* unit, int32_t number)
-        : SWeaponDirector(41, unit, number)
-    {
-    }
-    int32_t CountChargesReady() override { return 40; }
-    bool CanDrop(int32_t) override { return true; }
-    void SetDepthSetting(float depth, float) override { m_fDepth = depth; }
-    void DropCharges(int32_t count, float) override { m_nDropped += count; }
-    float m_fDepth = 0.0f;
-    int32_t m_nDropped = 0;
-};
 
 // A set of torpedo tubes on one beam or at the bow, as the war's own layer
 // makes them; it never reports a tube ready, so no torpedo is run.
@@ -394,7 +382,6 @@ public:
     std::vector<BattleBombs*> m_bombs;
     std::vector<SUnit*> m_units;
     BattleShell m_shell;
-    BattleShell m_charge { 9 };
 
 private:
     // A ship of the convoy's side, kinematic, heading along the first leg.
@@ -423,13 +410,14 @@ private:
             AddSensor(u, new SSensorRadar(u));
             AddSensor(u, new SSensorSonar(u));
             for (int32_t n = 1; n <= 5; ++n) {
-                SWeaponDirector* d = n >= 4 ? static_cast<SWeaponDirector*>(new BattleCharges(u, n))
-                                            : new SWeaponDirector(43, u, n);
+                SWeaponDirector* d = n >= 4
+                    ? static_cast<SWeaponDirector*>(new WWIISDirectorDepthCharge(41, u, n))
+                    : new SWeaponDirector(43, u, n);
                 u->AddSystem(d);
                 if (n == 1)
                     d->AddWeapon(Gun(u));
                 else if (n >= 4)
-                    d->AddWeapon(Racks(u));
+                    BundledCharges(u, d, n);
             }
         }
         Place(u, x, 0.0f, z, m_setup.heading);
@@ -469,21 +457,51 @@ private:
     }
 
     // Depth-charge racks (or throwers) loaded with charges.
-    SWeapon* Racks(SUnit* u)
+    // A Buckley's stern racks (director 4) or its K-guns, four a side
+    // (director 5), as its unit file and the weapons' own files make them,
+    // where its model has them.
+    static void BundledCharges(SUnit* u, SWeaponDirector* director, int32_t n)
     {
-        SWeapon* racks = new SWeapon(33, u);
-        racks->m_uWeaponKind = 4;
-        racks->m_nNumGuns = 2;
-        racks->AttachToNode(nullptr);
-        racks->AddAmmoInfo(&m_charge, 40);
-        for (SGunStateCell& g : racks->m_aGunStateCells) {
-            g.m_nRounds = 10;
-            g.m_fLoad = 1.0f;
-            g.m_pLoaded = &m_charge;
-            g.m_uAmmoId = m_charge.GetKey();
+        StagedHome home;
+        PPath units, systems;
+        units.ToSubFolder("Units");
+        systems.ToSubFolder("Systems");
+        UFileProfile unitFile(units, "BuckleyDE.UDF");
+        if (!unitFile.Open())
+            return;
+        struct Mount
+        {
+            const char* section;
+            const char* system;
+            float x, z;
+        };
+        std::vector<Mount> mounts;
+        if (n == 4) {
+            mounts = { { "WEAPON5", "DCRackUS.DDF", -1.6f, -44.0f },
+                { "WEAPON5", "DCRackUS.DDF", 1.6f, -44.0f } };
+        } else {
+            for (int i = 0; i < 8; ++i)
+                mounts.push_back({ i < 4 ? "WEAPON6" : "WEAPON7", "KGunMk6.DDF", i < 4 ? -4.0f : 4.0f,
+                    -18.0f - 4.0f * (float)(i % 4) });
         }
-        u->AddSystem(racks);
-        return racks;
+        for (const Mount& m : mounts) {
+            UFileProfile systemFile(systems, m.system);
+            if (!systemFile.Open())
+                return;
+            WWIISWeaponDepthCharge* w = new WWIISWeaponDepthCharge(u);
+            w->m_nNumGuns = 1;
+            w->AttachToNode(nullptr);
+            w->GetSubObject()->SetLocalPosition(RVector3(m.x, 4.2f, m.z));
+            w->LoadDefinition(&unitFile, m.section, &systemFile);
+            WWIISAmmoStore* store = new WWIISAmmoStore();
+            store->SetOwner(u, nullptr);
+            store->ReadWeaponMagazines(&unitFile, m.section, &systemFile, w);
+            u->AddSystem(store);
+            w->SetAmmoStore(store);
+            w->UpdateMount();
+            u->AddSystem(w);
+            director->AddWeapon(w);
+        }
     }
 
     static void AddSensor(SUnit* u, SSensor* s)
