@@ -514,7 +514,9 @@ float WWIISTorpedo::GetDetectionProbability(SUnit* target, float, float) const
 {
     if (!target)
         return 0.0f;
-    const int row = std::min(std::max(GetSeekerGrade() - 1, 0), 3);
+    // The row goes by the grade itself, one below it.
+    const float grade = m_afExtra[EXTRA_SEEKER_GRADE];
+    const int row = grade >= 4.0f ? 3 : (grade >= 2.0f ? (int)grade - 1 : 0);
     const float generation = target->m_fACMGeneration;
     const int column = generation >= 4.0f ? 4 : (generation > 0.0f ? (int)generation : 0);
     float p = c_afDetection[row][column];
