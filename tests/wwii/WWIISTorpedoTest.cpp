@@ -113,8 +113,8 @@ protected:
         SUnit* ship = MakeTestUnit(UNIT_CAT_SHIP, id, "Steamer", 1);
         SObject* hull = ship->GetPhysicsObject();
         hull->SetBoundingBox(-8.0f, -6.0f, -60.0f, 8.0f, 10.0f, 60.0f);
-        hull->SetLocalPosition(
-            RVector3(Here().x + distance * std::sin(bearing), height, Here().z + distance * std::cos(bearing)));
+        hull->SetLocalPosition(RVector3(
+            Here().x + distance * std::sin(bearing), height, Here().z + distance * std::cos(bearing)));
         m_world->AddUnit(ship);
         return ship;
     }
@@ -350,7 +350,8 @@ TEST_F(Torpedo, DetectionProbabilities)
         prototype->m_afExtra[WWIISTorpedo::EXTRA_SEEKER_GRADE] = c.grade;
         ship->m_fACMGeneration = c.generation;
         ship->m_nSizeClass = c.sizeClass;
-        EXPECT_NEAR(c.p, prototype->GetDetectionProbability(ship, 1.0f, 2.0f), 1e-6f) << c.grade << " " << c.generation;
+        EXPECT_NEAR(c.p, prototype->GetDetectionProbability(ship, 1.0f, 2.0f), 1e-6f)
+            << c.grade << " " << c.generation;
     }
     EXPECT_FLOAT_EQ(0.0f, prototype->GetDetectionProbability(nullptr));
 }
@@ -473,12 +474,14 @@ TEST_F(Torpedo, HomesAndCirclesAfterLosingTheTarget)
     EXPECT_TRUE(shot->m_uFlags & TORPEDO_FLAG_TARGET_LOST);
     shot->m_fTimeOfFlight = 60.0f;
     shot->Guide();
-    const uint32_t circle = shot->m_uFlags & (TORPEDO_FLAG_CIRCLE_DECREASING | TORPEDO_FLAG_CIRCLE_INCREASING);
+    const uint32_t circle
+        = shot->m_uFlags & (TORPEDO_FLAG_CIRCLE_DECREASING | TORPEDO_FLAG_CIRCLE_INCREASING);
     EXPECT_TRUE(circle == TORPEDO_FLAG_CIRCLE_DECREASING || circle == TORPEDO_FLAG_CIRCLE_INCREASING);
     EXPECT_FALSE(shot->m_uFlags & TORPEDO_FLAG_TARGET_LOST);
     shot->Guide();
     const float rate = 20.0f / 6283.185f;
-    EXPECT_FLOAT_EQ(circle == TORPEDO_FLAG_CIRCLE_DECREASING ? -rate : rate, body->GetAngularVelocity(false).y);
+    EXPECT_FLOAT_EQ(
+        circle == TORPEDO_FLAG_CIRCLE_DECREASING ? -rate : rate, body->GetAngularVelocity(false).y);
     EXPECT_FALSE(shot->m_uFlags & (TORPEDO_FLAG_CIRCLE_DECREASING | TORPEDO_FLAG_CIRCLE_INCREASING));
     shot->Finish();
 
@@ -686,7 +689,8 @@ TEST_F(TorpedoBlock, APrototypeCarriesItsUnit)
     const std::vector<uint8_t> again = Save(back);
     ASSERT_EQ(first.size(), again.size());
     const auto differ = std::mismatch(first.begin(), first.end(), again.begin());
-    EXPECT_TRUE(differ.first == first.end()) << "differs from byte " << (differ.first - first.begin()) << " of " << first.size();
+    EXPECT_TRUE(differ.first == first.end())
+        << "differs from byte " << (differ.first - first.begin()) << " of " << first.size();
 }
 
 // A running torpedo names its unit in the world by id, and a torpedo read
