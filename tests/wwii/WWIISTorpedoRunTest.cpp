@@ -275,11 +275,13 @@ TEST_F(TorpedoRun, ARunningTorpedoSavesAndLoadsWhole)
     const std::vector<uint8_t> unitAfter = UnitBlock(unit, "unit2.bin");
     ASSERT_EQ(boatBefore.size(), boatAfter.size());
     const auto differ = std::mismatch(boatBefore.begin(), boatBefore.end(), boatAfter.begin());
-    EXPECT_TRUE(differ.first == boatBefore.end()) << "boat differs from byte " << (differ.first - boatBefore.begin());
+    EXPECT_TRUE(differ.first == boatBefore.end())
+        << "boat differs from byte " << (differ.first - boatBefore.begin());
     ASSERT_EQ(unitBefore.size(), unitAfter.size());
     const auto unitDiffer = std::mismatch(unitBefore.begin(), unitBefore.end(), unitAfter.begin());
     EXPECT_TRUE(unitDiffer.first == unitBefore.end())
-        << "unit differs from byte " << (unitDiffer.first - unitBefore.begin()) << " of " << unitBefore.size();
+        << "unit differs from byte " << (unitDiffer.first - unitBefore.begin()) << " of "
+        << unitBefore.size();
     // And it runs on.
     Run(5.0f);
     EXPECT_FALSE(back->IsFinished());

@@ -9,7 +9,9 @@
 #include "engine/UStateStream.h"
 #include "systems/SWeapon2.h"
 #include "ui/IHandler.h"
+#include "world/SContact.h"
 #include "world/SEnviroMgr.h"
+#include "world/SPlot.h"
 #include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISTorpedoBody.h"
 #include "wwii/WWIISUnitOrdnance.h"
@@ -523,6 +525,45 @@ TEST_F(Torpedo, SteeringWithoutAContactCircles)
         EXPECT_EQ(0u, shot->m_uGuidanceFlags);
         shot->Finish();
     }
+}
+
+// The tube's contact, as the boat's plot knows it, becomes the target; a
+// steered torpedo then follows the contact's bearing within its error and
+// keeps its unit as the target while its seeker hears nothing else.
+TEST_F(Torpedo, SteeredOnTheBoatsContact)
+{
+    SPlot* plot = m_boat->m_pPlot = new SPlot(m_boat);
+    m_boat->m_uControlFlags |= UNIT_CTRL_OWN_PLOT;
+    SUnit* ship = Ship(120, 800.0f, 0.4f);
+    SContact* contact = plot->AddContact(ship);
+    contact->m_lastFix = ship->GetPhysicsObject()->GetGeoPosition(true);
+    contact->m_fLastUpdate = m_world->GetTime();
+    contact->m_fRangeError = 0.0f;
+    m_tubes->m_nNumGuns = 1;
+    m_tubes->AllocateGunCells();
+    m_tubes->m_aGunStateCells[0].m_pTgtContact = contact;
+    m_tubes->m_nFiringGun = 0;
+    m_tubes->m_settings.fSpeed = 20.0f;
+
+    auto prototype = Prototype(TORPEDO_GUIDANCE_STEERED);
+    WWIISTorpedo* shot = Shoot(*prototype);
+    EXPECT_EQ(ship, shot->m_pTargetUnit);
+    const RVector3 gap = ship->GetPhysicsObject()->GetWorldPosition() - Body(shot)->GetWorldPosition();
+    EXPECT_NEAR(0.25f * gap.Length() / 20.0f, shot->m_fEnableTime, 0.01f);
+
+    Place(shot);
+    shot->m_fTimeOfFlight = 100.0f;
+    float range = 0.0f, rangeError = 0.0f, bearing = 0.0f, bearingError = 0.0f;
+    contact->GetRangeAndBearing(
+        &range, &rangeError, &bearing, &bearingError, Body(shot)->GetGeoPosition(true));
+    ASSERT_GT(bearing - bearingError, 0.01f);
+    shot->Guide();
+    SObject* body = Body(shot);
+    EXPECT_TRUE(body->GetFlags() & OBJ_FLAG_HOLD_HEADING);
+    EXPECT_NEAR(bearing, body->m_fHeldHeading, 0.5f * bearingError + 1e-4f);
+    EXPECT_FALSE(body->IsFullRateHold());
+    EXPECT_EQ(ship, shot->m_pTargetUnit);
+    EXPECT_FALSE(shot->m_uFlags & (TORPEDO_FLAG_HAS_TARGET | TORPEDO_FLAG_SEARCH_FAILED));
 }
 
 // Guidance waits for its start, and a finished torpedo steers no more.
