@@ -87,10 +87,7 @@ WWIISWeaponTorpedo::WWIISWeaponTorpedo(SUnit* unit)
 WWIISWeaponTorpedo::WWIISWeaponTorpedo(const WWIISWeaponTorpedo& source, SUnit* unit)
     : SWeaponTorpedo(source, unit)
     , AITorpedoMount()
-    , m_fDepth(source.m_fDepth)
-    , m_fSpeed(source.m_fSpeed)
-    , m_fGyro(source.m_fGyro)
-    , m_fSpread(source.m_fSpread)
+    , m_Settings(source.m_Settings)
     , m_fRunRange(source.m_fRunRange)
     , m_fPatternLength(source.m_fPatternLength)
     , m_fTurnDiameter(source.m_fTurnDiameter)
@@ -146,11 +143,11 @@ void WWIISWeaponTorpedo::SetSpeed(float speed)
         return;
     WWIISUnitOrdnance* unit = GetTubeOrdnance(m_nCurrentTube);
     if (!unit) {
-        m_fSpeed = speed;
+        m_Settings.fSpeed = speed;
         return;
     }
-    m_fSpeed = unit->GetSpeed(unit->FindNearestRangeSpeed(speed));
-    m_aGunStateCells[(size_t)m_nCurrentTube].m_pLoaded->m_fSpeed = m_fSpeed;
+    m_Settings.fSpeed = unit->GetSpeed(unit->FindNearestRangeSpeed(speed));
+    m_aGunStateCells[(size_t)m_nCurrentTube].m_pLoaded->m_fSpeed = m_Settings.fSpeed;
 }
 
 void WWIISWeaponTorpedo::SetFiringSettings(float depth, float speed, float gyro)
@@ -158,9 +155,9 @@ void WWIISWeaponTorpedo::SetFiringSettings(float depth, float speed, float gyro)
     if (m_uFlags & WEAPON_FLAG_FIRING)
         return;
     if (std::isfinite(depth))
-        m_fDepth = std::max(depth, MIN_DEPTH);
+        m_Settings.fDepth = std::max(depth, MIN_DEPTH);
     if (std::isfinite(gyro))
-        m_fGyro = gyro;
+        m_Settings.fGyro = gyro;
     SetSpeed(speed);
 }
 
@@ -172,7 +169,7 @@ void WWIISWeaponTorpedo::SelectSpeedIndex(int i)
     float speed = unit->GetSpeed(i);
     while (speed == 0.0f && i > 0)
         speed = unit->GetSpeed(--i);
-    m_fSpeed = speed;
+    m_Settings.fSpeed = speed;
     m_aGunStateCells[(size_t)m_nCurrentTube].m_pLoaded->m_fSpeed = speed;
 }
 
@@ -263,7 +260,7 @@ bool WWIISWeaponTorpedo::CanFire(int count)
             return false;
     }
     const float heading = body ? body->GetHeading(false) : 0.0f;
-    const float turn = std::fabs(IntoHalfTurn(IntoFullTurn(heading + GetTrain()) - m_fGyro));
+    const float turn = std::fabs(IntoHalfTurn(IntoFullTurn(heading + GetTrain()) - m_Settings.fGyro));
     int found = 0;
     for (int i = 0; i < (int)m_aGunStateCells.size() && found < needed; ++i) {
         const SGunStateCell& g = m_aGunStateCells[(size_t)i];
@@ -282,7 +279,7 @@ void WWIISWeaponTorpedo::FireSalvo(int count, float value)
         return;
     const int torpedoes = count == -1 ? m_nReadyGuns : count;
     SWeapon::FireSalvo(count, value);
-    m_fGyro -= m_fSpread * (float)std::max(torpedoes - 1, 0) * 0.5f;
+    m_Settings.fGyro -= m_Settings.fSpread * (float)std::max(torpedoes - 1, 0) * 0.5f;
     UpdateFiring(0.0f);
 }
 
@@ -292,7 +289,7 @@ void WWIISWeaponTorpedo::Update(float dt)
     const float since = (float)(now - m_dLastUpdate);
     SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
     if (body && (m_pUnit->GetCategory() & UNIT_CAT_MASK) == UNIT_CAT_AIRCRAFT)
-        m_fGyro = body->GetHeading(false);
+        m_Settings.fGyro = body->GetHeading(false);
     SWeapon::Update(dt);
     for (SProjectile* p : m_aInFlight) {
         WWIISTorpedo* torpedo = dynamic_cast<WWIISTorpedo*>(p);

@@ -58,13 +58,13 @@ public:
 
     // Settings; the ones the torpedo carries go to the selected tube's torpedo too.
     void SelectSpeedIndex(int i) override;
-    float GetSpeed() override { return m_fSpeed; }
+    float GetSpeed() override { return m_Settings.fSpeed; }
     // Ignored while the weapon fires.
     void SetFiringSettings(float depth, float speed, float gyro) override;
     // The speed alone, whether the weapon fires or not.
     void SetSpeed(float speed);
-    void SetSpread(float spread) override { m_fSpread = spread; }
-    float GetSpread() override { return m_fSpread; }
+    void SetSpread(float spread) override { m_Settings.fSpread = spread; }
+    float GetSpread() override { return m_Settings.fSpread; }
     void SetRunRange(float range);
     void SetPatternLength(float length);
     void SetTurnDiameter(float diameter);
@@ -74,7 +74,7 @@ public:
     // The largest gyro angle of the torpedo in the tube; 0 when it is empty.
     float GetMaxGyroAngle(int tube) const;
     // The director hands the salvo spread with each salvo.
-    void SetTubeValue(float value) override { m_fSpread = value; }
+    void SetTubeValue(float value) override { m_Settings.fSpread = value; }
 
     // The running unit of the torpedo in a tube; null when the tube is empty.
     WWIISUnitOrdnance* GetTubeOrdnance(int tube) const;
@@ -97,21 +97,20 @@ public:
     int32_t CountLoadedTubes() override { return m_nReadyGuns; }
 
     // The settings a torpedo takes when it leaves the tube.
-    float GetDepth() const { return m_fDepth; }
-    float GetGyro() const { return m_fGyro; }
-    void SetGyro(float gyro) { m_fGyro = gyro; }
-    // The next torpedo of a salvo runs one spread further round.
-    void AdvanceGyroBySpread() { m_fGyro += m_fSpread; }
+    float GetDepth() const { return m_Settings.fDepth; }
+    float GetGyro() const { return m_Settings.fGyro; }
+    void SetGyro(float gyro) { m_Settings.fGyro = gyro; }
+    // What each torpedo takes with it as it leaves the tube.
+    STorpedoSettings* GetTorpedoSettings() override { return &m_Settings; }
     float GetRunRangeSetting() const { return m_fRunRange; }
     float GetPatternLength() const { return m_fPatternLength; }
     float GetTurnDiameter() const { return m_fTurnDiameter; }
     bool GetTurnSide() const { return m_bTurnSide; }
 
-    float m_fDepth = 2.0f;
-    float m_fSpeed = 20.0f;
-    // Absolute course of the next torpedo, rad.
-    float m_fGyro = 0.0f;
-    float m_fSpread = 0.0f;
+    // Running depth (m, never above MIN_DEPTH), speed (m/s), absolute
+    // course (rad) of the next torpedo, and the course step of a salvo;
+    // each torpedo takes them as it leaves and adds the step to the course.
+    STorpedoSettings m_Settings;
     float m_fRunRange = 3000.0f;
     float m_fPatternLength = 500.0f;
     float m_fTurnDiameter = 100.0f;

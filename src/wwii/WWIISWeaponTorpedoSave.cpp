@@ -13,8 +13,8 @@
 int WWIISWeaponTorpedo::Store(PFile* file)
 {
     int n = StoreState(file);
-    for (const float* f :
-        { &m_fDepth, &m_fSpeed, &m_fGyro, &m_fSpread, &m_fRunRange, &m_fPatternLength, &m_fTurnDiameter })
+    for (const float* f : { &m_Settings.fDepth, &m_Settings.fSpeed, &m_Settings.fGyro, &m_Settings.fSpread,
+             &m_fRunRange, &m_fPatternLength, &m_fTurnDiameter })
         n += WriteBigEndian32(file, f);
     n += WriteStateByte(file, m_bTurnSide ? 1 : 0);
     return WriteStateSize(file, n);
@@ -55,10 +55,10 @@ int WWIISWeaponTorpedo::Load(PFile* file)
             STATE_READ_FAULT(file, "damaged torpedo tube block");
         return -1;
     }
-    m_fDepth = values[0];
-    m_fSpeed = values[1];
-    m_fGyro = values[2];
-    m_fSpread = values[3];
+    m_Settings.fDepth = values[0];
+    m_Settings.fSpeed = values[1];
+    m_Settings.fGyro = values[2];
+    m_Settings.fSpread = values[3];
     m_fRunRange = values[4];
     m_fPatternLength = values[5];
     m_fTurnDiameter = values[6];

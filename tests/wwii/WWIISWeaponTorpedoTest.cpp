@@ -25,29 +25,6 @@ namespace {
 
 constexpr float c_fPi = 3.14159265f;
 
-// A round that plays the torpedo's side of leaving the tube: it keeps the
-// course the tubes gave it, and the next one runs one spread further round.
-class HandOverRound : public SProjectile
-{
-public:
-    HandOverRound(WWIISUnitOrdnance* unit, std::vector<float>* courses)
-        : SProjectile(6, 9, "round")
-        , m_pCourses(courses)
-    {
-        m_pOrdnanceUnit = unit;
-        m_uExternallyOwned = 1;
-    }
-    SProjectile* Clone() override { return new HandOverRound(*this); }
-    void OnLaunch() override
-    {
-        WWIISWeaponTorpedo* tubes = static_cast<WWIISWeaponTorpedo*>(m_pWeapon);
-        m_pCourses->push_back(tubes->GetGyro());
-        tubes->AdvanceGyroBySpread();
-        delete this;
-    }
-    std::vector<float>* m_pCourses;
-};
-
 class Tubes : public ::testing::Test
 {
 protected:
@@ -290,7 +267,7 @@ TEST_F(Tubes, WhenTheTubesMayFire)
     for (const auto& c : cases) {
         boat->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, -c.depth, 0.0f));
         boat->GetPhysicsObject()->UpdateLocal();
-        w->m_fGyro = c.gyro;
+        w->m_Settings.fGyro = c.gyro;
         w->SetFlags(c.flags);
         EXPECT_EQ(c.fires, w->CanFire(c.count)) << c.depth << " " << c.gyro << " " << c.count;
         w->ClearFlags(c.flags);
@@ -418,28 +395,35 @@ TEST_F(Tubes, AnglesClampToTheArcs)
 
 // A salvo of three with a spread of 0.05 rad on a course of 1.0 rad leaves
 // at 0.95, 1.00 and 1.05, the first at once, the others as the firing rate
-// allows; a salvo the tubes refuse leaves the course alone.
+// allows, each torpedo a unit of the world; a salvo the tubes refuse leaves
+// the course alone.
 TEST_F(Tubes, ASalvoFansAboutTheOrderedCourse)
 {
-    std::vector<float> courses;
-    HandOverRound round(m_torpedoUnit, &courses);
     WWIISWeaponTorpedo* w = Set(Boat(), 4);
     w->m_fFiringRate = 1.0f;
     for (int tube = 0; tube < 3; ++tube)
-        Ready(w, tube, &round);
+        Ready(w, tube, m_torpedo);
     w->SetFiringSettings(2.0f, 20.0f, 1.0f);
     w->SetSpread(0.05f);
+    const int units = m_world->GetUnitCount();
     w->FireSalvo(4, 0.0f);
-    EXPECT_TRUE(courses.empty());
+    EXPECT_FALSE(w->HasProjectilesInFlight());
     EXPECT_EQ(1.0f, w->GetGyro());
     w->FireSalvo(3, 0.0f);
-    ASSERT_EQ(1u, courses.size());
+    ASSERT_EQ(1u, w->m_aInFlight.size());
     for (int step = 0; step < 4; ++step)
         w->UpdateFiring(1.0f);
-    ASSERT_EQ(3u, courses.size());
+    ASSERT_EQ(3u, w->m_aInFlight.size());
     const float expected[3] = { 0.95f, 1.0f, 1.05f };
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(expected[i], courses[(size_t)i], 1e-5f) << i;
+    for (int i = 0; i < 3; ++i) {
+        WWIISTorpedo* t = dynamic_cast<WWIISTorpedo*>(w->m_aInFlight[(size_t)i]);
+        ASSERT_NE(nullptr, t);
+        SObject* body = dynamic_cast<SObject*>(t->GetBody());
+        ASSERT_NE(nullptr, body);
+        EXPECT_NEAR(expected[i], body->m_fHeldHeading, 1e-5f) << i;
+        EXPECT_EQ(20.0f, t->m_fSpeed);
+    }
+    EXPECT_EQ(units + 3, m_world->GetUnitCount());
     EXPECT_EQ(0, w->GetReadyGuns());
 }
 
