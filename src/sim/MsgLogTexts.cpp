@@ -59,12 +59,21 @@ bool ConversionLetters(const char* format, char* out, size_t size)
             continue;
         while (*p && std::strchr("-+ #0'", *p))
             ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
+        // A field wider than a whole log text would only make the formatter
+        // count out padding no line can hold.
+        auto fieldFits = [&p]() {
+            long value = 0;
+            for (; *p >= '0' && *p <= '9'; ++p)
+                if ((value = value * 10 + (*p - '0')) > CANNED_TEXT_LENGTH)
+                    return false;
+            return true;
+        };
+        if (!fieldFits())
+            return false;
         if (*p == '.') {
             ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
+            if (!fieldFits())
+                return false;
         }
         if (*p == '*')
             return false;

@@ -73,22 +73,24 @@ TEST(MsgLogFormat, BearingsRoundToFiveDegreesAndNeverReach360)
 TEST_F(CannedTexts, FormatsAreCheckedAgainstTheirArguments)
 {
     m_list.Set(61, "%s at %d");
-    m_list.Set(89, "Depth %d m");
     m_list.Set(91, "Surfaced");
     m_list.Set(113, "%s %d, %d");
     m_list.Set(223, "Resupplied");
-    m_list.Set(224, "%d taken aboard");
+    m_list.Set(224, "%.999999999d taken aboard"); // a field no line can hold
+    m_list.Set(89, "Depth %0000970987798d m"); // nor here
     m_list.Set(62, "Screws at %s"); // a text where a number belongs
     m_list.Set(88, "Course %f"); // a float the log never hands
     m_list.Set(93, "Radio %s"); // an argument the text does not get
     m_list.Set(116, "%s collided"); // one argument short
     Use();
-    EXPECT_EQ(m_replaced, 4);
+    EXPECT_EQ(m_replaced, 6);
     char text[CANNED_TEXT_LENGTH];
     FormatCanned(text, sizeof text, 62, 45);
     EXPECT_STREQ(text, "[62] 45");
     FormatCanned(text, sizeof text, 116, "U-47", "HMS Hood");
     EXPECT_STREQ(text, "[116] U-47 HMS Hood");
+    FormatCanned(text, sizeof text, 224, 3);
+    EXPECT_STREQ(text, "[224] 3");
     FormatCanned(text, sizeof text, 93);
     EXPECT_STREQ(text, "[93]");
     FormatCanned(text, sizeof text, 113, "October", 15, 1943);
