@@ -10,12 +10,14 @@
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "systems/SBombObject.h"
 #include "systems/SDepthChargeObject.h"
 #include "systems/SProjectile.h"
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
+#include "wwii/WWIISBomb.h"
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISDepthCharge.h"
 #include "wwii/WWIISTorpedo.h"
@@ -329,6 +331,11 @@ SProjectile* WWIISAmmoStore::ReadBombAmmo(UProfile* ammo)
     char name[128] = { 0 };
     ReadName(ammo, name, (int)sizeof name);
     SProjectile* p = NewPrototype(11, subtype, name);
+    // The falling body the bomb's copies take theirs from.
+    const float radius = ReadFloatIn(ammo, "AMMUNITION", "Radius", 0.15f, 0.0f, 100.0f);
+    const float mass = ReadFloatIn(ammo, "AMMUNITION", "Mass", 75.0f, 0.0f, 1e6f);
+    if (WWIISBomb* bomb = dynamic_cast<WWIISBomb*>(p))
+        bomb->SetBombBody(new SBombObject(mass, radius));
     ReadDamage(ammo, p, 24.0f, 4.0f);
     return Register(p);
 }

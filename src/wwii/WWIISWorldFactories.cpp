@@ -17,15 +17,18 @@
 #include "world/SUnit.h"
 #include "world/SWorldFatal.h"
 #include "wwii/WWIISAmmoStore.h"
+#include "wwii/WWIISBomb.h"
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISDepthCharge.h"
 #include "wwii/WWIISDirectorDepthCharge.h"
 #include "wwii/WWIISDirectorTorpedo.h"
 #include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISUnit.h"
+#include "wwii/WWIISUnitAircraft.h"
 #include "wwii/WWIISUnitEmplacement.h"
 #include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISUnitVessel.h"
+#include "wwii/WWIISWeaponBomb.h"
 #include "wwii/WWIISWeaponDepthCharge.h"
 #include "wwii/WWIISWeaponTorpedo.h"
 
@@ -45,79 +48,6 @@ SUnit* NewPlainUnit(uint32_t category, int32_t id, const char* name, const char*
         unit->SetPhysicsObject(new SObject(unit, name));
     return unit;
 }
-
-// An aircraft until the war layer's aircraft class lands with its flight
-// bodies: a plain body of the airframe's mass, a propeller plant and flight
-// controls from the plant's system file, so that it flies and has its crew.
-class StandInAircraft : public WWIISUnit
-{
-public:
-    StandInAircraft(int32_t id, const char* name, const char* shortName)
-        : WWIISUnit(UNIT_CAT_AIRCRAFT, id, name, shortName)
-    {
-        SetPhysicsObject(new SObject(this, name));
-    }
-    StandInAircraft(const StandInAircraft& other) = default;
-    SUnit* Clone() override { return new StandInAircraft(*this); }
-
-    using WWIISUnit::Initialize;
-    bool Initialize(UProfile& unitFile) override
-    {
-        float mass = 5000.0f;
-        if (!unitFile.GetFloat("AIRFRAME", "Mass", &mass, 5000.0f) || !(mass > 0.0f) || !std::isfinite(mass))
-            mass = 5000.0f;
-        m_fRadarCrossSection = 10.0f;
-        GetPhysicsObject()->SetMass(mass);
-        GetPhysicsObject()->SetFlags(OBJ_FLAG_BOX);
-        return WWIISUnit::Initialize(unitFile);
-    }
-    bool CreatePropulsion(UProfile& unitFile) override
-    {
-        char type[PROFILE_VALUE_LENGTH];
-        unitFile.GetString("PROPULSION", "Type", type, "", (int)sizeof type);
-        if (strcasecmp(type, "PROPELLOR") != 0) {
-            ReportFault(unitFile, "PROPULSION", "Type", "no propulsion");
-            return false;
-        }
-        SPropulsionAir* plant = new SPropulsionAir(9, this, 1);
-        if (UFileProfile* file = OpenPlantFile(unitFile)) {
-            plant->LoadDefinition(&unitFile, "PROPULSION", file);
-            delete file;
-        }
-        AddSystem(plant);
-        return true;
-    }
-    bool CreateManeuver(UProfile& unitFile) override
-    {
-        SManFlightModel* controls = new SManFlightModel(this);
-        if (UFileProfile* file = OpenPlantFile(unitFile)) {
-            controls->LoadDefinition(&unitFile, "MANEUVER", file);
-            delete file;
-        }
-        AddSystem(controls);
-        return m_pManeuver != nullptr;
-    }
-
-private:
-    static UFileProfile* OpenPlantFile(UProfile& unitFile)
-    {
-        char system[PROFILE_VALUE_LENGTH];
-        if (!unitFile.GetString("PROPULSION", "System", system, "", (int)sizeof system)
-            || !WWIISWorld::IsPlainFileName(system))
-            return nullptr;
-        PPath folder;
-        if (!folder.ToSubFolder("Systems"))
-            return nullptr;
-        char name[PROFILE_VALUE_LENGTH + 8];
-        std::snprintf(name, sizeof name, "%s.DDF", system);
-        UFileProfile* file = new UFileProfile(folder, name);
-        if (!file->Open()) {
-            delete file;
-            return nullptr;
-        }
-        return file;
-    }
-};
 
 } // namespace
 
@@ -143,8 +73,8 @@ SUnit* WWIISWorld::CreateUnit(
         break;
     case UNIT_CAT_AIRCRAFT:
         // Only an aircraft takes the flags: helicopter and VTOL.
-        unit = new StandInAircraft(id, name, shortName);
-        unit->SetControlFlags(controlFlags & (UNIT_CTRL_HELICOPTER | UNIT_CTRL_VTOL));
+        unit = new WWIISUnitAircraft(
+            typeCode, id, name, shortName, controlFlags & (UNIT_CTRL_HELICOPTER | UNIT_CTRL_VTOL));
         break;
     default:
         FatalError(-1, "Unknown unit category.", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
@@ -208,13 +138,16 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
     // The war layer's weapons, directors and stores (ids 31 to 35 and 41 to
     // 44). The torpedo tubes and director (32, 42), the depth-charge racks,
     // throwers and director (33, 35, 41) and the store (44) are the war
-    // layer's own; the turret, bombs and gun director (31, 34, 43) come with
-    // the guns and aircraft issue, and until they land the engine's classes
+    // layer's own, and so is the bomb bay (34); the turret and gun director
+    // (31, 43) come with the guns, and until they land the engine's classes
     // of those ids stand in, so that ships are built and armed.
     SSystem* pSystem = nullptr;
     switch (type) {
     case SYSTEM_ID_GUN_TURRET:
         pSystem = unit ? new SWeaponTurret(unit) : SSystem::CreateByType(type);
+        break;
+    case SYSTEM_ID_BOMB_WEAPON:
+        pSystem = unit ? new WWIISWeaponBomb(unit) : new WWIISWeaponBomb();
         break;
     case SYSTEM_ID_TORPEDO_WEAPON:
         pSystem = unit ? new WWIISWeaponTorpedo(unit) : new WWIISWeaponTorpedo();
@@ -226,9 +159,6 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
         break;
     case SYSTEM_ID_DEPTH_CHARGE_DIRECTOR:
         pSystem = new WWIISDirectorDepthCharge(type, unit, number);
-        break;
-    case SYSTEM_ID_BOMB_WEAPON:
-        pSystem = unit ? new SWeapon2(type, unit) : SSystem::CreateByType(type);
         break;
     case SYSTEM_ID_GUN_DIRECTOR:
         pSystem = unit ? new SWeaponDirector(type, unit, number) : SSystem::CreateByType(type);
@@ -265,6 +195,8 @@ SSystem* WWIISWorld::CloneSystem(SSystem* system, SUnit* unit)
         return new WWIISWeaponDepthCharge(*charges, unit);
     if (WWIISDirectorDepthCharge* director = dynamic_cast<WWIISDirectorDepthCharge*>(system))
         return new WWIISDirectorDepthCharge(*director, unit);
+    if (WWIISWeaponBomb* bay = dynamic_cast<WWIISWeaponBomb*>(system))
+        return new WWIISWeaponBomb(*bay, unit);
     return SWorld::CloneSystem(system, unit);
 }
 
@@ -284,7 +216,13 @@ SProjectile* WWIISWorld::CreateProjectile(uint32_t type)
         charge->m_uType = type;
         return charge;
     }
-    // Shells and bombs get their classes with the guns and aircraft issue;
-    // until then an engine projectile of the type stands in for each.
+    if (IsBombType(type)) {
+        // The ammunition reader gives a prototype its body.
+        WWIISBomb* bomb = new WWIISBomb();
+        bomb->m_uType = type;
+        return bomb;
+    }
+    // Shells get their class with the guns; until then an engine
+    // projectile of the type stands in.
     return new SProjectile(type, 0);
 }
