@@ -43,6 +43,8 @@
 #include "world/SUnitGroup.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISDirectorDepthCharge.h"
+#include "wwii/WWIISUnit.h"
+#include "wwii/WWIISWeaponBomb.h"
 #include "wwii/WWIISWeaponDepthCharge.h"
 
 #include <algorithm>
@@ -98,122 +100,21 @@ public:
     }
 };
 
-// An airframe flown without the war layer's flight model: each step it
-// turns toward its held heading at the unit's turn rate, pitches toward its
-// held pitch (or, holding a height, climbs or descends toward it, at most 10
-// degrees; else flies level) and runs along its nose at the speed its
-// throttle gives. The world's own kinematic update would level the nose.
-class FlownAirframe : public SObject
+// The war layer's world (its factories make the units loaded from the
+// game's files), timing its AI passes.
+class BattleWorld : public BundledWorld
 {
 public:
-    explicit FlownAirframe(SUnit* unit)
-        : SObject(unit, "airframe")
+    // Moves the simulation clock to t (no frame stepping).
+    void SetNow(double t)
     {
+        m_dClock = t;
+        m_fAccumulator = 0.0f;
     }
-    SObject* Clone() override { return new FlownAirframe(*this); }
-    void TrackTargets() override { }
-    void StepKinematic(float dt) override
-    {
-        SUnit* u = GetUnit();
-        if (!m_bFlying) {
-            m_fHeading = GetHeading(false);
-            m_fPitch = 0.0f;
-            m_bFlying = true;
-        }
-        const uint32_t f = GetFlags();
-        float pitch = 0.0f;
-        if (f & OBJ_FLAG_HOLD_PITCH)
-            pitch = m_fHeldPitch;
-        else if (f & OBJ_FLAG_HOLD_DEPTH)
-            pitch = std::max(-MAX_CLIMB, std::min(MAX_CLIMB, (GetLocalPosition().y - m_fHeldDepth) / 500.0f));
-        const SManeuver* controls = u ? static_cast<const SManeuver*>(u->m_pManeuver) : nullptr;
-        const float yaw = controls && controls->GetControlRate(0) > 0.0f ? controls->GetControlRate(0) : 0.2f;
-        const float pitchRate
-            = controls && controls->GetControlRate(1) > 0.0f ? controls->GetControlRate(1) : 0.3f;
-        if (f & OBJ_FLAG_HOLD_HEADING)
-            m_fHeading = Toward(m_fHeading, m_fHeldHeading, yaw * dt);
-        m_fPitch = Toward(m_fPitch, pitch, pitchRate * dt);
-        float speed = MIN_SPEED;
-        if (SPropulsion* p = u ? static_cast<SPropulsion*>(u->GetPropulsion()) : nullptr)
-            speed = std::max(MIN_SPEED, p->GetThrottle() * u->m_fMaxSpeed);
-        // The body's angles are not heading and pitch: a few corrections put
-        // the nose where it is asked.
-        float angle = m_fPitch;
-        for (int i = 0; i < 4; ++i) {
-            SetOrientation(RVector3(angle, m_fHeading, 0.0f));
-            angle += m_fPitch - GetPitch(false);
-        }
-        RVector3 forward;
-        GetForwardVector(forward, false);
-        const RVector3 old = GetVelocity(false);
-        SetVelocity(forward * speed);
-        m_vMeanVelocity = (old + GetVelocity(false)) * 0.5f;
-        SetAngularVelocity(RVector3());
-    }
-
-    static constexpr float MAX_CLIMB = 0.17453292f;
-    static constexpr float MIN_SPEED = 60.0f;
-
-private:
-    static float Toward(float from, float to, float step)
-    {
-        const float d = AIObject::WrapPi(to - from);
-        return from + std::max(-step, std::min(step, d));
-    }
-    bool m_bFlying = false;
-    float m_fHeading = 0.0f;
-    float m_fPitch = 0.0f;
-};
-
-// A dive bomber's bombs, as far as the pilot uses them: always ready, and
-// the moment of the release and the body's position and velocity then are
-// noted (the bombs themselves belong to the war layer).
-class BattleBombs : public SWeapon
-{
-public:
-    explicit BattleBombs(SUnit* unit)
-        : SWeapon(34, unit)
-    {
-    }
-    int CountLoadedRounds(uint32_t) override { return m_bReleased ? 0 : 2; }
-    bool CanFire(int) override { return !m_bReleased; }
-    void FireSalvo(int, float) override
-    {
-        m_bReleased = true;
-        SObject* body = m_pUnit ? m_pUnit->GetPhysicsObject() : nullptr;
-        if (!body)
-            return;
-        m_at = body->GetLocalPosition();
-        m_velocity = body->GetVelocity(false);
-        m_dTime = g_pWorld ? g_pWorld->GetTime() : 0.0;
-    }
-    // Seconds the bombs fall from the release to the sea.
-    float FallTime() const
-    {
-        const float up = m_velocity.y;
-        const float g = 9.81f;
-        return (up + std::sqrt(up * up + 2.0f * g * std::max(0.0f, m_at.y))) / g;
-    }
-    // Where they strike the sea.
-    RVector3 Impact() const
-    {
-        const float t = FallTime();
-        return RVector3(m_at.x + m_velocity.x * t, 0.0f, m_at.z + m_velocity.z * t);
-    }
-    bool m_bReleased = false;
-    RVector3 m_at;
-    RVector3 m_velocity;
-    double m_dTime = 0.0;
-};
-
-// The test world, timing its AI passes.
-class BattleWorld : public TestWorld
-{
-public:
     void UpdateAI() override
     {
         const auto start = std::chrono::steady_clock::now();
-        TestWorld::UpdateAI();
+        BundledWorld::UpdateAI();
         m_dAISeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++m_nAIPasses;
     }
@@ -343,9 +244,9 @@ public:
     }
 
     double Now() const { return m_now; }
-    BattleBombs* Bombs(const SUnit* aircraft) const
+    WWIISWeaponBomb* Bombs(const SUnit* aircraft) const
     {
-        for (BattleBombs* b : m_bombs)
+        for (WWIISWeaponBomb* b : m_bombs)
             if (b->GetUnit() == aircraft)
                 return b;
         return nullptr;
@@ -379,7 +280,7 @@ public:
     std::vector<SUnit*> m_submarines;
     std::vector<SUnit*> m_aircraft;
     // The bombs of each aircraft on a flown airframe.
-    std::vector<BattleBombs*> m_bombs;
+    std::vector<WWIISWeaponBomb*> m_bombs;
     std::vector<SUnit*> m_units;
     BattleShell m_shell;
 
@@ -686,6 +587,70 @@ private:
         return u;
     }
 
+    // A dive bomber of the test's own making: a plain body turned by the
+    // world's kinematic step, a plant and controls, lookouts.
+    SUnit* Airframe(float x, float y, float z)
+    {
+        SUnit* u = new SUnit(UNIT_CAT_AIRCRAFT, NextId(), "dive bomber", "dive bomber");
+        u->m_uType = 0xC04000;
+        SObject* body = new SObject(u, "airframe");
+        u->SetPhysicsObject(body);
+        u->m_nCrewComplement = u->m_nCrew = 2;
+        u->m_fMaxSpeed = 110.0f;
+        u->m_fMaxYawRate = 0.3f;
+        body->SetMass(4000.0f);
+        body->SetBoundingBox(-7, -1, -5, 7, 2, 5);
+        body->SetGroundElevation(-3000.0f);
+        u->SetSide(AXIS);
+        u->AddSystem(new SPlot(u));
+        u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        u->AddSystem(new SPropulsionAir(1, u, 1));
+        u->AddSystem(new SManeuver(1, u));
+        AddSensor(u, new SSensorLookout(u));
+        Place(u, x, y, z, m_setup.heading);
+        u->Initialize();
+        return u;
+    }
+
+    // The game's Liberator, built from its unit file in the staged game as a
+    // mission builds it: its flight body, plant and controls, sensors, and
+    // the bomb bay loaded with 500 lb bombs. Null when it does not load.
+    SUnit* Liberator(float x, float y, float z)
+    {
+        if (!m_models)
+            m_models.reset(new HeadlessModels());
+        StagedHome home;
+        PPath folder;
+        folder.ToSubFolder("Units");
+        UFileProfile profile(folder, "Liberator.UDF");
+        if (!profile.Open())
+            return nullptr;
+        const int32_t id = NextId();
+        SUnit* u = m_world->CreateUnitFromDefinition(&profile, id, "Liberator", "Liberator");
+        WWIISUnit* unit = dynamic_cast<WWIISUnit*>(u);
+        if (!unit || !unit->Initialize(profile)) {
+            delete u;
+            return nullptr;
+        }
+        u->GetPhysicsObject()->SetGroundElevation(-3000.0f);
+        u->SetSide(AXIS);
+        u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        if (!u->GetPlot())
+            u->AddSystem(new SPlot(u));
+        for (SSystem* w = u->m_pWeapons; w; w = w->GetNext())
+            if (WWIISWeaponBomb* bay = dynamic_cast<WWIISWeaponBomb*>(w))
+                m_bombs.push_back(bay);
+        Place(u, x, y, z, m_setup.heading);
+        // In the air at cruising speed, as a mission puts an aircraft.
+        SObject* body = u->GetPhysicsObject();
+        RVector3 forward;
+        body->GetForwardVector(forward, false);
+        body->SetVelocity(forward * (0.8f * u->m_fMaxSpeed));
+        if (SPropulsion* plant = static_cast<SPropulsion*>(u->GetPropulsion()))
+            plant->SetThrottle(0.8f);
+        return u;
+    }
+
     void BuildFlight()
     {
         const ConvoyBattleSetup& s = m_setup;
@@ -697,39 +662,11 @@ private:
             m_flight = flight;
         const RVector3 astern = m_origin + Along(s.heading + 3.1415927f, s.aircraftRange);
         for (int i = 0; i < s.aircraft; ++i) {
-            SUnit* u = new SUnit(UNIT_CAT_AIRCRAFT, NextId(), "dive bomber", "dive bomber");
-            u->m_uType = 0xC04000;
-            SObject* body = s.flownAircraft ? new FlownAirframe(u) : new SObject(u, "airframe");
-            u->SetPhysicsObject(body);
-            u->m_nCrewComplement = u->m_nCrew = 2;
-            u->m_fMaxSpeed = 110.0f;
-            u->m_fMaxYawRate = 0.3f;
-            body->SetMass(4000.0f);
-            body->SetBoundingBox(-7, -1, -5, 7, 2, 5);
-            body->SetGroundElevation(-3000.0f);
-            u->SetSide(AXIS);
-            u->AddSystem(new SPlot(u));
-            u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
-            u->AddSystem(new SPropulsionAir(1, u, 1));
-            if (s.flownAircraft) {
-                // Flight controls with the rates the pilot plans its turns
-                // and its push-over with: yaw, pitch and roll.
-                SManeuver* controls = new SManFlightModel(u);
-                controls->m_aControlRate[0] = 0.2f;
-                controls->m_aControlRate[1] = 0.3f;
-                controls->m_aControlRate[2] = 1.0f;
-                u->AddSystem(controls);
-            } else {
-                u->AddSystem(new SManeuver(1, u));
-            }
-            AddSensor(u, new SSensorLookout(u));
-            if (s.flownAircraft) {
-                BattleBombs* bombs = new BattleBombs(u);
-                u->AddSystem(bombs);
-                m_bombs.push_back(bombs);
-            }
-            Place(u, (float)astern.x + 200.0f * (float)i, s.aircraftHeight, (float)astern.z, s.heading);
-            u->Initialize();
+            const float x = (float)astern.x + 200.0f * (float)i;
+            SUnit* u = s.flownAircraft ? Liberator(x, s.aircraftHeight, (float)astern.z)
+                                       : Airframe(x, s.aircraftHeight, (float)astern.z);
+            if (!u)
+                continue;
             u->SetKinematicPhysics();
             m_world->AddUnit(u);
             SWorld::AssignUnitToGroup(u, flight, AXIS, i == 0);
@@ -763,6 +700,7 @@ private:
     int32_t NextGroupId() { return ++m_nLastGroupId; }
 
     ConvoyBattleSetup m_setup;
+    std::unique_ptr<HeadlessModels> m_models;
     std::unique_ptr<BattleWorld> m_world;
     std::unique_ptr<SEnviroMgr> m_enviro;
     AIFactory m_factory;
