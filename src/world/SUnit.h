@@ -229,9 +229,6 @@ public:
 int RollDice(int n);
 // Destroys a chain of systems.
 void DeleteSystemChain(SSystem* first);
-// Time since the last weapon pass: the gun turrets read it before they fire
-// and set it back to 0 when they have fired.
-extern float g_fWeaponPassTime;
 
 // One simulated platform: it owns its body, its systems and its AI object.
 class SUnit

@@ -28,8 +28,6 @@
 #include <cmath>
 #include <limits>
 
-float g_fWeaponPassTime = 100.0f;
-
 namespace {
 
 const float c_fPi = 3.14159265f;
@@ -561,7 +559,8 @@ void SUnit::UpdateSystems(float dt)
 
 void SUnit::UpdateWeapons(float dt)
 {
-    g_fWeaponPassTime += dt;
+    if (g_pWorld)
+        g_pWorld->m_fGunEffectTime += dt;
     const double now = Now();
     const uint32_t busy = WEAPON_FLAG_ELEVATING | WEAPON_FLAG_TRAINING | WEAPON_FLAG_FIRING;
     ForEachInChain<SWeapon>(m_pWeapons, [&](SWeapon* w) {

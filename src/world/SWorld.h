@@ -334,6 +334,11 @@ public:
     float m_fFireSpreadChance = 0.25f; // the chance of that explosion in half an hour
     int32_t m_nControllerSettingA = 1; // two whole-number settings of the controller's own
     int32_t m_nControllerSettingB = 1;
+    // The rounds every gun mount's bursts fired since their firing was last
+    // shown, and the time the units' weapon passes ran since then: common
+    // to all mounts of all units.
+    int32_t m_nGunRoundsPending = 0;
+    float m_fGunEffectTime = 0.0f;
     double m_dOriginX = 0.0;
     double m_dOriginY = 0.0;
     double m_dOriginZ = 0.0;

@@ -13,6 +13,7 @@
 #include "systems/SBombObject.h"
 #include "systems/SDepthChargeObject.h"
 #include "systems/SProjectile.h"
+#include "systems/SShellObject.h"
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -20,6 +21,7 @@
 #include "wwii/WWIISBomb.h"
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISDepthCharge.h"
+#include "wwii/WWIISShell.h"
 #include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISWorld.h"
@@ -265,17 +267,39 @@ SProjectile* WWIISAmmoStore::ReadShellAmmo(UProfile* ammo)
 
     char name[128] = { 0 };
     ReadName(ammo, name, (int)sizeof name);
+    const float radius = ReadFloatIn(ammo, "AMMUNITION", "Radius", 0.05f, 0.0f, 100.0f);
+    const float mass = ReadFloatIn(ammo, "AMMUNITION", "Mass", 0.5f, 0.0f, 1e6f);
     const float range = ReadFloatIn(ammo, "AMMUNITION", "Range", 1000.0f, 0.0f, 1e7f);
     float speed = ReadFloatIn(ammo, "AMMUNITION", "Speed", 200.0f, 0.0f, 1e5f);
     // At least the muzzle speed that carries the shell its range at 45 degrees.
     speed = std::fmax(speed, std::sqrt(c_fGravity * range));
 
-    SProjectile* p = NewPrototype(type, subtype, name);
-    p->m_aRange[0] = range;
-    p->m_aRange[1] = range * 0.5f;
-    p->m_fSpeed = speed;
-    ReadDamage(ammo, p, 5.0f, 2.0f);
-    return Register(p);
+    SShellObject* body = new SShellObject(mass, radius);
+    body->m_fRateOfFall = ReadFloatIn(ammo, "AMMUNITION", "RateOfFall", 25.0f, 0.0f, 1e4f);
+    WWIISShell* shell = new WWIISShell(type, subtype, name, name, body);
+    shell->m_aRange[SProjectile::RANGE_SURFACE] = range;
+    shell->m_aRange[SProjectile::RANGE_AIR] = range * 0.5f;
+    shell->m_fSpeed = speed;
+    shell->m_fFuseAltitude = ReadFloatIn(ammo, "AMMUNITION", "FuseAltitude", 500.0f, 0.0f, 1e5f);
+    ReadDamage(ammo, shell, 5.0f, 2.0f);
+    shell->m_fFullDamage = shell->m_fDamagePoints;
+    shell->m_fReducedDamage = 0.5f * shell->m_fDamagePoints;
+    // Only the chances the file names replace the shell's own.
+    const struct
+    {
+        const char* key;
+        float* value;
+    } chances[] = {
+        { "LongSurfaceHitProbability", &shell->m_fLongSurfaceHitProbability },
+        { "ShortSurfaceHitProbability", &shell->m_fShortSurfaceHitProbability },
+        { "LongAirHitProbability", &shell->m_fLongAirHitProbability },
+        { "ShortAirHitProbability", &shell->m_fShortAirHitProbability },
+    };
+    char value[PROFILE_VALUE_LENGTH];
+    for (const auto& c : chances)
+        if (ammo->GetString("AMMUNITION", c.key, value, "", (int)sizeof value))
+            *c.value = ReadFloatIn(ammo, "AMMUNITION", c.key, *c.value, 0.0f, 1.0f);
+    return Register(shell);
 }
 
 SProjectile* WWIISAmmoStore::ReadDepthChargeAmmo(UProfile* ammo)

@@ -22,6 +22,8 @@
 #include "wwii/WWIISDepthCharge.h"
 #include "wwii/WWIISDirectorDepthCharge.h"
 #include "wwii/WWIISDirectorTorpedo.h"
+#include "wwii/WWIISDirectorTurret.h"
+#include "wwii/WWIISShell.h"
 #include "wwii/WWIISTorpedo.h"
 #include "wwii/WWIISUnit.h"
 #include "wwii/WWIISUnitAircraft.h"
@@ -31,6 +33,7 @@
 #include "wwii/WWIISWeaponBomb.h"
 #include "wwii/WWIISWeaponDepthCharge.h"
 #include "wwii/WWIISWeaponTorpedo.h"
+#include "wwii/WWIISWeaponTurret.h"
 
 #include <cmath>
 #include <cstdio>
@@ -144,7 +147,7 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
     SSystem* pSystem = nullptr;
     switch (type) {
     case SYSTEM_ID_GUN_TURRET:
-        pSystem = unit ? new SWeaponTurret(unit) : SSystem::CreateByType(type);
+        pSystem = unit ? new WWIISWeaponTurret(unit) : new WWIISWeaponTurret();
         break;
     case SYSTEM_ID_BOMB_WEAPON:
         pSystem = unit ? new WWIISWeaponBomb(unit) : new WWIISWeaponBomb();
@@ -161,7 +164,9 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
         pSystem = new WWIISDirectorDepthCharge(type, unit, number);
         break;
     case SYSTEM_ID_GUN_DIRECTOR:
-        pSystem = unit ? new SWeaponDirector(type, unit, number) : SSystem::CreateByType(type);
+        pSystem = unit ? new WWIISDirectorTurret(type, unit, number) : new WWIISDirectorTurret();
+        if (!unit)
+            pSystem->m_uType = type;
         break;
     case SYSTEM_ID_TORPEDO_DIRECTOR:
         pSystem = unit ? new WWIISDirectorTorpedo(type, unit, number) : new WWIISDirectorTorpedo();
@@ -197,6 +202,10 @@ SSystem* WWIISWorld::CloneSystem(SSystem* system, SUnit* unit)
         return new WWIISDirectorDepthCharge(*director, unit);
     if (WWIISWeaponBomb* bay = dynamic_cast<WWIISWeaponBomb*>(system))
         return new WWIISWeaponBomb(*bay, unit);
+    if (WWIISWeaponTurret* mount = dynamic_cast<WWIISWeaponTurret*>(system))
+        return new WWIISWeaponTurret(*mount, unit);
+    if (WWIISDirectorTurret* director = dynamic_cast<WWIISDirectorTurret*>(system))
+        return new WWIISDirectorTurret(*director, unit);
     return SWorld::CloneSystem(system, unit);
 }
 
@@ -222,7 +231,12 @@ SProjectile* WWIISWorld::CreateProjectile(uint32_t type)
         bomb->m_uType = type;
         return bomb;
     }
-    // Shells get their class with the guns; until then an engine
+    if (IsShellType(type)) {
+        WWIISShell* shell = new WWIISShell();
+        shell->m_uType = type;
+        return shell;
+    }
+    // Any other kind: an engine
     // projectile of the type stands in.
     return new SProjectile(type, 0);
 }

@@ -263,10 +263,10 @@ TEST_F(UnitUpdateTest, TheWeaponPassRunsTheWeaponsThatNeedIt)
         if (k.inFlight)
             w->Launch(&shell);
         u->AddSystem(w);
-        const float before = g_fWeaponPassTime;
+        const float before = m_world->m_fGunEffectTime;
         u->UpdateWeapons(0.125f);
         EXPECT_EQ(w->m_nPasses, k.passes) << k.flags;
-        EXPECT_FLOAT_EQ(g_fWeaponPassTime, before + 0.125f);
+        EXPECT_FLOAT_EQ(m_world->m_fGunEffectTime, before + 0.125f);
         w->m_aInFlight.clear();
         u->m_pWeapons = nullptr;
         u->DiscardSystem(w);
