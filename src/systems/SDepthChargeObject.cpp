@@ -194,6 +194,16 @@ int SDepthChargeObject::Load(PFile* file)
         if (!scope.Failed()
             && !std::all_of(std::begin(values), std::end(values), [](float v) { return std::isfinite(v); }))
             STATE_READ_FAULT(file, "depth-charge flight value that is not a number");
+        // No charge is thrown faster than a shell, from higher than an
+        // aircraft flies or from beyond the theatre.
+        const RVector3& at = m_vLocalPos;
+        if (!scope.Failed()
+            && (std::fabs(horizontal) > MAX_FLIGHT_SPEED || std::fabs(vertical) > MAX_FLIGHT_SPEED
+                || std::fabs(height) > MAX_FLIGHT_REACH || std::fabs(direction.x) > 1.001f
+                || std::fabs(direction.y) > 1.001f || std::fabs(direction.z) > 1.001f || !(time >= 0.0f)
+                || time > MAX_FLIGHT_TIME || std::fabs(at.x) > MAX_FLIGHT_REACH
+                || std::fabs(at.y) > MAX_FLIGHT_REACH || std::fabs(at.z) > MAX_FLIGHT_REACH))
+            STATE_READ_FAULT(file, "depth-charge flight beyond what a charge can fly");
         if (scope.Failed()) {
             LogPrintf("Depth-charge block refused: %s\n", scope.GetError());
             failed = true;
@@ -208,8 +218,9 @@ int SDepthChargeObject::Load(PFile* file)
     m_fInitialVerticalSpeed = vertical;
     m_fLaunchHeight = height;
     m_vDirection = direction;
-    // A charge that does not sink would never go off.
-    m_fSinkRate = std::clamp((float)sink / 32767.0f * MAX_SINK_RATE, 0.1f, MAX_SINK_RATE);
+    // The middle of the saved step, so that the charge saves again to the
+    // same word; a charge that does not sink would never go off.
+    m_fSinkRate = std::clamp(((float)sink + 0.5f) / 32767.0f * MAX_SINK_RATE, 0.1f, MAX_SINK_RATE);
     m_fTimeToSurface = time;
     return n;
 }

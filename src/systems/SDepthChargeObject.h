@@ -14,6 +14,11 @@ public:
     static constexpr float GRAVITY = 9.8f;
     // The sink rate is saved as a 16-bit fraction of this.
     static constexpr float MAX_SINK_RATE = 20.0f;
+    // What a saved flight may hold: speeds (m/s), heights and places (m)
+    // and the time to the sea (s).
+    static constexpr float MAX_FLIGHT_SPEED = 2000.0f;
+    static constexpr float MAX_FLIGHT_REACH = 1.0e7f;
+    static constexpr float MAX_FLIGHT_TIME = 1000.0f;
 
     SDepthChargeObject();
     SDepthChargeObject(float mass, float radius);

@@ -365,6 +365,10 @@ int WWIISDepthCharge::Load(PFile* file)
                 n += ReadBigEndian(file, &when);
             if (!scope.Failed() && !std::isfinite(when))
                 STATE_READ_FAULT(file, "depth-charge detonation time that is not a number");
+            // No charge is on its way longer than it takes the slowest to
+            // sink to the deepest setting.
+            if (!scope.Failed() && !(m_fTimeOfFlight >= -1.0f && m_fTimeOfFlight <= MAX_TIME_IN_FLIGHT))
+                STATE_READ_FAULT(file, "depth charge longer on its way than any sinks");
             n = STATE_READ_SIZE(file, n);
         }
         if (scope.Failed()) {

@@ -27,6 +27,8 @@ class WWIISDepthCharge : public SProjectile
 public:
     // Units within this distance of the blast have their sonars deafened.
     static constexpr float DEAFENING_RANGE = 2000.0f;
+    // Seconds a saved charge may have been on its way: 32767 m at 0.1 m/s.
+    static constexpr float MAX_TIME_IN_FLIGHT = 330000.0f;
 
     WWIISDepthCharge();
     // The prototype of a kind: it takes the body, which gets the sink rate.
