@@ -38,16 +38,19 @@ void Regenerate()
 PClock::PClock()
     : m_uStartTick(port::GetTickCount())
 {
-    SeedRandom(port::GetCalendarTime());
+    SeedRandom(GetStartSeed());
 }
 
 bool PClock::c_bStepped = false;
 double PClock::c_dSteppedMs = 0.0;
+uint32_t PClock::c_uSteppedSeed = 0;
 
 uint32_t PClock::GetElapsed() const
 {
+    // Thirty steps of 1/30 s add up to a hair under 1000 ms in binary: a
+    // nanosecond's slack keeps whole seconds whole.
     if (c_bStepped)
-        return static_cast<uint32_t>(static_cast<uint64_t>(c_dSteppedMs));
+        return static_cast<uint32_t>(static_cast<uint64_t>(c_dSteppedMs + 1.0e-6));
     return port::GetTickCount() - m_uStartTick;
 }
 
@@ -55,6 +58,17 @@ void PClock::SetStepped(bool stepped)
 {
     c_bStepped = stepped;
     c_dSteppedMs = 0.0;
+    c_uSteppedSeed = 0;
+}
+
+void PClock::SetSteppedSeed(uint32_t seed)
+{
+    c_uSteppedSeed = seed;
+}
+
+uint32_t PClock::GetStartSeed()
+{
+    return c_bStepped ? c_uSteppedSeed : port::GetCalendarTime();
 }
 
 void PClock::Step(double seconds)

@@ -20,10 +20,16 @@ public:
     static void SetStepped(bool stepped);
     static bool IsStepped() { return c_bStepped; }
     static void Step(double seconds);
+    // The seed the random generators start from when a clock is made: the
+    // calendar time, or in a stepped run the runner's own seed (so two runs
+    // with one seed draw the same numbers). Cleared by SetStepped.
+    static void SetSteppedSeed(uint32_t seed);
+    static uint32_t GetStartSeed();
 
 private:
     static bool c_bStepped;
     static double c_dSteppedMs;
+    static uint32_t c_uSteppedSeed;
 };
 
 extern PClock* g_pClock;

@@ -68,7 +68,7 @@ bool PGame::Initialize()
     CreatePtrMgr();
     g_pClock = new PClock;
     g_pDialogState = new IDialogState;
-    port::CrtSeedRandom(port::GetCalendarTime());
+    port::CrtSeedRandom(PClock::GetStartSeed());
 
     if (!InitDisplay()) {
         LogPrintf("PGame::Initialize() - Display initialization failed\n");

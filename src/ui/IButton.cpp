@@ -478,7 +478,8 @@ void IButton::Press()
         SetPressed(true);
     if (g_pTopHandler != nullptr)
         g_pTopHandler->DoUpdate();
-    if (g_pClock != nullptr) {
+    // A stepped clock stands still within a frame: waiting on it would never end.
+    if (g_pClock != nullptr && !PClock::IsStepped()) {
         const uint32_t start = g_pClock->GetElapsed();
         while (g_pClock->GetElapsed() - start < BUTTON_PRESS_TIME) { }
     }

@@ -103,3 +103,35 @@ TEST(Clock, ElapsedSurvivesAWrapOfTheTickCounter)
     EXPECT_LT(elapsed, 300u + 3600u * 1000u);
     port::SetTickOffsetForTests(0);
 }
+
+TEST(Clock, SteppedClockRunsOnlyByItsStepsAndSeedsFromTheRunnersSeed)
+{
+    PClock::SetStepped(true);
+    PClock::SetSteppedSeed(1943);
+    PClock clock;
+    int drawn[4];
+    for (int& value : drawn)
+        value = GetRandom();
+    SeedRandom(1943);
+    for (int value : drawn)
+        EXPECT_EQ(GetRandom(), value);
+
+    // The real counter moving on changes nothing; steps add up below the
+    // millisecond and a step back is refused.
+    port::SetTickOffsetForTests(5000);
+    EXPECT_EQ(clock.GetElapsed(), 0u);
+    for (int frame = 0; frame < 30; ++frame)
+        PClock::Step(1.0 / 30.0);
+    EXPECT_EQ(clock.GetElapsed(), 1000u);
+    PClock::Step(-5.0);
+    EXPECT_EQ(clock.GetElapsed(), 1000u);
+    port::SetTickOffsetForTests(0);
+
+    // Leaving the stepped mode forgets the runner's time and seed.
+    PClock::SetStepped(false);
+    EXPECT_FALSE(PClock::IsStepped());
+    PClock::SetStepped(true);
+    EXPECT_EQ(PClock::GetStartSeed(), 0u);
+    EXPECT_EQ(clock.GetElapsed(), 0u);
+    PClock::SetStepped(false);
+}
