@@ -91,7 +91,7 @@ bool AllowedWhileSuspended(intptr_t module)
 // The boat's depth is above its awash depth: the deck can be manned.
 bool DeckAbove(const CSubControl* control)
 {
-    return control->GetDepth() < control->m_fAwashDepth;
+    return control->GetReferenceDepth() < control->m_fAwashDepth;
 }
 
 } // namespace
@@ -163,11 +163,11 @@ bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
         break;
     case KEY_SCROLL:
         module = MODULE_SONAR;
-        allowed = boat != nullptr && boat->m_bHasSonar;
+        allowed = boat != nullptr && boat->HasSonar();
         break;
     case KEY_PAUSE:
         module = MODULE_RADAR;
-        allowed = boat != nullptr && boat->m_bHasRadar && DeckAbove(boat);
+        allowed = boat != nullptr && boat->HasRadar() && DeckAbove(boat);
         break;
     case KEY_NUMLOCK:
         module = MODULE_CAPTAIN;
@@ -194,7 +194,7 @@ bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
         return true;
     }
     case KEY_GRAVE:
-        if (ctrl && g_pSubControl != nullptr && g_pSubControl->m_bCheat) {
+        if (ctrl && CSubControl::IsDeveloperSwitchOn()) {
             m_nForcedOutcome = shift ? 2 : 1;
             ShowResults();
         }

@@ -262,6 +262,16 @@ bool CKV2Sim::LoadScenario()
     ini.Close();
 
     g_pSubControl = new CSubControl(m_pTestUnit, m_pScene);
+    if (const char* missing = g_pSubControl->GetMissingPart()) {
+        // The player's unit comes from outside data: a boat without what
+        // it must have refuses the mission instead of ending the program.
+        LogPrintf("CKV2Sim::LoadScenario() - the player's unit cannot be commanded (%s)\n", missing);
+        m_bQuitAfterMessage = true;
+        char text[160];
+        std::snprintf(text, sizeof(text), "The player's boat cannot be commanded: %s.", missing);
+        ShowMessage("MError.DSF", text);
+        return false;
+    }
     g_pNavalGrid = new CNavalGrid;
 
     LoadEnvironment(folder, fileName);

@@ -390,7 +390,7 @@ void CMsgLog::UpdateStationBar()
             bar.EnableButton(n, n == MODULE_CHARTS || n == MODULE_EXTERNAL);
         return;
     }
-    const float depth = boat.GetDepth();
+    const float depth = boat.GetReferenceDepth();
     const float awash = boat.m_fAwashDepth;
     const int32_t module = CurrentModule();
     if (depth < awash) {
@@ -398,7 +398,7 @@ void CMsgLog::UpdateStationBar()
         bar.EnableButton(MODULE_MACHINE_GUNS, boat.m_nMGCnt > 0);
         bar.EnableButton(MODULE_UZO, true);
         bar.EnableButton(MODULE_BRIDGE, true);
-        bar.EnableButton(MODULE_RADAR, boat.m_bHasRadar);
+        bar.EnableButton(MODULE_RADAR, boat.HasRadar());
     } else if (depth > awash + 1.5f) {
         for (int32_t n : { MODULE_DECK_GUN, MODULE_MACHINE_GUNS, MODULE_UZO, MODULE_BRIDGE, MODULE_RADAR })
             bar.EnableButton(n, false);
@@ -415,7 +415,7 @@ void CMsgLog::UpdateStationBar()
     bar.EnableButton(MODULE_TORPEDO, boat.m_nTubeCnt > 0);
     bar.EnableButton(MODULE_TORPEDO_LOAD, boat.m_nTubeCnt > 0);
     bar.EnableButton(MODULE_EXTERNAL, g_realism.IsSet(CRealismSettings::EXTERNAL_VIEW));
-    bar.EnableButton(MODULE_SONAR, boat.m_bHasSonar);
+    bar.EnableButton(MODULE_SONAR, boat.HasSonar());
 }
 
 void CMsgLog::DoUpdate()
