@@ -471,12 +471,13 @@ int RunScenario(const CRunnerArgs& args, FILE* out, FILE* err)
     const double simulated = figures.missionEnd - figures.missionStart;
     char summary[1024];
     std::snprintf(summary, sizeof(summary),
+        "mission start seconds %.1f\n"
         "mission seconds %.1f\n"
         "game state %d\n"
         "compression requested %d reached %d\n"
         "units %d, state digest %08x\n",
-        figures.missionEnd, static_cast<int>(gameState), static_cast<int>(args.compression),
-        static_cast<int>(figures.levelReached),
+        figures.missionStart, figures.missionEnd, static_cast<int>(gameState),
+        static_cast<int>(args.compression), static_cast<int>(figures.levelReached),
         static_cast<int>(std::count(figures.state.begin(), figures.state.end(), '\n')),
         static_cast<unsigned>(Digest(figures.state)));
     char speed[512];

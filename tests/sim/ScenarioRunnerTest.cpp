@@ -300,6 +300,7 @@ TEST(ScenarioRunner, PlaysTheConvoyMissionToItsLimitTheSameWayTwice)
         EXPECT_NE(out.find(" course 270: not available yet\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" save RunnerPatrol: saved\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" crashdive: not available yet\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("mission start seconds 0.0\n"), std::string::npos) << out;
         EXPECT_NE(out.find("mission seconds 12"), std::string::npos) << out;
         EXPECT_NE(out.find("simulated seconds per real second "), std::string::npos) << out;
         EXPECT_NE(out.find("peak RSS "), std::string::npos) << out;
@@ -320,4 +321,11 @@ TEST(ScenarioRunner, PlaysTheConvoyMissionToItsLimitTheSameWayTwice)
             EXPECT_EQ(state, firstState);
         }
     }
+
+    // The saved game goes on from the mission time it was saved at.
+    const RunResult resumed = RunRunner(folder,
+        { "--limit", "40", folder / "first/data/kelvane/Save/Games/RunnerPatrol.gam", folder / "resumed" });
+    ASSERT_EQ(resumed.status, RUNNER_OK) << resumed.err << resumed.out;
+    EXPECT_NE(resumed.out.find("mission start seconds 2"), std::string::npos) << resumed.out;
+    EXPECT_NE(resumed.out.find("mission seconds 40"), std::string::npos) << resumed.out;
 }
