@@ -248,9 +248,14 @@ bool CKV2Sim::LoadScenario()
         }
     }
 
+    // A scenario file or saved game that gives the player no boat is bad
+    // outside data: the load fails, the program does not.
     m_pTestUnit = g_pWorld->GetPlayerUnit();
-    if (m_pTestUnit == nullptr)
-        FatalError(-1, "m_pTestUnit == 0", __LINE__, __FILE__, __TIMESTAMP__);
+    if (m_pTestUnit == nullptr) {
+        LogPrintf("CKV2Sim::LoadScenario() - %s gives the player no unit\n", fileName);
+        ini.Close();
+        return false;
+    }
 
     if (SObject* body = m_pTestUnit->GetPhysicsObject()) {
         SGeoPosition position;

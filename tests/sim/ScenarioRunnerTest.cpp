@@ -254,6 +254,7 @@ TEST(ScenarioRunner, RefusesWhatItCannotRunWithAnExitCodeAndAMessage)
     TempFolder folder;
     folder.Write("bad.txt", "0 compression 32\n10 steer 90\n");
     folder.Write("results-file", "");
+    folder.Write("Empty.SDF", "not a scenario\n");
     const struct
     {
         std::vector<std::string> args;
@@ -271,6 +272,8 @@ TEST(ScenarioRunner, RefusesWhatItCannotRunWithAnExitCodeAndAMessage)
         { { "--orders", folder / "missing.txt", "ConvoyBiscay", folder / "r" }, RUNNER_BAD_SCRIPT,
             "missing.txt: " },
         { { "ConvoyBiscay", folder / "results-file" }, RUNNER_BAD_ARGUMENT, "the results folder" },
+        // A scenario that gives the player no boat fails its load.
+        { { folder / "Empty.SDF", folder / "r" }, RUNNER_LOAD_FAILED, "Empty.SDF did not load" },
     };
     for (const auto& c : cases) {
         const RunResult result = RunRunner(folder, c.args);
