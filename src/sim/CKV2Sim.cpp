@@ -390,7 +390,6 @@ void CKV2Sim::DoTerminate()
     CloseModule();
     delete m_pViewList;
     m_pViewList = nullptr;
-    g_pSubControl = nullptr;
     DeleteMissionObjects();
 
     ICmpsitr::RemoveCursor(true);
