@@ -341,3 +341,18 @@ TEST_F(Controls, AFrameOfUpdatesPostsNothing)
     for (auto& button : buttons)
         screen.RemoveControl(button.get());
 }
+
+TEST_F(Controls, APressedButtonComesBackUpOnASteppedClock)
+{
+    // A headless run's clock stands still within a frame; the press must
+    // not wait on it.
+    Screen screen("s");
+    screen.Push(false);
+    auto button = MakeButton(8, 0, 0, 100);
+    screen.AddControl(button.get());
+    PClock::SetStepped(true);
+    button->Press();
+    PClock::SetStepped(false);
+    EXPECT_EQ(Look(*button), "0,0");
+    screen.RemoveControl(button.get());
+}
