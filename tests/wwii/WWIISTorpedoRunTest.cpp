@@ -162,6 +162,38 @@ TEST_F(TorpedoRun, AG7eRunsToTheSteamerAndHitsIt)
     EXPECT_EQ(nullptr, m_world->FindUnit(id));
 }
 
+// A G7e fired on a false solution, away from every ship, runs out its
+// 5,000 m: it hits nothing, is done about where its run ends, and its unit
+// leaves the world.
+TEST_F(TorpedoRun, AMissRunsOutItsRangeAndItsUnitLeavesTheWorld)
+{
+    WWIISTorpedo* g7e = Prototype(2);
+    ASSERT_NE(nullptr, g7e);
+    // East, away from the convoy.
+    PlaceBoat(Where(m_boat), c_fPi / 2.0f);
+    const int unitsBefore = m_world->GetUnitCount();
+    const int hitsBefore = m_tubes->m_uHitCount;
+    WWIISTorpedo* shot = Fire(*g7e, 5000.0f);
+    SUnit* unit = shot->GetOrdnance();
+    const int32_t id = unit->GetID();
+    EXPECT_EQ(unitsBefore + 1, m_world->GetUnitCount());
+    const RVector3 start = Where(unit);
+    const float speed = shot->m_fSpeed;
+    ASSERT_GT(speed, 0.0f);
+
+    // Short of its range it still runs.
+    Run(5000.0f / speed - 20.0f);
+    ASSERT_EQ(unit, m_world->FindUnit(id));
+    const RVector3 late = Where(unit);
+    const float run = std::hypot(late.x - start.x, late.z - start.z);
+    EXPECT_NEAR(5000.0f - 20.0f * speed, run, 150.0f);
+
+    Run(40.0f);
+    EXPECT_EQ(nullptr, m_world->FindUnit(id));
+    EXPECT_EQ(unitsBefore, m_world->GetUnitCount());
+    EXPECT_EQ(hitsBefore, (int)m_tubes->m_uHitCount);
+}
+
 // A G7e FaT set to run 500 m straight turns half a circle at the end of it
 // and comes back on the reverse course.
 TEST_F(TorpedoRun, AFaTTurnsAtTheEndOfItsStraightRun)
