@@ -46,6 +46,7 @@
 #include "wwii/WWIISUnit.h"
 #include "wwii/WWIISWeaponBomb.h"
 #include "wwii/WWIISWeaponDepthCharge.h"
+#include "wwii/WWIISWeaponTorpedo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -56,29 +57,6 @@
 #include <vector>
 
 namespace kvtest {
-
-// A set of torpedo tubes on one beam or at the bow, as the war's own layer
-// makes them; it never reports a tube ready, so no torpedo is run.
-class BattleTubes : public SWeapon, public AITorpedoMount
-{
-public:
-    BattleTubes(SUnit* unit, float centre)
-        : SWeapon(32, unit)
-    {
-        m_nNumFireArcs = 1;
-        m_afFireArcCentre[0] = centre;
-        m_afFireArcHalfWidth[0] = 0.6f;
-    }
-    void SetSpeedSetting(int32_t setting) override { m_nSetting = setting; }
-    float GetTorpedoSpeed() override { return 15.0f + 5.0f * (float)m_nSetting; }
-    float GetRunRange(float speed) override { return 250000.0f / speed; }
-    void SetSolution(float, float, float) override { }
-    bool IsReadyFor(int32_t) override { return false; }
-    void SetSpreadAngle(float) override { }
-    float GetGyroAngle(float relativeCourse, float) override { return relativeCourse; }
-    int32_t CountLoadedTubes() override { return 4; }
-    int32_t m_nSetting = 2;
-};
 
 // A shell that its gun keeps in flight until it is done.
 class BattleShell : public SProjectile
@@ -151,7 +129,7 @@ struct ConvoyBattleSetup
     // torpedo scene stays unseen until its hit and the hunts go round as
     // their tests tell. A change in the draws the units make (a sensor's
     // start, an update's phase) may call for another.
-    uint32_t seed = 6;
+    uint32_t seed = 28;
     // Convoy battles in the one world, each its own convoy, pack and flight,
     // so far apart that none meets another.
     int battles = 1;
@@ -405,6 +383,44 @@ private:
         }
     }
 
+public:
+    // A set of torpedo tubes as the Type VIIC's unit file makes its bow
+    // tubes: the tube file's rates, the boat's torpedo room (its first
+    // store, G7e first) and the tubes loaded from it, turned to face along
+    // centre (0 the bow, +-pi/2 a beam). Null when the files are missing.
+    static WWIISWeaponTorpedo* BundledTubes(SUnit* u, float centre)
+    {
+        StagedHome home;
+        PPath units, systems;
+        units.ToSubFolder("Units");
+        systems.ToSubFolder("Systems");
+        UFileProfile unitFile(units, "TypeVIIC.UDF");
+        UFileProfile systemFile(systems, "TorpedoTubeVIIC.DDF");
+        if (!unitFile.Open() || !systemFile.Open())
+            return nullptr;
+        WWIISAmmoStore* store = new WWIISAmmoStore();
+        store->SetOwner(u, nullptr);
+        store->ReadMagazines(&unitFile, "AMMOSTORE1");
+        u->AddSystem(store);
+        WWIISWeaponTorpedo* tubes = new WWIISWeaponTorpedo(u);
+        tubes->AttachToNode(nullptr);
+        tubes->LoadDefinition(&unitFile, "WEAPON1", &systemFile);
+        tubes->m_fTrainCentre = centre;
+        tubes->m_nNumFireArcs = 1;
+        tubes->m_afFireArcCentre[0] = centre;
+        tubes->m_afFireArcHalfWidth[0] = 0.6f;
+        tubes->SetAmmoStore(store);
+        const int cells = std::min(store->m_nNumAmmoStoreCells, MAX_AMMO_STORE_CELLS);
+        for (int i = 0; i < cells; ++i)
+            if (SProjectile* proto = store->m_aAmmoStoreCells[i].m_pAmmoProto)
+                tubes->AddAmmoInfo(proto, 1);
+        tubes->m_nPreloadCell = 0;
+        tubes->UpdateMount();
+        u->AddSystem(tubes);
+        return tubes;
+    }
+
+private:
     static void AddSensor(SUnit* u, SSensor* s)
     {
         s->m_fCrewRating = 1.0f;
@@ -568,7 +584,7 @@ private:
         u->AddSystem(Rudder(u));
         AddSensor(u, new SSensorLookout(u));
         AddSensor(u, new SSensorSonar(u));
-        u->AddSystem(new BattleTubes(u, 0.0f));
+        BundledTubes(u, 0.0f);
         if (m_setup.divingBoats)
             for (int i = 0; i < 6; ++i) {
                 SCompartment* c = new SCompartment(u);
