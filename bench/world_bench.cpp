@@ -1007,8 +1007,8 @@ struct VesselBattle
             u->AddSystem(gun);
             d->AddWeapon(gun);
         }
-        kvtest::ConvoyBattle::BundledTubes(u, 1.5707964f);
-        kvtest::ConvoyBattle::BundledTubes(u, -1.5707964f);
+        kvtest::BundledTubes(u, 1.5707964f);
+        kvtest::BundledTubes(u, -1.5707964f);
         return u;
     }
 

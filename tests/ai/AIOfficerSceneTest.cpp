@@ -1,8 +1,9 @@
 // An escort's gun crew and depth-charge crew at work in a stepped world: the
-// gun director officer engages a submarine on the surface and checks fire
-// once it dives; the rack gunner then drops a pattern over it from the
+// gun director officer engages a submarine on the surface with the Buckley's
+// 3"/50 and its shells, and checks fire once it dives; the rack gunner then drops a pattern over it from the
 // Buckley's racks as the bundled files make them.
 #include "support/BundledMission.h"
+#include "support/BundledWeapons.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -13,7 +14,6 @@
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "systems/SProjectile.h"
-#include "systems/SWeapon2.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
@@ -28,26 +28,6 @@
 #include <vector>
 
 namespace {
-
-// A shell that its gun keeps in flight for a moment.
-class SceneShell : public SProjectile
-{
-public:
-    SceneShell()
-        : SProjectile(4, 1, "AP")
-    {
-        m_aRange[0] = 8000.0f;
-        m_aRange[1] = 4000.0f;
-        m_fSpeed = 800.0f;
-    }
-    SProjectile* Clone() override { return new SceneShell(*this); }
-    void OnLaunch() override
-    {
-        if (m_pWeapon)
-            m_pWeapon->Launch(this);
-        Finish();
-    }
-};
 
 // The Buckley's stern racks as its unit file and the racks' own files
 // make them: a rack each side of the stern, one Mk 9 charge on the rail and
@@ -116,19 +96,8 @@ protected:
 
         m_director = new SWeaponDirector(43, m_escort, 1);
         m_escort->AddSystem(m_director);
-        m_turret = new SWeapon2(31, m_escort);
-        m_turret->m_nNumGuns = 2;
-        m_turret->m_fFiringRate = 0.5f;
-        m_turret->AttachToNode(nullptr);
-        m_turret->AddAmmoInfo(&m_shell, 40);
-        for (SGunStateCell& g : m_turret->m_aGunStateCells) {
-            g.m_nRounds = 20;
-            g.m_fLoad = 1.0f;
-            g.m_pLoaded = &m_shell;
-            g.m_uAmmoId = m_shell.GetKey();
-        }
-        m_turret->m_nReadyGuns = 2;
-        m_escort->AddSystem(m_turret);
+        m_turret = kvtest::BundledGun(m_escort);
+        m_turret->m_fElevationError = m_turret->m_fTraversalError = m_turret->m_fFuseError = 0.0f;
         m_director->AddWeapon(m_turret);
         m_racks = new WWIISDirectorDepthCharge(41, m_escort, 4);
         m_escort->AddSystem(m_racks);
@@ -184,13 +153,12 @@ protected:
         }
     }
 
-    SceneShell m_shell;
     SUnit* m_escort = nullptr;
     SUnit* m_boat = nullptr;
     SPlot* m_plot = nullptr;
     SContact* m_contact = nullptr;
     SWeaponDirector* m_director = nullptr;
-    SWeapon2* m_turret = nullptr;
+    WWIISWeaponTurret* m_turret = nullptr;
     kvtest::StagedHome m_home;
     WWIISDirectorDepthCharge* m_racks = nullptr;
     EscortAI* m_ai = nullptr;

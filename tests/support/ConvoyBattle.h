@@ -24,6 +24,7 @@
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "support/BundledMission.h"
+#include "support/BundledWeapons.h"
 #include "support/TestWorld.h"
 #include "systems/SCompartment.h"
 #include "systems/SManeuver.h"
@@ -43,10 +44,12 @@
 #include "world/SUnitGroup.h"
 #include "wwii/WWIISAmmoStore.h"
 #include "wwii/WWIISDirectorDepthCharge.h"
+#include "wwii/WWIISDirectorTurret.h"
 #include "wwii/WWIISUnit.h"
 #include "wwii/WWIISWeaponBomb.h"
 #include "wwii/WWIISWeaponDepthCharge.h"
 #include "wwii/WWIISWeaponTorpedo.h"
+#include "wwii/WWIISWeaponTurret.h"
 
 #include <algorithm>
 #include <chrono>
@@ -57,26 +60,6 @@
 #include <vector>
 
 namespace kvtest {
-
-// A shell that its gun keeps in flight until it is done.
-class BattleShell : public SProjectile
-{
-public:
-    explicit BattleShell(uint32_t type = 4)
-        : SProjectile(type, 1, "HE")
-    {
-        m_aRange[0] = 12000.0f;
-        m_aRange[1] = 6000.0f;
-        m_fSpeed = 800.0f;
-    }
-    SProjectile* Clone() override { return new BattleShell(*this); }
-    void OnLaunch() override
-    {
-        if (m_pWeapon)
-            m_pWeapon->Launch(this);
-        Finish();
-    }
-};
 
 // The war layer's world (its factories make the units loaded from the
 // game's files), timing its AI passes.
@@ -260,7 +243,6 @@ public:
     // The bombs of each aircraft on a flown airframe.
     std::vector<WWIISWeaponBomb*> m_bombs;
     std::vector<SUnit*> m_units;
-    BattleShell m_shell;
 
 private:
     // A ship of the convoy's side, kinematic, heading along the first leg.
@@ -291,10 +273,10 @@ private:
             for (int32_t n = 1; n <= 5; ++n) {
                 SWeaponDirector* d = n >= 4
                     ? static_cast<SWeaponDirector*>(new WWIISDirectorDepthCharge(41, u, n))
-                    : new SWeaponDirector(43, u, n);
+                    : static_cast<SWeaponDirector*>(new WWIISDirectorTurret(43, u, n));
                 u->AddSystem(d);
                 if (n == 1)
-                    d->AddWeapon(Gun(u));
+                    d->AddWeapon(BundledGun(u));
                 else if (n >= 4)
                     BundledCharges(u, d, n);
             }
@@ -303,23 +285,6 @@ private:
         u->Initialize();
         hull->UpdateGroundInfo();
         return u;
-    }
-
-    SWeapon2* Gun(SUnit* u)
-    {
-        SWeapon2* gun = new SWeapon2(31, u);
-        gun->m_nNumGuns = 2;
-        gun->AttachToNode(nullptr);
-        gun->AddAmmoInfo(&m_shell, 100);
-        for (SGunStateCell& g : gun->m_aGunStateCells) {
-            g.m_nRounds = 1;
-            g.m_fLoad = 1.0f;
-            g.m_pLoaded = &m_shell;
-            g.m_uAmmoId = m_shell.GetKey();
-        }
-        gun->m_nReadyGuns = gun->GetNumGuns();
-        u->AddSystem(gun);
-        return gun;
     }
 
     // A rudder (and on a boat the planes) turning the hull at up to its
@@ -383,44 +348,6 @@ private:
         }
     }
 
-public:
-    // A set of torpedo tubes as the Type VIIC's unit file makes its bow
-    // tubes: the tube file's rates, the boat's torpedo room (its first
-    // store, G7e first) and the tubes loaded from it, turned to face along
-    // centre (0 the bow, +-pi/2 a beam). Null when the files are missing.
-    static WWIISWeaponTorpedo* BundledTubes(SUnit* u, float centre)
-    {
-        StagedHome home;
-        PPath units, systems;
-        units.ToSubFolder("Units");
-        systems.ToSubFolder("Systems");
-        UFileProfile unitFile(units, "TypeVIIC.UDF");
-        UFileProfile systemFile(systems, "TorpedoTubeVIIC.DDF");
-        if (!unitFile.Open() || !systemFile.Open())
-            return nullptr;
-        WWIISAmmoStore* store = new WWIISAmmoStore();
-        store->SetOwner(u, nullptr);
-        store->ReadMagazines(&unitFile, "AMMOSTORE1");
-        u->AddSystem(store);
-        WWIISWeaponTorpedo* tubes = new WWIISWeaponTorpedo(u);
-        tubes->AttachToNode(nullptr);
-        tubes->LoadDefinition(&unitFile, "WEAPON1", &systemFile);
-        tubes->m_fTrainCentre = centre;
-        tubes->m_nNumFireArcs = 1;
-        tubes->m_afFireArcCentre[0] = centre;
-        tubes->m_afFireArcHalfWidth[0] = 0.6f;
-        tubes->SetAmmoStore(store);
-        const int cells = std::min(store->m_nNumAmmoStoreCells, MAX_AMMO_STORE_CELLS);
-        for (int i = 0; i < cells; ++i)
-            if (SProjectile* proto = store->m_aAmmoStoreCells[i].m_pAmmoProto)
-                tubes->AddAmmoInfo(proto, 1);
-        tubes->m_nPreloadCell = 0;
-        tubes->UpdateMount();
-        u->AddSystem(tubes);
-        return tubes;
-    }
-
-private:
     static void AddSensor(SUnit* u, SSensor* s)
     {
         s->m_fCrewRating = 1.0f;
