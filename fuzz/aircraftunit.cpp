@@ -41,10 +41,10 @@ struct AircraftUnitSetup
     WWIISWorld* world = nullptr;
 };
 
-// The last byte chooses a helicopter's body.
-std::unique_ptr<WWIISUnitAircraft> Make(const uint8_t* data, size_t size)
+// The last byte of the input chooses a helicopter's body; the block read
+// back is read into a body of the same kind.
+std::unique_ptr<WWIISUnitAircraft> Make(uint32_t flags)
 {
-    const uint32_t flags = size > 0 && (data[size - 1] & 1) ? UNIT_CTRL_HELICOPTER : 0u;
     return std::make_unique<WWIISUnitAircraft>(0xC03000, 1, "unit", "unit", flags);
 }
 
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static AircraftUnitSetup setup;
     FuzzWriteFile(setup.files.folder / "in.bin", data, size);
-    std::unique_ptr<WWIISUnitAircraft> unit = Make(data, size);
+    const uint32_t flags = size > 0 && (data[size - 1] & 1) ? UNIT_CTRL_HELICOPTER : 0u;
+    std::unique_ptr<WWIISUnitAircraft> unit = Make(flags);
     const FuzzBlockRead read = FuzzLoadBlock(
         setup.files, "in.bin", [&](PFile* f) { return unit->Load(f); },
         FUZZ_READ_RESULT_AGREES | FUZZ_READ_REFUSAL_SAYS_WHY);
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", *unit);
     FuzzCheck(first.size() >= (size_t)WWII_UNIT_BLOCK_EXTRA + 4);
-    std::unique_ptr<WWIISUnitAircraft> back = Make(first.data(), first.size());
+    std::unique_ptr<WWIISUnitAircraft> back = Make(flags);
     FuzzCheck(FuzzLoadBlock(setup.files, "first.bin", [&](PFile* f) { return back->Load(f); }).Accepted());
     const std::vector<uint8_t> second = FuzzStore(setup.files, "second.bin", *back);
     FuzzCheck(first.size() == second.size());

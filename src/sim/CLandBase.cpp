@@ -72,6 +72,9 @@ bool CLandBase::LoadFromProfile(UProfile& profile, const char* section)
         LogPrintf("Base %s: Orientation is not a number; 0 taken\n", m_szName);
         degrees = 0.0f;
     }
+    // Whole turns say nothing, and a heading near the float limit would
+    // overflow once turned into radians.
+    degrees = std::fmod(degrees, 360.0f);
     m_fHeading = degrees * 3.141593f / 180.0f;
     profile.GetBool(section, "NameLeft", &m_bNameLeft, false);
 

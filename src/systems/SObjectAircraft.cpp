@@ -89,7 +89,9 @@ void SObjectAircraft::SetFlightParameters()
     if (SPropulsion* plant = static_cast<SPropulsion*>(m_pUnit->GetPropulsion()))
         plant->SetMaxThrust(thrust);
     m_pUnit->m_fAcceleration = c_fSchedulingSpeed;
-    if (m_pUnit->GetControlFlags() & (UNIT_CTRL_HELICOPTER | UNIT_CTRL_VTOL))
+    // A top speed that is no speed (a damaged save) gives no stall either.
+    if ((m_pUnit->GetControlFlags() & (UNIT_CTRL_HELICOPTER | UNIT_CTRL_VTOL)) || !(v > 0.0f)
+        || !std::isfinite(v))
         m_fStallSpeed = 0.0f;
     else
         m_fStallSpeed = std::min(0.33f * v, c_fHighestStall);

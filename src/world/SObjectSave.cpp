@@ -86,7 +86,11 @@ int SObjectBase::Load(PFile* file)
     n += ReadBigEndian(file, &m_fRadius);
     m_fRadius = Finite(m_fRadius);
     m_fRadiusSq = m_fRadius * m_fRadius;
+    // Whether a body turns (has an orientation) is its class's, not the
+    // file's: a plain body read as oriented would be taken for a rigid body.
+    const uint32_t oriented = m_uFlags & OBJ_FLAG_ORIENTED;
     n += ReadBigEndian(file, &m_uFlags);
+    m_uFlags = (m_uFlags & ~(uint32_t)OBJ_FLAG_ORIENTED) | oriented;
     n += ReadBigEndian(file, &m_fMaxStep);
     m_fMaxStep = Finite(m_fMaxStep);
     m_dLastUpdate = g_pWorld ? g_pWorld->GetTime() : 0.0;

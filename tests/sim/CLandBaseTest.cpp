@@ -103,6 +103,11 @@ TEST(LandBase, PlaceAndHeadingFromTheSection)
         // What is not a place or a number falls back to 0.
         { "Location = 500, 47\nOrientation = inf\n", 0.0f, 0.0f, 0.0f, false },
         { "Location = 10, 95\nOrientation = -45\n", 0.0f, 0.0f, -0.78539825f, false },
+        // Whole turns drop out, also near the float limit (whose radians
+        // would overflow).
+        { "Location = 1, 2\nOrientation = 450\n", 1.0f, 2.0f, 1.5707965f, false },
+        { "Location = 1, 2\nOrientation = 3.4e38\n", 1.0f, 2.0f,
+            std::fmod(3.4e38f, 360.0f) * 3.141593f / 180.0f, false },
     };
     for (const Case& c : cases) {
         Section s(std::string("[BASE1]\nName = Port\n") + c.keys);
