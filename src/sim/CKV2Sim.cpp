@@ -18,7 +18,7 @@
 #include "scene/RParticle.h"
 #include "scene/RScene.h"
 #include "scene/RViewport.h"
-#include "sim/CKV2WorldStandIn.h"
+#include "sim/CKV2World.h"
 #include "sim/CMsgLog.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSimModule.h"
@@ -95,7 +95,7 @@ CKV2Sim::~CKV2Sim()
 
 float CKV2Sim::GetCurrentMissionTime()
 {
-    return CKV2WorldStandIn::GetMissionTime();
+    return CKV2World::GetMissionTime();
 }
 
 // ---- start-up
@@ -202,7 +202,7 @@ void CKV2Sim::DoUpdate()
             if (draw3D && m_pViewList != nullptr && m_pViewList->GetEnabledCount() > 0)
                 g_pREnviroMgr->RenderReflection(m_pCamera);
         }
-        if (auto* world = CKV2WorldStandIn::Get()) {
+        if (auto* world = CKV2World::Get()) {
             world->StreamBases(m_pScene, m_pCamera);
             const bool showAll = g_pREnviroMgr == nullptr || g_pREnviroMgr->m_pFocusUnit != m_pTestUnit;
             world->UpdateUnitVisibility(showAll);
@@ -311,7 +311,7 @@ bool CKV2Sim::SelectModule(int32_t id, int32_t createArg)
         m_pViewList->EnableView(0, m_bModule3D);
         m_pViewList->OnModuleSelected(id);
     }
-    if (auto* world = CKV2WorldStandIn::Get())
+    if (auto* world = CKV2World::Get())
         world->OnModuleSelected(id);
 
     if (g_pCursorImage != nullptr) {
@@ -344,7 +344,7 @@ void CKV2Sim::CloseModule()
 
 void CKV2Sim::ShowResults()
 {
-    if (auto* world = CKV2WorldStandIn::Get())
+    if (auto* world = CKV2World::Get())
         world->DecideOutcome(m_nForcedOutcome, m_bAbandoned);
 
     SelectModule(MODULE_RESULTS, 0);

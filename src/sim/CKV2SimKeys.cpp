@@ -7,7 +7,7 @@
 #include "engine/UTokenTable.h"
 #include "net/CNetSession.h"
 #include "scene/RScene.h"
-#include "sim/CKV2WorldStandIn.h"
+#include "sim/CKV2World.h"
 #include "sim/CMsgLog.h"
 #include "sim/CSimModule.h"
 #include "sim/CSubControl.h"
@@ -278,7 +278,7 @@ void CKV2Sim::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t ex
         return;
     case MSG_CONTINUE:
         m_bMissionLoaded = 1;
-        if (auto* world = CKV2WorldStandIn::Get())
+        if (auto* world = CKV2World::Get())
             world->FreeResults();
         SelectModule(m_nPrevModID >= 0 ? m_nPrevModID : MODULE_PERISCOPE, 0);
         if (g_pSubControl != nullptr)
@@ -295,7 +295,7 @@ void CKV2Sim::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t ex
     }
     case MSG_LEAVE_BOAT:
         m_bMissionLoaded = 1;
-        if (auto* world = CKV2WorldStandIn::Get())
+        if (auto* world = CKV2World::Get())
             world->FreeResults();
         SelectModule(MODULE_EXTERNAL, 0);
         if (g_pMsgLog != nullptr)

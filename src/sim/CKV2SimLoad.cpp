@@ -22,7 +22,7 @@
 #include "scene/RScene.h"
 #include "scene/RShipObject.h"
 #include "scene/RViewport.h"
-#include "sim/CKV2WorldStandIn.h"
+#include "sim/CKV2World.h"
 #include "sim/CMsgLog.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSimModule.h"
@@ -142,7 +142,7 @@ void CKV2Sim::RegisterStoreTypes()
         g_pObjectStore->RegisterStorageProc(SUnitSignature, SUnit::StoreRecord);
         g_pObjectStore->RegisterDeleteProc(SUnitSignature, SUnit::DeleteRecord);
     }
-    CKV2WorldStandIn::RegisterRecord();
+    CKV2World::RegisterRecord();
 }
 
 // ---- loading
@@ -207,7 +207,7 @@ bool CKV2Sim::LoadScenario()
     }
 
     if (!m_bLoadSavedGame) {
-        auto* world = new CKV2WorldStandIn;
+        auto* world = new CKV2World;
         g_pWorld = world;
         if (g_realism.IsSet(CRealismSettings::RADAR_DISABLED))
             world->m_nFlags &= ~WORLD_FLAG_RADAR;
@@ -241,10 +241,10 @@ bool CKV2Sim::LoadScenario()
             ShowMessage("MError.DSF", "The saved game cannot be loaded.");
             return false;
         }
-        CKV2WorldStandIn* world = CKV2WorldStandIn::Get();
-        if (world != nullptr && world->m_sScenarioFolder[0] != '\0') {
-            folder.Set(world->m_sScenarioFolder, nullptr);
-            std::snprintf(fileName, sizeof(fileName), "%s", world->m_sScenarioFile);
+        CKV2World* world = CKV2World::Get();
+        if (world != nullptr && world->m_szScenarioPath[0] != '\0') {
+            folder.Set(world->m_szScenarioPath, nullptr);
+            std::snprintf(fileName, sizeof(fileName), "%s", world->m_szScenarioName);
         }
     }
 
@@ -291,7 +291,7 @@ bool CKV2Sim::LoadScenario()
 
     g_pSubControl->SetTimeCompression(0, 0);
     g_pSubControl->ShowPauseDialog(true);
-    if (auto* world = CKV2WorldStandIn::Get())
+    if (auto* world = CKV2World::Get())
         world->RestartTutorial();
 
     ApplyInsignia();

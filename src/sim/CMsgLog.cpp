@@ -15,7 +15,7 @@
 #include "port/PortFile.h"
 #include "render/BEngine.h"
 #include "sim/CKV2Sim.h"
-#include "sim/CKV2WorldStandIn.h"
+#include "sim/CKV2World.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSimModule.h"
 #include "sim/CSoundCtl.h"
@@ -105,9 +105,9 @@ int32_t CurrentModule()
 std::string ScenarioStem()
 {
     std::string name = "Mission";
-    if (CKV2WorldStandIn* world = CKV2WorldStandIn::Get())
-        if (world->m_sScenarioFile[0])
-            name = world->m_sScenarioFile;
+    if (CKV2World* world = CKV2World::Get())
+        if (world->m_szScenarioName[0])
+            name = world->m_szScenarioName;
     size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos)
         name.erase(0, slash + 1);

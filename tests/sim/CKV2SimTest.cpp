@@ -15,7 +15,7 @@
 #include "render/BNullEngine.h"
 #include "scene/RScene.h"
 #include "sim/CKV2Sim.h"
-#include "sim/CKV2WorldStandIn.h"
+#include "sim/CKV2World.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSimModule.h"
 #include "sim/CStationStandIn.h"
@@ -375,7 +375,7 @@ TEST_F(SimApplication, ResultsOfferTheFirstSaveOfANumberedSeries)
 TEST_F(SimApplication, SavedGameNamesMustBePlainFileNames)
 {
     OpenDisplay();
-    g_pWorld = new CKV2WorldStandIn;
+    g_pWorld = new CKV2World;
     for (const char* name : { "A\\B", "A/B", "", ".hidden", "tab\tname" })
         EXPECT_EQ(m_pSim->SaveGame(name, true), 2) << name;
     const std::string existing = m_data.Write("kelvane/Save/Games/Patrol.gam", "kept");
@@ -392,7 +392,7 @@ TEST_F(SimApplication, SavedGameNamesMustBePlainFileNames)
 TEST_F(SimApplication, QuitSavesOrDeletesTheCampaignsGameByState)
 {
     OpenDisplay();
-    g_pWorld = new CKV2WorldStandIn;
+    g_pWorld = new CKV2World;
     Start("\"/g/Sim/Sim\" -c -p\"Hans\"");
     const std::string saved = m_data / "kelvane/Save/Campaigns/Hans.gam";
 
@@ -516,7 +516,7 @@ TEST_F(SimApplication, EachFrameAnnouncesTheFrameThenEveryViewOnce)
     OpenDisplay();
     RegisterSimModule(MODULE_PERISCOPE, CreateRecorder);
     m_pSim->CreatePtrMgr();
-    g_pWorld = new CKV2WorldStandIn;
+    g_pWorld = new CKV2World;
     m_pSim->m_pScene = new RScene;
     PPath folder(g_pathHome);
     m_pSim->LoadEnvironment(folder, "Missing");

@@ -1,0 +1,246 @@
+// The world record of a saved game: the tag, the war layer's world block and
+// the game part (title, the stations' blocks, the kill ledger).
+//
+// The stations' blocks are written here with their sizes until the stations
+// write their own: the periscope (13 bytes), the attack binocular (12), the
+// external view (12) and the bridge (13) as zeros, and the radio room's
+// traffic as a page word and two empty lists. Reading takes the four blocks
+// as they are and walks the radio room's lists, bounded by the bytes left.
+
+#include "sim/CKV2World.h"
+
+#include "engine/PFile.h"
+#include "engine/PLog.h"
+#include "engine/UStateStream.h"
+#include "sim/CMsgLog.h"
+#include "sim/CResults.h"
+#include "world/SUnit.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int STATION_BLOCK_SIZES[4] = { 13, 12, 12, 13 };
+// Bytes of a ledger entry before its optional unit record.
+constexpr uint32_t LEDGER_ENTRY_MIN = 22;
+// The radio room's record: its text with its terminator, and parameters.
+constexpr uint32_t RADIO_TEXT_MAX = 128;
+constexpr uint32_t RADIO_PARAM_MAX = 256;
+constexpr uint32_t RADIO_RECORD_FIXED = 4 + 32 + 16 + 4;
+
+int WriteZeros(PFile* file, int count)
+{
+    const uint8_t zeros[16] = { 0 };
+    return WriteStateBytes(file, zeros, count);
+}
+
+int SkipBytes(PFile* file, uint32_t count)
+{
+    uint8_t buffer[64];
+    int n = 0;
+    while (count > 0 && !StateReadFailed(file)) {
+        const uint32_t chunk = count < sizeof buffer ? count : (uint32_t)sizeof buffer;
+        n += ReadStateBytes(file, buffer, (int)chunk);
+        count -= chunk;
+    }
+    return n;
+}
+
+// One list of the radio room's block, read past.
+int SkipRadioList(PFile* file)
+{
+    uint32_t count = 0;
+    int n = ReadBigEndian(file, &count);
+    if (count > StateBytesLeft(file) / (RADIO_RECORD_FIXED + 1)) {
+        STATE_READ_FAULT(file, "radio message count beyond the block");
+        return n;
+    }
+    for (uint32_t i = 0; i < count && !StateReadFailed(file); ++i) {
+        uint32_t length = 0;
+        n += ReadBigEndian(file, &length);
+        if (length == 0 || length > RADIO_TEXT_MAX) {
+            STATE_READ_FAULT(file, "radio message text length");
+            return n;
+        }
+        n += SkipBytes(file, length + 32 + 16);
+        uint32_t params = 0;
+        n += ReadBigEndian(file, &params);
+        if (params > StateBytesLeft(file) / 5) {
+            STATE_READ_FAULT(file, "radio message parameter count");
+            return n;
+        }
+        for (uint32_t p = 0; p < params && !StateReadFailed(file); ++p) {
+            uint32_t size = 0;
+            n += ReadBigEndian(file, &size);
+            if (size == 0 || size > RADIO_PARAM_MAX) {
+                STATE_READ_FAULT(file, "radio message parameter length");
+                return n;
+            }
+            n += SkipBytes(file, size);
+        }
+    }
+    return n;
+}
+
+std::string StemOf(const char* fileName)
+{
+    std::string name = fileName ? fileName : "";
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+// ---- Ledger entries --------------------------------------------------------------
+
+int UnitResultRecord::Write(PFile* file) const
+{
+    const uint32_t id = m_pUnit ? (uint32_t)m_pUnit->GetID() : LEDGER_UNIT_GONE;
+    int n = WriteBigEndian32(file, id);
+    n += WriteBigEndian32(file, m_uType);
+    n += WriteStateByte(file, (uint8_t)m_nSide);
+    n += WriteBigEndian32(file, m_uFlags);
+    n += WriteBigEndian32(file, &m_fDamage);
+    n += WriteBigEndian32(file, &m_fHealth);
+    n += WriteStateByte(file, m_pRecord ? 1 : 0);
+    if (m_pRecord)
+        n += m_pRecord->Write(*file);
+    return n;
+}
+
+int UnitResultRecord::Read(PFile* file)
+{
+    uint32_t id = 0;
+    int n = ReadBigEndian(file, &id);
+    n += ReadBigEndian(file, &m_uType);
+    uint8_t side = 0;
+    n += ReadStateByte(file, &side);
+    m_nSide = (int8_t)side;
+    n += ReadBigEndian(file, &m_uFlags);
+    n += ReadBigEndian(file, &m_fDamage);
+    n += ReadBigEndian(file, &m_fHealth);
+    uint8_t hasRecord = 0;
+    n += ReadStateByte(file, &hasRecord);
+    if (StateReadFailed(file))
+        return n;
+    if (!std::isfinite(m_fDamage) || !std::isfinite(m_fHealth)) {
+        STATE_READ_FAULT(file, "ledger damage or health is not a number");
+        return n;
+    }
+    if (hasRecord > 1) {
+        STATE_READ_FAULT(file, "ledger has-record byte is neither 0 nor 1");
+        return n;
+    }
+    m_pUnit = (id == LEDGER_UNIT_GONE || !g_pWorld) ? nullptr : g_pWorld->FindUnit((int32_t)id);
+    delete m_pRecord;
+    m_pRecord = nullptr;
+    if (hasRecord) {
+        m_pRecord = new ResultsUnitRecord;
+        n += m_pRecord->Read(*file);
+    }
+    return n;
+}
+
+// ---- The game part ---------------------------------------------------------------
+
+int CKV2World::SaveGamePart(PFile* file)
+{
+    // The whole field, zero behind the title, so that a save writes the
+    // same bytes each time.
+    char title[WORLD_TITLE_LENGTH] = { 0 };
+    std::memcpy(title, m_szTitle, strnlen(m_szTitle, WORLD_TITLE_LENGTH - 1));
+    int n = WriteStateBytes(file, title, WORLD_TITLE_LENGTH);
+    for (int size : STATION_BLOCK_SIZES)
+        n += WriteZeros(file, size);
+    // The radio room: page 0, no received and no sent messages.
+    n += WriteBigEndian32(file, (uint32_t)0);
+    n += WriteBigEndian32(file, (uint32_t)0);
+    n += WriteBigEndian32(file, (uint32_t)0);
+
+    uint32_t count = 0;
+    for (const UnitResultRecord* e = m_pUnitResults; e; e = e->m_pNext)
+        ++count;
+    n += WriteBigEndian32(file, count);
+    for (const UnitResultRecord* e = m_pUnitResults; e; e = e->m_pNext)
+        n += e->Write(file);
+    return n;
+}
+
+int CKV2World::LoadGamePart(PFile* file)
+{
+    char title[WORLD_TITLE_LENGTH] = { 0 };
+    int n = ReadStateBytes(file, title, WORLD_TITLE_LENGTH);
+    title[WORLD_TITLE_LENGTH - 1] = '\0';
+    std::memset(m_szTitle, 0, sizeof m_szTitle);
+    std::memcpy(m_szTitle, title, strnlen(title, WORLD_TITLE_LENGTH - 1));
+    for (int size : STATION_BLOCK_SIZES)
+        n += SkipBytes(file, (uint32_t)size);
+    uint32_t page = 0;
+    n += ReadBigEndian(file, &page);
+    n += SkipRadioList(file);
+    n += SkipRadioList(file);
+
+    ClearUnitResults();
+    uint32_t count = 0;
+    n += ReadBigEndian(file, &count);
+    if (StateReadFailed(file))
+        return n;
+    if (count > StateBytesLeft(file) / LEDGER_ENTRY_MIN) {
+        STATE_READ_FAULT(file, "kill ledger count beyond the record");
+        return n;
+    }
+    for (uint32_t i = 0; i < count && !StateReadFailed(file); ++i) {
+        auto* entry = new UnitResultRecord;
+        n += entry->Read(file);
+        AddUnitResult(entry);
+    }
+    return n;
+}
+
+// ---- The world record ------------------------------------------------------------
+
+int CKV2World::Save(PFile* file)
+{
+    int n = WriteStateBytes(file, WORLD_SAVE_TAG, WORLD_SAVE_TAG_LENGTH);
+    n += WWIISWorld::Save(file);
+    n += SaveGamePart(file);
+    const std::string stem = StemOf(file ? file->GetFileName() : nullptr);
+    std::snprintf(m_szSaveName, sizeof m_szSaveName, "%s", stem.c_str());
+    if (g_pMsgLog && !stem.empty())
+        g_pMsgLog->WriteLogFile(stem.c_str());
+    m_bSaved = true;
+    return n;
+}
+
+int CKV2World::Load(PFile* file)
+{
+    UStateReadScope scope(file);
+    char tag[WORLD_SAVE_TAG_LENGTH] = { 0 };
+    int n = ReadStateBytes(file, tag, WORLD_SAVE_TAG_LENGTH);
+    if (scope.Failed() || std::memcmp(tag, WORLD_SAVE_TAG, WORLD_SAVE_TAG_LENGTH) != 0) {
+        LogPrintf("Saved world refused: it is no game of this version (tag %.6s)\n", tag);
+        return WORLD_SAVE_TAG_LENGTH;
+    }
+    const int world = WWIISWorld::Load(file);
+    if (world < 0)
+        return -1;
+    n += world;
+    n += LoadGamePart(file);
+    if (scope.Failed()) {
+        LogPrintf("Saved world refused: %s\n", scope.GetError());
+        ClearUnitResults();
+        return -1;
+    }
+    const std::string stem = StemOf(file ? file->GetFileName() : nullptr);
+    std::snprintf(m_szSaveName, sizeof m_szSaveName, "%s", stem.c_str());
+    if (g_pMsgLog && !stem.empty())
+        g_pMsgLog->LoadLogFile(stem.c_str());
+    return n;
+}
