@@ -158,7 +158,10 @@ uint32_t CKV2World::RecordHit(SUnit* unit, uint32_t flags, float damage)
         entry = new UnitResultRecord;
         AddUnitResult(entry);
     }
-    if (!(entry->m_uFlags & LEDGER_KILLED_BY_PLAYER) && unit->GetIntegrity() <= 0.0f) {
+    // A kill is booked once: a later report on a unit another sank does not
+    // turn it into the player's.
+    if (!(entry->m_uFlags & (LEDGER_KILLED_BY_PLAYER | LEDGER_KILLED_BY_OTHER))
+        && unit->GetIntegrity() <= 0.0f) {
         // Half the damage or more is the player's kill, whoever fired last.
         if ((flags & LEDGER_KILLED_BY_OTHER) && entry->m_fDamage >= 0.5f)
             flags &= ~LEDGER_KILLED_BY_OTHER;
