@@ -450,6 +450,19 @@ void IListBox::SetItemText(const char* text, int32_t row, int32_t column, int32_
             DrawCell(c, slot, row);
 }
 
+void IListBox::SetItemStyle(int32_t row, int32_t column, const UColor& color, int32_t font)
+{
+    CheckTextColumn(column);
+    std::vector<ListTextItem>& list = TextList(column);
+    if (row < 0 || row >= static_cast<int32_t>(list.size()))
+        return;
+    list[static_cast<size_t>(row)].color = color;
+    list[static_cast<size_t>(row)].font = font;
+    const int32_t slot = row - m_nTopRow;
+    if (slot >= 0 && slot < m_nListOverlayCnt)
+        DrawCell(column, slot, row);
+}
+
 const char* IListBox::GetItemText(int32_t row, int32_t column)
 {
     CheckTextColumn(column);

@@ -163,6 +163,8 @@ public:
     int32_t InsertItem(const char* text, int32_t row, int32_t column);
     bool ReplaceItem(int32_t row, const char* text, int32_t column);
     void SetItemText(const char* text, int32_t row, int32_t column, int32_t font);
+    // A row's own colour (alpha 0: the list's) and font (-1: the list's).
+    void SetItemStyle(int32_t row, int32_t column, const UColor& color, int32_t font);
     const char* GetItemText(int32_t row, int32_t column);
     void GetColumnStrings(UStringList& out, int32_t column);
     void SetColumn(const UStringList& list, int32_t column);
