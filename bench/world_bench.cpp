@@ -20,6 +20,7 @@
 #include "systems/SCompartment.h"
 #include "systems/SDamageControl.h"
 #include "systems/SDepthChargeObject.h"
+#include "systems/SIntercept.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectShip.h"
 #include "systems/SObjectSubmarine.h"
@@ -31,6 +32,7 @@
 #include "systems/SSensorLookout.h"
 #include "systems/SSensorRadar.h"
 #include "systems/SSensorSonar.h"
+#include "systems/SShellObject.h"
 #include "systems/SWeapon2.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SContact.h"
@@ -42,7 +44,11 @@
 #include "world/SUnitGroup.h"
 #include "world/SWorld.h"
 #include "wwii/WWIISDepthCharge.h"
+#include "wwii/WWIISShell.h"
+#include "wwii/WWIISTorpedo.h"
+#include "wwii/WWIISUnitOrdnance.h"
 #include "wwii/WWIISWeaponDepthCharge.h"
+#include "wwii/WWIISWeaponTurret.h"
 
 #include <chrono>
 #include <cmath>
@@ -1127,6 +1133,162 @@ BENCHMARK(BM_ConvoyBattle)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kM
 
 namespace {
 
+// Gunnery among 100 ships: each has eight anti-aircraft mounts bursting at
+// ten aircraft overhead, judged by the hit model, and 50 of them keep a
+// main-gun shell in flight at another ship 2-5 km off, fired again as soon
+// as it is down. One step is a tenth of a second of every mount and every
+// round. Figures: shell flights completed and world steps per real second.
+void BM_ShellsAndBursts(benchmark::State& state)
+{
+    constexpr int c_nShips = 100;
+    constexpr int c_nAircraft = 10;
+    constexpr int c_nGunners = 50;
+    constexpr int c_nFlakMounts = 8;
+    constexpr float c_fStep = 0.1f;
+    ResetSideInfo();
+    SeedRandom(777);
+    auto world = std::make_unique<BenchWorld>();
+    world->m_nFlags |= 0x10;
+    world->m_aPeriods[0] = c_fStep;
+    world->SetNow(100.0);
+    SEnviroMgr enviro;
+    g_pEnviroMgr = &enviro;
+    auto round = [](uint32_t type, float speed) {
+        WWIISShell* s = new WWIISShell(type, 1, "round", "round", new SShellObject(5.0f, 0.05f));
+        s->m_fSpeed = speed;
+        s->m_aRange[SProjectile::RANGE_SURFACE] = 12000.0f;
+        s->m_aRange[SProjectile::RANGE_AIR] = 4000.0f;
+        s->m_fDamagePoints = 0.0f;
+        s->GetBody()->SetGroundElevation(-5000.0f);
+        return s;
+    };
+    std::unique_ptr<WWIISShell> he(round(3, 600.0f)), flak(round(2, 800.0f));
+    auto mount = [](SUnit* u, int32_t gunClass, int guns, WWIISShell* r) {
+        WWIISWeaponTurret* w = new WWIISWeaponTurret(u);
+        w->m_nNumGuns = guns;
+        w->AttachToNode(nullptr);
+        w->m_nGunClass = gunClass;
+        for (SGunStateCell& g : w->m_aGunStateCells) {
+            g.m_nRounds = 1000000;
+            g.m_fLoad = 1.0f;
+            g.m_pLoaded = r;
+            g.m_uAmmoId = r->GetKey();
+        }
+        w->m_nReadyGuns = guns;
+        u->AddSystem(w);
+        return w;
+    };
+    std::vector<SUnit*> ships, aircraft;
+    std::vector<SPlot*> plots;
+    for (int i = 0; i < c_nShips + c_nAircraft; ++i) {
+        const bool plane = i >= c_nShips;
+        SUnit* u = new SUnit(plane ? UNIT_CAT_AIRCRAFT : UNIT_CAT_SHIP, i + 1, "unit", "unit");
+        BenchHull* hull = new BenchHull(u);
+        u->SetPhysicsObject(hull);
+        hull->SetBoundingBox(-6, -4, -50, 6, 10, 50);
+        hull->SetGroundElevation(-5000.0f);
+        hull->SetLocalPosition(RVector3(Fleet::Random01() * 6000.0f - 3000.0f, plane ? 800.0f : 0.0f,
+            Fleet::Random01() * 6000.0f - 3000.0f));
+        if (plane)
+            hull->SetVelocity(RVector3(80.0f, 0.0f, 0.0f));
+        hull->UpdateWorldPosition();
+        u->SetSide(plane ? 2 : 1);
+        u->m_nCrewComplement = u->m_nCrew = 50;
+        u->m_fDamageCapacity = 1.0e9f;
+        u->m_fRadarCrossSection = 3.0f;
+        world->AddUnit(u);
+        (plane ? aircraft : ships).push_back(u);
+    }
+    std::vector<WWIISWeaponTurret*> flakMounts, mainGuns;
+    std::vector<SUnit*> gunTargets;
+    for (int i = 0; i < c_nShips; ++i) {
+        SUnit* u = ships[(size_t)i];
+        SPlot* plot = new SPlot(u);
+        u->AddSystem(plot);
+        u->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+        for (int m = 0; m < c_nFlakMounts; ++m) {
+            WWIISWeaponTurret* w = mount(u, GUN_CLASS_ANTIAIRCRAFT, 2, flak.get());
+            w->m_fFiringRate = 8.0f;
+            w->SetTarget(plot->AddContact(aircraft[(size_t)((i + m) % c_nAircraft)]));
+            flakMounts.push_back(w);
+        }
+        if (i < c_nGunners) {
+            mainGuns.push_back(mount(u, GUN_CLASS_MAIN, 1, he.get()));
+            // A ship 2-5 km off.
+            SUnit* target = nullptr;
+            for (int k = 1; k < c_nShips && !target; ++k) {
+                SUnit* t = ships[(size_t)((i + k * 7) % c_nShips)];
+                const RVector3 d
+                    = t->GetPhysicsObject()->GetLocalPosition() - u->GetPhysicsObject()->GetLocalPosition();
+                const float r = std::sqrt(d.x * d.x + d.z * d.z);
+                if (r > 2000.0f && r < 5000.0f)
+                    target = t;
+            }
+            gunTargets.push_back(target ? target : ships[(size_t)((i + 1) % c_nShips)]);
+        }
+    }
+    auto fire = [&](size_t k) {
+        WWIISWeaponTurret* w = mainGuns[k];
+        const RVector3 d = gunTargets[k]->GetPhysicsObject()->GetLocalPosition()
+            - w->GetUnit()->GetPhysicsObject()->GetLocalPosition();
+        float train = 0.0f, elevation = 0.0f, time = 0.0f;
+        if (!SolveBallisticIntercept(std::sqrt(d.x * d.x + d.z * d.z), 0.0f, std::atan2(d.x, d.z), 0.0f, 0.0f,
+                he->m_fSpeed, &train, &elevation, &time))
+            elevation = 0.1f;
+        w->DriveTrain(train);
+        w->DriveElevation(elevation);
+        w->m_nFiringGun = 0;
+        w->FireRound();
+    };
+    int64_t flights = 0, steps = 0;
+    double flown = 0.0;
+    std::vector<double> firedAt(mainGuns.size(), world->m_dClock);
+    for (size_t k = 0; k < mainGuns.size(); ++k)
+        fire(k);
+    for (auto _ : state) {
+        world->SetNow(world->m_dClock + c_fStep);
+        for (WWIISWeaponTurret* w : flakMounts)
+            w->FireBurst();
+        for (size_t k = 0; k < mainGuns.size(); ++k) {
+            WWIISWeaponTurret* w = mainGuns[k];
+            w->UpdateProjectiles();
+            SProjectile* last = w->GetLastProjectile();
+            if (!last || last->IsFinished()) {
+                ++flights;
+                flown += world->m_dClock - firedAt[k];
+                firedAt[k] = world->m_dClock;
+                fire(k);
+            }
+            w->Update(c_fStep);
+        }
+        for (SUnit* a : aircraft) {
+            SObject* body = a->GetPhysicsObject();
+            RVector3 at = body->GetLocalPosition();
+            at.x += 80.0f * c_fStep;
+            if (at.x > 3000.0f)
+                at.x -= 6000.0f;
+            body->SetLocalPosition(at);
+        }
+        ++steps;
+    }
+    state.counters["shell flights/s"] = benchmark::Counter((double)flights, benchmark::Counter::kIsRate);
+    state.counters["steps/s"] = benchmark::Counter((double)steps, benchmark::Counter::kIsRate);
+    uint32_t bursts = 0;
+    for (WWIISWeaponTurret* w : flakMounts)
+        bursts += w->m_uShotsFired;
+    state.counters["flak rounds"] = bursts;
+    uint32_t hits = 0;
+    for (WWIISWeaponTurret* w : mainGuns)
+        hits += w->m_uHitCount;
+    // So close together, most shells meet a ship before their target.
+    state.counters["hit share"] = flights > 0 ? (double)hits / (double)flights : 0.0;
+    state.counters["mean flight s"] = flights > 0 ? flown / (double)flights : 0.0;
+    world.reset();
+    g_pEnviroMgr = nullptr;
+    ResetSideInfo();
+}
+BENCHMARK(BM_ShellsAndBursts)->Unit(benchmark::kMicrosecond);
+
 // Resident memory of the process now and at its peak, kilobytes.
 double ResidentKilobytes()
 {
@@ -1207,5 +1369,148 @@ void BM_ConvoyMissionHour(benchmark::State& state)
     state.counters["RSS MB"] = ResidentKilobytes() / 1024.0;
 }
 BENCHMARK(BM_ConvoyMissionHour)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The convoy mission at compression 2048 with that many torpedoes running
+// at once: each G7e leaves the U-boat on its own course away from the
+// convoy and, when its 5,000 m are run, another takes its place. Figures:
+// simulated seconds per real second and torpedo runs completed per real
+// second; the cost of the torpedoes is the difference from the run with
+// none.
+void BM_ConvoyTorpedoes(benchmark::State& state)
+{
+    const int running = (int)state.range(0);
+    kvtest::HeadlessModels models;
+    kvtest::StagedHome home;
+    kvtest::BundledWorld* world = kvtest::LoadConvoyMission(1943);
+    if (!world) {
+        state.SkipWithError("the convoy mission did not load");
+        return;
+    }
+    SUnit* boat = nullptr;
+    for (int i = 0; i < world->GetUnitCount() && !boat; ++i)
+        if (world->GetUnit(i)->GetCategory() == UNIT_CAT_SUBMARINE)
+            boat = world->GetUnit(i);
+    SWeapon* tubes = nullptr;
+    for (SSystem* s = boat ? boat->m_pWeapons : nullptr; s && !tubes; s = s->GetNext())
+        if (s->GetType() == 32)
+            tubes = static_cast<SWeapon*>(s);
+    WWIISTorpedo* g7e = dynamic_cast<WWIISTorpedo*>(world->FindAmmoProto((6u << 16) + 2u));
+    if (!tubes || !g7e) {
+        kvtest::ReleaseMission(world);
+        state.SkipWithError("the boat has no tubes or the mission no G7e");
+        return;
+    }
+    // The running torpedoes by their units' ids: the tubes own a torpedo in
+    // flight and let it go once done, when its unit leaves the world.
+    std::vector<int32_t> shots;
+    int64_t completed = 0, fired = 0;
+    auto launch = [&]() {
+        WWIISTorpedo* shot = static_cast<WWIISTorpedo*>(g7e->Clone());
+        shot->m_pWeapon = tubes;
+        shot->m_fRunRange = 5000.0f;
+        if (STorpedoSettings* settings = tubes->GetTorpedoSettings()) {
+            // Fanned over the eastern half, away from the convoy.
+            settings->fGyro = 0.5f + 2.1f * (float)(fired % 10) / 10.0f;
+            settings->fSpeed = shot->GetOrdnance()->GetSpeed(0);
+            settings->fSpread = 0.0f;
+        }
+        ++fired;
+        const int32_t id = shot->GetOrdnance()->GetID();
+        if (shot->Fire())
+            return id;
+        delete shot;
+        return (int32_t)-1;
+    };
+    double simulated = 0.0, real = 0.0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < shots.size();)
+            if (!world->FindUnit(shots[k])) {
+                ++completed;
+                shots.erase(shots.begin() + (long)k);
+            } else {
+                ++k;
+            }
+        while ((int)shots.size() < running) {
+            const int32_t id = launch();
+            if (id < 0)
+                break;
+            shots.push_back(id);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        kvtest::RunWorld(*world, 60.0f, 2048);
+        real += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        simulated += 60.0;
+    }
+    state.counters["sim s/real s"] = real > 0.0 ? simulated / real : 0.0;
+    state.counters["runs/real s"] = real > 0.0 ? (double)completed / real : 0.0;
+    state.counters["running"] = running;
+    kvtest::ReleaseMission(world);
+}
+BENCHMARK(BM_ConvoyTorpedoes)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// The convoy mission at compression 2048 while an escort fights: the U-boat
+// lies stopped on the surface 4 km on the Buckley's beam and the escort's
+// gun officer engages it with its 3"/50s. Figures: simulated seconds per
+// real second over ten minutes of the fight, and the rounds fired.
+void BM_ConvoyEscortAttack(benchmark::State& state)
+{
+    kvtest::HeadlessModels models;
+    kvtest::StagedHome home;
+    double simulated = 0.0, real = 0.0;
+    uint32_t rounds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        kvtest::BundledWorld* world = kvtest::LoadConvoyMission();
+        if (!world) {
+            state.SkipWithError("the convoy mission did not load");
+            return;
+        }
+        SUnit *escort = nullptr, *boat = nullptr;
+        for (int i = 0; i < world->GetUnitCount(); ++i) {
+            SUnit* u = world->GetUnit(i);
+            if (!escort && std::strcmp(u->m_szClass, "Buckley DE") == 0)
+                escort = u;
+            if (!boat && std::strcmp(u->m_szClass, "Type VIIC") == 0)
+                boat = u;
+        }
+        AIVessel* crew = escort ? dynamic_cast<AIVessel*>(escort->GetAIObject()) : nullptr;
+        if (!boat || !crew || !crew->m_pMainDirectors) {
+            kvtest::ReleaseMission(world);
+            state.SkipWithError("no Buckley with its gun crew, or no U-boat");
+            return;
+        }
+        SObject* own = escort->GetPhysicsObject();
+        RVector3 side;
+        own->GetSideVector(side, true);
+        side.y = 0.0f;
+        const RVector3 at = own->GetWorldPosition() + side * (4000.0f / (float)side.Length());
+        SObject* hull = boat->GetPhysicsObject();
+        hull->SetLocalPosition(RVector3(at.x, 0.0f, at.z));
+        hull->SetVelocity(RVector3());
+        boat->SetThrottle(0.0f);
+        boat->SetDepthHold(0.0f, true);
+        kvtest::RunWorld(*world, 2.0f, 1);
+        SPlot* plot = escort->GetPlot();
+        SContact* contact = plot ? plot->FindContactForUnit(boat) : nullptr;
+        if (!contact && plot)
+            contact = plot->AddContact(boat);
+        if (contact)
+            crew->m_pMainDirectors->Engage(contact, BATTERY_SCOPE_ALL, OFFICER_WEAPONS_FREE, 0.0f);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        kvtest::RunWorld(*world, 600.0f, 2048);
+        real += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        simulated += 600.0;
+        state.PauseTiming();
+        for (SSystem* s = escort->m_pWeapons; s; s = s->GetNext())
+            if (WWIISWeaponTurret* w = dynamic_cast<WWIISWeaponTurret*>(s))
+                rounds += w->m_uShotsFired;
+        kvtest::ReleaseMission(world);
+        state.ResumeTiming();
+    }
+    state.counters["sim s/real s"] = real > 0.0 ? simulated / real : 0.0;
+    state.counters["rounds fired"] = rounds;
+}
+BENCHMARK(BM_ConvoyEscortAttack)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
