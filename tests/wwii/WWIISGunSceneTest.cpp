@@ -4,6 +4,8 @@
 // with the 3"/50 shells its files give it until hits tell on the boat.
 #include <gtest/gtest.h>
 
+#include "world/SUnitGroup.h"
+
 #include "ai/AIOfficer.h"
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIVessel.h"
@@ -128,4 +130,50 @@ TEST_F(GunScene, TheBuckleysGunOfficerHitsASurfacedBoatFourKilometresOffWithItsT
     EXPECT_GT(shots, 0);
     EXPECT_GT(hits, 0);
     EXPECT_GT(boat->m_fDamage + boat->m_fDamage2, damage);
+}
+
+// The U-boat on the surface fights back: the Liberator, come in over the
+// convoy, runs in low at it from 2 km and the boat's 2 cm Flak on the
+// platform aft of the bridge bursts at it.
+TEST_F(GunScene, TheBoatsTwoCentimetreFlakBurstsAtTheAttackingLiberator)
+{
+    SUnit* boat = OfClass("Type VIIC");
+    ASSERT_NE(nullptr, boat);
+    // The Liberator enters half an hour into the mission.
+    SUnit* liberator = nullptr;
+    for (int chunk = 0; chunk < 40 && !liberator; ++chunk) {
+        kvtest::RunWorld(*m_world, 60.0f, 64);
+        // What the world's frame does before its steps: groups whose time
+        // has come enter.
+        for (SUnitGroup* g = m_world->GetNextDueGroup(nullptr); g; g = m_world->GetNextDueGroup(g))
+            m_world->EnterDelayedGroup(g);
+        liberator = OfClass("Liberator GR.V");
+    }
+    ASSERT_NE(nullptr, liberator);
+    AIVessel* crew = dynamic_cast<AIVessel*>(boat->GetAIObject());
+    ASSERT_NE(nullptr, crew);
+    ASSERT_NE(nullptr, crew->m_pAADirectors);
+    const std::vector<WWIISWeaponTurret*> flak = Mounts(boat, GUN_CLASS_ANTIAIRCRAFT);
+    ASSERT_EQ(1u, flak.size());
+    ASSERT_NE(nullptr, flak[0]->GetSelectedShell());
+
+    const RVector3 spot = boat->GetPhysicsObject()->GetLocalPosition();
+    const RVector3 surfaced(spot.x, 0.0f, spot.z);
+    Hold(boat, surfaced, RVector3());
+    // 2 km south of the boat at 150 m, flying north at 80 m/s.
+    Hold(liberator, surfaced + RVector3(0.0f, 150.0f, -2000.0f), RVector3(0.0f, 0.0f, 80.0f));
+    kvtest::RunWorld(*m_world, 1.0f, 1);
+    SContact* contact = ContactOf(boat, liberator);
+    ASSERT_NE(nullptr, contact);
+    const int before = (int)flak[0]->m_uShotsFired;
+    ASSERT_TRUE(crew->m_pAADirectors->Engage(contact, BATTERY_SCOPE_ALL, OFFICER_WEAPONS_FREE, 0.0f));
+
+    int shots = before;
+    for (int second = 0; second < 20 && shots == before; ++second) {
+        Hold(boat, RVector3(surfaced.x, boat->GetPhysicsObject()->GetLocalPosition().y, surfaced.z),
+            RVector3());
+        kvtest::RunWorld(*m_world, 1.0f, 1);
+        shots = (int)flak[0]->m_uShotsFired;
+    }
+    EXPECT_GT(shots, before);
 }
