@@ -499,8 +499,10 @@ void* InstantiateWorld(uint32_t signature, PFile* file, UObjStoreRecordDesc* des
         LogPrintf("CKV2World: sig != SWorldSignature\n");
         return nullptr;
     }
-    auto* world = new CKV2World;
+    // A new world makes itself the program's; the one before comes back
+    // after the load (the application decides which world it keeps).
     SWorld* const outer = g_pWorld;
+    auto* world = new CKV2World;
     g_pWorld = world;
     const int read = world->Load(file);
     g_pWorld = outer;

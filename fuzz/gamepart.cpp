@@ -1,0 +1,58 @@
+// The game part of a saved game's world record (title, the stations' blocks,
+// the kill ledger): whatever the bytes, the reader answers without reading
+// past them, a part it accepts has its title terminated and its ledger's
+// floats finite, and saved again it reads back to the same bytes.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sim/CKV2World.h"
+#include "sim/CResults.h"
+#include "support/FuzzBlock.h"
+#include "world/SUnit.h"
+
+namespace {
+
+struct GamePart
+{
+    CKV2World& world;
+    int Save(PFile* f) { return world.SaveGamePart(f); }
+    int Load(PFile* f) { return world.LoadGamePart(f); }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static FuzzFolder files("gamepart");
+    if (!FuzzWriteFile(files.folder / "part.bin", data, size))
+        return 0;
+    CKV2World world;
+    // A unit for the ledger's ids to find.
+    SUnit* unit = new SUnit(UNIT_CAT_SHIP, 7, "Empire Tamar", "Tamar");
+    world.AddUnit(unit);
+    g_pWorld = &world;
+    GamePart part { world };
+    const FuzzBlockRead read = FuzzLoad(files, "part.bin", part);
+    if (read.Accepted()) {
+        FuzzCheck(std::memchr(world.GetTitle(), 0, WORLD_TITLE_LENGTH) != nullptr);
+        for (const UnitResultRecord* e = world.GetFirstUnitResult(); e; e = e->m_pNext) {
+            FuzzCheck(std::isfinite(e->m_fDamage) && std::isfinite(e->m_fHealth));
+            FuzzCheck(e->m_pUnit == nullptr || e->m_pUnit == unit);
+            if (e->m_pRecord)
+                FuzzCheck(e->m_pRecord->m_uSystemCnt <= RESULTS_SYSTEM_MAX);
+        }
+        // A second world with the same unit takes the part back.
+        CKV2World other;
+        other.AddUnit(new SUnit(UNIT_CAT_SHIP, 7, "Empire Tamar", "Tamar"));
+        g_pWorld = &other;
+        GamePart again { other };
+        const FuzzResaved trip = FuzzResave(files, part, again);
+        FuzzCheck(trip.SizesAgree());
+        FuzzCheck(trip.first == trip.second);
+    }
+    g_pWorld = nullptr;
+    return 0;
+}
