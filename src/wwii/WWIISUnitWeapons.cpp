@@ -355,12 +355,12 @@ bool WWIISUnit::ReadWeapons(UProfile& unitFile)
             std::snprintf(key, sizeof key, "Preload%d", k);
             int preload = 0;
             if (unitFile.GetInt(section, key, &preload, 0)) {
-                if (!store) {
-                    ReportFault(unitFile, section, key, "pAmmoStore == 0");
-                    DiscardSystem(weapon);
-                    return false;
-                }
-                if (preload >= 1 && preload <= store->m_nNumAmmoStoreCells)
+                // Without a store there is nothing to load from: the entry
+                // is skipped and the tubes or guns start empty.
+                if (!store)
+                    LogPrintf("UDF file %s [%s] %s: pAmmoStore == 0, nothing preloaded\n",
+                        unitFile.GetFileName(), section, key);
+                else if (preload >= 1 && preload <= store->m_nNumAmmoStoreCells)
                     weapon->m_nPreloadCell = preload - 1;
             }
 

@@ -604,11 +604,14 @@ TEST_F(UnitFiles, FullCircleTurretsAndPreloadWithoutAStore)
     EXPECT_NEAR(45 * kDeg, gun->m_afFireArcCentre[0], 1e-4f);
     EXPECT_NEAR(180 * kDeg, gun->m_afFireArcHalfWidth[0], 1e-4f);
 
-    // A Preload for a weapon whose store is not there: the unit cannot be built.
+    // A Preload for a weapon whose store is not there: the entry is skipped
+    // with its log line, and the ship is built with its gun, unloaded.
     ResetLog();
-    EXPECT_EQ(nullptr,
-        Make(Vessel(
-            "SHIP", "[WEAPON1]\nType = TURRET\nSystem = Gun\nNode = Main1\nAmmoStore = 2\nPreload1 = 1\n")));
+    WWIISUnit* unstored = Make(Vessel(
+        "SHIP", "[WEAPON1]\nType = TURRET\nSystem = Gun\nNode = Main1\nAmmoStore = 2\nPreload1 = 1\n"));
+    ASSERT_NE(nullptr, unstored);
+    ASSERT_NE(nullptr, unstored->m_pWeapons);
+    EXPECT_EQ(0, static_cast<SWeapon*>(unstored->m_pWeapons)->m_nReadyGuns);
     const std::string log = Log();
     EXPECT_NE(std::string::npos, log.find("unable to find AmmoStore for WEAPON1")) << log;
     EXPECT_NE(std::string::npos, log.find("[WEAPON1] Preload1: pAmmoStore == 0")) << log;
