@@ -139,11 +139,9 @@ SUnit* WWIISWorld::CreateUnitFromDefinition(
 SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
 {
     // The war layer's weapons, directors and stores (ids 31 to 35 and 41 to
-    // 44). The torpedo tubes and director (32, 42), the depth-charge racks,
-    // throwers and director (33, 35, 41) and the store (44) are the war
-    // layer's own, and so is the bomb bay (34); the turret and gun director
-    // (31, 43) come with the guns, and until they land the engine's classes
-    // of those ids stand in, so that ships are built and armed.
+    // 44) are all its own: gun mounts and gun directors (31, 43), torpedo
+    // tubes and director (32, 42), the bomb bay (34), depth-charge racks,
+    // throwers and director (33, 35, 41) and the store (44).
     SSystem* pSystem = nullptr;
     switch (type) {
     case SYSTEM_ID_GUN_TURRET:
@@ -187,9 +185,8 @@ SSystem* WWIISWorld::CreateSystem(uint32_t type, SUnit* unit, int32_t number)
 
 SSystem* WWIISWorld::CloneSystem(SSystem* system, SUnit* unit)
 {
-    // Ids 31 to 35 and 40 to 44 copy through their classes' copy
-    // constructors; while the engine's classes stand in for the war layer's
-    // (see CreateSystem), the engine's copy makers serve them.
+    // Ids 31 to 35 and 41 to 44 copy through their classes' copy
+    // constructors.
     if (WWIISAmmoStore* store = dynamic_cast<WWIISAmmoStore*>(system))
         return new WWIISAmmoStore(*store, unit);
     if (WWIISWeaponTorpedo* tubes = dynamic_cast<WWIISWeaponTorpedo*>(system))
