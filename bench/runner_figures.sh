@@ -10,6 +10,11 @@ set -eu
 build=${1:-build}
 scenario=${2:-ConvoyBiscay}
 runner="$build/tools/runscenario/runscenario"
+# On one core, as the load-time goal is set.
+one=""
+if command -v taskset >/dev/null 2>&1; then
+    one="taskset -c 0"
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -17,10 +22,10 @@ figure() {
     sed -n "s/^$1 //p" "$2"
 }
 
-echo "load (seconds), three times each:"
+echo "load (seconds, one core), three times each:"
 for i in 1 2 3; do
-    "$runner" --limit 1 "$scenario" "$work/load$i" >"$work/cold$i.txt"
-    "$runner" --limit 1 "$scenario" "$work/load$i" >"$work/warm$i.txt"
+    $one "$runner" --limit 1 "$scenario" "$work/load$i" >"$work/cold$i.txt"
+    $one "$runner" --limit 1 "$scenario" "$work/load$i" >"$work/warm$i.txt"
     printf '  cold %s  warm %s\n' "$(figure 'load seconds' "$work/cold$i.txt")" \
         "$(figure 'load seconds' "$work/warm$i.txt")"
 done

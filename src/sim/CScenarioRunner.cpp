@@ -62,7 +62,7 @@ bool GiveCompression(COrderContext&, const CRunnerOrder& order, std::string& not
         note = "no boat to order";
         return false;
     }
-    g_pSubControl->SetTimeCompression(static_cast<int32_t>(order.value), 0);
+    g_pSubControl->SetTimeCompression(static_cast<int32_t>(order.value), false);
     note = "level " + std::to_string(g_pSubControl->GetTimeCompression());
     return true;
 }
@@ -272,6 +272,22 @@ void PressPauseContinue(CKV2Sim& sim, FILE* out)
     std::fprintf(out, "pause: PauseContinue given to the application\n");
 }
 
+// The compression the run was asked for, as a player presses for it: a
+// level above what the boat allows now is refused, so the next lower ones
+// are asked for until one is taken.
+void AskForCompression(int32_t requested, FILE* out)
+{
+    for (int32_t level = requested; level >= 1; level /= 2) {
+        g_pSubControl->SetTimeCompression(level, false);
+        if (g_pSubControl->GetTimeCompression() == level)
+            break;
+    }
+    if (requested == 0)
+        g_pSubControl->SetTimeCompression(0, false);
+    std::fprintf(out, "compression %d asked, level %d\n", static_cast<int>(requested),
+        static_cast<int>(g_pSubControl->GetTimeCompression()));
+}
+
 // One pass of the program's main loop on the stepped clock; false when the
 // window system asked the program to end.
 bool RunFrame(CKV2Sim& sim)
@@ -307,6 +323,7 @@ bool PlayMission(CKV2Sim& sim, const CRunnerArgs& args, const std::vector<CRunne
     size_t nextOrder = 0;
     bool pressed = false;
     bool asked = false;
+    int32_t lastLevel = -1;
     double programSeconds = 0.0;
     const auto start = std::chrono::steady_clock::now();
     figures.missionStart = CKV2Sim::GetCurrentMissionTime();
@@ -331,14 +348,21 @@ bool PlayMission(CKV2Sim& sim, const CRunnerArgs& args, const std::vector<CRunne
             continue;
         }
         if (!asked) {
-            g_pSubControl->SetTimeCompression(args.compression, 0);
+            AskForCompression(args.compression, out);
             asked = true;
         }
-        if (g_pWorld != nullptr && g_pWorld->GetCurrentCompression() > figures.levelReached)
-            figures.levelReached = g_pWorld->GetCurrentCompression();
         const double now = CKV2Sim::GetCurrentMissionTime();
         while (nextOrder < orders.size() && orders[nextOrder].time <= now && !context.ended)
             GiveOrder(context, orders[nextOrder++], out);
+        // Whatever changes the level (an order, the boat's cap near the
+        // enemy, the world's events) is told with its mission time.
+        const int32_t level = g_pWorld != nullptr ? g_pWorld->GetCurrentCompression() : 0;
+        if (level != lastLevel) {
+            std::fprintf(out, "compression %d at %.1f\n", static_cast<int>(level), now);
+            lastLevel = level;
+        }
+        if (level > figures.levelReached)
+            figures.levelReached = level;
         if (context.ended || now >= args.limit || programSeconds >= args.limit + PAUSED_GRACE_SECONDS)
             break;
     }

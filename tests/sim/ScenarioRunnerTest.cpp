@@ -299,7 +299,10 @@ TEST(ScenarioRunner, PlaysTheConvoyMissionToItsLimitTheSameWayTwice)
                 folder / results });
         ASSERT_EQ(result.status, RUNNER_OK) << result.err << result.out;
         const std::string out = result.out;
-        EXPECT_NE(out.find("order 0.0 compression 32: level 32\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("pause: PauseContinue pressed\ncompression 8 asked, level 8\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("order 0.0 compression 32: level 32\ncompression 32 at 0.0\n"), std::string::npos)
+            << out;
         EXPECT_NE(out.find(" course 270: not available yet\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" save RunnerPatrol: saved\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" crashdive: not available yet\n"), std::string::npos) << out;
