@@ -19,6 +19,8 @@ public:
     virtual void UpdateWaterPlane(RCamera* camera) = 0;
     // A land base's render object joins the environment's objects.
     virtual void AddLandBase(RObject* object) = 0;
+    // ... and leaves them (and the scene) before its owner deletes it.
+    virtual void RemoveLandBase(RObject* object) { (void)object; }
     // The world origin moved (after the simulation environment followed).
     virtual void UpdateOrigin() { }
     // The current view camera and its zoom value (below 1 zoomed in).

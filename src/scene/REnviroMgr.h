@@ -113,6 +113,7 @@ public:
     void SetWaterClip(RParticleEmitter* emitter);
     void UpdateWaterPlane(RCamera* camera) override;
     void AddLandBase(RObject* object) override;
+    void RemoveLandBase(RObject* object) override;
     RCamera* GetViewCamera() override { return m_pViewCamera; }
     float GetZoom() override { return m_fZoom; }
 

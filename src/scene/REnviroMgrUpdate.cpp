@@ -466,6 +466,16 @@ void REnviroMgr::AddLandBase(RObject* object)
         m_pScene->AddObject(object);
 }
 
+void REnviroMgr::RemoveLandBase(RObject* object)
+{
+    const auto found = std::find(m_aLandBases.begin(), m_aLandBases.end(), object);
+    if (found == m_aLandBases.end())
+        return;
+    m_aLandBases.erase(found);
+    if (m_pScene)
+        m_pScene->RemoveObject(object);
+}
+
 void REnviroMgr::UpdateOrigin()
 {
     m_pReflectionCamera->SyncPosition();

@@ -31,6 +31,7 @@
 #include "ui/IDialog.h"
 #include "ui/IInterfaceArt.h"
 #include "ui/ITxtOvly.h"
+#include "world/SBase.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "wwii/WWIISDepthCharge.h"
@@ -406,6 +407,14 @@ void CKV2Sim::DeleteMissionObjects()
     g_pSubControl = nullptr;
 
     if (m_pScene != nullptr) {
+        // The land bases own their models: they leave the scene's lists
+        // before the scene deletes what the lists hold.
+        if (g_pWorld != nullptr)
+            for (SBase* base = g_pWorld->GetFirstBase(); base != nullptr; base = base->GetNext())
+                if (base->m_pModel != nullptr) {
+                    m_pScene->RemoveFarObject(base->m_pModel);
+                    base->ReleaseModel();
+                }
         m_pScene->DeleteObjects();
         // The scene's objects are gone: no unit may keep pointing at its
         // model. The table has holes, so every slot is looked at.

@@ -438,8 +438,11 @@ void CKV2World::StreamBases(RScene* scene, RCamera* camera)
         const float dx = local.x - eye.x, dz = local.z - eye.z;
         const float d2 = dx * dx + dz * dz;
         if (d2 >= BASE_STREAM_RANGE_SQ) {
-            if (base->m_pModel)
+            if (base->m_pModel) {
+                if (scene)
+                    scene->RemoveFarObject(base->m_pModel);
                 base->ReleaseModel();
+            }
             continue;
         }
         if (!base->m_pModel) {

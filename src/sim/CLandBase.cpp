@@ -6,6 +6,7 @@
 #include "engine/RMatrix3.h"
 #include "engine/UProfile.h"
 #include "engine/UString.h"
+#include "scene/REnviroHooks.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
@@ -148,6 +149,11 @@ RObject* CLandBase::CreateRenderObject()
 
 void CLandBase::ReleaseRenderObject()
 {
+    // A model the environment holds (a loaded game attaches them) leaves it
+    // and its scene first.
+    if (m_pModel)
+        if (REnviroHooks* env = REnviroHooks::Get())
+            env->RemoveLandBase(m_pModel);
     delete m_pModel;
     m_pModel = nullptr;
     m_spModel = TPtr<RNode>();
