@@ -216,31 +216,334 @@ public:
     void Update();
 
     // --- torpedo tubes, director settings, reloads and tracks ---
-    // (The tube slice's members and operations go here. Until they land,
-    // the count the stations and keys ask for, counted at construction.)
-    int32_t m_nTubeCnt = 0;
+    // (CSubControlTubes.cpp.) A tube is one tube of a tube set: a torpedo
+    // weapon that holds several tubes gives a record for each.
+    static constexpr int32_t SUB_MAX_TUBES = 6;
+    // The torpedo director station shows this many running torpedoes; more
+    // may run, each with its track so that its hit is counted. The table
+    // holds far more than a boat can have running (a torpedo runs some
+    // minutes, a reload takes ten).
+    static constexpr int32_t SUB_MAX_TORP_TRACKS = 12;
+    static constexpr int32_t SUB_TRACK_TABLE = 64;
+    // One stock entry per store cell.
+    static constexpr int32_t SUB_MAX_STOCK = 16;
+    static constexpr int32_t SUB_MAX_TRANSFERS = 32;
+
+    enum : int32_t {
+        TUBE_LOADED = 0,
+        TUBE_EMPTY = 1,
+        TUBE_LOADING = 2,
+        TUBE_UNLOADING = 3,
+        TUBE_NOTHING_TO_LOAD = 4,
+        TUBE_DAMAGED = 5,
+    };
+    enum : int32_t {
+        ROOM_FORWARD = 1,
+        ROOM_AFT = 2,
+    };
+
+    // The classes below are named here first (elaborated, so that they are
+    // the global ones): the tube sets, their stores and torpedoes.
+    struct STube
+    {
+        int32_t nState = TUBE_LOADED;
+        class SWeapon* pWeapon = nullptr;
+        // The tube within its tube set.
+        int32_t nGun = 0;
+        int32_t nKind = 0;
+        int32_t nReloadKind = 0;
+        float fLoadProgress = 0.0f;
+        float fDepth = 0.0f;
+        int32_t nSpeedIndex = 0;
+        int32_t nTopSpeedIndex = 0;
+        float fRunRange = 3000.0f;
+        float fPatternLeg = 800.0f;
+        bool bTurnSide = false;
+    };
+    struct SStockEntry
+    {
+        int32_t nKind = 0;
+        int32_t nCount = 0;
+    };
+    struct SStockList
+    {
+        int32_t nCnt = 0;
+        SStockEntry aEntries[SUB_MAX_STOCK];
+    };
+    struct STransfer
+    {
+        int32_t nRoom = 0;
+        int32_t nKind = 0;
+        float fTimeLeft = 0.0f;
+    };
+    struct STorpTrack
+    {
+        class SProjectile* pProjectile = nullptr;
+        SUnit* pTorpedo = nullptr;
+        int32_t nSerial = 0;
+        float fRunTime = 0.0f;
+        float fLaunchTime = 0.0f;
+    };
+
+    // The torpedo kind 1..8 of an ammunition prototype.
+    static int32_t GetTorpedoKind(const SProjectile* prototype);
+    static bool IsPatternKind(int32_t kind) { return kind == 4 || kind == 5 || kind == 7; }
+
+    // Construction step 10 (the torpedo side): the director, the tubes in
+    // their order, the stores, capacities, stock and the tube records.
+    void SetupTubes();
+
+    bool SelectTube(int32_t tube);
+    void SelectNextTube(bool sameRoom);
+    int32_t GetSelectedTube() const { return m_nSelTube; }
+    int32_t GetTubeCount() const { return m_nTubes; }
+    int32_t GetFirstAftTube() const { return m_nFirstAftTube; }
+    bool IsAftTube(int32_t tube) const { return m_nFirstAftTube != -1 && tube >= m_nFirstAftTube; }
+    void FireTorpedo();
+    void UnloadTube();
+    void LoadSelectedTube();
+    // After a shot: gun is the tube of the set that fired (event 1003012).
+    void ReloadTube(SWeapon* weapon, int32_t gun = 0);
+    void SetTubeReloadKind(int32_t tube, int32_t stockIndex);
+    int32_t GetTubeReloadKind(int32_t tube) const;
+    int32_t GetTubeReloadStockIndex(int32_t tube) const;
+    void ValidateReloadKinds();
+    int32_t GetTubeState(int32_t tube);
+    int32_t GetTubeTorpedoKind(int32_t tube) const;
+    float GetTubeDepth(int32_t tube) const;
+    int32_t GetTubeSpeedIndex(int32_t tube) const;
+    int32_t GetTubeTopSpeedIndex(int32_t tube) const;
+    float GetTubeLoadProgress(int32_t tube) const;
+    float GetTubeRunRange(int32_t tube) const;
+    float GetTubePatternLength(int32_t tube) const;
+    bool GetTubeTurnSide(int32_t tube) const;
+    SWeapon* GetTubeWeapon(int32_t tube) const;
+    float GetTorpedoRangeSpeed(int32_t tube, int32_t i) const;
+    int32_t FindTubeByWeapon(const SWeapon* weapon, int32_t gun = 0) const;
+    bool IsOutOfTorpedoes();
+    void SetTubeDepth(float depth);
+    void SetTubePatternLength(float length);
+    void SetTubeTurnSide(bool side);
+    void SetTubeSpeed(int32_t index);
+    void SetTubeRunRange(float range);
+
+    int32_t GetRoomCapacity(int32_t room) const;
+    int32_t GetRoomSpace(int32_t room);
+    void RefreshStock();
+    const SStockList& GetStockList(int32_t room) const;
+    const SStockList& GetExternalStock() const { return m_aStock[2]; }
+    const SStockList& GetInitialStock(int32_t list) const
+    {
+        return m_aInitialStock[list < 0 || list > 2 ? 0 : list];
+    }
+    int32_t GetExternalCount(int32_t kind) const;
+    bool QueueTransfer(int32_t room, int32_t kind);
+    int32_t GetTransfers(STransfer* buffer) const;
+    int32_t GetTransferCount() const { return m_nTransfers; }
+    void RemoveTransfer(int32_t index);
+    void ClearTransfers() { m_nTransfers = 0; }
+    class SAmmoStore* GetRoomStore(int32_t room) const;
+    SAmmoStore* GetExternalStore() const { return m_pExternalStore; }
+
+    void SetTdcAutomatic(bool automatic);
+    bool IsTdcAutomatic() const { return m_bTdcAutomatic; }
+    void SetTdcTarget(SContact* contact);
+    SContact* GetTdcTarget() const { return m_pTdcTarget; }
+    void SetAutoTrack(bool on);
+    bool IsAutoTrack() const { return m_bTdcAutoTrack; }
+    void SetTargetBearing(float radians);
+    void SetTargetHeading(float radians);
+    void SetTargetRange(float metres);
+    void SetTargetSpeed(float knots);
+    void SetGyroOffset(float radians) { m_fGyroOffset = radians; }
+    float GetGyroOffset() const { return m_fGyroOffset; }
+    void SetAutoTdcSetup(bool on) { m_bTdcAutoSetup = on; }
+    bool IsAutoTdcSetup() const { return m_bTdcAutoSetup; }
+    float GetRunTime() const;
+    float GetSolutionQuality() const;
+    float GetBowBearing() const;
+    float GetSternBearing() const;
+    bool IsWithinGyroLimit(int32_t tube) const;
+    class SDirectorTorpedo* GetTorpedoDirector() const { return m_pTorpedoDir; }
+
+    void AddTrack(SProjectile* projectile);
+    void RemoveTrack(SUnit* torpedo);
+    const STorpTrack& GetTrack(int32_t n) const;
+    int32_t GetTrackCount() const { return m_nTracks; }
+    const STorpTrack* FindTrackBySerial(int32_t serial) const;
+    const STorpTrack* FindTrackByTorpedo(const SUnit* torpedo) const;
+    // After a saved game: a track for every torpedo of this boat still running.
+    void RebuildTracks();
+
+    // Automatic director set-up, reloads, transfers and tracks each frame.
+    void UpdateTubes();
+    // The tubes leave their station when the boat dives (transfers end).
+    void OnSubmergedTubes() { ClearTransfers(); }
+
     // The unit selected as the target; -1 for none.
     int32_t GetSelectedUnitId() const { return m_nSelectedUnitId; }
     void SelectUnit(int32_t id) { m_nSelectedUnitId = id; }
     void ClearSelectedUnit() { m_nSelectedUnitId = -1; }
     int32_t m_nSelectedUnitId = -1;
-    // Automatic director set-up, reloads, transfers and tracks each frame.
-    void UpdateTubes() { }
-    // The tubes leave their station when the boat dives (transfers end).
-    void OnSubmergedTubes() { }
+    // The tubes' count for the stations and keys.
+    int32_t m_nTubeCnt = 0;
+
+    SDirectorTorpedo* m_pTorpedoDir = nullptr;
+    SAmmoStore* m_pForwardStore = nullptr;
+    SAmmoStore* m_pAftStore = nullptr;
+    SAmmoStore* m_pExternalStore = nullptr;
+    SContact* m_pTdcTarget = nullptr;
+    STube m_aTubes[SUB_MAX_TUBES];
+    int32_t m_nTubes = 0;
+    int32_t m_nFirstAftTube = -1;
+    int32_t m_nSelTube = 0;
+    int32_t m_aRoomCapacity[2] = { 0, 0 };
+    // Forward, aft and external stock, and the loadout the boat sailed with.
+    SStockList m_aStock[3];
+    SStockList m_aInitialStock[3];
+    STransfer m_aTransfers[SUB_MAX_TRANSFERS];
+    int32_t m_nTransfers = 0;
+    STorpTrack m_aTracks[SUB_TRACK_TABLE];
+    int32_t m_nTracks = 0;
+    int32_t m_nTrackSerial = 0;
+    bool m_bTdcAutomatic = true;
+    bool m_bTdcManualPending = false;
+    bool m_bTdcAutoTrack = false;
+    bool m_bTdcAutoSetup = true;
+    bool m_bSolutionReport = false;
+    float m_fTdcBearing = 0.0f;
+    float m_fTdcHeading = 0.0f;
+    float m_fTdcRange = 0.0f;
+    float m_fTdcSpeed = 0.0f;
+    float m_fGyroOffset = 0.0f;
+
+private:
+    void RefreshTubeState(int32_t tube);
+    int32_t RoomOf(int32_t tube) const { return IsAftTube(tube) ? ROOM_AFT : ROOM_FORWARD; }
+    class WWIISUnitOrdnance* TubeOrdnance(int32_t tube) const;
+    void PassTubeToDirector(int32_t tube);
+    void ReportSolutionOnSelect();
+    void UpdateSolutionReport();
+    void UpdateManualSolution();
+    void UpdateAutoSetup();
+    void UpdateTransfers(float dt);
+    void MoveTorpedo(SAmmoStore* from, SAmmoStore* to, int32_t kind);
+    int32_t StockOfKind(int32_t room, int32_t kind) const;
+    struct SAmmoStoreCell* FindRoomCell(int32_t room, int32_t kind) const;
+
+public:
     // --- end of torpedo tubes ---
 
     // --- deck gun, machine guns and tracers ---
-    // (The gun slice's members and operations go here. Until they land, the
-    // counts the stations and keys ask for, counted at construction.)
-    bool m_bHasDeckGun = false;
-    int32_t m_nMGCnt = 0;
+    // (CSubControlGuns.cpp.)
+    static constexpr int32_t SUB_MAX_MGS = 4;
+    static constexpr int32_t SUB_MAX_TRACERS = 20;
+    // Mount types of the machine-gun table.
+    enum : int32_t {
+        MG_SINGLE_20MM = 0,
+        MG_TWIN_20MM = 1,
+        MG_OTHER_CALIBRE = 2,
+        MG_TWIN_20MM_TYPE_XXI = 3,
+    };
+    struct SMachineGun
+    {
+        class SWeapon* pWeapon = nullptr;
+        RObject* pNode = nullptr;
+        int32_t nMountType = MG_SINGLE_20MM;
+        bool bManual = false;
+    };
+    struct STracer
+    {
+        class SProjectile* pProjectile = nullptr;
+        RObject* pObject = nullptr;
+        float fTime = 0.0f;
+    };
+    // What the tracers are drawn with: the material library, the quad and
+    // the tracer objects, freed with the boat control.
+    struct STracerKit;
+    struct STracerKitOwner
+    {
+        STracerKitOwner() = default;
+        ~STracerKitOwner();
+        STracerKitOwner(const STracerKitOwner&) = delete;
+        STracerKitOwner& operator=(const STracerKitOwner&) = delete;
+        STracerKit* p = nullptr;
+    };
+
+    // Construction step 10 (the gun side): the tracer material and quad,
+    // the anti-aircraft director, the deck gun and the machine-gun table
+    // with their model nodes.
+    void SetupGuns();
+    // The number of a machine gun's "AA%d" node: a single 20 mm its own
+    // place (1-based), another calibre 7, twin mounts counted on from a base
+    // by boat type (the variant Type VII's layout starts further on).
+    static int32_t GetMachineGunNodeNumber(
+        int32_t mountType, int32_t index, int32_t boatType, bool variantModel, int32_t twinsBefore);
+
+    void ManDeckGun(bool man, bool voice);
+    void SetDeckGunAutoFire(bool on);
+    void FireDeckGun();
+    void TrainDeckGun(float angle);
+    int32_t GetDeckGunRounds() const;
+    bool CanLoadDeckGun() const;
+    float GetDeckGunElevation() const;
+    bool IsDeckGunManned() const { return m_bDeckGunManned; }
+    bool IsDeckGunAutoFire() const { return m_bDeckGunAutoFire; }
+    void SetDeckGunAutoRange(bool on) { m_bDeckGunAutoRange = on; }
+    void SetDeckGunRange(float metres) { m_fDeckGunRange = metres; }
+    SWeapon* GetDeckGun() const { return m_pDeckGun; }
+    void ManAAGuns(bool man);
+    bool AreAAGunsManned() const { return m_bAAGunsManned; }
+    void SelectMachineGun(int32_t index);
+    void ReleaseMachineGuns();
+    SWeapon* GetManualMachineGun() const;
+    int32_t GetSelectedMachineGun() const { return m_nSelMG; }
+    const SMachineGun& GetMachineGun(int32_t i) const { return m_aMGs[i < 0 || i >= SUB_MAX_MGS ? 0 : i]; }
+    void AimMachineGun(float train, float elevation);
+    bool CanTrainMachineGun(float angle) const;
+    void SetMachineGunFiring(bool fire);
+    bool IsMachineGunReady() const;
+    bool IsMachineGunWaiting() const;
+    void GetMachineGunAmmo(int32_t* inGuns, int32_t* inMagazine) const;
+    float GetMachineGunInterval(int32_t index) const;
+    void SetMachineGunStationActive(bool active) { m_bMGStationActive = active; }
+    void AddTracer(SProjectile* projectile);
+    void RemoveTracer(SProjectile* projectile);
+    const STracer& GetTracer(int32_t i) const;
+    void UpdateTracers();
+    void AimDeckGun();
+    void UpdateGunCrewOrders(SContact* target);
+
     // The deck-gun and anti-aircraft crews stand down (a dive below 5 m).
-    void StandDownGuns() { }
+    void StandDownGuns();
     // A machine gun is under the player's hand: time runs at most 32x.
-    bool IsMachineGunManual() const { return false; }
-    // Tracers each frame.
-    void UpdateGuns() { }
+    bool IsMachineGunManual() const;
+    // Tracers and the deck gun's laying each frame.
+    void UpdateGuns();
+
+    SWeapon* m_pDeckGun = nullptr;
+    bool m_bDeckGunAutoFire = false;
+    bool m_bDeckGunMannedBeforeAuto = false;
+    bool m_bDeckGunManned = false;
+    bool m_bDeckGunAutoRange = true;
+    float m_fDeckGunRange = 100.0f;
+    class SWeaponDirector* m_pAABatteryDir = nullptr;
+    SMachineGun m_aMGs[SUB_MAX_MGS];
+    int32_t m_nMGCnt = 0;
+    int32_t m_nSelMG = 0;
+    STracerKitOwner m_TracerKit;
+    bool m_bAAGunsManned = false;
+    bool m_bMGStationActive = false;
+    // For the stations and keys.
+    bool m_bHasDeckGun = false;
+
+private:
+    bool IsGunOperational(const SWeapon* weapon) const;
+    bool IsGunLoadable(const SWeapon* weapon) const;
+    int32_t GunRoundsLeft(const SWeapon* weapon) const;
+    class AITacBasicVessel* GunCrewAI() const;
+
+public:
     // --- end of deck gun ---
 
     // --- update, damage, world events, radio ---

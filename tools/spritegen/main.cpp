@@ -4,6 +4,7 @@
 // list lays them out: row 1 puffs of smoke (four frames), row 2 heavier
 // billows, row 3 flames (four flickers), row 4 spray and sparks. The colour
 // is near white; the particles tint it, and the alpha gives the shape.
+// Beside it the tracer glow of the boat's machine guns, "Tracer.tga".
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -96,6 +97,28 @@ Pixel Spray(float u, float v, int frame)
 
 } // namespace
 
+// The glow of a machine gun's tracer round: a hot yellow-white core fading
+// to a red rim, drawn on a quad that faces the eye.
+bool WriteTracer(const PPath& folder)
+{
+    constexpr int SIZE = 32;
+    std::vector<uint8_t> bgra(static_cast<size_t>(SIZE) * SIZE * 4, 0);
+    for (int y = 0; y < SIZE; ++y)
+        for (int x = 0; x < SIZE; ++x) {
+            const float u = (x + 0.5f) / SIZE * 2.0f - 1.0f;
+            const float v = (y + 0.5f) / SIZE * 2.0f - 1.0f;
+            const float d = std::min(1.0f, std::sqrt(u * u + v * v));
+            const float core = std::max(0.0f, 1.0f - d * 2.5f);
+            const float glow = (1.0f - d) * (1.0f - d);
+            uint8_t* out = &bgra[(static_cast<size_t>(y) * SIZE + x) * 4];
+            out[0] = static_cast<uint8_t>(std::clamp(0.2f * glow + core, 0.0f, 1.0f) * 255.0f + 0.5f);
+            out[1] = static_cast<uint8_t>(std::clamp(0.7f * glow + core, 0.0f, 1.0f) * 255.0f + 0.5f);
+            out[2] = static_cast<uint8_t>(std::clamp(glow + core, 0.0f, 1.0f) * 255.0f + 0.5f);
+            out[3] = static_cast<uint8_t>(std::clamp(glow, 0.0f, 1.0f) * 255.0f + 0.5f);
+        }
+    return WriteTGAPixels(folder, "Tracer.tga", SIZE, SIZE, bgra.data(), SIZE * 4, true);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -138,6 +161,10 @@ int main(int argc, char** argv)
         }
     if (!WriteTGAPixels(folder, "PyroSheet.tga", SHEET, SHEET, bgra.data(), SHEET * 4, true)) {
         std::fprintf(stderr, "spritegen: cannot write PyroSheet.tga in %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteTracer(folder)) {
+        std::fprintf(stderr, "spritegen: cannot write Tracer.tga in %s\n", argv[1]);
         return 1;
     }
     return 0;
