@@ -9,6 +9,7 @@
 #include "scene/RNode.h"
 #include "scene/RObject.h"
 #include "scene/RTransform.h"
+#include "systems/SCompartment.h"
 #include "systems/SDirectorTorpedo.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectSubmarine.h"
@@ -53,6 +54,30 @@ constexpr uint32_t WORLD_RULE_CASCADING_FLOODING = 0x20000;
 
 // Height of the periscope base above the keel by boat type (metres).
 constexpr float c_aPeriscopeBase[4] = { 9.2f, 10.0f, 10.6f, 12.0f };
+
+// The war layer's gun mounts are all of one system type; the anti-aircraft
+// director's guns are the machine guns.
+constexpr uint32_t SYSTEM_TYPE_GUN_MOUNT = 31;
+constexpr uint32_t SYSTEM_TYPE_TORPEDO_TUBE = 32;
+constexpr int32_t GUN_CLASS_ANTI_AIRCRAFT = 3;
+
+bool IsWeaponOfKind(const SWeapon* weapon, uint32_t kind)
+{
+    if (weapon->m_uWeaponKind == kind)
+        return true;
+    if (weapon->m_uWeaponKind != 0)
+        return false;
+    switch (kind) {
+    case WEAPON_KIND_TORPEDO_TUBE:
+        return weapon->GetType() == SYSTEM_TYPE_TORPEDO_TUBE;
+    case WEAPON_KIND_MACHINE_GUN:
+        return weapon->GetType() == SYSTEM_TYPE_GUN_MOUNT && weapon->m_nGunClass == GUN_CLASS_ANTI_AIRCRAFT;
+    case WEAPON_KIND_DECK_GUN:
+        return weapon->GetType() == SYSTEM_TYPE_GUN_MOUNT && weapon->m_nGunClass != GUN_CLASS_ANTI_AIRCRAFT;
+    default:
+        return false;
+    }
+}
 
 int32_t BoatTypeFromClass(const char* text)
 {
@@ -275,11 +300,11 @@ void CSubControl::CountWeaponsForStations()
         auto* weapon = dynamic_cast<SWeapon*>(system);
         if (weapon == nullptr)
             continue;
-        if (weapon->m_uWeaponKind == WEAPON_KIND_TORPEDO_TUBE)
-            ++m_nTubeCnt;
-        else if (weapon->m_uWeaponKind == WEAPON_KIND_DECK_GUN)
+        if (IsWeaponOfKind(weapon, WEAPON_KIND_TORPEDO_TUBE))
+            m_nTubeCnt += weapon->m_nNumGuns > 0 ? weapon->m_nNumGuns : 1;
+        else if (IsWeaponOfKind(weapon, WEAPON_KIND_DECK_GUN))
             m_bHasDeckGun = true;
-        else if (weapon->m_uWeaponKind == WEAPON_KIND_MACHINE_GUN)
+        else if (IsWeaponOfKind(weapon, WEAPON_KIND_MACHINE_GUN))
             ++m_nMGCnt;
     }
 }
@@ -592,16 +617,200 @@ int32_t CSubControl::DamageLevel(float condition)
     return SUB_DAMAGE_DAMAGED;
 }
 
+namespace {
+
+// The tube weapon holding tube n (0..5) in tube order, each weapon holding
+// as many tubes as it has guns.
+SWeapon* TubeWeapon(SUnit* unit, int32_t n)
+{
+    for (SSystem* system = unit->m_pWeapons; system != nullptr; system = system->GetNext()) {
+        auto* weapon = dynamic_cast<SWeapon*>(system);
+        if (weapon == nullptr || !IsWeaponOfKind(weapon, WEAPON_KIND_TORPEDO_TUBE))
+            continue;
+        const int32_t tubes = weapon->m_nNumGuns > 0 ? weapon->m_nNumGuns : 1;
+        if (n < tubes)
+            return weapon;
+        n -= tubes;
+    }
+    return nullptr;
+}
+
+SWeapon* FirstWeapon(SUnit* unit, uint32_t kind)
+{
+    for (SSystem* system = unit->m_pWeapons; system != nullptr; system = system->GetNext())
+        if (auto* weapon = dynamic_cast<SWeapon*>(system))
+            if (IsWeaponOfKind(weapon, kind))
+                return weapon;
+    return nullptr;
+}
+
+SSystem* FirstSensor(SUnit* unit, uint32_t type)
+{
+    for (SSystem* system = unit->m_pSensors; system != nullptr; system = system->GetNext())
+        if (system->GetType() == type)
+            return system;
+    return nullptr;
+}
+
+} // namespace
+
+float CSubControl::GetFireLevel() const
+{
+    if (m_pUnit == nullptr)
+        return 0.0f;
+    const float level = m_pUnit->m_fFireRate / 0.08f;
+    return level > 1.0f ? 1.0f : level;
+}
+
+float CSubControl::ReadFlooding(float* totalRate, bool* holed) const
+{
+    float rate = 0.0f;
+    float water = 0.0f;
+    float capacity = 0.0f;
+    int32_t count = 0;
+    *holed = false;
+    for (SSystem* system = m_pUnit != nullptr ? m_pUnit->GetFirstCompartment() : nullptr; system != nullptr;
+         system = system->GetNext()) {
+        const auto* compartment = dynamic_cast<const SCompartment*>(system);
+        if (compartment == nullptr)
+            continue;
+        ++count;
+        rate += compartment->GetFloodRate();
+        water += compartment->GetWater();
+        capacity += compartment->GetCapacity();
+        if ((compartment->GetFlags() & COMPARTMENT_FLAG_BREACHED) != 0)
+            *holed = true;
+    }
+    *totalRate = rate > 1.0f ? 1.0f : rate;
+    if (count == 0 || !(capacity > 0.0f))
+        return 1.0f;
+    // A boat of one compartment would divide by none: half the count is at
+    // least one.
+    const int32_t half = count / 2 > 0 ? count / 2 : 1;
+    const float level = water / (capacity / static_cast<float>(half));
+    return level > 1.0f ? 1.0f : level;
+}
+
+float CSubControl::GetFloodLevel(float* totalRate)
+{
+    float rate = 0.0f;
+    bool holed = false;
+    const float level = ReadFlooding(&rate, &holed);
+    if (holed && !m_bFirstHoleReported) {
+        m_bFirstHoleReported = true;
+        Voice(42, m_fOrderedDepth <= m_fSurfaceDepth ? 46 : 47);
+    }
+    if (totalRate != nullptr)
+        *totalRate = rate;
+    return level;
+}
+
+bool CSubControl::GetSystemCondition(int32_t subSystem, float& condition) const
+{
+    if (m_pUnit == nullptr)
+        return false;
+    const SPropSeaDieselElec* diesel = DieselElectric();
+    const SPropulsion* propulsion = Propulsion();
+    const SManSubmarine* man = Maneuver();
+    switch (subSystem) {
+    case SUB_SYS_DIESEL_PORT:
+    case SUB_SYS_DIESEL_STBD:
+        if (propulsion == nullptr)
+            return false;
+        condition = propulsion->m_aEngineCondition[subSystem - SUB_SYS_DIESEL_PORT];
+        return true;
+    case SUB_SYS_ELECTRIC_PORT:
+    case SUB_SYS_ELECTRIC_STBD:
+        if (diesel == nullptr)
+            return false;
+        condition = diesel->m_aMotorCondition[subSystem - SUB_SYS_ELECTRIC_PORT];
+        return true;
+    case SUB_SYS_BATTERY_FWD:
+    case SUB_SYS_BATTERY_AFT: {
+        const SPropFuelStore* battery
+            = diesel != nullptr ? diesel->GetBattery(subSystem - SUB_SYS_BATTERY_FWD) : nullptr;
+        if (battery == nullptr)
+            return false;
+        condition = battery->GetCondition();
+        return true;
+    }
+    case SUB_SYS_RUDDER:
+    case SUB_SYS_DIVE_FWD:
+    case SUB_SYS_DIVE_AFT:
+    case SUB_SYS_COMPRESSOR: {
+        if (man == nullptr)
+            return false;
+        static const int parts[] = { SManSubmarine::PART_RUDDER, SManSubmarine::PART_FORWARD_PLANES,
+            SManSubmarine::PART_AFT_PLANES, SManSubmarine::PART_COMPRESSOR };
+        condition = man->m_aPartCondition[parts[subSystem - SUB_SYS_RUDDER]];
+        return true;
+    }
+    case SUB_SYS_SNORKEL:
+        if (propulsion == nullptr || (propulsion->GetFlags() & SYSTEM_FLAG_SNORKEL) == 0)
+            return false;
+        condition = propulsion->m_fSnorkelCondition;
+        return true;
+    default:
+        break;
+    }
+    const SSystem* system = GetSystemObject(subSystem);
+    if (system == nullptr)
+        return false;
+    condition = system->GetCondition();
+    return true;
+}
+
 int32_t CSubControl::GetSystemDamage(int32_t subSystem, float* condition) const
 {
-    (void)subSystem;
-    (void)condition;
-    return SUB_DAMAGE_OK;
+    if (subSystem == SUB_SYS_FIRE)
+        return GetFireLevel() > 0.0f ? 1 : 0;
+    if (subSystem == SUB_SYS_FLOOD) {
+        // The first-hole report belongs to the per-frame checks.
+        float rate = 0.0f;
+        bool holed = false;
+        const float level = ReadFlooding(&rate, &holed);
+        return level + rate > 0.0f ? 1 : 0;
+    }
+    float c = 1.0f;
+    if (subSystem < 0 || subSystem >= SUB_SYS_CNT || !GetSystemCondition(subSystem, c))
+        return SUB_DAMAGE_OK;
+    if (condition != nullptr)
+        *condition = c;
+    return DamageLevel(c);
 }
 
 SSystem* CSubControl::GetSystemObject(int32_t subSystem) const
 {
-    (void)subSystem;
+    if (m_pUnit == nullptr)
+        return nullptr;
+    if ((subSystem >= SUB_SYS_DIESEL_PORT && subSystem <= SUB_SYS_BATTERY_AFT)
+        || subSystem == SUB_SYS_SNORKEL)
+        return m_pUnit->GetPropulsion();
+    if (subSystem >= SUB_SYS_RUDDER && subSystem <= SUB_SYS_COMPRESSOR)
+        return m_pUnit->GetManeuver();
+    switch (subSystem) {
+    case SUB_SYS_RADIO:
+        return m_pUnit->m_pRadios;
+    case SUB_SYS_RADAR:
+        return FirstSensor(m_pUnit, SENSOR_TYPE_RADAR);
+    case SUB_SYS_SOUND:
+        return FirstSensor(m_pUnit, SENSOR_TYPE_SONAR);
+    case SUB_SYS_RADAR_DETECTOR:
+        return FirstSensor(m_pUnit, SENSOR_TYPE_ESM);
+    case SUB_SYS_PERISCOPE:
+        // The unit systems keep no periscope of their own: it reads sound.
+        return nullptr;
+    case SUB_SYS_TORPEDO_DIRECTOR:
+        return m_pUnit->FindDirector(6);
+    case SUB_SYS_DECK_GUN:
+        return FirstWeapon(m_pUnit, WEAPON_KIND_DECK_GUN);
+    case SUB_SYS_MACHINE_GUNS:
+        return FirstWeapon(m_pUnit, WEAPON_KIND_MACHINE_GUN);
+    default:
+        break;
+    }
+    if (subSystem >= SUB_SYS_TUBE_1 && subSystem < SUB_SYS_TUBE_1 + 6)
+        return TubeWeapon(m_pUnit, subSystem - SUB_SYS_TUBE_1);
     return nullptr;
 }
 

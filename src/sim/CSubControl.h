@@ -172,6 +172,8 @@ public:
     int32_t GetSystemDamage(int32_t subSystem, float* condition = nullptr) const;
     SSystem* GetSystemObject(int32_t subSystem) const;
     static int32_t DamageLevel(float condition);
+    // The condition of a sub-system 2..26 the boat has.
+    bool GetSystemCondition(int32_t subSystem, float& condition) const;
 
     // Time compression and pause (CSubControlTime.cpp).
     void SetTimeCompression(int32_t level, bool force);
@@ -549,6 +551,12 @@ public:
     // --- update, damage, world events, radio ---
     // (The boat's per-frame reports, damage and repair, world events and
     // end records, radio, sightings, day and night and resupply.)
+    // The flooding state 0..1; the total flooding rate (at most 1) when
+    // asked. The first holed compartment of the mission is reported once.
+    float GetFloodLevel(float* totalRate);
+    // The unit's fire level / 0.08, at most 1.
+    float GetFireLevel() const;
+    bool m_bFirstHoleReported = false;
     // --- end of update ---
 
     // The members, in their order.
@@ -656,8 +664,14 @@ private:
     static void SoundAt(float time, int32_t sound);
     static void StopSoundId(int32_t sound);
     void StopDieselsIfRunning();
+    // A course in whole degrees as the stations show it.
+    static int32_t CourseDegrees(float heading);
+    // The sonar's and the radar's switch: whether the sensor is on after.
+    bool SwitchSensor(SSensor* sensor, bool on, int32_t damagedPhrase);
     void SetNodeAngles(RObject* node, const RVector3& angles);
     void SetNodePosition(RObject* node, const RVector3& position);
+
+    float ReadFlooding(float* totalRate, bool* holed) const;
 
     const char* m_pszMissingPart = nullptr;
     static bool c_bDeveloperSwitch;

@@ -121,7 +121,7 @@ void CSubControl::UpdateMaxTimeCompression()
     SPlot* plot = m_pUnit != nullptr ? m_pUnit->GetPlot() : nullptr;
     SObject* body = m_pUnit != nullptr ? m_pUnit->GetPhysicsObject() : nullptr;
     if (!near && plot != nullptr && body != nullptr) {
-        const SGeoPosition& here = body->GetGeoPosition(false);
+        const SGeoPosition& here = body->GetGeoPosition(true);
         for (SContact* c = plot->GetFirstContact(); c != nullptr && !near; c = c->GetNext()) {
             if (c->GetUnit() == m_pUnit || (c->m_uFlags & 0x1000) == 0)
                 continue;
