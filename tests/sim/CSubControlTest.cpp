@@ -120,6 +120,10 @@ protected:
     kvtest::StagedHome m_home;
     TempFolder m_state;
     ScopedEnv m_env { "XDG_STATE_HOME", m_state.Path().c_str() };
+    // Preprocessed copies of the unit files of our own: other programs
+    // write theirs meanwhile.
+    TempFolder m_cache;
+    ScopedEnv m_cacheEnv { "XDG_CACHE_HOME", m_cache.Path().c_str() };
     kvtest::BundledWorld* m_world = nullptr;
     SUnit* m_boat = nullptr;
     SObjectSubmarine* m_body = nullptr;

@@ -1,4 +1,5 @@
 // ctest-labels: e2e
+// ctest-resource-lock: game-data
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
