@@ -267,6 +267,14 @@ bool CKV2Sim::LoadScenario()
     ini.Close();
 
     g_pSubControl = new CSubControl(m_pTestUnit, m_pScene);
+    g_pNavalGrid = new CNavalGrid;
+
+    LoadEnvironment(folder, fileName);
+
+    if (m_bLoadSavedGame) {
+        g_pWorld->AttachRenderObjects();
+        g_pSubControl->OnGameLoaded();
+    }
     if (const char* missing = g_pSubControl->GetMissingPart()) {
         // The player's unit comes from outside data: a boat without what
         // it must have refuses the mission instead of ending the program.
@@ -276,14 +284,6 @@ bool CKV2Sim::LoadScenario()
         std::snprintf(text, sizeof(text), "The player's boat cannot be commanded: %s.", missing);
         ShowMessage("MError.DSF", text);
         return false;
-    }
-    g_pNavalGrid = new CNavalGrid;
-
-    LoadEnvironment(folder, fileName);
-
-    if (m_bLoadSavedGame) {
-        g_pWorld->AttachRenderObjects();
-        g_pSubControl->OnGameLoaded();
     }
 
     SObject* body = m_pTestUnit->GetPhysicsObject();

@@ -117,11 +117,7 @@ CSubControl::CSubControl(SUnit* unit, RScene* scene)
     }
     // 5. The model.
     SObject* body = m_pUnit->GetPhysicsObject();
-    m_pObject = body != nullptr ? body->GetRenderObject() : nullptr;
-    if (m_pObject == nullptr)
-        m_pszMissingPart = "m_pObject == 0";
-    else
-        m_pShipNode = m_pObject->FindObject("x_Ship");
+    TakeModel();
     // 6. The boat type.
     m_eBoatType = BoatTypeFromClass(m_pUnit->m_szClass);
     // 7. Realism.
@@ -336,10 +332,33 @@ void CSubControl::FindSensors()
     }
 }
 
+void CSubControl::TakeModel()
+{
+    const SObject* body = m_pUnit->GetPhysicsObject();
+    m_pObject = body != nullptr ? body->GetRenderObject() : nullptr;
+    m_pShipNode = nullptr;
+    if (m_pObject == nullptr) {
+        if (m_pszMissingPart == nullptr)
+            m_pszMissingPart = "m_pObject == 0";
+        return;
+    }
+    if (m_pszMissingPart != nullptr && std::strcmp(m_pszMissingPart, "m_pObject == 0") == 0)
+        m_pszMissingPart = nullptr;
+    m_pShipNode = m_pObject->FindObject("x_Ship");
+}
+
 void CSubControl::OnGameLoaded()
 {
     if (m_pUnit == nullptr)
         return;
+    // The world has given its units new render objects: the model and its
+    // nodes are found again.
+    m_apRudderNodes[0] = m_apRudderNodes[1] = nullptr;
+    m_pBowPlanes = m_pSternPlanes = nullptr;
+    m_pSnorkelNode = nullptr;
+    m_pPeriscopeNode = nullptr;
+    TakeModel();
+    FindModelNodes();
     if (m_pUnit->IsSnorkeling()) {
         m_fSnorkelPos = 1.0f;
         m_fSnorkelOrder = 1.0f;

@@ -636,6 +636,7 @@ public:
 private:
     // Construction steps.
     void ReadSimIni();
+    void TakeModel();
     void CopyRealism();
     void SetDepthMarks();
     void FindModelNodes();
