@@ -4,6 +4,7 @@
 // torpedoes struck below, the data computer's settings and the tracks.
 #include <gtest/gtest.h>
 
+#include "scene/RObject.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
 #include "support/BundledMission.h"
@@ -13,6 +14,7 @@
 #include "systems/SDirectorTorpedo.h"
 #include "systems/SProjectile.h"
 #include "ui/IHandler.h"
+#include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "wwii/WWIISUnitOrdnance.h"
@@ -375,4 +377,140 @@ TEST_F(SubControlTubes, ATorpedoWithoutRunningFiguresReadsSpeedZero)
     g7e->m_pOrdnanceUnit = unit;
     EXPECT_EQ(0.0f, boat.GetTorpedoRangeSpeed(-1, 0));
     EXPECT_FATAL(boat.GetTorpedoRangeSpeed(0, 3), "i<0 || i>=eMAX_RANGESPEEDS");
+}
+
+// The crew refuses what the tubes cannot do: a launch deeper than the
+// boat may fire, a damaged tube, a gyro angle beyond the torpedo's turn.
+TEST_F(SubControlTubes, TheCrewAnswersALaunchTheTubesCannotMake)
+{
+    CSubControl& boat = Control();
+    const uint16_t shots = m_bow->m_uShotsFired;
+    const struct
+    {
+        const char* what;
+        float depth;
+        float condition;
+        bool aimed;
+        int32_t phrase;
+    } cases[] = {
+        { "too deep", 40.0f, 1.0f, false, 37 },
+        { "damaged", 10.0f, 0.5f, false, 23 },
+        { "beyond the gyro", 10.0f, 1.0f, true, 21 },
+    };
+    SObject* body = m_boat->GetPhysicsObject();
+    const RVector3 at = body->GetLocalPosition();
+    for (const auto& c : cases) {
+        body->SetLocalPosition(RVector3(at.x, -c.depth, at.z));
+        m_bow->SetCondition(c.condition);
+        boat.SetTdcAutomatic(!c.aimed);
+        // The computer's solution points astern.
+        boat.GetTorpedoDirector()->m_fGyroAngle = boat.GetHeading() + c_fPi;
+        boat.SelectTube(0);
+        boat.FireTorpedo();
+        EXPECT_EQ(shots, m_bow->m_uShotsFired) << c.what;
+        EXPECT_TRUE(HasVoice(39, c.phrase)) << c.what;
+        m_bow->SetCondition(1.0f);
+    }
+    body->SetLocalPosition(at);
+    EXPECT_FALSE(boat.IsWithinGyroLimit(0));
+    boat.GetTorpedoDirector()->m_fGyroAngle = boat.GetHeading() + 0.5f;
+    EXPECT_TRUE(boat.IsWithinGyroLimit(0));
+    EXPECT_NEAR(0.5f, boat.GetBowBearing(), 1e-4f);
+    EXPECT_NEAR(0.5f + c_fPi, boat.GetSternBearing(), 1e-4f);
+    // Paused, nothing is fired and nothing said.
+    boat.m_nTimeCompression = 0;
+    boat.FireTorpedo();
+    EXPECT_EQ(shots, m_bow->m_uShotsFired);
+}
+
+// After a shot the tube set starts its own reload; the control's reload
+// order for that tube takes no second torpedo from the racks. The tube
+// reports loaded when the crew is done, and is selected when the selected
+// tube is empty.
+TEST_F(SubControlTubes, AFiredTubeReloadsOnceAndReportsWhenLoaded)
+{
+    CSubControl& boat = Control();
+    SAmmoStore* room = Room();
+    const int32_t stowed = room->CountRounds(0);
+    ASSERT_GT(stowed, 0);
+    boat.SelectTube(0);
+    boat.FireTorpedo();
+    ASSERT_EQ(1, m_bow->m_uShotsFired);
+    boat.ReloadTube(m_bow, 0);
+    boat.ReloadTube(m_bow, 0);
+    EXPECT_EQ(stowed - 1, room->CountRounds(0));
+    boat.UpdateTubes();
+    ASSERT_EQ(CSubControl::TUBE_LOADING, boat.GetTubeState(0));
+
+    // Tubes 1 to 3 fired as well: the selected one is empty.
+    for (int gun = 1; gun < 4; ++gun)
+        EmptyTube(m_bow, gun);
+    boat.m_nSelTube = 2;
+    SGunStateCell& g = m_bow->m_aGunStateCells[0];
+    for (int i = 0; i < 3000 && !(g.m_fLoad >= 1.0f); ++i)
+        m_bow->UpdateReload(1.0f);
+    ASSERT_GE(g.m_fLoad, 1.0f);
+    boat.UpdateTubes();
+    EXPECT_EQ(CSubControl::TUBE_LOADED, boat.GetTubeState(0));
+    EXPECT_TRUE(HasVoice(39, 13));
+    EXPECT_EQ(1, m_handler.Count(SUB_MSG_TUBE_LOADED));
+    EXPECT_EQ(0, boat.GetSelectedTube());
+}
+
+// Unloading takes a torpedo back into the room when there is space, and
+// clears the reload kind; an empty tube loads the kind ordered for it.
+TEST_F(SubControlTubes, ATubeUnloadsIntoSpaceAndLoadsTheOrderedKind)
+{
+    CSubControl& boat = Control();
+    boat.SelectTube(1);
+    boat.UnloadTube();
+    EXPECT_EQ(CSubControl::TUBE_UNLOADING, boat.GetTubeState(1));
+    EXPECT_EQ(0, boat.GetTubeReloadKind(1));
+    // The unloading torpedo takes the room's one space.
+    EXPECT_EQ(0, boat.GetRoomSpace(CSubControl::ROOM_FORWARD));
+    boat.SelectTube(2);
+    boat.UnloadTube();
+    EXPECT_EQ(CSubControl::TUBE_LOADED, boat.GetTubeState(2));
+
+    SGunStateCell& g = m_bow->m_aGunStateCells[1];
+    for (int i = 0; i < 3000 && (g.m_uState & GUN_STATE_UNLOADING); ++i)
+        m_bow->UpdateReload(1.0f);
+    boat.UpdateTubes();
+    ASSERT_EQ(CSubControl::TUBE_EMPTY, boat.GetTubeState(1));
+    EXPECT_EQ(0, boat.GetTubeTorpedoKind(1));
+    const int32_t stowed = Room()->CountRounds(0);
+    boat.SelectTube(1);
+    boat.SetTubeReloadKind(1, 0);
+    boat.LoadSelectedTube();
+    EXPECT_EQ(CSubControl::TUBE_LOADING, boat.GetTubeState(1));
+    EXPECT_EQ(stowed - 1, Room()->CountRounds(0));
+    EXPECT_EQ(boat.GetTubeReloadKind(1), boat.GetTubeTorpedoKind(1));
+}
+
+// The automatic set-up for a steamer of the convoy: running depth two
+// thirds of her draught, the torpedo's one speed; a target of unknown type
+// gets no depth of its own.
+TEST_F(SubControlTubes, TheAutomaticSetUpRunsUnderAMerchantsKeel)
+{
+    SUnit* steamer = nullptr;
+    for (int i = 0; i < m_world->GetUnitCount() && !steamer; ++i)
+        if (m_world->GetUnit(i)->GetType() == UNIT_TYPE_MERCHANT && SSystem::ModelOf(m_world->GetUnit(i)))
+            steamer = m_world->GetUnit(i);
+    ASSERT_NE(nullptr, steamer);
+    float box[6] = { 0, 0, 0, 0, 0, 0 };
+    SSystem::ModelOf(steamer)->GetBoundingBox(box);
+    ASSERT_GT(-box[2], 1.0f);
+    CSubControl& boat = Control();
+    SContact contact(nullptr, steamer);
+    contact.m_uFlags = CONTACT_TYPE_KNOWN;
+    boat.SetTdcTarget(&contact);
+    boat.UpdateTubes();
+    EXPECT_NEAR(0.66f * -box[2], boat.GetTubeDepth(0), 1e-4f);
+    EXPECT_EQ(0, boat.GetTubeSpeedIndex(0));
+
+    contact.m_uFlags = 0;
+    boat.UpdateTubes();
+    EXPECT_EQ(0.0f, boat.GetTubeDepth(0));
+    boat.SetTdcTarget(nullptr);
+    EXPECT_EQ(nullptr, boat.GetTorpedoDirector()->GetTargetContact());
 }
