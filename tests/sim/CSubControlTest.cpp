@@ -9,6 +9,7 @@
 #include "support/TempFolder.h"
 
 #include "engine/PPath.h"
+#include "scene/RObject.h"
 #include "sim/CKV2Sim.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSoundCtl.h"
@@ -22,6 +23,7 @@
 #include "world/SPlot.h"
 #include "world/SUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -88,7 +90,7 @@ protected:
         return *m_control;
     }
     // The crew's answers since the last call, as (speaker, phrase).
-    std::vector<std::pair<int32_t, int32_t>> Voices()
+    std::vector<std::pair<int32_t, int32_t>> Heard()
     {
         std::vector<std::pair<int32_t, int32_t>> out;
         for (int32_t i = 0; i < m_sound.GetVoiceQueueCount(); ++i)
@@ -168,6 +170,19 @@ TEST_F(SubControlTest, TheBoatTakesItsMarksFromTheVesselAndItsModel)
     EXPECT_EQ(5, boat.m_nTubeCnt);
     EXPECT_TRUE(boat.m_bHasDeckGun);
     EXPECT_EQ(1, boat.m_nMGCnt);
+    // The model's moving parts.
+    ASSERT_NE(nullptr, boat.m_pShipNode);
+    EXPECT_NE(nullptr, boat.m_apRudderNodes[0]);
+    EXPECT_NE(nullptr, boat.m_apRudderNodes[1]);
+    EXPECT_NE(nullptr, boat.m_pBowPlanes);
+    EXPECT_NE(nullptr, boat.m_pSternPlanes);
+    EXPECT_NE(nullptr, boat.m_pPeriscopeNode);
+    // No snorkel fitted in October 1943: the mast is not drawn.
+    EXPECT_EQ(nullptr, boat.m_pSnorkelNode);
+    boat.SetShipNodeMode(true);
+    EXPECT_EQ(1u, boat.m_pShipNode->m_uSwitchMask);
+    boat.SetShipNodeMode(false);
+    EXPECT_EQ(2u, boat.m_pShipNode->m_uSwitchMask);
 }
 
 // The class text picks the boat type, looking for "21", then "9", then "7";
@@ -306,4 +321,243 @@ TEST_F(SubControlTest, TimeCompressionStepsPausesAndIsCappedNearTheEnemy)
     boat.UpdateMaxTimeCompression();
     EXPECT_EQ(32, boat.GetMaxTimeCompression());
     EXPECT_EQ(32, boat.GetTimeCompression());
+}
+
+// ---- Orders --------------------------------------------------------------------
+
+// A course order is announced in whole degrees and reported reached when
+// the heading is within a degree of it, across north either way; with the
+// rudder damaged the helmsman refuses and the old course is shown again.
+TEST_F(SubControlTest, CourseOrdersWrapAcrossNorthAndADamagedRudderRefuses)
+{
+    CSubControl& boat = Boat();
+    struct Case
+    {
+        float ordered, heading;
+        int32_t degrees;
+        bool reached;
+    } cases[] = {
+        { 6.28f, 0.01f, 359, true }, // 0.013 rad apart across north
+        { 0.01f, 6.28f, 0, true },
+        { 1.0f, 1.1f, 57, false },
+    };
+    for (const Case& c : cases) {
+        m_body->SetOrientation(RVector3(0.0f, c.heading, 0.0f));
+        m_messages.messages.clear();
+        boat.SetOrderedCourse(c.ordered);
+        EXPECT_EQ(std::vector<int32_t> { c.degrees }, m_messages.Values(SUB_MSG_COURSE)) << c.ordered;
+        EXPECT_EQ((Voices { { 41, 0 } }), Heard()) << c.ordered;
+        Controls()->SetControlOrder(0, 0.0f);
+        m_body->SetOrientation(RVector3(0.0f, c.heading, 0.0f));
+        Frame(0.0f);
+        const Voices reached = Heard();
+        EXPECT_EQ(c.reached, std::find(reached.begin(), reached.end(), Voice { 41, 1 }) != reached.end())
+            << c.ordered;
+    }
+    Controls()->m_aPartCondition[SManSubmarine::PART_RUDDER] = 0.5f;
+    m_messages.messages.clear();
+    boat.SetOrderedCourse(3.0f);
+    EXPECT_EQ(std::vector<int32_t> { 57 }, m_messages.Values(SUB_MSG_COURSE));
+    EXPECT_FLOAT_EQ(1.0f, boat.GetOrderedCourse());
+    EXPECT_EQ((Voices { { 41, 39 } }), Heard());
+}
+
+// The rudder moves by the order; the helmsman answers the 5-degree steps.
+TEST_F(SubControlTest, RudderOrdersAreAnsweredOnTheirStepsOnly)
+{
+    CSubControl& boat = Boat();
+    struct Case
+    {
+        float degrees;
+        Voices voices;
+    } cases[] = {
+        { 12.0f, {} },
+        { 10.0f, { { 41, 22 } } },
+        { -40.0f, { { 41, 20 } } },
+        { 0.0f, { { 41, 28 } } },
+        { 35.0f, { { 41, 42 } } },
+    };
+    for (const Case& c : cases) {
+        boat.SetRudder(c.degrees * 3.14159265f / 180.0f);
+        EXPECT_NEAR(c.degrees / 40.0f, Controls()->GetControlOrder(0), 1e-5f) << c.degrees;
+        EXPECT_EQ(c.voices, Heard()) << c.degrees;
+        EXPECT_FALSE(boat.IsNavigatorOn());
+    }
+}
+
+// Depth orders keep 0.5 m clear of the minimum submerged depth and never
+// above the surface; each is announced by the keel depth it gives and the
+// voice that fits it.
+TEST_F(SubControlTest, DepthOrdersAreAdjustedAnnouncedAndVoiced)
+{
+    CSubControl& boat = Boat();
+    const int32_t draught = static_cast<int32_t>(boat.GetDraught());
+    struct Case
+    {
+        float asked, ordered;
+        Voice voice;
+    } cases[] = {
+        { 5.2f, 5.5f, { 38, 3 } }, // at periscope depth or above
+        { 4.8f, 4.5f, { 38, 7 } }, // at the surface mark or above
+        { -3.0f, 0.0f, { 38, 7 } },
+        { 60.0f, 60.0f, { 41, 2 } },
+    };
+    for (const Case& c : cases) {
+        m_messages.messages.clear();
+        boat.SetOrderedDepth(c.asked);
+        EXPECT_FLOAT_EQ(c.ordered, boat.GetOrderedDepth()) << c.asked;
+        EXPECT_EQ(std::vector<int32_t> { static_cast<int32_t>(c.ordered + draught + 0.5f) },
+            m_messages.Values(SUB_MSG_DEPTH))
+            << c.asked;
+        EXPECT_EQ(Voices { c.voice }, Heard()) << c.asked;
+    }
+    // With a snorkel fitted, an order to its depth is the snorkel's.
+    Plant()->m_uFlags |= SYSTEM_FLAG_SNORKEL;
+    boat.SetOrderedDepth(5.6f);
+    EXPECT_EQ((Voices { { 38, 4 } }), Heard());
+    // The boat is lost: no order is taken.
+    g_nGameState = 4;
+    boat.SetOrderedDepth(30.0f);
+    EXPECT_FLOAT_EQ(5.6f, boat.GetOrderedDepth());
+}
+
+// The telegraph: with the snorkel raised no more than half ahead; the
+// telegraph buttons with the helmsman's answers; quiet running ends on
+// more than slow ahead.
+TEST_F(SubControlTest, TelegraphOrdersFollowTheSnorkelTheButtonsAndQuietRunning)
+{
+    CSubControl& boat = Boat();
+    Plant()->m_uFlags |= SYSTEM_FLAG_SNORKEL;
+    boat.m_fSnorkelPos = 1.0f;
+    boat.m_fSnorkelOrder = 1.0f;
+    struct Case
+    {
+        int32_t asked, set;
+    } snorkelCases[] = { { 4, 2 }, { 7, 0 }, { 2, 2 } };
+    for (const Case& c : snorkelCases) {
+        m_messages.messages.clear();
+        boat.SetTelegraph(c.asked);
+        EXPECT_EQ(c.set, boat.GetTelegraph()) << c.asked;
+        EXPECT_EQ(std::vector<int32_t> { c.set }, m_messages.Values(SUB_MSG_TELEGRAPH)) << c.asked;
+        EXPECT_EQ((c.asked > 2 ? Voices { { 42, 43 } } : Voices {}), Heard()) << c.asked;
+    }
+    boat.m_fSnorkelPos = 0.0f;
+    boat.m_fSnorkelOrder = 0.0f;
+
+    m_messages.messages.clear();
+    boat.OrderSpeed(1);
+    EXPECT_TRUE(m_messages.messages.empty());
+    EXPECT_TRUE(Heard().empty());
+    boat.OrderSpeed(12);
+    EXPECT_EQ(9, boat.GetTelegraph());
+    EXPECT_EQ((Voices { { 41, 9 } }), Heard());
+    boat.OrderSpeed(0);
+    EXPECT_EQ(0, boat.GetTelegraph());
+    EXPECT_EQ((Voices { { 41, 13 } }), Heard());
+    for (int32_t s = 0; s <= 9; ++s)
+        EXPECT_EQ(s, CSubControl::GetTelegraphForOrder(CSubControl::GetTelegraphPosition(s))) << s;
+
+    boat.SetQuietRunning(true);
+    EXPECT_TRUE(boat.IsQuietRunning());
+    EXPECT_EQ(1, boat.GetTelegraph());
+    m_messages.messages.clear();
+    boat.SetTelegraph(1);
+    EXPECT_TRUE(boat.IsQuietRunning());
+    EXPECT_TRUE(m_messages.Values(SUB_MSG_QUIET_RUNNING_ENDED).empty());
+    boat.SetTelegraph(2);
+    EXPECT_FALSE(boat.IsQuietRunning());
+    EXPECT_EQ(std::vector<int32_t> { 0 }, m_messages.Values(SUB_MSG_QUIET_RUNNING_ENDED));
+}
+
+// A crash dive goes to the next quarter of the crush depth at least 5 m
+// below the boat; below the test depth it is refused.
+TEST_F(SubControlTest, ACrashDiveGoesToTheNextQuarterOfTheCrushDepth)
+{
+    CSubControl& boat = Boat();
+    boat.m_fCrushDepth = 200.0f;
+    boat.m_fTestDepth = 150.0f;
+    struct Case
+    {
+        float depth, target;
+    } cases[] = { { 10.0f, 50.0f }, { 47.0f, 100.0f }, { 120.0f, 150.0f }, { 147.0f, 200.0f } };
+    for (const Case& c : cases) {
+        PlaceAt(c.depth);
+        m_body->ClearDepthHold();
+        boat.CrashDive();
+        EXPECT_FLOAT_EQ(-c.target, m_body->m_fHeldDepth) << c.depth;
+        EXPECT_TRUE(m_body->IsFullRateHold()) << c.depth;
+        EXPECT_EQ((Voices { { 38, 1 } }), Heard()) << c.depth;
+    }
+    PlaceAt(160.0f);
+    m_body->SetDepthHold(-165.0f, false);
+    boat.CrashDive();
+    EXPECT_FLOAT_EQ(-165.0f, m_body->m_fHeldDepth);
+    EXPECT_TRUE(Heard().empty());
+}
+
+// The periscope rises at 1 m/s to 5.9 m, and not at all deeper than 40 m.
+TEST_F(SubControlTest, ThePeriscopeRisesOnlyAbove40Metres)
+{
+    CSubControl& boat = Boat();
+    PlaceAt(45.0f);
+    boat.RaisePeriscope();
+    Frame(1.0f);
+    EXPECT_FLOAT_EQ(0.0f, boat.GetPeriscopeHeight());
+    EXPECT_TRUE(Heard().empty());
+
+    PlaceAt(30.0f);
+    boat.RaisePeriscope();
+    EXPECT_EQ((Voices { { 38, 8 } }), Heard());
+    Frame(2.0f);
+    EXPECT_FLOAT_EQ(2.0f, boat.GetPeriscopeHeight());
+    EXPECT_FALSE(boat.IsPeriscopeAbove()); // the head is still under water
+    Frame(5.0f);
+    EXPECT_FLOAT_EQ(5.9f, boat.GetPeriscopeHeight());
+    EXPECT_EQ(0.0f, boat.m_fPeriMotion);
+    Frame(1.0f);
+    EXPECT_FLOAT_EQ(5.9f, boat.GetPeriscopeHeight());
+    EXPECT_FLOAT_EQ(boat.m_fPeriBase - boat.GetDraught() + 5.9f, boat.GetEyePosition().y);
+
+    // At periscope depth the head is out of the water.
+    PlaceAt(boat.m_fPeriscopeDepth);
+    Frame(0.1f);
+    EXPECT_TRUE(boat.IsPeriscopeAbove());
+    // Deeper than 40 m it comes down by itself, without a word.
+    PlaceAt(41.0f);
+    Frame(0.1f);
+    EXPECT_EQ(-1.0f, boat.m_fPeriMotion);
+    EXPECT_TRUE(Heard().empty());
+}
+
+// The snorkel rises at a fifth of its travel a second; at snorkel depth
+// the boat snorkels and the engineer reports it; lowering it reports the
+// mast housed.
+TEST_F(SubControlTest, TheSnorkelRisesAndLowersWithItsReports)
+{
+    Plant()->m_uFlags |= SYSTEM_FLAG_SNORKEL;
+    CSubControl& boat = Boat();
+    ASSERT_NE(nullptr, boat.m_pSnorkelNode);
+    PlaceAt(boat.m_fSnorkelDepth);
+    boat.SetSnorkel(true);
+    EXPECT_EQ((Voices { { 41, 30 } }), Heard());
+    Frame(2.5f);
+    EXPECT_FLOAT_EQ(0.5f, boat.GetSnorkelPosition());
+    EXPECT_FALSE(m_boat->IsSnorkeling());
+    Frame(2.5f);
+    EXPECT_FLOAT_EQ(1.0f, boat.GetSnorkelPosition());
+    EXPECT_TRUE(m_boat->IsSnorkeling());
+    EXPECT_TRUE(boat.IsSnorkeling());
+    const Voices raised = Heard();
+    EXPECT_NE(std::find(raised.begin(), raised.end(), Voice { 42, 44 }), raised.end());
+    boat.SetSnorkel(false);
+    Frame(5.0f);
+    EXPECT_FLOAT_EQ(0.0f, boat.GetSnorkelPosition());
+    EXPECT_FALSE(m_boat->IsSnorkeling());
+    const Voices lowered = Heard();
+    EXPECT_NE(std::find(lowered.begin(), lowered.end(), Voice { 41, 31 }), lowered.end());
+    // A damaged snorkel is not raised.
+    Plant()->m_fSnorkelCondition = 0.5f;
+    boat.SetSnorkel(true);
+    EXPECT_EQ((Voices { { 42, 28 } }), Heard());
+    EXPECT_FLOAT_EQ(0.0f, boat.m_fSnorkelOrder);
 }

@@ -778,10 +778,46 @@ HullModel TypeVIIC()
     };
     m.Hull(hull);
     RNode* tower = m.Node(m.Root(), NODE_TRANSFORM, "tower", nullptr, RVector3(0.0f, 1.4f, 2.0f));
-    m.Boxes(tower, "tower_hull", HULL, [](BoxBuilder& b) {
+    // The boat control switches the tower: from the bridge (state 1) the
+    // bridge's fairing stays out of the way of the watch's eyes; from
+    // everywhere else (state 2) the whole tower shows.
+    RNode* ship = m.Node(tower, NODE_SWITCH, "x_Ship");
+    m.Boxes(ship, "tower_bridge", HULL, [](BoxBuilder& b) { b.Box(-1.3f, 1.3f, 0.0f, 2.6f, -4.0f, 3.5f); });
+    m.Boxes(ship, "tower_hull", HULL, [](BoxBuilder& b) {
         b.Box(-1.3f, 1.3f, 0.0f, 3.6f, -4.0f, 3.5f);
-        b.Cylinder(RVector3(0, 3.6f, 1.5f), 0.15f, 3.2f, 1, 8); // the periscope standards
-        b.Cylinder(RVector3(0, 3.6f, 0.5f), 0.12f, 2.6f, 1, 8);
+        b.Cylinder(RVector3(0, 3.6f, 0.5f), 0.12f, 2.6f, 1, 8); // the sky periscope's standard
+    });
+    // The attack periscope rises out of its standard by its height.
+    RNode* periscope = m.Node(tower, NODE_TRANSFORM, "Periscope", nullptr, RVector3(0.0f, 3.6f, 1.5f));
+    m.Boxes(periscope, "periscope_tube", HULL,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, -2.6f, 0), 0.15f, 3.2f, 1, 8); });
+    // The snorkel folds down into the casing forward of the tower on its
+    // hinge "d3"; raised it stands beside the tower.
+    RNode* snorkel = m.Node(m.Root(), NODE_TRANSFORM, "Snorkel", nullptr, RVector3(0.9f, 1.3f, 6.0f));
+    RNode* mast = m.Node(snorkel, NODE_TRANSFORM, "d3", nullptr, RVector3(0.0f, 4.0f, 0.0f));
+    m.Boxes(mast, "snorkel_mast", HULL, [](BoxBuilder& b) {
+        b.Box(-0.2f, 0.2f, -4.0f, 3.5f, -0.2f, 0.2f);
+        b.Box(-0.3f, 0.3f, 3.5f, 4.0f, -0.3f, 0.3f); // the float valve head
+    });
+    // Twin rudders behind the screws, each turning on its stock.
+    const char* rudders[2][2] = { { "Rudder_1", "d6" }, { "Rudder_2", "d8" } };
+    for (int i = 0; i < 2; ++i) {
+        const float x = i == 0 ? 1.1f : -1.1f;
+        RNode* rudder = m.Node(m.Root(), NODE_TRANSFORM, rudders[i][0], nullptr, RVector3(x, -1.8f, -32.8f));
+        RNode* blade = m.Node(rudder, NODE_TRANSFORM, rudders[i][1]);
+        m.Boxes(blade, (std::string(rudders[i][0]) + "_blade").c_str(), HULL,
+            [](BoxBuilder& b) { b.Box(-0.05f, 0.05f, -1.0f, 1.0f, -1.4f, 0.0f); });
+    }
+    // The bow planes and the stern planes, each pair on one shaft.
+    RNode* bowPlanes = m.Node(m.Root(), NODE_TRANSFORM, "BPlane", nullptr, RVector3(0.0f, 0.2f, 27.0f));
+    m.Boxes(bowPlanes, "bow_planes", HULL, [](BoxBuilder& b) {
+        b.Box(1.6f, 3.4f, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(-3.4f, -1.6f, -0.05f, 0.05f, -0.6f, 0.6f);
+    });
+    RNode* sternPlanes = m.Node(m.Root(), NODE_TRANSFORM, "SPlane", nullptr, RVector3(0.0f, -1.2f, -31.5f));
+    m.Boxes(sternPlanes, "stern_planes", HULL, [](BoxBuilder& b) {
+        b.Box(1.2f, 3.0f, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(-3.0f, -1.2f, -0.05f, 0.05f, -0.6f, 0.6f);
     });
     m.Gun("Main1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
     // The 2 cm Flak on the platform aft of the bridge.
