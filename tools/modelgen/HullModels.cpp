@@ -803,21 +803,21 @@ HullModel TypeVIIC()
     const char* rudders[2][2] = { { "Rudder_1", "d6" }, { "Rudder_2", "d8" } };
     for (int i = 0; i < 2; ++i) {
         const float x = i == 0 ? 1.1f : -1.1f;
-        RNode* rudder = m.Node(m.Root(), NODE_TRANSFORM, rudders[i][0], nullptr, RVector3(x, -1.8f, -32.8f));
+        RNode* rudder = m.Node(m.Root(), NODE_TRANSFORM, rudders[i][0], nullptr, RVector3(x, -1.8f, -32.0f));
         RNode* blade = m.Node(rudder, NODE_TRANSFORM, rudders[i][1]);
         m.Boxes(blade, (std::string(rudders[i][0]) + "_blade").c_str(), HULL,
-            [](BoxBuilder& b) { b.Box(-0.05f, 0.05f, -1.0f, 1.0f, -1.4f, 0.0f); });
+            [](BoxBuilder& b) { b.Box(-0.05f, 0.05f, -1.0f, 1.0f, -1.2f, 0.0f); });
     }
     // The bow planes and the stern planes, each pair on one shaft.
     RNode* bowPlanes = m.Node(m.Root(), NODE_TRANSFORM, "BPlane", nullptr, RVector3(0.0f, 0.2f, 27.0f));
     m.Boxes(bowPlanes, "bow_planes", HULL, [](BoxBuilder& b) {
-        b.Box(1.6f, 3.4f, -0.05f, 0.05f, -0.6f, 0.6f);
-        b.Box(-3.4f, -1.6f, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(1.4f, 2.9f, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(-2.9f, -1.4f, -0.05f, 0.05f, -0.6f, 0.6f);
     });
     RNode* sternPlanes = m.Node(m.Root(), NODE_TRANSFORM, "SPlane", nullptr, RVector3(0.0f, -1.2f, -31.5f));
     m.Boxes(sternPlanes, "stern_planes", HULL, [](BoxBuilder& b) {
-        b.Box(1.2f, 3.0f, -0.05f, 0.05f, -0.6f, 0.6f);
-        b.Box(-3.0f, -1.2f, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(1.2f, 2.8f, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(-2.8f, -1.2f, -0.05f, 0.05f, -0.6f, 0.6f);
     });
     m.Gun("Main1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
     // The 2 cm Flak on the platform aft of the bridge.
