@@ -147,7 +147,11 @@ void SUnit::AssessHit(SDamageReport* out, int kind, const SCollisionData* collis
     }
     d *= g_pWorld ? g_pWorld->GetPlayerScale(this) : 1.0f;
     out->fDamage = d;
-    out->uDamage = (uint16_t)(int32_t)(d + 0.5f);
+    // The report's damage word holds whole points up to 65535; a blast
+    // beyond (or a value that is not a number, from a damaged save) must
+    // not overflow the conversion.
+    const float rounded = d + 0.5f;
+    out->uDamage = !(rounded >= 0.0f) ? 0 : rounded >= 65535.0f ? 65535 : (uint16_t)rounded;
     out->uPenetration = penetrated ? (uint16_t)P : 0;
 }
 
