@@ -23,6 +23,7 @@
 #include "sim/CRealismSettings.h"
 #include "sim/CSimModule.h"
 #include "sim/CSoundCtl.h"
+#include "sim/CStation.h"
 #include "sim/CStationStandIn.h"
 #include "sim/CSubControl.h"
 #include "sim/CViewList.h"
@@ -295,6 +296,7 @@ bool CKV2Sim::SelectModule(int32_t id, int32_t createArg)
         g_pEngine->EvictTextures();
     m_nPrevModID = m_nModID;
     m_nModID = id;
+    CStation::SetViewPanelModule(id);
     if ((id == MODULE_NAVIGATION || id == MODULE_TORPEDO) && g_pTopHandler != nullptr)
         g_pTopHandler->PostMessage(reinterpret_cast<intptr_t>(this), 3211, 0);
 
@@ -377,6 +379,7 @@ void CKV2Sim::ShowResults()
 
 void CKV2Sim::EndMission()
 {
+    CStation::CloseTutorial();
     ShowResults();
     if (pModuleCurrent != nullptr)
         pModuleCurrent->MarkDone(true);
@@ -389,6 +392,8 @@ void CKV2Sim::DoTerminate()
     if (g_pSoundMgr != nullptr)
         g_pSoundMgr->DetachListener();
     CloseModule();
+    // The side panels and the tutorial outlive the stations, not the mission.
+    CStation::ResetStatics();
     delete m_pViewList;
     m_pViewList = nullptr;
     DeleteMissionObjects();

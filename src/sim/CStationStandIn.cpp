@@ -10,6 +10,9 @@ namespace {
 
 // The text element of the stand-in layouts that names the module.
 constexpr int32_t STAND_IN_NAME_ID = 1;
+// The target's range and damage texts of the stations that mark targets.
+constexpr int32_t STAND_IN_RANGE_ID = 2;
+constexpr int32_t STAND_IN_DAMAGE_ID = 3;
 
 CSimModule* CreateStandIn(int32_t id, bool, RCamera* camera, RViewport* viewport, RScene* scene)
 {
@@ -26,16 +29,31 @@ const char* ModuleName(int32_t id)
 } // namespace
 
 CStationStandIn::CStationStandIn(int32_t id, RCamera* camera, RViewport* viewport, RScene* scene)
-    : CSimModule(HasOutsideView(id) ? "StandIn.dsf" : "StandInPanel.dsf")
+    : CStation(HasOutsideView(id) ? "StandIn.dsf" : "StandInPanel.dsf", scene, viewport, camera)
     , m_nModule(id)
-    , m_pCamera(camera)
-    , m_pScene(scene)
 {
-    m_pViewport = viewport;
     m_b3DView = HasOutsideView(id);
-    const int32_t width = g_pEngine != nullptr ? g_pEngine->m_nWidth : 640;
-    const int32_t height = g_pEngine != nullptr ? g_pEngine->m_nHeight : 480;
-    m_rViewport.Set(0, 0, width, height);
+    // The help and results screens show no side panels.
+    m_bNoSlidingPanels
+        = id == MODULE_HELP || id == MODULE_RESULTS || id == MODULE_MULTI_RESULTS || id == MODULE_MULTIPLAYER;
+    m_bTargetMarker = MarksTargets(id);
+    m_bAircraftTargets = id == MODULE_MACHINE_GUNS;
+    if (id == MODULE_EXTERNAL)
+        m_nViewMode = STATION_VIEW_ORBIT;
+}
+
+bool CStationStandIn::MarksTargets(int32_t id)
+{
+    switch (id) {
+    case MODULE_PERISCOPE:
+    case MODULE_UZO:
+    case MODULE_DECK_GUN:
+    case MODULE_MACHINE_GUNS:
+    case MODULE_EXTERNAL:
+        return true;
+    default:
+        return false;
+    }
 }
 
 CStationStandIn::~CStationStandIn() = default;
@@ -57,18 +75,16 @@ bool CStationStandIn::HasOutsideView(int32_t id)
 
 bool CStationStandIn::DoCreateInterface()
 {
-    if (!CSimModule::DoCreateInterface())
+    if (!CStation::DoCreateInterface())
         return false;
     if (auto* name = dynamic_cast<ITxtOvly*>(FindOverlay(STAND_IN_NAME_ID)))
         name->SetText(ModuleName(m_nModule));
+    if (m_bTargetMarker) {
+        SetOverlay(STATION_MARKER_OVERLAY);
+        m_pRangeText = dynamic_cast<ITxtOvly*>(FindOverlay(STAND_IN_RANGE_ID));
+        m_pDamageText = dynamic_cast<ITxtOvly*>(FindOverlay(STAND_IN_DAMAGE_ID));
+    }
     return true;
-}
-
-void CStationStandIn::DoUpdate()
-{
-    if (g_pSoundCtl != nullptr)
-        g_pSoundCtl->Update();
-    CSimModule::DoUpdate();
 }
 
 void CStationStandIn::SetSaveName(const char* name)
