@@ -568,7 +568,7 @@ TEST_F(BundledData, TheConvoyMissionNamesWhatTheGameShips)
         scenario.GetInt(objective.c_str(), "Side", &side, -1);
         EXPECT_FALSE(Value(scenario, "SIDE" + std::to_string(side), "Name").empty()) << objective;
     }
-    EXPECT_EQ(4, objectives);
+    EXPECT_EQ(7, objectives);
 }
 
 // Where the boat waits: 25 km ahead of the convoy and 8 km east of its
