@@ -36,8 +36,6 @@ constexpr float c_fTwoPi = 6.28318531f;
 constexpr uint32_t c_uDeckGunKind = 1;
 constexpr uint32_t c_uMachineGunKind = 3;
 constexpr int32_t c_nAABatteryDirector = 3;
-// The fault bits of a weapon: it trains, elevates or lays no more.
-constexpr uint32_t c_uWeaponFaults = 0xE000;
 constexpr float c_fTracerLife = 1.0f;
 // A tracer this near the gun (squared metres) would hide the sight.
 constexpr float c_fTracerNearSq = 25.0f;
@@ -209,10 +207,13 @@ int32_t CSubControl::GetMachineGunNodeNumber(
 
 // ---- Shared checks ------------------------------------------------------------------------
 
+// A mount in action: its operational flag, and some condition left. The
+// flags 0x2000..0x8000 of our mounts say only where they are laid (blocked
+// at an arc's end, no solution yet), so they do not put a gun out of action.
 bool CSubControl::IsGunOperational(const SWeapon* weapon) const
 {
     return weapon != nullptr && (weapon->GetFlags() & SYSTEM_FLAG_OPERATIONAL)
-        && !(weapon->GetFlags() & c_uWeaponFaults);
+        && weapon->GetCondition() > 0.0f;
 }
 
 bool CSubControl::IsGunLoadable(const SWeapon* weapon) const
@@ -237,7 +238,11 @@ int32_t CSubControl::GunRoundsLeft(const SWeapon* weapon) const
 
 AITacBasicVessel* CSubControl::GunCrewAI() const
 {
-    return m_pUnit != nullptr ? dynamic_cast<AITacBasicVessel*>(m_pUnit->GetAIObject()) : nullptr;
+    if (m_pUnit == nullptr)
+        return nullptr;
+    if (AITacBasicVessel* ai = dynamic_cast<AITacBasicVessel*>(m_pUnit->GetAIObject()))
+        return ai;
+    return dynamic_cast<AITacBasicVessel*>(m_pUnit->GetCommander());
 }
 
 // ---- Deck gun -----------------------------------------------------------------------------
@@ -394,9 +399,10 @@ void CSubControl::ManAAGuns(bool man)
     AITacBasicVessel* ai = GunCrewAI();
     if (!IsSurfaced() || ai == nullptr)
         return;
-    if (m_nMGCnt > 0) {
-        if (IsMachineGunManual() && !m_bMGStationActive)
-            ReleaseMachineGuns();
+    if (m_nMGCnt > 0 && IsMachineGunManual() && !m_bMGStationActive)
+        ReleaseMachineGuns();
+    // Only manning is refused: a crew can always leave its guns.
+    if (man && m_nMGCnt > 0) {
         for (int32_t i = 0; i < m_nMGCnt; ++i)
             if (!IsGunOperational(m_aMGs[i].pWeapon)) {
                 Voice(40, 30);

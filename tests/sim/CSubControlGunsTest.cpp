@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "scene/RObject.h"
+#include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
 #include "support/BundledMission.h"
 #include "support/TempFolder.h"
+#include "systems/SAmmoStore.h"
 #include "systems/SProjectile.h"
 #include "systems/SWeaponDirector.h"
 #include "world/SObject.h"
@@ -200,4 +202,63 @@ TEST_F(SubControlGuns, TheDeckGunWithoutATargetIsLaidForItsRange)
     EXPECT_NE(laid[0], laid[1]);
     EXPECT_NE(laid[1], laid[2]);
     EXPECT_NE(laid[0], laid[2]);
+}
+
+// Manning and standing down the guns on the surface: the crew's calls, and
+// a gun without rounds or out of action refused.
+TEST_F(SubControlGuns, TheCrewsManTheGunsOnTheSurfaceAndReportWhatTheyCannotDo)
+{
+    CSoundCtl sound;
+    g_pSoundCtl = &sound;
+    auto heard = [&](int32_t speaker, int32_t phrase) {
+        for (int32_t i = 0; i < sound.GetVoiceQueueCount(); ++i)
+            if (sound.GetVoiceEntry(i).m_eID == speaker && sound.GetVoiceEntry(i).m_nPhrase == phrase)
+                return true;
+        return false;
+    };
+    SObject* body = m_boat->GetPhysicsObject();
+    body->m_uFlags |= OBJ_FLAG_SURFACED;
+    CSubControl& boat = Control();
+
+    boat.ManDeckGun(true, true);
+    EXPECT_TRUE(boat.IsDeckGunManned());
+    EXPECT_TRUE(heard(38, 17));
+    boat.ManDeckGun(false, true);
+    EXPECT_FALSE(boat.IsDeckGunManned());
+
+    // Automatic fire takes the crew off and gives it back when it ends.
+    boat.ManDeckGun(true, false);
+    boat.SetDeckGunAutoFire(true);
+    EXPECT_FALSE(boat.IsDeckGunManned());
+    boat.SetDeckGunAutoFire(false);
+    EXPECT_TRUE(boat.IsDeckGunManned());
+    boat.ManDeckGun(false, false);
+
+    m_deckGun->ClearFlags(SYSTEM_FLAG_OPERATIONAL);
+    boat.ManDeckGun(true, true);
+    EXPECT_FALSE(boat.IsDeckGunManned());
+    EXPECT_TRUE(heard(40, 20));
+    m_deckGun->SetFlags(SYSTEM_FLAG_OPERATIONAL);
+
+    boat.ManAAGuns(true);
+    EXPECT_TRUE(boat.AreAAGunsManned());
+    EXPECT_TRUE(heard(38, 18));
+    boat.ManAAGuns(false);
+    EXPECT_FALSE(boat.AreAAGunsManned());
+
+    // The Flak's guns and magazines emptied: no rounds to fire.
+    for (SGunStateCell& g : m_flak->m_aGunStateCells)
+        g.m_nRounds = 0;
+    if (SAmmoStore* store = m_flak->GetAmmoStore())
+        for (int i = 0; i < store->m_nNumAmmoStoreCells; ++i)
+            store->m_aAmmoStoreCells[i].m_nCount = 0;
+    boat.SelectMachineGun(0);
+    boat.SetMachineGunFiring(true);
+    EXPECT_TRUE(heard(40, 23));
+    EXPECT_FALSE(m_flak->GetFlags() & WEAPON_FLAG_CONTINUOUS);
+    int32_t inGuns = -1, inMagazine = -1;
+    boat.GetMachineGunAmmo(&inGuns, &inMagazine);
+    EXPECT_EQ(0, inGuns);
+    EXPECT_EQ(0, inMagazine);
+    g_pSoundCtl = nullptr;
 }
