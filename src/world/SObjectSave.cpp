@@ -66,7 +66,10 @@ int SObjectBase::Store(PFile* file)
     n += WriteVector(file, m_vVelocity);
     n += WriteBigEndian32(file, &m_fMass);
     n += WriteBigEndian32(file, &m_fRadius);
-    n += WriteBigEndian32(file, &m_uFlags);
+    // Whether the render object still has to follow the body is the frame's
+    // business, asked again for every body a game loads: it is not saved,
+    // so a body that was never drawn saves the same before and after.
+    n += WriteBigEndian32(file, m_uFlags & ~(uint32_t)OBJ_FLAG_RENDER_MOVED);
     n += WriteBigEndian32(file, &m_fMaxStep);
     return WriteStateSize(file, n);
 }
