@@ -561,3 +561,72 @@ TEST_F(SubControlTest, TheSnorkelRisesAndLowersWithItsReports)
     EXPECT_EQ((Voices { { 42, 28 } }), Heard());
     EXPECT_FLOAT_EQ(0.0f, boat.m_fSnorkelOrder);
 }
+
+// ---- Scenes --------------------------------------------------------------------
+
+namespace {
+
+// The boat's world run for that long in steps of a second, the boat's
+// update after each; the crew's answers are gathered as they come.
+struct SceneLog
+{
+    std::vector<std::pair<float, Voice>> voices;
+    bool Heard(const Voice& v) const
+    {
+        return std::any_of(voices.begin(), voices.end(), [&](const auto& e) { return e.second == v; });
+    }
+};
+
+} // namespace
+
+class SubControlScene : public SubControlTest
+{
+protected:
+    // Runs until the time given (mission seconds from now) or until done()
+    // says so; returns the mission time it stopped at.
+    template <class Done> float Run(float seconds, SceneLog& log, Done done)
+    {
+        const float start = static_cast<float>(m_world->m_dClock);
+        while (static_cast<float>(m_world->m_dClock) - start < seconds) {
+            kvtest::RunWorld(*m_world, 1.0f, 1);
+            Boat().Update();
+            for (const Voice& v : Heard())
+                log.voices.push_back({ static_cast<float>(m_world->m_dClock), v });
+            if (done())
+                break;
+        }
+        return static_cast<float>(m_world->m_dClock) - start;
+    }
+    // The mission starts the boat at periscope depth: it is brought up and
+    // given a minute on the surface with its tanks blown.
+    void StartOnTheSurface()
+    {
+        PlaceAt(0.0f);
+        m_body->SetVelocity(RVector3());
+        m_body->SetBallastState(BALLAST_SURFACED, 0.0f);
+        m_body->SetDepthHold(0.0f, false);
+        SceneLog log;
+        Run(60.0f, log, [] { return false; });
+        Heard();
+        m_messages.messages.clear();
+    }
+};
+
+// Crash dive from the surface: the alarm, the dive to a quarter of the
+// crush depth, and the keel under 20 m within 20 to 60 seconds.
+TEST_F(SubControlScene, ACrashDiveTakesTheKeelUnder20MetresWithinAMinute)
+{
+    CSubControl& boat = Boat();
+    boat.SetNavigator(false);
+    StartOnTheSurface();
+    ASSERT_TRUE(boat.IsSurfaced()) << "depth " << boat.GetReferenceDepth();
+    boat.CrashDive();
+    EXPECT_EQ((Voices { { 38, 0 } }), Heard());
+    EXPECT_NEAR(-boat.GetCrushDepth() / 4.0f, m_body->m_fHeldDepth, 0.01f);
+    SceneLog log;
+    const float seconds = Run(120.0f, log, [&] { return boat.GetDepth() >= 20.0f; });
+    EXPECT_GE(boat.GetDepth(), 20.0f);
+    EXPECT_GE(seconds, 20.0f);
+    EXPECT_LE(seconds, 60.0f);
+    std::printf("crash dive: keel at 20 m after %.0f s\n", seconds);
+}
