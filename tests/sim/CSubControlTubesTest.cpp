@@ -514,3 +514,38 @@ TEST_F(SubControlTubes, TheAutomaticSetUpRunsUnderAMerchantsKeel)
     boat.SetTdcTarget(nullptr);
     EXPECT_EQ(nullptr, boat.GetTorpedoDirector()->GetTargetContact());
 }
+
+// The computer by hand: inputs are taken only in manual, reach the computer
+// with the next frame turned into the boat's frame (speed from knots), and
+// a damaged computer cannot be put back to automatic.
+TEST_F(SubControlTubes, ManualInputsReachTheComputerAndADamagedOneStaysManual)
+{
+    CSubControl& boat = Control();
+    SDirectorTorpedo* computer = boat.GetTorpedoDirector();
+    boat.SetTargetRange(2000.0f);
+    EXPECT_FALSE(boat.m_bTdcManualPending);
+
+    boat.SetTdcAutomatic(false);
+    boat.SetTargetBearing(0.5f);
+    boat.SetTargetHeading(1.5f);
+    boat.SetTargetRange(2000.0f);
+    boat.SetTargetSpeed(10.0f);
+    EXPECT_TRUE(boat.m_bTdcManualPending);
+    boat.UpdateTubes();
+    EXPECT_FALSE(boat.m_bTdcManualPending);
+    const float heading = boat.GetHeading();
+    EXPECT_NEAR(std::fmod(heading + 0.5f, 2.0f * c_fPi), computer->m_fTgtBearing, 1e-4f);
+    EXPECT_NEAR(std::fmod(heading + 1.5f, 2.0f * c_fPi), computer->m_fTgtCourse, 1e-4f);
+    EXPECT_NEAR(2000.0f, computer->m_fTgtRange, 1e-3f);
+    EXPECT_NEAR(5.556f, computer->m_fTgtSpeed, 1e-4f);
+    // Automatic, the solution quality needs a target.
+    EXPECT_EQ(0.0f, boat.GetSolutionQuality());
+
+    computer->SetCondition(0.5f);
+    boat.SetTdcAutomatic(true);
+    EXPECT_FALSE(boat.IsTdcAutomatic());
+    EXPECT_TRUE(HasVoice(42, 34));
+    computer->SetCondition(1.0f);
+    boat.SetTdcAutomatic(true);
+    EXPECT_TRUE(boat.IsTdcAutomatic());
+}
