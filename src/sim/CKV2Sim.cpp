@@ -21,6 +21,7 @@
 #include "sim/CKV2World.h"
 #include "sim/CMsgLog.h"
 #include "sim/CRealismSettings.h"
+#include "sim/CResultsDlg.h"
 #include "sim/CSimModule.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CStation.h"
@@ -78,6 +79,7 @@ CKV2Sim::CKV2Sim()
     m_sSaveName[0] = '\0';
     std::strcpy(m_sInsignia, "2Roriz");
     std::strcpy(m_sLoadText, "Loading Mission");
+    RegisterResultsModules();
     RegisterStandInModules();
     for (int i = 0; i < 3; ++i)
         g_afFogEnd[i] = SIM_FAR_DISTANCES[i];

@@ -246,6 +246,14 @@ protected:
     // Drops the time compression to the level when it is above it, outside
     // a network session.
     static void DropTimeCompression(int32_t level);
+    // --- world event effects ---
+    // The bubble trail of a torpedo the boat launched, from its model's
+    // "Exhaust"; a model without a node gets none (logged).
+    void AddTorpedoTrail(SUnit* torpedo);
+    // Whether the shot came from a machine gun in the player's own hands,
+    // whose station plays its sound itself.
+    static bool IsManualGun(SWeapon* weapon);
+    // --- end of world event effects ---
 
     // ---- the boat control and game world, in one place (CStationBoat.cpp)
     static SUnit* GetPlayerUnit();

@@ -1,0 +1,371 @@
+// The results screen of a multiplayer mission, with the players' chat.
+#include "sim/CMultiResults.h"
+
+#include "engine/PGame.h"
+#include "engine/PLog.h"
+#include "engine/PNetwork.h"
+#include "net/CNetSession.h"
+#include "render/BEngine.h"
+#include "scene/RCamera.h"
+#include "scene/RViewport.h"
+#include "sim/CKV2Sim.h"
+#include "sim/CMsgLog.h"
+#include "sim/CResultsDlg.h"
+#include "sim/CSoundCtl.h"
+#include "sim/CSubControl.h"
+#include "sim/SimDebugLines.h"
+#include "ui/ICmpsitr.h"
+#include "ui/IEdCntr.h"
+#include "ui/IListBox.h"
+#include "ui/ITxtOvly.h"
+#include "world/SWorld.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum : int32_t {
+    MSG_QUIT = 2006,
+    MSG_MP_NEXT = 0xF51EF,
+    MSG_MP_QUIT = 0xF51F0,
+};
+
+enum : int32_t {
+    CTRL_RESULTS = 2,
+    CTRL_QUIT = 3,
+    CTRL_NEXT = 4,
+    OVLY_OUTCOME = 1,
+    CTRL_CHAT_EDIT = 401,
+    CTRL_CHAT_SEND = 402,
+    CTRL_CHAT_LIST = 403,
+};
+
+constexpr uint32_t KEY_TAB_KEY = 15;
+constexpr uint32_t KEY_UP = 200;
+constexpr uint32_t KEY_DOWN = 208;
+constexpr uint32_t KEY_LEFT = 203;
+constexpr uint32_t KEY_RIGHT = 205;
+constexpr float CAMERA_TURN_RATE = 0.7853982f;
+
+constexpr float RESULTS_CAMERA_HEIGHT = 18.0f;
+constexpr float RESULTS_CAMERA_DISTANCE = 22.0f;
+constexpr float RESULTS_FIELD_OF_VIEW = 1.0471976f;
+
+CNetSession* Session()
+{
+    return dynamic_cast<CNetSession*>(g_pNetwork);
+}
+
+} // namespace
+
+CMultiResults::CMultiResults(RScene* scene, RViewport* viewport, RCamera* camera)
+    : CStation("MultiResultsDlg.DSF", scene, viewport, camera)
+{
+    m_bNoSlidingPanels = true;
+}
+
+CMultiResults::~CMultiResults()
+{
+    CloseChildDialog();
+}
+
+void CMultiResults::DoReadScript(UNumberedProfile& profile)
+{
+    CStation::DoReadScript(profile);
+    if (!m_bHasViewport)
+        return;
+    if (g_pEngine)
+        g_pEngine->SetFogEnable(true);
+    if (m_pViewport) {
+        m_pViewport->SetRect(m_rViewport);
+        if (m_pCamera)
+            m_pCamera->SetFieldOfView(RESULTS_FIELD_OF_VIEW, m_pViewport);
+    }
+}
+
+bool CMultiResults::DoCreateInterface()
+{
+    const bool made = CStation::DoCreateInterface();
+    m_pTextList = dynamic_cast<IListBox*>(FindControl(CTRL_RESULTS));
+    if (!m_pTextList)
+        FatalError(-1, "m_pTextList == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    m_pOutcome = dynamic_cast<ITxtOvly*>(FindOverlay(OVLY_OUTCOME));
+    if (!m_pOutcome)
+        FatalError(-1, "m_pOutcome == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    m_Table.SetTexts(GetStrings());
+    m_Table.m_nHeadingFont = LoadLayoutFont("Helvetica12");
+
+    if (g_pWorld)
+        m_pViewUnit = g_pWorld->GetPlayerUnit();
+    m_fHeight = RESULTS_CAMERA_HEIGHT;
+    m_fDistance = RESULTS_CAMERA_DISTANCE;
+    if (m_fDistanceMin > RESULTS_CAMERA_DISTANCE)
+        m_fDistanceMin = RESULTS_CAMERA_DISTANCE;
+    m_nViewMode = STATION_VIEW_ORBIT;
+    ApplyViewport();
+
+    CResultsDlg::FillResults(*this, m_Table, m_pTextList, m_pOutcome);
+
+    if (g_pSoundCtl)
+        g_pSoundCtl->SetOutside(1);
+    FollowBoatState();
+    if (m_spCursor)
+        ICmpsitr::SetCursor(m_spCursor.Get(), 1, 1, nullptr, nullptr, false);
+    if (g_pMsgLog)
+        g_pMsgLog->Show(false);
+    // Only the host starts the next mission.
+    if (!(g_pNetwork && g_pNetwork->IsHost())) {
+        ShowControl(CTRL_NEXT, false);
+        EnableControl(CTRL_NEXT, false);
+    }
+    return made;
+}
+
+void CMultiResults::DoDestroyInterface()
+{
+    CloseChildDialog();
+    CStation::DoDestroyInterface();
+}
+
+void CMultiResults::FollowBoatState()
+{
+    if (g_pSubControl && g_pSubControl->IsSurfaced()) {
+        m_fHeightMin = 10.0f;
+        m_fHeightMax = 40.0f;
+        if (m_fHeight < m_fHeightMin)
+            m_fHeight = m_fHeightMin;
+    } else {
+        m_fHeightMin = -20.0f;
+        m_fHeightMax = 0.0f;
+        if (m_fHeight > m_fHeightMax)
+            m_fHeight = m_fHeightMax;
+    }
+}
+
+void CMultiResults::DoUpdate()
+{
+    CStation::DoUpdate();
+    FollowBoatState();
+    if (g_pSoundCtl && m_pCamera)
+        g_pSoundCtl->SetEnvironment(m_pCamera->GetWorldPosition().y < 0.0f ? 1 : 0);
+}
+
+// ---- the rows
+
+void CMultiResults::AddRow(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    m_Table.AddRowV(format, args);
+    va_end(args);
+}
+
+void CMultiResults::AddResultCell(int32_t column, bool achieved)
+{
+    m_Table.AddResultCell(column, achieved);
+}
+
+void CMultiResults::AddSeparator()
+{
+    m_Table.AddSeparator();
+}
+
+int32_t CMultiResults::GetAircraftKilled(
+    const CResults& results, int32_t side, int32_t index, int32_t* textIndex)
+{
+    return CResultsTable::GetAircraftKilled(results, side, index, textIndex);
+}
+
+// ---- the chat
+
+IEdCntr* CMultiResults::ChatEdit() const
+{
+    return dynamic_cast<IEdCntr*>(FindControl(CTRL_CHAT_EDIT));
+}
+
+bool CMultiResults::ChatHasFocus() const
+{
+    IEdCntr* edit = ChatEdit();
+    return edit && edit->HasFocus();
+}
+
+void CMultiResults::AddChatLine(const char* text)
+{
+    auto* list = dynamic_cast<IListBox*>(FindControl(CTRL_CHAT_LIST));
+    if (!list)
+        FatalError(
+            -1, "(!(pControl = (IListBox*)FindControl( 403 )))", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    // What a peer sends is cut to the list's line before it is kept.
+    char line[CHAT_LINE_LENGTH + 1];
+    std::snprintf(line, sizeof line, "%s", text ? text : "");
+    const int32_t count = list->GetItemCount();
+    const int32_t top = list->GetTopRow();
+    const bool atEnd = top + list->GetVisibleRows() >= count;
+    // Adding a row takes the list back to its first row; the view is put
+    // back where it was, one row on when it showed the last.
+    list->AddItem(line, 0, -1);
+    list->ScrollTo(atEnd && count + 1 > list->GetVisibleRows() ? top + 1 : top);
+}
+
+void CMultiResults::AddChatText(const char* text)
+{
+    AddChatLine(text);
+}
+
+void CMultiResults::ShowHostExit(const char* text)
+{
+    AddChatLine(text);
+}
+
+void CMultiResults::SendChatLine()
+{
+    IEdCntr* edit = ChatEdit();
+    if (!edit)
+        return;
+    char text[CHAT_LINE_LENGTH + 1];
+    std::snprintf(text, sizeof text, "%s", edit->GetText());
+    edit->SetText("");
+    CNetSession* session = Session();
+    if (!session || text[0] == '\0')
+        return;
+    char line[2 * CHAT_LINE_LENGTH + 4];
+    std::snprintf(line, sizeof line, "%s - %s", session->GetPlayerName(), text);
+    session->SendChat(line, true, 0);
+}
+
+// ---- controls and commands
+
+void CMultiResults::DoControlActuate(int32_t controlId)
+{
+    DebugPrintf(7, "Control actuated: %d", (int)controlId);
+    const intptr_t self = reinterpret_cast<intptr_t>(this);
+    switch (controlId) {
+    case CTRL_QUIT:
+        if (g_bMultiplayer && g_pNetwork && g_pNetwork->IsHost()) {
+            CloseChildDialog();
+            auto* child = new IDialog("QuitHost2.DSF");
+            if (!child->Create(this)) {
+                delete child;
+                FatalError(
+                    -1, "Bad host warning dialog initialization", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+            }
+            m_pChildDialog = child;
+        } else {
+            PostMessage(self, MSG_QUIT, 0);
+        }
+        return;
+    case CTRL_NEXT:
+        PostMessage(self, MSG_MP_NEXT, 0);
+        return;
+    case CTRL_CHAT_SEND:
+        SendChatLine();
+        return;
+    default:
+        CStation::DoControlActuate(controlId);
+    }
+}
+
+void CMultiResults::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra)
+{
+    IEdCntr* edit = ChatEdit();
+    const bool fromChat = edit && source == reinterpret_cast<intptr_t>(edit);
+    if (id == EDIT_MSG_ENTER && fromChat) {
+        DoControlActuate(CTRL_CHAT_SEND);
+        return;
+    }
+    if (id == EDIT_MSG_ESCAPE && fromChat) {
+        edit->SetText("");
+        return;
+    }
+    if (id != HANDLER_MSG_ACTION || param == 0) {
+        CStation::DoMessage(source, id, param, extra);
+        return;
+    }
+    const char* command = reinterpret_cast<const char*>(param);
+    if (std::strcmp(command, "ProceedQuit") == 0) {
+        PostMessage(reinterpret_cast<intptr_t>(this), MSG_QUIT, 0);
+    } else if (std::strcmp(command, "QuitMulti") == 0) {
+        CloseChildDialog();
+        if (g_pNetwork)
+            g_pNetwork->HandleEvent(this, GetPlayerUnit(), MSG_MP_QUIT, 0);
+        if (g_pGame)
+            g_pGame->RequestQuit();
+    } else if (std::strcmp(command, "CancelQuit") == 0) {
+        CloseChildDialog();
+    } else {
+        CStation::DoMessage(source, id, param, extra);
+    }
+}
+
+void CMultiResults::CloseChildDialog()
+{
+    if (!m_pChildDialog)
+        return;
+    IDialog* child = m_pChildDialog;
+    m_pChildDialog = nullptr;
+    child->Close();
+    delete child;
+}
+
+// ---- keys
+
+bool CMultiResults::DoKeyDown(uint32_t key, bool shift, bool ctrl)
+{
+    const bool chatFocus = ChatHasFocus();
+    if (key == KEY_ESC || key == KEY_ENTER)
+        return chatFocus ? true : IDialog::DoKeyDown(key, shift, ctrl);
+    if (CResultsDlg::IsSwallowedKey(key))
+        return true;
+    switch (key) {
+    case KEY_TAB_KEY:
+        return IDialog::DoKeyDown(key, shift, ctrl);
+    case KEY_UP:
+    case KEY_DOWN: {
+        const float sign = key == KEY_UP ? 1.0f : -1.0f;
+        if (shift)
+            m_fDistanceRate = -20.0f * sign;
+        else
+            m_fHeightRate = 10.0f * sign;
+        return true;
+    }
+    case KEY_LEFT:
+        m_fYawRate = CAMERA_TURN_RATE;
+        return true;
+    case KEY_RIGHT:
+        m_fYawRate = -CAMERA_TURN_RATE;
+        return true;
+    default:
+        break;
+    }
+    if (!chatFocus) {
+        if (IEdCntr* edit = ChatEdit()) {
+            SetFocusControl(edit);
+            return edit->DoKeyDown(key, shift, ctrl);
+        }
+    }
+    return IDialog::DoKeyDown(key, shift, ctrl);
+}
+
+void CMultiResults::DoKeyUp(uint32_t key, bool shift, bool ctrl)
+{
+    if (key == KEY_ESC && ChatHasFocus())
+        return;
+    if (CResultsDlg::IsSwallowedKey(key))
+        return;
+    switch (key) {
+    case KEY_UP:
+    case KEY_DOWN:
+        m_fHeightRate = 0.0f;
+        m_fDistanceRate = 0.0f;
+        m_fYawRate = 0.0f;
+        return;
+    case KEY_LEFT:
+    case KEY_RIGHT:
+        m_fYawRate = 0.0f;
+        return;
+    default:
+        IDialog::DoKeyUp(key, shift, ctrl);
+    }
+}
