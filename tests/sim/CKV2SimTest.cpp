@@ -17,11 +17,13 @@
 #include "sim/CKV2Sim.h"
 #include "sim/CKV2World.h"
 #include "sim/CRealismSettings.h"
+#include "sim/CResultsDlg.h"
 #include "sim/CSimModule.h"
 #include "sim/CStationStandIn.h"
 #include "sim/CSubControl.h"
 #include "sim/SimDebugLines.h"
 #include "support/TempFolder.h"
+#include "support/TestWorld.h"
 #include "ui/IHandler.h"
 
 namespace fs = std::filesystem;
@@ -342,6 +344,12 @@ TEST_F(SimApplication, ModuleSelectionByIdAndName)
 TEST_F(SimApplication, ResultsOfferTheFirstSaveOfANumberedSeries)
 {
     OpenDisplay();
+    m_pSim->CreatePtrMgr(); // the screen's pictures are shared through it
+    // The results come from the game world of a mission with the boat.
+    g_pWorld = new CKV2World;
+    SUnit* boat = MakeTestUnit(UNIT_CAT_SUBMARINE, 1, "U-482", UNIT_ALIGN_AXIS);
+    boat->SetHumanControlled(true);
+    g_pWorld->AddUnit(boat);
     struct Case
     {
         const char* saveName;
@@ -361,12 +369,14 @@ TEST_F(SimApplication, ResultsOfferTheFirstSaveOfANumberedSeries)
         std::strcpy(m_pSim->m_sSaveName, c.saveName);
         std::strcpy(m_pSim->m_sPlayerName, c.playerName);
         m_pSim->ShowResults();
-        auto* results = dynamic_cast<CStationStandIn*>(m_pSim->GetModule());
+        auto* results = dynamic_cast<CResultsDlg*>(m_pSim->GetModule());
         ASSERT_NE(results, nullptr);
         EXPECT_EQ(m_pSim->GetModID(), MODULE_RESULTS);
-        EXPECT_STREQ(results->m_sSaveName, c.offered) << c.saveName;
-        EXPECT_EQ(std::string(results->m_sSaveFolder), m_data / "kelvane/Save/Games/");
-        EXPECT_FALSE(results->m_bDone);
+        EXPECT_STREQ(results->GetSaveName(), c.offered) << c.saveName;
+        PPath games; // made by the application for the results
+        ASSERT_TRUE(games.Set((m_data / "kelvane/Save/Games/").c_str(), nullptr));
+        EXPECT_STREQ(results->m_SaveFolder.GetText(), games.GetText());
+        EXPECT_FALSE(results->IsDone());
     }
     m_pSim->EndMission(); // the results are current already: only marked done
     m_pSim->CloseModule();
