@@ -175,6 +175,22 @@ TEST_P(ResultsScreen, theLogbookPageShowsTheRowsAndTheOutcomeInItsColour)
         EXPECT_GT(count(60, 664, 652, 700,
                       [&](uint32_t c) { return green(c) > 150 && red(c) < 120 && blue(c) < 120; }),
             30);
+        // The save slip over the page: its prompt, the name typed, its keys.
+        IDialog save("Save.DSF");
+        ASSERT_TRUE(save.Create(nullptr));
+        for (int32_t id : { 65, 66, 67 })
+            EXPECT_NE(save.FindControl(id), nullptr) << id;
+        ASSERT_NE(save.FindOverlay(68), nullptr);
+        engine->BeginFrame(nullptr);
+        g_pCmpsitr->DrawBackground();
+        g_pCmpsitr->DrawForeground();
+        ASSERT_TRUE(kvtest::ReadFrame(engine, W, H, frame));
+        kvtest::KeepPicture(W == 1024 ? "SimResultsSave1024.png" : "SimResultsSave800.png", W, H, frame);
+        engine->EndFrame();
+        // The slip is paper in the middle of the screen.
+        const uint32_t slip = pixel(W / 2, int(470 * k));
+        EXPECT_GT(red(slip), 180) << std::hex << slip;
+        save.Close();
         dialog.Close();
         g_pWorld = nullptr;
     }

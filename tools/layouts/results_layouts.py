@@ -136,8 +136,11 @@ class Size:
 
 
 class Layout:
-    def __init__(self, size, comment):
+    def __init__(self, size, comment, origin=(0, 0)):
         self.z = size
+        # A window smaller than the screen has a compositor layer of its
+        # own, and its elements are placed from its top left.
+        self.ox, self.oy = origin
         self.lines = ["; " + l if l else ";" for l in comment.strip().splitlines()]
         self.lines += ["[PREPROCESS]", "Flag=TRUE", ""]
 
@@ -146,6 +149,12 @@ class Layout:
         for k, v in keys.items():
             self.lines.append("%s=%s" % (k, v))
         self.lines.append("")
+
+    def pt(self, x, y):
+        return self.z.pt(x - self.ox, y - self.oy)
+
+    def rect(self, l, t, r, b):
+        return self.z.rect(l - self.ox, t - self.oy, r - self.ox, b - self.oy)
 
     def dialog(self, bounds, modal=False, strings=None):
         z = self.z
@@ -158,7 +167,7 @@ class Layout:
             self.section("STRINGS", **{"String%d" % (i + 1): t for i, t in enumerate(strings)})
 
     def text(self, x, y, text, font="DD14b", color=INK, justify=None, ident=None, token=True, priority=None):
-        keys = {"Location": self.z.pt(x, y), "Font": font}
+        keys = {"Location": self.pt(x, y), "Font": font}
         if justify:
             keys["Justify"] = justify
         keys["Text"] = "#{%s}#" % text if token else text
@@ -170,13 +179,13 @@ class Layout:
         self.section("TEXT", **keys)
 
     def rectangle(self, l, t, r, b, color, priority=None):
-        keys = {"Bounds": self.z.rect(l, t, r, b), "Color": color}
+        keys = {"Bounds": self.rect(l, t, r, b), "Color": color}
         if priority is not None:
             keys["Priority"] = priority
         self.section("RECTANGLE", **keys)
 
     def image(self, l, t, r, b, name, priority=None):
-        keys = {"Image": name, "Bounds": self.z.rect(l, t, r, b), "Transparent": "TRUE", "Clickable": "FALSE"}
+        keys = {"Image": name, "Bounds": self.rect(l, t, r, b), "Transparent": "TRUE", "Clickable": "FALSE"}
         if priority is not None:
             keys["Priority"] = priority
         self.section("IMAGE", **keys)
@@ -196,7 +205,7 @@ class Layout:
         keys = {"Type": "TEXTBUTTON", "Image": sheet, "Transparent": "TRUE"}
         for i, state in enumerate(("Up", "Down", "Hilite", "Disable")):
             keys["UV" + state] = "0,%d,%d,%d" % (i * h, w, (i + 1) * h)
-        keys["Location"] = z.pt(x, y)
+        keys["Location"] = self.pt(x, y)
         keys["Font"] = "DD14b" if sheet == "BtnPlate" or z.width == 1024 else "CIC"
         keys["Justify"] = "CENTER"
         keys["TextLocation"] = "0,-2"
@@ -240,7 +249,7 @@ class Layout:
         self.section("CONTROL", **keys)
 
     def edit(self, l, t, r, b, ident, limit, color=INK, back=PAPER):
-        keys = {"Type": "EDITBOX", "ID": ident, "Bounds": self.z.rect(l, t, r, b), "Font": "Helvetica12"}
+        keys = {"Type": "EDITBOX", "ID": ident, "Bounds": self.rect(l, t, r, b), "Font": "Helvetica12"}
         keys["Color"] = color
         keys["BGColor"] = back
         keys["MaxLength"] = limit
@@ -260,7 +269,7 @@ def results_page(L, title_comment_multi=False):
     L.frame(24, 24, 688, 744, "ResultsPanel", PAPER, rim=STEEL, width=20)
     L.text(64, 56, "", font="DD14b", color=INK, ident=3, token=False, priority=4)
     L.rectangle(60, 86, 652, 88, RED_INK, priority=3)
-    L.list(60, 96, 652, 648, 2, (250, 120, 130, 62), "Helvetica12", INK, 18)
+    L.list(60, 96, 652, 648, 2, (240, 120, 130, 62), "Helvetica12", INK, 18)
     L.rectangle(60, 656, 652, 658, RED_INK, priority=3)
     L.text(64, 672, "", font="DD14b", color=INK, ident=1, token=False, priority=4)
 
@@ -316,7 +325,7 @@ SLIP = (232, 274, 792, 494)
 
 
 def slip(z, comment):
-    L = Layout(z, comment)
+    L = Layout(z, comment, origin=SLIP[:2])
     L.dialog(SLIP, modal=True)
     L.frame(*SLIP, "FrameSlip", PAPER)
     return L
