@@ -766,10 +766,7 @@ void CStation::OnBaseHit(const SWorldEvent* event)
 }
 
 // The machine gun in the player's own hands plays its sound at its station.
-// The boat control says only whether one is in hand, not which: while one
-// is, the boat's anti-aircraft mounts leave their sound to that station.
 bool CStation::IsManualGun(SWeapon* weapon)
 {
-    return weapon && g_pSubControl && g_pSubControl->IsMachineGunManual()
-        && weapon->GetUnit() == GetPlayerUnit() && weapon->m_nGunClass != MOUNT_DECK_GUN;
+    return weapon && g_pSubControl && g_pSubControl->GetManualMachineGun() == weapon;
 }

@@ -349,6 +349,25 @@ TEST_F(StationEffectsTest, antiAircraftFireKeepsOneSoundThatStopsASecondAfterThe
     EXPECT_EQ(m_station->m_nGunSoundId, -1);
 }
 
+TEST_F(StationEffectsTest, theMachineGunInThePlayersHandsMakesNoStationSound)
+{
+    SWeapon* inHand = Gun(m_boat, 3);
+    SWeapon* other = Gun(m_boat, 3);
+    g_pSubControl->m_aMGs[0].pWeapon = inHand;
+    g_pSubControl->m_aMGs[0].bManual = true;
+    g_pSubControl->m_aMGs[1].pWeapon = other;
+    g_pSubControl->m_nMGCnt = 2;
+    const int32_t ammo = Ammo(0.12f);
+    Fire(inHand, ammo);
+    EXPECT_TRUE(m_mgr->started.empty());
+    EXPECT_EQ(m_station->m_nGunSoundId, -1);
+    // Its flash still shows; the boat's other gun is heard.
+    EXPECT_EQ(Effects(), std::vector<std::string> { "eMuzzleAA" });
+    Fire(other, ammo);
+    EXPECT_EQ(m_mgr->started, std::vector<std::string> { "multi_antiair_guns_L" });
+    g_pSubControl->m_nMGCnt = 0;
+}
+
 TEST_F(StationEffectsTest, anEnemyGunWithinTenKilometresDropsTheCompressionToEight)
 {
     struct Case
