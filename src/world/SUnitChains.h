@@ -26,3 +26,13 @@ template <typename T, typename F> void ForEachInChain(SSystem* first, F fn)
     for (SSystem* s = first; s; s = s->GetNext())
         fn(static_cast<T*>(s));
 }
+
+// A damage figure as whole points for a count, at most hi: nothing for what
+// is not a positive number, so that a hit beyond every table (a damaged save
+// can carry one) never overflows the conversion.
+inline int WholeUpTo(float value, int hi)
+{
+    if (!(value > 0.0f))
+        return 0;
+    return value >= (float)hi ? hi : (int)value;
+}

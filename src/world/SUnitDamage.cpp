@@ -203,7 +203,7 @@ void SUnit::ApplyDamage(int kind, const SDamageReport* report)
         }
         const float left = remaining();
         const float x = left <= 1.0f ? 100.0f * m_fRecentDamage : 100.0f * m_fRecentDamage / left;
-        int n = ((int)x + RollDice(60) - 50) / 10;
+        int n = (WholeUpTo(x, 100000) + RollDice(60) - 50) / 10;
         n = std::max(0, std::min(24, n));
         if (n >= 1) {
             m_fRecentDamage = 0.0f;
@@ -232,7 +232,7 @@ void SUnit::ApplyDamage(int kind, const SDamageReport* report)
     }
     if (kind == DAMAGE_GROUNDING && IsVessel(this)) {
         const float left = remaining();
-        int n = left <= 10.0f ? (int)d0 : (int)(10.0f * d0 / left);
+        int n = left <= 10.0f ? WholeUpTo(d0, 100000) : WholeUpTo(10.0f * d0 / left, 100000);
         n = std::max(0, std::min(12, n + RollDice(6) - 5));
         for (int i = 0; i < n; ++i)
             DamageSystemNear(c_aGrounding[RollDice(10) - 1], DAMAGE_GROUNDING, report);

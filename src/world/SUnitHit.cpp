@@ -8,6 +8,7 @@
 #include "systems/SProjectile.h"
 #include "systems/SWeapon.h"
 #include "world/SObject.h"
+#include "world/SUnitChains.h"
 #include "world/SWorld.h"
 
 #include <algorithm>
@@ -179,7 +180,7 @@ void SUnit::ApplyCrewLosses(const SDamageReport& report)
             if (odds == 0 || GetRandom() % odds != 0)
                 return;
         }
-        loss = (int)(d / K * (float)C * 0.5f);
+        loss = WholeUpTo(d / K * (float)C * 0.5f, 65535);
         if ((uint16_t)loss == 0)
             return;
     }
