@@ -50,8 +50,8 @@ STATION_BOAT_CALL(HasSetTdcTarget, SetTdcTarget(static_cast<SContact*>(nullptr))
 STATION_BOAT_CALL(HasIsAutoTrack, IsAutoTrack())
 STATION_BOAT_CALL(HasSetAutoTrack, SetAutoTrack(false))
 STATION_BOAT_CALL(HasIsNight, IsNight())
-STATION_BOAT_CALL(HasTrackCount, m_nTracks)
-STATION_BOAT_CALL(HasTubeCount, m_nTubeCnt)
+STATION_BOAT_CALL(HasTrackCount, GetTrackCount())
+STATION_BOAT_CALL(HasTubeCount, GetTubeCount())
 STATION_BOAT_CALL(HasGetHeading, GetHeading())
 STATION_BOAT_CALL(HasMaxCompression, GetMaxTimeCompression())
 STATION_BOAT_CALL(HasSetOrderedCourse, SetOrderedCourse(0.0f))
@@ -84,11 +84,6 @@ STATION_BOAT_CALL(HasDecreaseCompression, DecreaseTimeCompression())
 STATION_BOAT_CALL(HasNavigatorOn, IsNavigatorOn())
 
 #undef STATION_BOAT_CALL
-
-// The boat control declares its manoeuvring orders ahead of their bodies:
-// the keys give them once the orders are in.
-constexpr bool c_bBoatOrdersIn = false;
-template <typename Trait> constexpr bool Orders = c_bBoatOrdersIn&& Trait::value;
 
 // Runs f on the boat control when there is one; f is generic, so the
 // branches it discards for operations the boat lacks are never compiled.
@@ -233,7 +228,7 @@ bool CStation::BoatHasTubes()
     bool tubes = false;
     WithBoat([&tubes](auto* boat) {
         if constexpr (HasTubeCount<Bare<decltype(boat)>>::value)
-            tubes = boat->m_nTubeCnt > 0;
+            tubes = boat->GetTubeCount() > 0;
     });
     return tubes;
 }
@@ -243,7 +238,7 @@ int32_t CStation::GetBoatTrackCount()
     int32_t tracks = 0;
     WithBoat([&tracks](auto* boat) {
         if constexpr (HasTrackCount<Bare<decltype(boat)>>::value)
-            tracks = boat->m_nTracks;
+            tracks = boat->GetTrackCount();
     });
     return tracks;
 }
@@ -271,7 +266,7 @@ float CStation::GetBoatHeading()
 void CStation::SetBoatCourse(float heading)
 {
     WithBoat([heading](auto* boat) {
-        if constexpr (Orders<HasSetOrderedCourse<Bare<decltype(boat)>>>)
+        if constexpr (HasSetOrderedCourse<Bare<decltype(boat)>>::value)
             boat->SetOrderedCourse(heading);
     });
 }
@@ -365,13 +360,13 @@ bool CStation::BoatKeyOrder(uint32_t key, bool ctrl)
         using B = Bare<decltype(boat)>;
         handled = true;
         if (key >= KEY_1 && key <= KEY_9) {
-            if constexpr (Orders<HasOrderSpeed<B>>)
+            if constexpr (HasOrderSpeed<B>::value)
                 boat->OrderSpeed(static_cast<int32_t>(key - KEY_1) + 4);
             return;
         }
         switch (key) {
         case KEY_GRAVE:
-            if constexpr (Orders<HasOrderSpeed<B>>)
+            if constexpr (HasOrderSpeed<B>::value)
                 boat->OrderSpeed(0);
             break;
         case KEY_T:
@@ -383,38 +378,38 @@ bool CStation::BoatKeyOrder(uint32_t key, bool ctrl)
                 boat->FireTorpedo();
             break;
         case KEY_P:
-            if constexpr (HasOrderedDepth<B>::value
-                && Orders<HasSetOrderedDepth<B>> && HasPeriscopeDepth<B>::value)
+            if constexpr (HasOrderedDepth<B>::value && HasSetOrderedDepth<B>::value
+                && HasPeriscopeDepth<B>::value)
                 if (DepthKeyOrders(boat->GetOrderedDepth(), boat->m_fPeriscopeDepth, 2.0f, 1.0f))
                     boat->SetOrderedDepth(boat->m_fPeriscopeDepth);
             break;
         case KEY_D:
-            if constexpr (HasOrderedDepth<B>::value
-                && Orders<HasSetOrderedDepth<B>> && HasSnorkelDepth<B>::value)
+            if constexpr (HasOrderedDepth<B>::value && HasSetOrderedDepth<B>::value
+                && HasSnorkelDepth<B>::value)
                 if (DepthKeyOrders(boat->GetOrderedDepth(), boat->m_fSnorkelDepth, 1.0f, 0.5f))
                     boat->SetOrderedDepth(boat->m_fSnorkelDepth);
             break;
         case KEY_S:
-            if constexpr (Orders<HasSetOrderedDepth<B>>)
+            if constexpr (HasSetOrderedDepth<B>::value)
                 if (!boat->IsSurfaced())
                     boat->SetOrderedDepth(0.0f);
             break;
         case KEY_C:
-            if constexpr (Orders<HasCrashDive<B>>)
+            if constexpr (HasCrashDive<B>::value)
                 boat->CrashDive();
             break;
         case KEY_B:
-            if constexpr (Orders<HasEmergencySurface<B>>)
+            if constexpr (HasEmergencySurface<B>::value)
                 boat->EmergencySurface();
             break;
         case KEY_F:
-            if constexpr (HasHasSnorkel<B>::value && Orders<HasSetSnorkel<B>> && HasSnorkelPosition<B>::value)
+            if constexpr (HasHasSnorkel<B>::value && HasSetSnorkel<B>::value && HasSnorkelPosition<B>::value)
                 if (boat->HasSnorkel())
                     boat->SetSnorkel(boat->GetSnorkelPosition() != 1.0f);
             break;
         case KEY_LEFT_BRACKET:
         case KEY_RIGHT_BRACKET:
-            if constexpr (HasRudderOrder<B>::value && Orders<HasSetRudder<B>>) {
+            if constexpr (HasRudderOrder<B>::value && HasSetRudder<B>::value) {
                 const float limit = key == KEY_LEFT_BRACKET ? -40.0f : 40.0f;
                 const float order = boat->GetRudderOrder() / DEG;
                 const float next = StepTowardLimit(order, limit, 35.0f, ctrl);
@@ -423,12 +418,12 @@ bool CStation::BoatKeyOrder(uint32_t key, bool ctrl)
             }
             break;
         case KEY_APOSTROPHE:
-            if constexpr (Orders<HasSetRudder<B>>)
+            if constexpr (HasSetRudder<B>::value)
                 boat->SetRudder(0.0f);
             break;
         case KEY_UP:
         case KEY_DOWN:
-            if constexpr (HasPlanesOrder<B>::value && Orders<HasSetPlanes<B>>) {
+            if constexpr (HasPlanesOrder<B>::value && HasSetPlanes<B>::value) {
                 const float limit = key == KEY_UP ? -30.0f : 30.0f;
                 const float order = boat->GetPlanesOrder() / DEG;
                 const float next = StepTowardLimit(order, limit, 25.0f, ctrl);
@@ -437,19 +432,19 @@ bool CStation::BoatKeyOrder(uint32_t key, bool ctrl)
             }
             break;
         case KEY_PAD_5:
-            if constexpr (Orders<HasSetPlanes<B>>)
+            if constexpr (HasSetPlanes<B>::value)
                 boat->SetPlanes(0.0f);
             break;
         case KEY_J:
-            if constexpr (Orders<HasReissueCourse<B>>)
+            if constexpr (HasReissueCourse<B>::value)
                 boat->ReissueCourse();
             break;
         case KEY_PAGE_UP:
-            if constexpr (Orders<HasRaisePeriscope<B>>)
+            if constexpr (HasRaisePeriscope<B>::value)
                 boat->RaisePeriscope();
             break;
         case KEY_PAGE_DOWN:
-            if constexpr (Orders<HasLowerPeriscope<B>>)
+            if constexpr (HasLowerPeriscope<B>::value)
                 boat->LowerPeriscope(true);
             break;
         default:

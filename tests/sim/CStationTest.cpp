@@ -160,6 +160,59 @@ TEST_F(StationTest, WithoutBoatControlKeysGoStraightToTheDialog)
     EXPECT_EQ(m_below.m_keys[0], 42u);
 }
 
+TEST_F(StationTest, HTurnsTheBoatOntoTheViewOnlyBeyondTwoDegrees)
+{
+    MakeBoat();
+    CStation& station = OpenStation();
+    const float degree = PI / 180.0f;
+    const struct
+    {
+        int32_t mode;
+        float yaw;
+        float ordered; // -1: no order
+    } cases[] = {
+        { STATION_VIEW_ON_BOARD, 1.0f * degree, -1.0f },
+        { STATION_VIEW_ON_BOARD, 3.0f * degree, 3.0f * degree },
+        { STATION_VIEW_ON_BOARD, -3.0f * degree, 2.0f * PI - 3.0f * degree },
+        // The orbit camera looks back at the boat: its heading is the view's
+        // opposite.
+        { STATION_VIEW_ORBIT, PI + 1.0f * degree, -1.0f },
+        { STATION_VIEW_ORBIT, PI + 90.0f * degree, 90.0f * degree },
+    };
+    for (const auto& c : cases) {
+        g_pSubControl->m_fOrderedCourse = -1.0f;
+        station.m_nViewMode = c.mode;
+        station.m_fYaw = c.yaw;
+        station.DoKeyDown(35, false, false); // H
+        EXPECT_NEAR(g_pSubControl->GetOrderedCourse(), c.ordered, 1e-4f) << c.mode << " " << c.yaw;
+    }
+    // V puts the view back on the bow, or in orbit behind the boat.
+    station.m_nViewMode = STATION_VIEW_ON_BOARD;
+    station.DoKeyDown(47, false, false);
+    EXPECT_EQ(station.m_fYaw, 0.0f);
+    station.m_nViewMode = STATION_VIEW_ORBIT;
+    station.DoKeyDown(47, false, false);
+    EXPECT_NEAR(station.m_fYaw, PI, 1e-5f);
+}
+
+TEST_F(StationTest, POrdersPeriscopeDepthOnlyWhenTheOrderIsWellOffIt)
+{
+    MakeBoat();
+    CStation& station = OpenStation();
+    const float periscope = g_pSubControl->m_fPeriscopeDepth;
+    const struct
+    {
+        float ordered;
+        float after;
+    } cases[] = { { periscope + 1.5f, periscope + 1.5f }, { periscope + 2.5f, periscope },
+        { periscope - 0.5f, periscope - 0.5f }, { periscope - 1.5f, periscope } };
+    for (const auto& c : cases) {
+        g_pSubControl->m_fOrderedDepth = c.ordered;
+        station.DoKeyDown(25, false, false); // P
+        EXPECT_FLOAT_EQ(g_pSubControl->GetOrderedDepth(), c.after) << c.ordered;
+    }
+}
+
 TEST(StationRules, RudderAndPlanesKeysStepTowardTheirLimits)
 {
     struct Case
