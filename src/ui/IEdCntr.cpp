@@ -199,7 +199,8 @@ void IEdCntr::SetOwnerData(char* buffer, int32_t size)
 {
     m_nOwnerDataType = EDIT_OWNER_TEXT;
     pOwnerData = buffer;
-    m_nMaxOrSize = m_nMaxLength >= 1 && size > m_nMaxLength ? m_nMaxLength : size;
+    // MaxLength counts characters: the buffer needs one more for the end.
+    m_nMaxOrSize = m_nMaxLength >= 1 && size > m_nMaxLength + 1 ? m_nMaxLength + 1 : size;
     if (buffer != nullptr && size > 0) {
         buffer[size - 1] = '\0';
         SetTextLimited(buffer);

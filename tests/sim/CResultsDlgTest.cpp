@@ -190,6 +190,20 @@ TEST_F(ResultsDlgTest, theSaveNameHoldsThirtyTwoCharacters)
     EXPECT_EQ(std::string(dialog.GetSaveName()), std::string(32, 'K'));
 }
 
+TEST_F(ResultsDlgTest, aNameTypedToTheEditsLimitIsKeptWhole)
+{
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    dialog.SetSaveName("");
+    dialog.DoControlActuate(5);
+    auto* edit = dynamic_cast<IEdCntr*>(dialog.GetChildDialog()->FindControl(65));
+    ASSERT_NE(edit, nullptr);
+    edit->SetText("");
+    for (int i = 0; i < 34; ++i)
+        edit->DoChar('A' + i % 26, false, false);
+    EXPECT_EQ(std::string(dialog.GetSaveName()), std::string(edit->GetText()));
+    EXPECT_EQ(std::string(dialog.GetSaveName()).size(), 32u);
+}
+
 TEST_F(ResultsDlgTest, savingAnswersInThePromptAndThenOnlyCloses)
 {
     kvtest::ScratchFolder folder;
