@@ -67,6 +67,105 @@ bool GiveCompression(COrderContext&, const CRunnerOrder& order, std::string& not
     return true;
 }
 
+// The boat's manoeuvring orders, as the stations give them.
+bool GiveCourse(COrderContext&, const CRunnerOrder& order, std::string& note)
+{
+    g_pSubControl->SetOrderedCourse(static_cast<float>(order.value / RADIANS_TO_DEGREES));
+    char text[64];
+    std::snprintf(text, sizeof(text), "ordered course %.1f",
+        static_cast<double>(g_pSubControl->GetOrderedCourse()) * RADIANS_TO_DEGREES);
+    note = text;
+    return true;
+}
+
+bool GiveDepth(COrderContext&, const CRunnerOrder& order, std::string& note)
+{
+    g_pSubControl->SetOrderedDepth(static_cast<float>(order.value));
+    char text[64];
+    std::snprintf(
+        text, sizeof(text), "ordered depth %.1f", static_cast<double>(g_pSubControl->GetOrderedDepth()));
+    note = text;
+    return true;
+}
+
+bool GiveTelegraph(COrderContext&, const CRunnerOrder& order, std::string& note)
+{
+    g_pSubControl->SetTelegraph(static_cast<int32_t>(order.value));
+    note = "telegraph at " + std::to_string(g_pSubControl->GetTelegraph());
+    return true;
+}
+
+bool GiveCrashDive(COrderContext&, const CRunnerOrder&, std::string& note)
+{
+    g_pSubControl->CrashDive();
+    note = "ordered";
+    return true;
+}
+
+bool GiveSurface(COrderContext&, const CRunnerOrder&, std::string& note)
+{
+    const bool can = g_pSubControl->CanEmergencySurface();
+    g_pSubControl->EmergencySurface();
+    note = can ? "surfacing" : "cannot surface";
+    return can;
+}
+
+// The nearest enemy the boat holds a contact on becomes the director's
+// target, as the attack periscope's lock does.
+bool GiveTargetNearest(COrderContext&, const CRunnerOrder&, std::string& note)
+{
+    SUnit* boat = g_pSubControl->GetUnit();
+    SObject* own = boat != nullptr ? boat->GetPhysicsObject() : nullptr;
+    note = "no contact to target";
+    if (own == nullptr || g_pWorld == nullptr)
+        return false;
+    SUnit* nearest = nullptr;
+    SContact* contact = nullptr;
+    float nearestSq = 0.0f;
+    for (int32_t i = 0; i < WORLD_UNIT_MAX; ++i) {
+        SUnit* unit = g_pWorld->GetUnit(i);
+        SObject* body = unit != nullptr ? unit->GetPhysicsObject() : nullptr;
+        if (body == nullptr || unit == boat || unit->IsDestroyed() || unit->GetCategory() == UNIT_CAT_ORDNANCE
+            || unit->GetAlignment() == boat->GetAlignment())
+            continue;
+        SContact* held = g_pSubControl->FindContactForUnit(unit);
+        if (held == nullptr)
+            continue;
+        const RVector3 d = body->GetLocalPosition() - own->GetLocalPosition();
+        const float distanceSq = d.x * d.x + d.z * d.z;
+        if (nearest == nullptr || distanceSq < nearestSq) {
+            nearest = unit;
+            contact = held;
+            nearestSq = distanceSq;
+        }
+    }
+    if (nearest == nullptr)
+        return false;
+    g_pSubControl->SelectUnit(nearest->GetID());
+    g_pSubControl->SetTdcTarget(contact);
+    char text[128];
+    std::snprintf(text, sizeof(text), "target %s at %.0f m", nearest->GetName(), std::sqrt(nearestSq));
+    note = text;
+    return true;
+}
+
+// A tube fired as the torpedo station's fire button does: selected, then
+// fired; the note says whether a torpedo left it.
+bool GiveFire(COrderContext&, const CRunnerOrder& order, std::string& note)
+{
+    const int32_t tube = static_cast<int32_t>(order.value) - 1;
+    if (tube >= g_pSubControl->GetTubeCount()) {
+        note = "the boat has no tube " + std::to_string(tube + 1);
+        return false;
+    }
+    g_pSubControl->SelectTube(tube);
+    const bool loaded = g_pSubControl->GetTubeState(tube) == CSubControl::TUBE_LOADED;
+    g_pSubControl->FireTorpedo();
+    const bool fired = loaded && g_pSubControl->GetTubeState(tube) != CSubControl::TUBE_LOADED;
+    note = fired ? "fired" : (loaded ? "not fired" : "not loaded");
+    return fired;
+}
+
 bool GiveSave(COrderContext& context, const CRunnerOrder& order, std::string& note)
 {
     const int32_t result = context.sim.SaveGame(order.name.c_str(), true);
@@ -81,9 +180,7 @@ bool GiveEnd(COrderContext& context, const CRunnerOrder&, std::string& note)
     return true;
 }
 
-// What each order does. The boat's manoeuvring orders and its tubes are
-// not in the boat control yet: their rows stay empty and the runner says so
-// when a script gives them, until the player's boat and its tubes are in.
+// What each order does; a row without one says "not available yet".
 struct COrderAction
 {
     ERunnerOrder order;
@@ -91,13 +188,13 @@ struct COrderAction
 };
 
 const COrderAction c_aOrderActions[] = {
-    { ERunnerOrder::Course, nullptr },
-    { ERunnerOrder::Depth, nullptr },
-    { ERunnerOrder::Telegraph, nullptr },
-    { ERunnerOrder::CrashDive, nullptr },
-    { ERunnerOrder::Surface, nullptr },
-    { ERunnerOrder::TargetNearest, nullptr },
-    { ERunnerOrder::Fire, nullptr },
+    { ERunnerOrder::Course, GiveCourse },
+    { ERunnerOrder::Depth, GiveDepth },
+    { ERunnerOrder::Telegraph, GiveTelegraph },
+    { ERunnerOrder::CrashDive, GiveCrashDive },
+    { ERunnerOrder::Surface, GiveSurface },
+    { ERunnerOrder::TargetNearest, GiveTargetNearest },
+    { ERunnerOrder::Fire, GiveFire },
     { ERunnerOrder::Compression, GiveCompression },
     { ERunnerOrder::Save, GiveSave },
     { ERunnerOrder::End, GiveEnd },

@@ -304,9 +304,9 @@ TEST(ScenarioRunner, PlaysTheConvoyMissionToItsLimitTheSameWayTwice)
             << out;
         EXPECT_NE(out.find("order 0.0 compression 32: level 32\ncompression 32 at 0.0\n"), std::string::npos)
             << out;
-        EXPECT_NE(out.find(" course 270: not available yet\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("order 5.0 course 270: ordered course 270.0\n"), std::string::npos) << out;
         EXPECT_NE(out.find(" save RunnerPatrol: saved\n"), std::string::npos) << out;
-        EXPECT_NE(out.find(" crashdive: not available yet\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("order 30.0 crashdive: ordered\n"), std::string::npos) << out;
         EXPECT_NE(out.find("mission start seconds 0.0\n"), std::string::npos) << out;
         EXPECT_NE(out.find("mission seconds 12"), std::string::npos) << out;
         EXPECT_NE(out.find("simulated seconds per real second "), std::string::npos) << out;
@@ -335,4 +335,37 @@ TEST(ScenarioRunner, PlaysTheConvoyMissionToItsLimitTheSameWayTwice)
     ASSERT_EQ(resumed.status, RUNNER_OK) << resumed.err << resumed.out;
     EXPECT_NE(resumed.out.find("mission start seconds 2"), std::string::npos) << resumed.out;
     EXPECT_NE(resumed.out.find("mission seconds 40"), std::string::npos) << resumed.out;
+}
+
+TEST(ScenarioRunner, EveryOrderOfTheScriptReachesTheBoat)
+{
+    TempFolder folder;
+    const std::string script = folder.Write("orders.txt",
+        "0 compression 8\n"
+        "5 course 270\n"
+        "10 depth 40\n"
+        "12 telegraph 5\n"
+        "15 target nearest\n"
+        "16 fire 1\n"
+        "17 fire 16\n"
+        "30 crashdive\n"
+        "200 surface\n"
+        "250 end\n");
+    const RunResult result = RunRunner(
+        folder, { "--seed", "7", "--limit", "300", "--orders", script, "ConvoyBiscay", folder / "r" });
+    ASSERT_EQ(result.status, RUNNER_OK) << result.err << result.out;
+    const char* const expected[] = {
+        "order 5.0 course 270: ordered course 270.0\n",
+        "order 10.0 depth 40: ordered depth 40.0\n",
+        "order 12.0 telegraph 5: telegraph at 5\n",
+        "order 15.0 target nearest: target ",
+        "order 16.0 fire 1: ",
+        "order 17.0 fire 16: the boat has no tube 16\n",
+        "order 30.0 crashdive: ordered\n",
+        "order 200.0 surface: surfacing\n",
+        "order 250.0 end: mission ends\nmission start seconds 0.0\nmission seconds 250",
+    };
+    for (const char* line : expected)
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    EXPECT_EQ(result.out.find("not available yet"), std::string::npos) << result.out;
 }
