@@ -90,16 +90,17 @@ public:
         SUnit* unit = PlayerUnit();
         return unit ? unit->m_fCurMaxSpeed : 0.0f;
     }
-    // The sonar's bearings come with the boat's own control; until then the
-    // hydrophones listen dead ahead.
-    float GetSonarSweepBearing() override { return 0.0f; }
-    float GetSonarBearing() override { return 0.0f; }
-    float GetSonarBowOffset() override { return 0.0f; }
+    float GetSonarSweepBearing() override
+    {
+        return g_pSubControl ? g_pSubControl->GetSonarSweepBearing() : 0.0f;
+    }
+    float GetSonarBearing() override { return g_pSubControl ? g_pSubControl->GetSonarBearing() : 0.0f; }
+    float GetSonarBowOffset() override { return g_pSubControl ? g_pSubControl->m_fSonarBearing : 0.0f; }
     int32_t GetSystemDamage(int32_t system) override
     {
         return g_pSubControl ? g_pSubControl->GetSystemDamage(system) : 0;
     }
-    float GetFloodLevel() override { return 0.0f; }
+    float GetFloodLevel() override { return g_pSubControl ? g_pSubControl->GetFloodLevel(nullptr) : 0.0f; }
 
     bool HasWorld() override { return g_pWorld != nullptr; }
     int32_t GetUnitCount() override

@@ -17,6 +17,7 @@
 #include "systems/SManeuver.h"
 #include "systems/SObjectSubmarine.h"
 #include "systems/SPropSeaDieselElec.h"
+#include "systems/SWeaponDirector.h"
 #include "ui/IHandler.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
@@ -170,6 +171,12 @@ TEST_F(SubControlTest, TheBoatTakesItsMarksFromTheVesselAndItsModel)
     EXPECT_EQ(5, boat.m_nTubeCnt);
     EXPECT_TRUE(boat.m_bHasDeckGun);
     EXPECT_EQ(1, boat.m_nMGCnt);
+    // A sound boat: nothing burns, floods or is damaged.
+    for (int32_t sub = 0; sub < SUB_SYS_CNT; ++sub)
+        EXPECT_EQ(SUB_DAMAGE_OK, boat.GetSystemDamage(sub)) << sub;
+    float rate = -1.0f;
+    EXPECT_FLOAT_EQ(0.0f, boat.GetFloodLevel(&rate));
+    EXPECT_FLOAT_EQ(0.0f, rate);
     // The model's moving parts.
     ASSERT_NE(nullptr, boat.m_pShipNode);
     EXPECT_NE(nullptr, boat.m_apRudderNodes[0]);
@@ -629,4 +636,44 @@ TEST_F(SubControlScene, ACrashDiveTakesTheKeelUnder20MetresWithinAMinute)
     EXPECT_GE(seconds, 20.0f);
     EXPECT_LE(seconds, 60.0f);
     std::printf("crash dive: keel at 20 m after %.0f s\n", seconds);
+}
+
+// Each damage section reads its part of the boat: damaged below 1,
+// inoperable below 0.2, destroyed at 0; the condition comes with it.
+TEST_F(SubControlTest, DamageSectionsReadTheirPartsOfTheBoat)
+{
+    CSubControl& boat = Boat();
+    struct Case
+    {
+        int32_t sub;
+        float* condition;
+    } cases[] = {
+        { SUB_SYS_DIESEL_STBD, &Plant()->m_aEngineCondition[1] },
+        { SUB_SYS_ELECTRIC_PORT, &Plant()->m_aMotorCondition[0] },
+        { SUB_SYS_RUDDER, &Controls()->m_aPartCondition[SManSubmarine::PART_RUDDER] },
+        { SUB_SYS_DIVE_AFT, &Controls()->m_aPartCondition[SManSubmarine::PART_AFT_PLANES] },
+        { SUB_SYS_TORPEDO_DIRECTOR, &m_boat->FindDirector(6)->m_fCondition },
+        { SUB_SYS_TUBE_1 + 4, &boat.GetSystemObject(SUB_SYS_TUBE_1 + 4)->m_fCondition }, // the stern tube
+    };
+    const std::pair<float, int32_t> levels[]
+        = { { 1.0f, 0 }, { 0.5f, 1 }, { 0.19f, 2 }, { 0.0f, 3 }, { -0.1f, 3 } };
+    for (const Case& c : cases) {
+        for (const auto& [value, level] : levels) {
+            *c.condition = value;
+            float read = 2.0f;
+            EXPECT_EQ(level, boat.GetSystemDamage(c.sub, &read)) << c.sub << " at " << value;
+            EXPECT_FLOAT_EQ(value, read) << c.sub;
+        }
+        *c.condition = 1.0f;
+    }
+    // The stern tube is the fifth; the boat has no sixth.
+    EXPECT_NE(boat.GetSystemObject(SUB_SYS_TUBE_1), boat.GetSystemObject(SUB_SYS_TUBE_1 + 4));
+    EXPECT_EQ(nullptr, boat.GetSystemObject(SUB_SYS_TUBE_1 + 5));
+    EXPECT_EQ(SUB_DAMAGE_OK, boat.GetSystemDamage(SUB_SYS_TUBE_1 + 5));
+    EXPECT_EQ(SUB_DAMAGE_OK, boat.GetSystemDamage(SUB_SYS_CNT));
+    EXPECT_EQ(SUB_DAMAGE_OK, boat.GetSystemDamage(-1));
+    // A fire shows in the fire section at once.
+    m_boat->m_fFireRate = 0.01f;
+    EXPECT_EQ(1, boat.GetSystemDamage(SUB_SYS_FIRE));
+    EXPECT_FLOAT_EQ(0.125f, boat.GetFireLevel());
 }
