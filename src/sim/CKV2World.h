@@ -185,7 +185,7 @@ public:
     int32_t SendContactReport();
     int32_t SendRefuelRequest();
     int32_t SendMayday();
-    RadioEvent* GetFirstEvent() const { return m_pEvents; }
+    RadioEvent* GetFirstRadioEvent() const { return m_pEvents; }
     RadioEvent* GetTutorialEvent() const { return m_pTutorialEvent; }
     // The messages the events sent, for the radio room to take over.
     RadioTrafficMessage* GetRadioTraffic() const { return m_pTraffic; }

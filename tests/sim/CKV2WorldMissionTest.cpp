@@ -86,12 +86,12 @@ TEST_F(ConvoyGame, TheMissionsGamePartIsRead)
 {
     EXPECT_STREQ(m_pWorld->GetTitle(), "Convoy in the Bay of Biscay");
     std::vector<int32_t> triggers;
-    for (RadioEvent* e = m_pWorld->GetFirstEvent(); e; e = e->m_pNext)
+    for (RadioEvent* e = m_pWorld->GetFirstRadioEvent(); e; e = e->m_pNext)
         triggers.push_back(e->m_nTrigger);
     EXPECT_EQ(triggers,
         (std::vector<int32_t> { RADIO_TRIGGER_CONTINUE, RADIO_TRIGGER_STATION, RADIO_TRIGGER_KEYCMD,
             RADIO_TRIGGER_TIME, RADIO_TRIGGER_SIGHTING, RADIO_TRIGGER_DESTRUCT, RADIO_TRIGGER_WAYPT }));
-    const RadioEvent* e = m_pWorld->GetFirstEvent();
+    const RadioEvent* e = m_pWorld->GetFirstRadioEvent();
     EXPECT_TRUE(e->m_bTutorial && e->m_pNext->m_bTutorial && e->m_pNext->m_pNext->m_bTutorial);
     EXPECT_EQ(e->m_pNext->m_pNext->m_nKeyCode, 0x2E);
     const RadioEvent* time = e->m_pNext->m_pNext->m_pNext;

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/PClock.h"
 #include "engine/PPath.h"
 #include "sim/CKV2World.h"
 #include "sim/CResults.h"
 #include "support/GameWorldFixture.h"
 #include "support/TempFolder.h"
+#include "world/SWorldEvent.h"
 
 namespace {
 
@@ -309,4 +311,47 @@ TEST(UnitNations, OriginTextsNameTheirDatabases)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CKV2World::NationOf(c.origin), c.nation) << c.origin;
+}
+
+TEST_F(Outcome, TheMonitorJudgesEveryThreeSecondsOfPlayAndTellsWhatWasMet)
+{
+    PClock clock;
+    PClock* const saved = g_pClock;
+    g_pClock = &clock;
+    PClock::SetStepped(true);
+    AddPlayer(2);
+    SUnit* target = Add(UNIT_TYPE_MERCHANT, 1, "Target", 1, 6000.0f);
+    Objective(OBJECTIVE_TONNAGE).m_pUnit.SetFloat(5000.0f);
+    Objective(OBJECTIVE_RADIO_CONTACT).m_pUnit.SetCode(1);
+    auto objectiveEvents = [this]() {
+        int n = 0;
+        for (SWorldEvent* e = static_cast<SWorld*>(m_pWorld)->GetFirstEvent(); e; e = e->m_pNext)
+            n += e->m_nKind == WORLD_EVENT_OBJECTIVE ? 1 : 0;
+        return n;
+    };
+
+    // Paused: nothing is judged.
+    m_pWorld->SetTimeCompression(0);
+    SinkByPlayer(target);
+    PClock::Step(10.0);
+    m_pWorld->UpdateMission();
+    EXPECT_FALSE(m_pWorld->m_aObjectives[0].m_bMet);
+
+    m_pWorld->SetTimeCompression(1);
+    m_pWorld->UpdateMission();
+    EXPECT_TRUE(m_pWorld->m_aObjectives[0].m_bMet);
+    EXPECT_EQ(objectiveEvents(), 1); // the report is still to be sent
+
+    // The report goes out, but the next check is 3 s after the last.
+    m_pWorld->m_nContactReports = 1;
+    PClock::Step(2.9);
+    m_pWorld->UpdateMission();
+    EXPECT_FALSE(m_pWorld->m_aObjectives[1].m_bMet);
+    PClock::Step(0.2);
+    m_pWorld->UpdateMission();
+    EXPECT_TRUE(m_pWorld->m_aObjectives[1].m_bMet);
+    EXPECT_EQ(objectiveEvents(), 1);
+
+    PClock::SetStepped(false);
+    g_pClock = saved;
 }

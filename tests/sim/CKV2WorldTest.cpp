@@ -82,12 +82,12 @@ TEST_F(GameWorld, ScenarioGamePartReadsTitleTimeOutEventsAndPresets)
     EXPECT_EQ(m_pWorld->GetChartBounds()[3], 40.0);
 
     std::vector<int32_t> triggers;
-    for (RadioEvent* e = m_pWorld->GetFirstEvent(); e; e = e->m_pNext)
+    for (RadioEvent* e = m_pWorld->GetFirstRadioEvent(); e; e = e->m_pNext)
         triggers.push_back(e->m_nTrigger);
     EXPECT_EQ(triggers,
         (std::vector<int32_t> {
             RADIO_TRIGGER_TIME, RADIO_TRIGGER_KEYCMD, RADIO_TRIGGER_TIME, RADIO_TRIGGER_STATION }));
-    const RadioEvent* first = m_pWorld->GetFirstEvent();
+    const RadioEvent* first = m_pWorld->GetFirstRadioEvent();
     EXPECT_EQ(first->m_fTime, 1800.0f);
     EXPECT_STREQ(first->m_szFile, "Patrol");
     EXPECT_FALSE(first->m_bTutorial);
