@@ -134,6 +134,10 @@ CSubControl::CSubControl(SUnit* unit, RScene* scene)
     if (m_pszMissingPart == nullptr && m_pUnit->FindDirector(6) == nullptr)
         m_pszMissingPart = "m_pTorpedoDir == 0";
     CountWeaponsForStations();
+    // The tubes with their stores, and the deck gun and machine guns, under
+    // the player's hand; they also give the stations their counts.
+    SetupTubes();
+    SetupGuns();
     // 12. Sensors.
     FindSensors();
     // 13. The clock.
@@ -359,6 +363,8 @@ void CSubControl::OnGameLoaded()
     m_pPeriscopeNode = nullptr;
     TakeModel();
     FindModelNodes();
+    // Torpedoes that were running when the game was saved get their tracks.
+    RebuildTracks();
     if (m_pUnit->IsSnorkeling()) {
         m_fSnorkelPos = 1.0f;
         m_fSnorkelOrder = 1.0f;
