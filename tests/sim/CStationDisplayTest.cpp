@@ -169,6 +169,14 @@ protected:
                 amber += p[2] > 150 && p[1] > 90 && p[0] < 100;
             }
         EXPECT_GT(amber, 10) << "the range text is drawn";
+        // The blinking marker: red just below the steamer's projected point.
+        int red = 0;
+        for (int py = y + 5; py <= y + 17; ++py)
+            for (int px = x - 8; px <= x + 8; ++px) {
+                const uint8_t* p = frame.data() + (static_cast<size_t>(py) * W + px) * 4;
+                red += p[2] > p[1] + 30 && p[2] > p[0] + 30;
+            }
+        EXPECT_GT(red, 10) << "the target marker is drawn under the steamer";
 
         station.Close();
     }
