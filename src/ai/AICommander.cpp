@@ -197,9 +197,14 @@ bool AICommander::BeginStep(AIOrder* first)
         case AI_ORDER_1007:
         case AI_ORDER_1008:
         case AI_ORDER_ROE:
-        case AI_ORDER_LOITER:
             ExecuteOrder(o);
             break;
+        case AI_ORDER_LOITER:
+            // A loiter puts its own circuit in place of every order the
+            // commander had, this one and those after it included: nothing
+            // of the old chain may be touched once it has run.
+            ExecuteOrder(o);
+            return true;
         case AI_ORDER_FORM_POS:
             // Done as soon as given; the orders after it wait for the next
             // update.

@@ -64,7 +64,10 @@ protected:
     {
         SUnit* u = new ListeningUnit(category, id);
         TestHull* hull = new TestHull(u, "hull");
+        // Personnel and vehicles come with a body of their own.
+        SObject* made = u->GetPhysicsObject();
         u->SetPhysicsObject(hull);
+        delete made;
         hull->SetBoundingBox(-6, -4, -50, 6, 10, 50);
         hull->SetGroundElevation(-5000.0f);
         hull->SetLocalPosition(at);

@@ -51,6 +51,15 @@ protected:
     }
     void TearDown() override
     {
+        // The bombs the bay released itself are its own; those the test made
+        // are the test's.
+        for (SProjectile* p : m_bay->m_aInFlight) {
+            bool ours = false;
+            for (const auto& b : m_bombs)
+                ours = ours || b.get() == p;
+            if (!ours)
+                delete p;
+        }
         m_bay->m_aInFlight.clear();
         m_bombs.clear();
         kvtest::WorldFixture::TearDown();
