@@ -332,7 +332,10 @@ bool CStation::HasSceneRoom() const
 RParticleEmitter* CStation::CreateEffect(
     const char* name, const SGeoPosition& position, const RVector3* orientation, bool checkRoom)
 {
-    if (!m_pScene || (checkRoom && !HasSceneRoom()))
+    // Effects made without the room test still need a place in the scene's
+    // sorted list: one the scene cannot take would be left to nobody.
+    (void)checkRoom;
+    if (!m_pScene || !HasSceneRoom())
         return nullptr;
     RMatrix3 turn;
     if (orientation)
@@ -347,7 +350,8 @@ RParticleEmitter* CStation::CreateEffect(
 RParticleEmitter* CStation::CreateAttachedEffect(
     const char* name, SUnit* owner, const RVector3& offset, bool checkRoom)
 {
-    if (!m_pScene || !owner || (checkRoom && !HasSceneRoom()))
+    (void)checkRoom;
+    if (!m_pScene || !owner || !HasSceneRoom())
         return nullptr;
     RParticleEmitter* effect = SObjectParticle::CreateAttachedEffect(name, &offset, nullptr, owner, nullptr);
     if (!effect)

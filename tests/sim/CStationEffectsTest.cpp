@@ -130,7 +130,10 @@ protected:
     void TearDown() override
     {
         m_station.reset();
+        for (auto& w : m_weapons)
+            w->m_pSubObject = nullptr;
         m_weapons.clear();
+        m_mounts.clear();
         delete g_pSubControl;
         g_pSubControl = nullptr;
         m_scene.DeleteObjects();
@@ -178,9 +181,11 @@ protected:
         m_weapons.push_back(std::make_unique<SWeapon>(31, unit));
         SWeapon* gun = m_weapons.back().get();
         gun->m_nGunClass = mount;
-        // The mount is the weapon's own sub-object, where the unit stands.
-        gun->GetSubObject()->SetUnit(unit);
-        gun->GetSubObject()->SetLocalPosition(unit->GetPhysicsObject()->GetLocalPosition());
+        m_mounts.push_back(std::make_unique<SObject>(unit, "mount"));
+        m_mounts.back()->SetLocalPosition(unit->GetPhysicsObject()->GetLocalPosition());
+        // The test's mount stands in for the sub-object the weapon made.
+        delete gun->m_pSubObject;
+        gun->m_pSubObject = m_mounts.back().get();
         return gun;
     }
 
@@ -271,6 +276,7 @@ protected:
     RCamera m_camera;
     std::unique_ptr<CStation> m_station;
     std::vector<std::unique_ptr<SWeapon>> m_weapons;
+    std::vector<std::unique_ptr<SObject>> m_mounts;
     std::vector<std::unique_ptr<SObjectBase>> m_ammoBodies;
     int m_nMark = 0;
 };
