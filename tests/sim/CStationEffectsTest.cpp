@@ -184,7 +184,7 @@ protected:
         m_mounts.push_back(std::make_unique<SObject>(unit, "mount"));
         m_mounts.back()->SetLocalPosition(unit->GetPhysicsObject()->GetLocalPosition());
         // The test's mount stands in for the sub-object the weapon made.
-        delete gun->m_pSubObject;
+        SSystem::ReleaseSubObject(gun->m_pSubObject);
         gun->m_pSubObject = m_mounts.back().get();
         return gun;
     }
