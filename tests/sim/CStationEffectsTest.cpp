@@ -130,10 +130,7 @@ protected:
     void TearDown() override
     {
         m_station.reset();
-        for (auto& w : m_weapons)
-            w->m_pSubObject = nullptr;
         m_weapons.clear();
-        m_mounts.clear();
         delete g_pSubControl;
         g_pSubControl = nullptr;
         m_scene.DeleteObjects();
@@ -181,11 +178,9 @@ protected:
         m_weapons.push_back(std::make_unique<SWeapon>(31, unit));
         SWeapon* gun = m_weapons.back().get();
         gun->m_nGunClass = mount;
-        m_mounts.push_back(std::make_unique<SObject>(unit, "mount"));
-        m_mounts.back()->SetLocalPosition(unit->GetPhysicsObject()->GetLocalPosition());
-        // The test's mount stands in for the sub-object the weapon made.
-        SSystem::ReleaseSubObject(gun->m_pSubObject);
-        gun->m_pSubObject = m_mounts.back().get();
+        // The mount is the weapon's own sub-object, a child of the unit's
+        // body: it stands where the unit stands.
+        gun->GetSubObject()->SetLocalPosition(RVector3());
         return gun;
     }
 
@@ -276,7 +271,6 @@ protected:
     RCamera m_camera;
     std::unique_ptr<CStation> m_station;
     std::vector<std::unique_ptr<SWeapon>> m_weapons;
-    std::vector<std::unique_ptr<SObject>> m_mounts;
     std::vector<std::unique_ptr<SObjectBase>> m_ammoBodies;
     int m_nMark = 0;
 };
