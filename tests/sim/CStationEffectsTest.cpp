@@ -133,6 +133,11 @@ protected:
         m_weapons.clear();
         delete g_pSubControl;
         g_pSubControl = nullptr;
+        // The effects still playing go with the scene.
+        while (RRenderable* effect = m_scene.m_pSortedList) {
+            m_scene.RemoveSortedObject(effect);
+            delete effect;
+        }
         m_scene.DeleteObjects();
         delete m_world;
         g_pWorld = nullptr;
