@@ -51,6 +51,10 @@ bool g_bFullCameraElevation = false;
 uint32_t g_nLastFrameTick = 0;
 int32_t g_nGameState = 0;
 
+// The stations' registration (src/stations): the sim reaches its stations
+// only through the factories this fills, never through their headers.
+void RegisterStations();
+
 namespace {
 
 constexpr int32_t STRING_TABLE_SIZE = 1024;
@@ -80,6 +84,8 @@ CKV2Sim::CKV2Sim()
     std::strcpy(m_sInsignia, "2Roriz");
     std::strcpy(m_sLoadText, "Loading Mission");
     RegisterResultsModules();
+    // The stations first: the stand-ins only fill the modules left over.
+    RegisterStations();
     RegisterStandInModules();
     for (int i = 0; i < 3; ++i)
         g_afFogEnd[i] = SIM_FAR_DISTANCES[i];
@@ -203,7 +209,7 @@ void CKV2Sim::DoUpdate()
         }
         if (g_pREnviroMgr != nullptr && m_pCamera != nullptr) {
             g_pREnviroMgr->Update(m_pCamera);
-            if (draw3D && m_pViewList != nullptr && m_pViewList->GetEnabledCount() > 0)
+            if (draw3D && m_pViewList != nullptr && m_pViewList->CountEnabled() > 0)
                 g_pREnviroMgr->RenderReflection(m_pCamera);
         }
         if (auto* world = CKV2World::Get()) {
@@ -226,7 +232,7 @@ void CKV2Sim::DoUpdate()
         if (g_pCmpsitr != nullptr)
             g_pCmpsitr->DrawBackground();
         if (m_bModule3D && draw3D && m_pViewList != nullptr)
-            m_pViewList->Render();
+            m_pViewList->Draw();
         if (g_pCmpsitr != nullptr)
             g_pCmpsitr->DrawForeground();
         g_pEngine->EndFrame();
@@ -312,10 +318,8 @@ bool CKV2Sim::SelectModule(int32_t id, int32_t createArg)
 
     pModuleCurrent->ApplyViewport();
     m_bModule3D = pModuleCurrent->m_b3DView;
-    if (m_pViewList != nullptr) {
-        m_pViewList->EnableView(0, m_bModule3D);
-        m_pViewList->OnModuleSelected(id);
-    }
+    if (m_pViewList != nullptr)
+        m_pViewList->SetEnabled(0, m_bModule3D);
     if (auto* world = CKV2World::Get())
         world->OnModuleSelected(id);
 

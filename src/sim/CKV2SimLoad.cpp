@@ -352,8 +352,8 @@ bool CKV2Sim::LoadEnvironment(PPath& folder, const char* scenarioName)
         g_pEngine->SetFogEnable(false);
 
     m_pViewList = new CViewList;
-    m_pViewList->AddView(m_pViewport, m_pScene, m_pCamera, 0);
-    m_pViewList->EnableView(0, m_bModule3D);
+    m_pViewList->Add(m_pViewport, m_pScene, m_pCamera, 0);
+    m_pViewList->SetEnabled(0, m_bModule3D);
     return true;
 }
 

@@ -1,18 +1,23 @@
 #include "sim/CSlidingPanel.h"
 
 #include <cstdio>
+#include <strings.h>
 
+#include "engine/UNumberedProfile.h"
 #include "sim/CStation.h"
+#include "sim/CSubControl.h"
 #include "ui/IControl.h"
+#include "ui/IOverlay.h"
 #include "ui/ITxtOvly.h"
 
-bool CSlidingPanel::c_bSlideOpen = false;
+bool CSlidingPanel::c_bPanelOpen = false;
 
 namespace {
 
-// The kind buttons of a side panel: 201 navigation .. 204 unit information.
-constexpr int32_t KIND_BUTTON_FIRST = 201;
-constexpr int32_t KIND_BUTTON_LAST = 204;
+// The panels' tabs: 204 navigation .. 207 unit information.
+constexpr int32_t TAB_FIRST = 204;
+constexpr int32_t TAB_TDC = 205;
+constexpr int32_t TAB_LAST = 207;
 constexpr int32_t MSG_OPEN_PANEL = 3201;
 // The view panel's camera buttons and the messages they send.
 constexpr int32_t VIEW_BUTTON_STEER = 604;
@@ -26,7 +31,7 @@ constexpr int32_t TUTORIAL_TEXT_ID = 1;
 
 const char* const c_aPanelLayouts[4] = { "SLNav.dsf", "SLTDC.dsf", "SLSave.dsf", "SLInfo.dsf" };
 
-CSlidingPanelCreator s_pPanelCreator = nullptr;
+CSlidingPanelCreator s_apPanelCreators[4] = {};
 CSlidingViewCreator s_pViewCreator = nullptr;
 CTutorialCreator s_pTutorialCreator = nullptr;
 
@@ -36,6 +41,11 @@ void PostToTop(IHandler* source, int32_t id, intptr_t param)
         g_pTopHandler->PostMessage(reinterpret_cast<intptr_t>(source), id, param);
 }
 
+bool BoatHasTubes()
+{
+    return g_pSubControl != nullptr && g_pSubControl->GetTubeCount() > 0;
+}
+
 } // namespace
 
 const char* CSlidingPanel::GetLayout(int32_t kind)
@@ -43,24 +53,58 @@ const char* CSlidingPanel::GetLayout(int32_t kind)
     return kind >= 0 && kind < 4 ? c_aPanelLayouts[kind] : nullptr;
 }
 
-CSlidingPanel::CSlidingPanel(int32_t kind, const char* layout)
-    : IDialog(layout)
+CSlidingPanel::CSlidingPanel(int32_t kind)
+    : IDialog(GetLayout(kind) != nullptr ? GetLayout(kind) : "")
     , m_nKind(kind)
 {
 }
 
 CSlidingPanel::~CSlidingPanel() = default;
 
-void CSlidingPanel::SetOpen(bool open)
+bool CSlidingPanel::DoCreateInterface()
 {
-    c_bSlideOpen = open;
-    SetControlState(SLIDING_PIN_CONTROL, open ? 1 : 0);
+    const bool created = IDialog::DoCreateInterface();
+    if (IControl* pin = FindControl(SLIDING_PIN_CONTROL))
+        pin->SetStateQuietly(c_bPanelOpen ? 1 : 0);
+    return created;
 }
 
+void CSlidingPanel::DoDestroyInterface()
+{
+    IDialog::DoDestroyInterface();
+}
+
+void CSlidingPanel::DoUpdate()
+{
+    IHandler::DoUpdate();
+}
+
+void CSlidingPanel::DoOverlayDown(IOverlay* overlay, const UPoint& pt, int32_t button, bool shift, bool ctrl)
+{
+    const int32_t id = overlay != nullptr ? overlay->GetId() : 0;
+    if (id >= TAB_FIRST && id <= TAB_LAST && id - TAB_FIRST != m_nKind && (id != TAB_TDC || BoatHasTubes()))
+        PostToTop(this, MSG_OPEN_PANEL, id - TAB_FIRST);
+    IHandler::DoOverlayDown(overlay, pt, button, shift, ctrl);
+}
+
+void CSlidingPanel::DoMenuSelect(int32_t menuId, int32_t item)
+{
+    IHandler::DoMenuSelect(menuId, item);
+}
+
+void CSlidingPanel::SetOpen(bool open)
+{
+    if (IControl* pin = FindControl(SLIDING_PIN_CONTROL))
+        pin->SetStateQuietly(open ? 1 : 0);
+    c_bPanelOpen = open;
+}
+
+// The pin is a two-state button: the flag follows its state, whether the
+// state came from a press or from the station.
 void CSlidingPanel::DoControlState(int32_t controlId, int32_t state)
 {
     if (controlId == SLIDING_PIN_CONTROL) {
-        c_bSlideOpen = state != 0;
+        c_bPanelOpen = state != 0;
         return;
     }
     IDialog::DoControlState(controlId, state);
@@ -68,11 +112,28 @@ void CSlidingPanel::DoControlState(int32_t controlId, int32_t state)
 
 void CSlidingPanel::DoControlActuate(int32_t controlId)
 {
-    if (controlId >= KIND_BUTTON_FIRST && controlId <= KIND_BUTTON_LAST) {
-        PostToTop(this, MSG_OPEN_PANEL, controlId - KIND_BUTTON_FIRST);
+    if (controlId == SLIDING_PIN_CONTROL) {
+        IControl* pin = FindControl(SLIDING_PIN_CONTROL);
+        c_bPanelOpen = pin != nullptr ? pin->GetState() != 0 : !c_bPanelOpen;
         return;
     }
-    IDialog::DoControlActuate(controlId);
+    IHandler::DoControlActuate(controlId);
+}
+
+void CSlidingPanel::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra)
+{
+    IHandler::DoMessage(source, id, param, extra);
+}
+
+void CSlidingPanel::CreateCustomControl(UNumberedProfile& profile, const char* section,
+    const UPoint& location, bool /*transparent*/, int32_t id, int32_t /*group*/)
+{
+    char className[PROFILE_VALUE_LENGTH];
+    profile.GetString(section, "Class", className, "", sizeof(className));
+    if (strcasecmp(className, "DIALSELECT") != 0)
+        return;
+    if (CStationControlCreator creator = FindStationControl(className))
+        creator(this, profile, section, location, id);
 }
 
 CSlidingView::CSlidingView()
@@ -125,10 +186,19 @@ void CTutorial::ShowMessage(const char* name)
         text->SetText(m_sName);
 }
 
-void RegisterSlidingPanels(CSlidingPanelCreator panel, CSlidingViewCreator view, CTutorialCreator tutorial)
+void RegisterSlidingPanel(int32_t kind, CSlidingPanelCreator panel)
 {
-    s_pPanelCreator = panel;
+    if (kind >= 0 && kind < 4)
+        s_apPanelCreators[kind] = panel;
+}
+
+void RegisterSlidingView(CSlidingViewCreator view)
+{
     s_pViewCreator = view;
+}
+
+void RegisterTutorial(CTutorialCreator tutorial)
+{
     s_pTutorialCreator = tutorial;
 }
 
@@ -136,9 +206,9 @@ CSlidingPanel* MakeSlidingPanel(int32_t kind)
 {
     if (CSlidingPanel::GetLayout(kind) == nullptr)
         return nullptr;
-    if (s_pPanelCreator != nullptr)
-        return s_pPanelCreator(kind);
-    return new CSlidingPanel(kind, CSlidingPanel::GetLayout(kind));
+    if (s_apPanelCreators[kind] != nullptr)
+        return s_apPanelCreators[kind](kind);
+    return new CSlidingPanel(kind);
 }
 
 CSlidingView* MakeSlidingView()

@@ -6,36 +6,45 @@
 
 // The base of the side panels that slide out from the right screen edge
 // over every station: a dialog of one kind (0 navigation, 1 torpedo data,
-// 2 save and abandon, 3 unit information) from its layout. A panel is held
-// open while the program-wide slide flag is set (its slide button, control
-// 208) or while its own hold flag is. Its kind buttons (controls 201-204)
-// ask the station for the panel of that kind (message 3201).
-//
-// Until the panels' own contents are fitted, each kind shows this base on
-// its small layout.
+// 2 emergency orders, 3 unit information) from that kind's layout, pushed
+// directly above the station so that what it does not take goes down to the
+// station. A panel stays shown while the program-wide panel-open flag is set
+// (its pin, control 208) or while its own pinned flag is. Its tabs
+// (overlays 204-207) ask the station for the panel of their kind (message
+// 3201); the torpedo-data tab only on a boat with tubes. Its "DIALSELECT"
+// controls come from the station controls' registry.
 class CSlidingPanel : public IDialog
 {
 public:
-    CSlidingPanel(int32_t kind, const char* layout);
+    explicit CSlidingPanel(int32_t kind);
     ~CSlidingPanel() override;
 
+    bool DoCreateInterface() override;
+    void DoDestroyInterface() override;
+    void DoUpdate() override;
+    void DoOverlayDown(IOverlay* overlay, const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
+    void DoMenuSelect(int32_t menuId, int32_t item) override;
     void DoControlActuate(int32_t controlId) override;
     void DoControlState(int32_t controlId, int32_t state) override;
+    void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override;
+    void CreateCustomControl(UNumberedProfile& profile, const char* section, const UPoint& location,
+        bool transparent, int32_t id, int32_t group) override;
 
-    // Sets the program-wide slide flag and the slide button of this panel.
+    // The pin and the panel-open flag together.
     void SetOpen(bool open);
-    bool IsHeldOpen() const { return c_bSlideOpen || m_bHold; }
+    bool IsOpen() const { return c_bPanelOpen || m_bPinned; }
     int32_t GetKind() const { return m_nKind; }
-    static bool IsSlideOpen() { return c_bSlideOpen; }
-    static void ResetStatics() { c_bSlideOpen = false; }
+    // The program-wide panel-open flag; it outlives the panels.
+    static bool IsPanelOpen() { return c_bPanelOpen; }
+    static void ResetStatics() { c_bPanelOpen = false; }
     // The layout of a kind 0..3; null for any other.
     static const char* GetLayout(int32_t kind);
 
     int32_t m_nKind;
-    bool m_bHold = false;
+    bool m_bPinned = false;
 
 private:
-    static bool c_bSlideOpen;
+    static bool c_bPanelOpen;
 };
 
 // The sliding view panel on the left screen edge (layout "SLView.dsf"):
@@ -75,11 +84,15 @@ public:
 };
 
 // Makers of the panels and the pop-up, which the stations register when
-// they bring their own; null makes the ones above.
+// they bring their own: one per panel kind, the view panel, the tutorial.
+// A kind without a maker gets the base above on its layout; null makes the
+// others above.
 typedef CSlidingPanel* (*CSlidingPanelCreator)(int32_t kind);
 typedef CSlidingView* (*CSlidingViewCreator)();
 typedef CTutorial* (*CTutorialCreator)();
-void RegisterSlidingPanels(CSlidingPanelCreator panel, CSlidingViewCreator view, CTutorialCreator tutorial);
+void RegisterSlidingPanel(int32_t kind, CSlidingPanelCreator panel);
+void RegisterSlidingView(CSlidingViewCreator view);
+void RegisterTutorial(CTutorialCreator tutorial);
 CSlidingPanel* MakeSlidingPanel(int32_t kind);
 CSlidingView* MakeSlidingView();
 CTutorial* MakeTutorial();

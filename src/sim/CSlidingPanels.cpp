@@ -92,7 +92,7 @@ void CStation::OpenSlidingPanel(int32_t kind, bool pinned)
 {
     if (s_state.panel != nullptr) {
         if (!pinned)
-            pinned = s_state.panel->IsHeldOpen();
+            pinned = s_state.panel->IsOpen();
         s_state.panel->Close();
         delete s_state.panel;
         s_state.panel = nullptr;
@@ -196,7 +196,7 @@ void CStation::UpdateSlidingPanels(const UPoint& cursor)
 {
     const uint32_t now = GetClock();
     const bool suspended = g_pSubControl != nullptr && g_pSubControl->IsSuspended();
-    if (!suspended && s_state.panel != nullptr && !s_state.panel->IsHeldOpen()) {
+    if (!suspended && s_state.panel != nullptr && !s_state.panel->IsOpen()) {
         const int step = HoverStep(s_state.panel->m_bVisible, s_state.panelRect, s_state.panelStrip,
             s_state.panelTimer, cursor, now);
         if (step != 0)

@@ -155,15 +155,12 @@ void CStation::CreateCustomControl(UNumberedProfile& profile, const char* sectio
 {
     char className[PROFILE_VALUE_LENGTH];
     profile.GetString(section, "Class", className, "", sizeof(className));
-    // Only the rotary selector is a station control; other classes make
-    // nothing here.
+    // Only the rotary selector and the dive-bubble gauge are station
+    // controls; other classes make nothing here.
     if (strcasecmp(className, "DIALSELECT") != 0 && strcasecmp(className, "DIVEBUBBLE") != 0)
         return;
-    CStationControlCreator creator = FindStationControl(className);
-    if (creator == nullptr)
-        return;
-    if (IControl* control = creator(this, profile, section, location, id))
-        AddControl(control);
+    if (CStationControlCreator creator = FindStationControl(className))
+        creator(this, profile, section, location, id);
 }
 
 void CStation::DoReadScript(UNumberedProfile& profile)

@@ -331,8 +331,11 @@ private:
 };
 
 // Makes the custom control of a layout section's Class (the rotary
-// selector "DIALSELECT"); the stations register it.
+// selector "DIALSELECT", the dive-bubble gauge "DIVEBUBBLE") and adds it to
+// the dialog (a control to its controls, a gauge to its overlays); the
+// stations register them. Returns the control, null for a gauge or when
+// nothing could be made.
 typedef IControl* (*CStationControlCreator)(
-    CStation* station, UNumberedProfile& profile, const char* section, const UPoint& location, int32_t id);
+    IDialog* dialog, UNumberedProfile& profile, const char* section, const UPoint& location, int32_t id);
 void RegisterStationControl(const char* className, CStationControlCreator creator);
 CStationControlCreator FindStationControl(const char* className);

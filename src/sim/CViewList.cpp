@@ -3,66 +3,86 @@
 #include "scene/RScene.h"
 #include "ui/IHandler.h"
 
-#include <algorithm>
-
 namespace {
 
-void Announce(int32_t id, int32_t index)
-{
-    if (g_pTopHandler != nullptr)
-        g_pTopHandler->DoMessage(0, id, index, 0);
-}
+constexpr uint32_t ALL_PASSES = SCENE_PASS_FAR | SCENE_PASS_LATE | SCENE_PASS_OBJECTS | SCENE_PASS_SORTED;
 
 } // namespace
 
-int32_t CViewList::AddView(RViewport* viewport, RScene* scene, RCamera* camera, int32_t priority)
+CViewList::CViewList() = default;
+
+CViewList::~CViewList()
 {
-    auto at = std::find_if(
-        m_aViews.begin(), m_aViews.end(), [priority](const View& view) { return view.priority > priority; });
-    at = m_aViews.insert(at, View { viewport, scene, camera, priority, true, {} });
-    return static_cast<int32_t>(at - m_aViews.begin());
+    while (m_pHead != nullptr) {
+        SViewPass* pass = m_pHead;
+        m_pHead = pass->next;
+        delete pass;
+    }
 }
 
-void CViewList::EnableView(int32_t index, bool enabled)
+int32_t CViewList::Add(RViewport* viewport, RScene* scene, RCamera* camera, int32_t priority)
 {
-    if (index >= 0 && index < GetCount())
-        m_aViews[index].enabled = enabled;
+    auto* pass = new SViewPass { m_nNextId++, priority, viewport, scene, camera, 1, nullptr };
+    if (m_pHead == nullptr || priority > m_pHead->priority) {
+        pass->next = m_pHead;
+        m_pHead = pass;
+        return pass->id;
+    }
+    SViewPass* at = m_pHead;
+    while (at->next != nullptr && at->next->priority >= priority)
+        at = at->next;
+    pass->next = at->next;
+    at->next = pass;
+    return pass->id;
 }
 
-void CViewList::SetViewModules(int32_t index, std::vector<int32_t> modules)
+bool CViewList::Remove(int32_t id)
 {
-    if (index >= 0 && index < GetCount())
-        m_aViews[index].modules = std::move(modules);
+    for (SViewPass** link = &m_pHead; *link != nullptr; link = &(*link)->next) {
+        if ((*link)->id == id) {
+            SViewPass* pass = *link;
+            *link = pass->next;
+            delete pass;
+            return true;
+        }
+    }
+    return false;
 }
 
-void CViewList::OnModuleSelected(int32_t module)
+SViewPass* CViewList::Find(int32_t id) const
 {
-    for (View& view : m_aViews)
-        if (!view.modules.empty())
-            view.enabled = std::find(view.modules.begin(), view.modules.end(), module) != view.modules.end();
+    for (SViewPass* pass = m_pHead; pass != nullptr; pass = pass->next)
+        if (pass->id == id)
+            return pass;
+    return nullptr;
 }
 
-int32_t CViewList::GetEnabledCount() const
+SViewPass* CViewList::SetEnabled(int32_t id, bool enabled)
 {
-    return static_cast<int32_t>(
-        std::count_if(m_aViews.begin(), m_aViews.end(), [](const View& view) { return view.enabled; }));
+    SViewPass* pass = Find(id);
+    if (pass != nullptr)
+        pass->enabled = enabled ? 1 : 0;
+    return pass;
 }
 
-const CViewList::View* CViewList::GetView(int32_t index) const
+int32_t CViewList::CountEnabled() const
 {
-    return index >= 0 && index < GetCount() ? &m_aViews[index] : nullptr;
+    int32_t count = 0;
+    for (const SViewPass* pass = m_pHead; pass != nullptr; pass = pass->next)
+        if (pass->enabled != 0)
+            ++count;
+    return count;
 }
 
-void CViewList::Render()
+void CViewList::Draw()
 {
-    for (size_t i = 0; i < m_aViews.size(); ++i) {
-        const View& view = m_aViews[i];
-        if (!view.enabled)
-            continue;
-        Announce(VIEW_MSG_BEFORE, static_cast<int32_t>(i));
-        if (view.scene != nullptr)
-            view.scene->Render(view.viewport, view.camera,
-                SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_SORTED | SCENE_PASS_LATE);
-        Announce(VIEW_MSG_AFTER, static_cast<int32_t>(i));
+    const intptr_t source = reinterpret_cast<intptr_t>(this);
+    for (SViewPass* pass = m_pHead; pass != nullptr; pass = pass->next) {
+        if (g_pTopHandler != nullptr)
+            g_pTopHandler->DoMessage(source, VIEW_MSG_BEFORE, pass->id, 0);
+        if (pass->enabled != 0 && pass->scene != nullptr)
+            pass->scene->Render(pass->viewport, pass->camera, ALL_PASSES);
+        if (g_pTopHandler != nullptr)
+            g_pTopHandler->DoMessage(source, VIEW_MSG_AFTER, pass->id, 0);
     }
 }

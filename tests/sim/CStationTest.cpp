@@ -608,17 +608,17 @@ TEST_F(SlidingPanelTest, PinnedPanelStaysOutAndQTwiceClosesIt)
     CStation& station = *m_pStation;
     station.DoKeyDown(16, false, false); // Q: opened pinned
     EXPECT_TRUE(PanelShown());
-    EXPECT_TRUE(CSlidingPanel::IsSlideOpen());
+    EXPECT_TRUE(CSlidingPanel::IsPanelOpen());
     Rest(100, 300, 2000);
     EXPECT_TRUE(PanelShown());
     station.DoKeyDown(16, false, false);
     EXPECT_FALSE(PanelShown());
-    EXPECT_FALSE(CSlidingPanel::IsSlideOpen());
+    EXPECT_FALSE(CSlidingPanel::IsPanelOpen());
     // The pin button holds it out the same way.
     station.DoKeyDown(19, false, false); // R: unit information
     EXPECT_EQ(Kind(), SLIDING_PANEL_INFO);
     CStation::GetSlidingPanel()->SetControlState(SLIDING_PIN_CONTROL, 0);
-    EXPECT_FALSE(CSlidingPanel::IsSlideOpen());
+    EXPECT_FALSE(CSlidingPanel::IsPanelOpen());
     CStation::GetSlidingPanel()->DoControlState(SLIDING_PIN_CONTROL, 1);
     Rest(100, 300, 1000);
     EXPECT_TRUE(PanelShown());
@@ -653,7 +653,7 @@ TEST_F(SlidingPanelTest, PanelButtonsKeepThePinOfThePanelBefore)
         CStation::OpenSlidingPanel(SLIDING_PANEL_NAV, pinned);
         station.DoMessage(0, 3201, SLIDING_PANEL_INFO, 0);
         EXPECT_EQ(Kind(), SLIDING_PANEL_INFO);
-        EXPECT_EQ(static_cast<CSlidingPanel*>(CStation::GetSlidingPanel())->IsHeldOpen(), pinned);
+        EXPECT_EQ(static_cast<CSlidingPanel*>(CStation::GetSlidingPanel())->IsOpen(), pinned);
     }
     // A kind outside 0..3 opens nothing.
     CStation::OpenSlidingPanel(7, true);

@@ -1,0 +1,46 @@
+#include "stations/Stations.h"
+
+#include "engine/UNumberedProfile.h"
+#include "sim/CSimModule.h"
+#include "sim/CSlidingPanel.h"
+#include "sim/CStation.h"
+#include "stations/CDialSelect.h"
+#include "stations/CDiveBubble.h"
+#include "ui/IDialog.h"
+
+namespace {
+
+IControl* MakeDialSelect(IDialog* dialog, UNumberedProfile& profile, const char* section,
+    const UPoint& /*location*/, int32_t /*id*/)
+{
+    auto* dial = new CDialSelect(profile, section, true);
+    dialog->AddControl(dial);
+    return dial;
+}
+
+// A gauge the dialog owns among its overlays; a station that keeps its own
+// gauge makes it in its own CreateCustomControl instead.
+IControl* MakeDiveBubble(
+    IDialog* dialog, UNumberedProfile& profile, const char* section, const UPoint& /*location*/, int32_t id)
+{
+    int priority = 2;
+    profile.GetInt(section, "Priority", &priority, 2);
+    auto* gauge = new CDiveBubble(profile, section, priority);
+    gauge->SetId(id);
+    dialog->AddOverlay(gauge);
+    char prompt[PROFILE_VALUE_LENGTH];
+    if (profile.GetString(section, "Prompt", prompt, "", sizeof(prompt)))
+        dialog->AddOverlayPrompt(id, prompt);
+    return nullptr;
+}
+
+} // namespace
+
+void RegisterStations()
+{
+    // Controls of the layouts.
+    RegisterStationControl("DIALSELECT", MakeDialSelect);
+    RegisterStationControl("DIVEBUBBLE", MakeDiveBubble);
+    // Station modules.
+    // Sliding panels.
+}
