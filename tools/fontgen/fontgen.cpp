@@ -22,6 +22,9 @@ struct FontSpec
     const char* name; // the font's name in the game
     const char* file; // the outline font it is made from
     int pixels; // em height in pixels
+    // The character drawn for code 128 in place of the code page's (0: the
+    // code page's).
+    uint32_t code128 = 0;
 };
 
 const FontSpec c_aFonts[] = {
@@ -32,6 +35,9 @@ const FontSpec c_aFonts[] = {
     { "Courier", "/usr/share/fonts/opentype/courier-prime/Courier Prime.otf", 14 },
     { "CIC", "/usr/share/fonts/opentype/allerta/allerta_stencil.otf", 14 },
     { "DD14b", "/usr/share/fonts/opentype/allerta/allerta_stencil.otf", 18 },
+    // The chart window's depth read-out: code 128 is "deeper than the chart
+    // tells", drawn as the infinity sign.
+    { "ChartDepth", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 13, 0x221E },
 };
 
 constexpr int FIRST = 32;
@@ -75,7 +81,7 @@ bool MakeFont(FT_Library library, const FontSpec& spec, const std::string& folde
     std::vector<Glyph> glyphs(LAST + 1);
     int cellW = 1, space = spec.pixels / 3;
     for (int c = FIRST; c <= LAST; ++c) {
-        const uint32_t code = CodePoint(c);
+        const uint32_t code = (c == 128 && spec.code128 != 0) ? spec.code128 : CodePoint(c);
         const FT_UInt index = code ? FT_Get_Char_Index(face, code) : 0;
         if (!index || FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0)
             continue;
