@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+class SUnitGroup;
+
+// What the boat keeps of a sighting report: where, when, of which group and
+// of what kind.
+struct SSightingReport
+{
+    double longitude = 0.0;
+    double latitude = 0.0;
+    float time = 0.0f;
+    int32_t kind = 0;
+    SUnitGroup* group = nullptr;
+};
