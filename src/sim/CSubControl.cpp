@@ -105,9 +105,13 @@ CSubControl::CSubControl(SUnit* unit, RScene* scene)
     // 1. The tables start empty (member initialisers).
     // 2. Sim.ini.
     ReadSimIni();
-    // 3. The unit and the scene.
+    // 3. The unit and the scene; the crew as it sails, and the engineer's
+    // phrase for each sub-system's damage.
     m_pUnit = unit;
     m_pScene = scene;
+    m_nCrewCount = unit != nullptr ? unit->GetCrew() : 0;
+    for (int32_t s = 0; s < SUB_SYS_CNT; ++s)
+        m_aDamageReports[s].nPhrase = DamagePhrase(s);
     // 4. Every mission starts paused; the first frame sets the real cap.
     m_nTimeCompression = 0;
     m_nMaxTimeCompression = 512;
@@ -140,9 +144,11 @@ CSubControl::CSubControl(SUnit* unit, RScene* scene)
     SetupGuns();
     // 12. Sensors.
     FindSensors();
-    // 13. The clock.
+    // 13. The clock and the air.
     m_fLastTime = Now();
     m_fFrameTime = 0.0f;
+    m_fDiveStart = m_fLastTime;
+    m_fCO2Endurance = DrawCO2Endurance();
 }
 
 CSubControl::~CSubControl()
@@ -153,6 +159,7 @@ CSubControl::~CSubControl()
 void CSubControl::ResetStatics()
 {
     c_bDeveloperSwitch = false;
+    c_fSevenSecondStamp = 0.0f;
 }
 
 void CSubControl::ReadSimIni()
@@ -863,6 +870,12 @@ void CSubControl::SoundAt(float time, int32_t sound)
 {
     if (g_pSoundCtl != nullptr)
         g_pSoundCtl->ScheduleSound(time, sound);
+}
+
+void CSubControl::PlaySoundId(int32_t sound)
+{
+    if (g_pSoundCtl != nullptr)
+        g_pSoundCtl->Play(sound, 0);
 }
 
 void CSubControl::StopSoundId(int32_t sound)

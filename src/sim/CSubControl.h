@@ -556,7 +556,80 @@ public:
     float GetFloodLevel(float* totalRate);
     // The unit's fire level / 0.08, at most 1.
     float GetFireLevel() const;
+
+    // The repair crew: a sub-system's share (the engines' and the
+    // manoeuvring gear's parts share one each), the seconds until it is
+    // mended, and the five priority slots the damage station fills.
+    static constexpr int32_t SUB_REPAIR_SLOTS = 5;
+    static constexpr int32_t SUB_REPAIR_EMPTY = 9999;
+    void SetRepairEffort(int32_t subSystem, float value, bool add);
+    float GetRepairTime(int32_t subSystem) const;
+    int32_t GetRepairPriority(int32_t slot) const;
+    // p 1..5 puts the sub-system into slot 5 - p; p 0 takes it out.
+    void SetRepairPriority(int32_t subSystem, int32_t p);
+    // The share of the repair crew entry k of n priorities gets.
+    static float RepairShare(int32_t n, int32_t k);
+    float GetCO2Level() const { return m_fCO2Level; }
+    float GetCO2Endurance() const { return m_fCO2Endurance; }
+    // The seconds a submerged crew has air for: 36 hours and up to 1.8 more.
+    static float DrawCO2Endurance();
+    // The engineer's phrase for a sub-system's damage; -1 for none.
+    static int32_t DamagePhrase(int32_t subSystem);
+    // The world's events that concern the boat (CSubControlEvents.cpp):
+    // tracks and tracers of its own shots, the crew's reports of hits and
+    // kills, the kill ledger and the way its mission ended.
+    void OnWorldEvent(const struct SWorldEvent* event);
+
+    struct SDamageEntry
+    {
+        bool bDamaged = false;
+        int32_t nPhrase = -1;
+    };
+    // Report latches.
+    uint8_t m_uBatteryLatch = 0;
+    uint8_t m_uFuelLatch = 0;
+    uint8_t m_uHullLatch = 0;
+    uint8_t m_uCrushLatch = 0;
+    bool m_bCO2Warned = false;
+    bool m_bBelowTestDepth = false;
+    bool m_bBelowLayer = false;
+    bool m_bBottomReported = false;
+    bool m_bShallowReported = false;
     bool m_bFirstHoleReported = false;
+    // Remembered values.
+    int32_t m_nCrewCount = 0;
+    float m_fLastFireLevel = 0.0f;
+    float m_fLastFloodRate = 0.0f;
+    float m_fLastPropLevel = 0.0f;
+    float m_fEngineReportTime = 0.0f;
+    float m_fEngineReportInterval = 0.0f;
+    SDamageEntry m_aDamageReports[SUB_SYS_CNT];
+    int32_t m_aRepairPriority[SUB_REPAIR_SLOTS]
+        = { SUB_REPAIR_EMPTY, SUB_REPAIR_EMPTY, SUB_REPAIR_EMPTY, SUB_REPAIR_EMPTY, SUB_REPAIR_EMPTY };
+    float m_fCO2Level = 0.0f;
+    float m_fDiveStart = 0.0f;
+    float m_fCO2Endurance = 129600.0f;
+    // The seven-second checks run for one boat control at a time.
+    static float c_fSevenSecondStamp;
+
+private:
+    void CheckEverySevenSeconds();
+    void OnSurfacedChanged();
+    void UpdateCO2(float now);
+    void CheckSubmergedReports();
+    void CheckSurfacedReports(float now);
+    void CheckFuel();
+    void UpdateRepairPriorities();
+    void PlayHullCreaks();
+    void CheckDepthReports();
+    void CheckSeabed();
+    void ReportEngineRoom(float now);
+    void OnWeaponFired(const SWorldEvent* event);
+    void OnUnitHit(const SWorldEvent* event);
+    void OnUnitDestroyed(const SWorldEvent* event);
+    void AnnounceKill(SUnit* target);
+
+public:
     // --- end of update ---
 
     // The members, in their order.
@@ -663,6 +736,7 @@ private:
     static void Voice(int32_t speaker, int32_t phrase);
     static void VoiceAt(float time, int32_t speaker, int32_t phrase);
     static void SoundAt(float time, int32_t sound);
+    static void PlaySoundId(int32_t sound);
     static void StopSoundId(int32_t sound);
     void StopDieselsIfRunning();
     // A course in whole degrees as the stations show it.

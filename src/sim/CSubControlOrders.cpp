@@ -75,27 +75,6 @@ float WrapHalfTurn(float a)
 
 // ---- Per frame -------------------------------------------------------------------
 
-void CSubControl::Update()
-{
-    const float now = Now();
-    m_fFrameTime = now - m_fLastTime;
-    m_fLastTime = now;
-    if (m_bSuspended || m_pUnit == nullptr || m_pszMissingPart != nullptr)
-        return;
-    m_bSurfaced = IsSurfaced();
-    if (HasSnorkel())
-        AnimateSnorkel();
-    AnimateControlSurfaces();
-    FollowNavigator();
-    UpdateGuns();
-    SweepRadar();
-    AnimatePeriscope();
-    UpdateTubes();
-    CheckCourseReached();
-    CheckDepthReached();
-    UpdateMaxTimeCompression();
-}
-
 void CSubControl::AnimateSnorkel()
 {
     SPropSeaDieselElec* propulsion = DieselElectric();

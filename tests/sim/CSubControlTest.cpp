@@ -12,6 +12,7 @@
 #include "scene/RObject.h"
 #include "sim/CKV2Sim.h"
 #include "sim/CRealismSettings.h"
+#include "sim/CResults.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
 #include "systems/SManeuver.h"
@@ -676,4 +677,279 @@ TEST_F(SubControlTest, DamageSectionsReadTheirPartsOfTheBoat)
     m_boat->m_fFireRate = 0.01f;
     EXPECT_EQ(1, boat.GetSystemDamage(SUB_SYS_FIRE));
     EXPECT_FLOAT_EQ(0.125f, boat.GetFireLevel());
+}
+
+// ---- The per-frame reports, the air, damage and repair ----------------------------------
+
+namespace {
+
+// What the sound control holds to play later, as (id or speaker, phrase,
+// seconds from now).
+struct Later
+{
+    int32_t id;
+    int32_t phrase;
+    float after;
+    bool operator==(const Later& o) const
+    {
+        return id == o.id && phrase == o.phrase && std::fabs(after - o.after) < 0.01f;
+    }
+};
+
+} // namespace
+
+class SubControlReports : public SubControlTest
+{
+protected:
+    void SetUp() override
+    {
+        SubControlTest::SetUp();
+        Boat().SetNavigator(false);
+        // Past the first seven seconds of the mission, then quiet.
+        Frame(8.0f);
+        Heard();
+        m_messages.messages.clear();
+    }
+    std::vector<Later> Scheduled()
+    {
+        std::vector<Later> out;
+        const float now = static_cast<float>(m_world->m_dClock);
+        for (CSoundCtl::Scheduled& s : m_sound.m_aScheduled)
+            if (s.m_nSound != 0) {
+                out.push_back({ s.m_nSound, s.m_nPhrase, s.m_fTime - now });
+                s = CSoundCtl::Scheduled();
+            }
+        return out;
+    }
+    void SetBattery(float charge)
+    {
+        for (int bank = 0; bank < 2; ++bank)
+            if (SPropFuelStore* b = Plant()->GetBattery(bank))
+                b->m_fLevel = charge * b->GetCapacity();
+    }
+    bool HeardOnce(const Voice& v)
+    {
+        const Voices heard = Heard();
+        return std::count(heard.begin(), heard.end(), v) == 1;
+    }
+};
+
+// Diving with the snorkel down: the diesels stop, the sound goes under
+// water, and the air lasts 36 to 37.8 hours: the warning at 0.9, the crew
+// lost at 1.0 (state 3, message 2003, the end record's suffocation). Back on
+// the surface the air is fresh and a new endurance is drawn.
+TEST_F(SubControlReports, UnderWaterTheAirLastsItsEnduranceAndThenTheCrewIsLost)
+{
+    CSubControl& boat = Boat();
+    ResetLossCause();
+    PlaceAt(0.0f);
+    Frame(1.0f);
+    boat.SetDiesels(true);
+    Heard();
+    m_messages.messages.clear();
+    PlaceAt(30.0f);
+    Frame(1.0f);
+    EXPECT_EQ(1u, m_messages.Values(SUB_MSG_SUBMERGED).size());
+    EXPECT_TRUE(HeardOnce({ 42, 1 }));
+    EXPECT_FALSE(boat.AreDieselsRunning());
+    EXPECT_EQ(1, m_sound.m_nEnvironment);
+
+    const float endurance = boat.GetCO2Endurance();
+    EXPECT_GE(endurance, 129600.0f);
+    EXPECT_LE(endurance, 129600.0f + 32767.0f / 5.0f);
+    Frame(0.5f * endurance);
+    EXPECT_NEAR(0.5f, boat.GetCO2Level(), 0.01f);
+    EXPECT_FALSE(HeardOnce({ 39, 6 }));
+    Frame(0.41f * endurance);
+    EXPECT_TRUE(HeardOnce({ 39, 6 }));
+    Frame(1.0f);
+    EXPECT_FALSE(HeardOnce({ 39, 6 })) << "the warning is given once";
+    EXPECT_EQ(0, g_nGameState);
+    Frame(0.1f * endurance);
+    EXPECT_EQ(3, g_nGameState);
+    EXPECT_EQ(1u, m_messages.Values(SUB_MSG_SUFFOCATED).size());
+    int32_t cause = 0;
+    GetLossCause(&cause, nullptr, nullptr, nullptr);
+    EXPECT_EQ(7, cause);
+    EXPECT_NEAR(0.9f, (static_cast<float>(m_world->m_dClock) - boat.m_fDiveStart) / endurance, 0.01f);
+
+    g_nGameState = 0;
+    PlaceAt(0.0f);
+    Frame(1.0f);
+    EXPECT_EQ(1u, m_messages.Values(SUB_MSG_SURFACED).size());
+    EXPECT_EQ(0.0f, boat.GetCO2Level());
+    EXPECT_EQ(0, m_sound.m_nEnvironment);
+    EXPECT_FALSE(boat.m_bCO2Warned);
+}
+
+// The batteries run down under water with one report at 0.2 and one at
+// empty; charged full again on the surface the engineer says so.
+TEST_F(SubControlReports, TheBatteriesAreReportedOnceOnTheWayDownAndWhenFull)
+{
+    CSubControl& boat = Boat();
+    PlaceAt(30.0f);
+    Frame(1.0f);
+    Heard();
+    SetBattery(0.5f);
+    Frame(1.0f);
+    EXPECT_FALSE(HeardOnce({ 42, 3 }));
+    SetBattery(0.1f);
+    Frame(1.0f);
+    EXPECT_TRUE(HeardOnce({ 42, 3 }));
+    Frame(1.0f);
+    EXPECT_FALSE(HeardOnce({ 42, 3 }));
+    boat.SetTelegraph(3);
+    SetBattery(0.0f);
+    Frame(1.0f);
+    EXPECT_TRUE(HeardOnce({ 42, 4 }));
+    EXPECT_EQ(0, boat.GetTelegraph()) << "a flat battery stops the motors";
+
+    PlaceAt(0.0f);
+    Frame(1.0f);
+    Heard();
+    SetBattery(1.0f);
+    Frame(1.0f);
+    EXPECT_TRUE(HeardOnce({ 42, 50 }));
+    EXPECT_EQ(0, boat.m_uBatteryLatch);
+}
+
+// A fire growing and dying, as the engineer reports it every seven seconds:
+// the first sign, worse, much worse above 0.75, and out.
+TEST_F(SubControlReports, AFireIsReportedAsItGrowsAndWhenItIsOut)
+{
+    Boat();
+    const struct
+    {
+        float level;
+        Voice voice;
+    } steps[] = { { 0.3f, { 42, 54 } }, { 0.5f, { 42, 18 } }, { 0.8f, { 42, 19 } }, { 0.0f, { 42, 48 } } };
+    for (const auto& step : steps) {
+        m_boat->m_fFireRate = step.level * 0.08f;
+        Frame(7.5f);
+        EXPECT_TRUE(HeardOnce(step.voice)) << step.level;
+    }
+    m_boat->m_fFireRate = 0.0f;
+    Frame(7.5f);
+    EXPECT_TRUE(Heard().empty());
+}
+
+// Passing the fractions of a 200 m crush depth with a depth order pending:
+// 100 m the crack, 150 m the groan, 171 m groan and crack two seconds
+// later, 191 m the whole sequence with the engineer four seconds on.
+// Coming up plays nothing.
+TEST_F(SubControlReports, TheHullSpeaksAsTheBoatGoesTowardsItsCrushDepth)
+{
+    CSubControl& boat = Boat();
+    boat.m_fCrushDepth = 200.0f;
+    boat.m_fTestDepth = 300.0f;
+    const struct
+    {
+        float depth;
+        uint8_t level;
+        std::vector<Later> later;
+    } steps[] = {
+        { 60.0f, 1, {} },
+        { 101.0f, 2, {} },
+        { 151.0f, 3, {} },
+        { 171.0f, 4, { { 32, 0, 2.0f } } },
+        { 181.0f, 5, { { 32, 0, 2.0f }, { 31, 0, 5.0f } } },
+        { 191.0f, 6,
+            { { 32, 0, 1.0f }, { 31, 0, 2.0f }, { 42, 12, 4.0f }, { 33, 0, 5.0f }, { 31, 0, 7.0f } } },
+        { 120.0f, 2, {} },
+    };
+    for (const auto& step : steps) {
+        boat.m_bDepthReport = true;
+        boat.m_fOrderedDepth = 250.0f;
+        PlaceAt(step.depth);
+        Frame(0.1f);
+        EXPECT_EQ(step.level, boat.m_uCrushLatch) << step.depth;
+        EXPECT_EQ(step.later, Scheduled()) << step.depth;
+    }
+}
+
+// A damaged sub-system is reported with its own phrase and message, its
+// repair with the engineer's "repaired".
+TEST_F(SubControlReports, DamageAndRepairOfASubSystemAreReportedOnce)
+{
+    Boat();
+    float& planes = Controls()->m_aPartCondition[SManSubmarine::PART_FORWARD_PLANES];
+    planes = 0.5f;
+    Frame(7.5f);
+    EXPECT_EQ(std::vector<int32_t> { SUB_SYS_DIVE_FWD }, m_messages.Values(SUB_MSG_SYSTEM_DAMAGED));
+    EXPECT_TRUE(HeardOnce({ 42, 25 }));
+    Frame(7.5f);
+    EXPECT_TRUE(Heard().empty());
+    planes = 1.0f;
+    Frame(7.5f);
+    EXPECT_EQ(std::vector<int32_t> { SUB_SYS_DIVE_FWD }, m_messages.Values(SUB_MSG_SYSTEM_REPAIRED));
+    EXPECT_TRUE(HeardOnce({ 42, 11 }));
+}
+
+// The repair crew follows the priorities: gaps close, the shares are the
+// table's for the number of entries, a mended sub-system leaves its slot,
+// a fire goes first, and in quiet running nobody works.
+TEST_F(SubControlReports, TheRepairCrewFollowsThePriorities)
+{
+    CSubControl& boat = Boat();
+    Plant()->m_aEngineCondition[1] = 0.5f; // sub-system 3
+    Controls()->m_aPartCondition[SManSubmarine::PART_RUDDER] = 0.5f; // 8
+    boat.m_aRepairPriority[0] = SUB_SYS_DIESEL_STBD;
+    boat.m_aRepairPriority[3] = SUB_SYS_RUDDER;
+    Frame(0.1f);
+    const int32_t expected[] = { 3, 8, 9999, 9999, 9999 };
+    for (int32_t slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(expected[slot], boat.GetRepairPriority(slot)) << slot;
+    EXPECT_FLOAT_EQ(0.6f, m_boat->GetPropulsion()->m_fDamageControlShare);
+    EXPECT_FLOAT_EQ(0.4f, m_boat->GetManeuver()->m_fDamageControlShare);
+
+    // Taken out: the other one has the whole crew.
+    boat.SetRepairPriority(SUB_SYS_DIESEL_STBD, 0);
+    Frame(0.1f);
+    EXPECT_EQ(SUB_SYS_RUDDER, boat.GetRepairPriority(0));
+    EXPECT_EQ(9999, boat.GetRepairPriority(1));
+    EXPECT_FLOAT_EQ(0.0f, m_boat->GetPropulsion()->m_fDamageControlShare);
+    EXPECT_FLOAT_EQ(1.0f, m_boat->GetManeuver()->m_fDamageControlShare);
+
+    // A fire goes first; the engines' parts share one crew.
+    boat.SetRepairPriority(SUB_SYS_DIESEL_STBD, 4); // the second slot
+    m_boat->m_fFireRate = 0.04f;
+    Frame(0.1f);
+    const int32_t burning[] = { 0, 8, 3, 9999, 9999 };
+    for (int32_t slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(burning[slot], boat.GetRepairPriority(slot)) << slot;
+    EXPECT_FLOAT_EQ(0.5f + 0.2f, m_boat->GetPropulsion()->m_fDamageControlShare);
+    EXPECT_FLOAT_EQ(0.3f, m_boat->GetManeuver()->m_fDamageControlShare);
+
+    // The fire out and the rudder mended: they leave their slots.
+    m_boat->m_fFireRate = 0.0f;
+    Controls()->m_aPartCondition[SManSubmarine::PART_RUDDER] = 1.0f;
+    Frame(0.1f);
+    EXPECT_EQ(SUB_SYS_DIESEL_STBD, boat.GetRepairPriority(0));
+    EXPECT_EQ(9999, boat.GetRepairPriority(1));
+    EXPECT_FLOAT_EQ(1.0f, m_boat->GetPropulsion()->m_fDamageControlShare);
+    EXPECT_EQ(0.0f, boat.GetRepairTime(SUB_SYS_RUDDER)) << "mended";
+    EXPECT_GT(boat.GetRepairTime(SUB_SYS_DIESEL_STBD), 0.0f);
+
+    boat.SetQuietRunning(true);
+    Frame(0.1f);
+    EXPECT_FLOAT_EQ(0.0f, m_boat->GetPropulsion()->m_fDamageControlShare);
+}
+
+// The crew's shares by the number of priorities, and the engineer's phrase
+// for each sub-system's damage.
+TEST(SubControlRepairShares, SharesAndPhrasesFollowTheirTables)
+{
+    const struct
+    {
+        int32_t n, k;
+        float share;
+    } shares[] = { { 1, 0, 1.0f }, { 2, 0, 0.6f }, { 2, 1, 0.4f }, { 3, 2, 0.2f }, { 4, 1, 0.25f },
+        { 4, 3, 0.05f }, { 5, 0, 0.4f }, { 5, 2, 0.15f }, { 5, 4, 0.05f }, { 2, 2, 0.0f }, { 0, 0, 0.0f },
+        { 6, 0, 0.0f } };
+    for (const auto& c : shares)
+        EXPECT_FLOAT_EQ(c.share, CSubControl::RepairShare(c.n, c.k)) << c.n << " " << c.k;
+    const int32_t phrases[][2] = { { 0, -1 }, { 1, -1 }, { 3, 2 }, { 5, 22 }, { 6, 23 }, { 8, 24 },
+        { 18, 34 }, { 19, 35 }, { 24, 40 }, { 26, 42 } };
+    for (const auto& p : phrases)
+        EXPECT_EQ(p[1], CSubControl::DamagePhrase(p[0])) << p[0];
 }
