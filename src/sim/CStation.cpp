@@ -23,6 +23,7 @@
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
 #include "ui/IImgOvly.h"
+#include "ui/IInterfaceArt.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
@@ -142,12 +143,15 @@ void CStation::SetBackground(const char* name)
 {
     if (g_pEngine == nullptr || name == nullptr)
         return;
-    EnterInterfaceArt();
     char file[PROFILE_VALUE_LENGTH];
     std::snprintf(file, sizeof(file), "%s%s", ScreenWidth() > 640 ? "16H" : "16L", name);
-    m_spBackgroundImage = g_pEngine->LoadImage(nullptr, file, IMAGE_USE_OFFSCREEN, 0, 0, 0);
-    if (auto* background = dynamic_cast<IImgOvly*>(m_pDlgBackground))
+    // The picture of the display's size; a layout's background is an image
+    // element, a background set later may be either kind.
+    m_spBackgroundImage = LoadInterfaceImage(file, IMAGE_USE_OFFSCREEN, 0);
+    if (auto* background = dynamic_cast<IImageElement*>(m_pDlgBackground))
         background->SetImage(m_spBackgroundImage.Get());
+    else if (auto* image = dynamic_cast<IImgOvly*>(m_pDlgBackground))
+        image->SetImage(m_spBackgroundImage.Get());
 }
 
 void CStation::CreateCustomControl(UNumberedProfile& profile, const char* section, const UPoint& location,

@@ -316,6 +316,9 @@ public:
     int32_t GetTubeSpeedIndex(int32_t tube) const;
     int32_t GetTubeTopSpeedIndex(int32_t tube) const;
     float GetTubeLoadProgress(int32_t tube) const;
+    // Seconds until the tube's loading or unloading is done; 0 when it is
+    // at neither.
+    float GetTubeLoadTimeLeft(int32_t tube) const;
     float GetTubeRunRange(int32_t tube) const;
     float GetTubePatternLength(int32_t tube) const;
     bool GetTubeTurnSide(int32_t tube) const;

@@ -306,6 +306,22 @@ float CSubControl::GetTubeLoadProgress(int32_t tube) const
     return tube >= 0 && tube < m_nTubes ? m_aTubes[tube].fLoadProgress : 0.0f;
 }
 
+float CSubControl::GetTubeLoadTimeLeft(int32_t tube) const
+{
+    const auto* weapon = dynamic_cast<const SWeapon2*>(GetTubeWeapon(tube));
+    if (weapon == nullptr)
+        return 0.0f;
+    const SGunStateCell& g = weapon->m_aGunStateCells[(size_t)m_aTubes[tube].nGun];
+    const float rate = weapon->GetReloadRate();
+    if (rate <= 0.0f)
+        return 0.0f;
+    if (g.m_uState & GUN_STATE_UNLOADING)
+        return g.m_fLoad / rate;
+    if (g.m_uState & GUN_STATE_LOADING)
+        return (1.0f - g.m_fLoad) / rate;
+    return 0.0f;
+}
+
 float CSubControl::GetTubeRunRange(int32_t tube) const
 {
     return tube >= 0 && tube < m_nTubes ? m_aTubes[tube].fRunRange : 0.0f;
@@ -970,7 +986,7 @@ void CSubControl::AddTrack(SProjectile* projectile)
         return;
     }
     m_aTracks[m_nTracks++] = track;
-    Send(SUB_MSG_TRACK_ADDED, 0);
+    Send(SUB_MSG_TRACK_ADDED, track.nSerial);
     ++m_nTrackSerial;
 }
 

@@ -69,16 +69,22 @@ float SWeapon2::GetLoadRate() const
     return (m_fCrewRating + 1.0f) * 0.5f * m_fGunLoadRate;
 }
 
+float SWeapon2::GetReloadRate() const
+{
+    float rate = GetLoadRate();
+    if (m_pUnit && m_pUnit->IsHumanControlled() && g_pWorld
+        && !g_pWorld->IsFeatureEnabled(m_pUnit, WORLD_FEATURE_REAL_RELOADS))
+        rate = std::max(rate, c_fPlayerMinLoadRate);
+    return rate;
+}
+
 void SWeapon2::UpdateReload(float dt)
 {
     if (!IsWorking() || (m_pAmmoStore && (m_pAmmoStore->GetFlags() & c_uStoreLocked)))
         return;
     const int guns = (int)m_aGunStateCells.size();
     if (m_nReadyGuns < guns) {
-        float rate = GetLoadRate();
-        if (m_pUnit && m_pUnit->IsHumanControlled() && g_pWorld
-            && !g_pWorld->IsFeatureEnabled(m_pUnit, WORLD_FEATURE_REAL_RELOADS))
-            rate = std::max(rate, c_fPlayerMinLoadRate);
+        const float rate = GetReloadRate();
         for (SGunStateCell& g : m_aGunStateCells) {
             if (!(g.m_fLoad < 1.0f) || !(g.m_uState & GUN_STATE_LOADING) || (g.m_uState & GUN_STATE_UNLOADING)
                 || !g.m_pAmmoStoreCell)

@@ -37,6 +37,11 @@ public:
     void UpdateFiring(float dt) override;
     void FireRound() override;
 
+    // Load progress per second of a gun as the crew works it now: the
+    // mount's rate, and the player's boat never slower than the rule for
+    // games without real reloads.
+    float GetReloadRate() const;
+
     // Two words the WWII weapons keep for themselves.
     int32_t m_nSubclassWord1 = 1;
     int32_t m_nSubclassWord2 = 0;
