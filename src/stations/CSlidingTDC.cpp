@@ -33,13 +33,13 @@ template <typename T> T* Overlay(IDialog* dialog, int32_t id)
 
 } // namespace
 
-CSlidingPanel* CreateSlidingTDC()
+CSlidingPanel* CreateSlidingTDC(int32_t)
 {
     return new CSlidingTDC;
 }
 
 CSlidingTDC::CSlidingTDC()
-    : CSlidingPanel(SLIDING_PANEL_TDC, "SLTDC.dsf")
+    : CSlidingPanel(SLIDING_PANEL_TDC)
 {
 }
 
@@ -116,7 +116,7 @@ bool CSlidingTDC::DoCreateInterface()
 void CSlidingTDC::DoDestroyInterface()
 {
     m_Timers.Clear();
-    IDialog::DoDestroyInterface();
+    CSlidingPanel::DoDestroyInterface();
 }
 
 void CSlidingTDC::HideMissingLights()
@@ -154,7 +154,7 @@ void CSlidingTDC::RefreshManualDials()
 
 void CSlidingTDC::DoUpdate()
 {
-    IHandler::DoUpdate();
+    CSlidingPanel::DoUpdate();
     if (!m_bVisible || g_pSubControl == nullptr || m_pAuto == nullptr)
         return;
     CSubControl& boat = *g_pSubControl;

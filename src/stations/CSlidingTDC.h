@@ -75,4 +75,4 @@ private:
 };
 
 // The panel of kind 1 for the panel makers.
-CSlidingPanel* CreateSlidingTDC();
+CSlidingPanel* CreateSlidingTDC(int32_t kind);

@@ -6,6 +6,9 @@
 #include "sim/CStation.h"
 #include "stations/CDialSelect.h"
 #include "stations/CDiveBubble.h"
+#include "stations/CSlidingTDC.h"
+#include "stations/CTorpedo.h"
+#include "stations/CTorpedoLoad.h"
 #include "ui/IDialog.h"
 
 namespace {
@@ -42,5 +45,8 @@ void RegisterStations()
     RegisterStationControl("DIALSELECT", MakeDialSelect);
     RegisterStationControl("DIVEBUBBLE", MakeDiveBubble);
     // Station modules.
+    RegisterSimModule(MODULE_TORPEDO, CreateTorpedoStation);
+    RegisterSimModule(MODULE_TORPEDO_LOAD, CreateTorpedoLoadStation);
     // Sliding panels.
+    RegisterSlidingPanel(SLIDING_PANEL_TDC, CreateSlidingTDC);
 }

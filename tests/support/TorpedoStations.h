@@ -1,0 +1,124 @@
+#pragma once
+
+// The torpedo director, its side panel and the torpedo room over the bundled
+// convoy mission: the staged game's layouts at 1024 x 768 on the recording
+// null engine, the mission's Type VIIC as the player's boat with its boat
+// control, tubes and sound control. Shared by the stations' tests.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/PClock.h"
+#include "scene/RCamera.h"
+#include "sim/CSlidingPanel.h"
+#include "sim/CSoundCtl.h"
+#include "sim/CStation.h"
+#include "sim/CSubControl.h"
+#include "stations/CTdcShared.h"
+#include "stations/CTorpedo.h"
+#include "stations/CTorpedoLoad.h"
+#include "stations/Stations.h"
+#include "support/BundledMission.h"
+#include "support/TempFolder.h"
+#include "support/UiScene.h"
+#include "world/SUnit.h"
+
+namespace kvtest {
+
+// The handler under the station: notes the messages that come down to it.
+class BelowTorpedoStation : public IHandler
+{
+public:
+    void DoMessage(intptr_t, int32_t id, intptr_t, intptr_t) override { ++counts[id]; }
+    std::map<int32_t, int> counts;
+};
+
+class TorpedoStationTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PClock::SetStepped(true);
+        PClock::Step(100.0);
+        m_world = LoadConvoyMission();
+        ASSERT_NE(nullptr, m_world);
+        // The models load on the headless engine; the screens draw on the
+        // recording one at 1024 x 768.
+        m_pModelEngine = g_pEngine;
+        m_ui = std::make_unique<UiScene>(1024, 768);
+        m_boat = m_world->GetPlayerUnit();
+        ASSERT_NE(nullptr, m_boat);
+        ASSERT_EQ(std::string("Type VIIC"), m_boat->m_szClass);
+        RegisterStations();
+        CStation::ResetStatics();
+        CTdcShared::ResetStatics();
+        CTorpedo::ResetStatics();
+        CTorpedoLoad::ResetStatics();
+        g_pSoundCtl = &m_sound;
+        g_pSubControl = new CSubControl(m_boat, nullptr);
+        g_pSubControl->SetupTubes();
+        g_pSubControl->SetupGuns();
+        g_pSubControl->m_nTimeCompression = 1;
+        m_below.Push(false);
+    }
+    void TearDown() override
+    {
+        CloseStation();
+        CStation::ResetStatics();
+        m_below.Unlink();
+        delete g_pSubControl;
+        g_pSubControl = nullptr;
+        g_pSoundCtl = nullptr;
+        m_ui.reset();
+        g_pEngine = m_pModelEngine;
+        if (m_world != nullptr)
+            ReleaseMission(m_world);
+        PClock::SetStepped(false);
+    }
+
+    template <typename Station> Station& Open()
+    {
+        CloseStation();
+        auto* station = new Station(typename Station::View(), nullptr, nullptr, &m_camera);
+        m_station = station;
+        EXPECT_TRUE(station->Create(nullptr));
+        return *station;
+    }
+    void CloseStation()
+    {
+        if (m_station == nullptr)
+            return;
+        m_station->Close();
+        delete m_station;
+        m_station = nullptr;
+        IHandler::DispatchMessages();
+    }
+    CSubControl& Boat() { return *g_pSubControl; }
+    // A torpedo of the boat in the water that long, with so long to run.
+    void AddTrack(int32_t serial, float runTime, float runFor)
+    {
+        CSubControl::STorpTrack& track = Boat().m_aTracks[Boat().m_nTracks++];
+        track = CSubControl::STorpTrack();
+        track.nSerial = serial;
+        track.fRunTime = runTime;
+        track.fLaunchTime = static_cast<float>(m_world->m_dClock) - runFor;
+    }
+
+    HeadlessModels m_models;
+    StagedHome m_home;
+    TempFolder m_state;
+    ScopedEnv m_env { "XDG_STATE_HOME", m_state.Path().c_str() };
+    std::unique_ptr<UiScene> m_ui;
+    BEngine* m_pModelEngine = nullptr;
+    BundledWorld* m_world = nullptr;
+    SUnit* m_boat = nullptr;
+    CSoundCtl m_sound;
+    RCamera m_camera;
+    BelowTorpedoStation m_below;
+    CStation* m_station = nullptr;
+};
+
+} // namespace kvtest
