@@ -59,11 +59,11 @@ void StopShell(EEditorDD* app)
 
 // Process start to the main menu's first frame is dominated by this: the
 // application, its devices and the first screen (the intro skipped as Esc
-// would, by starting on the main menu's screen).
+// would, by starting on the museum, a plain menu dialog as the main menu is).
 void BM_StartToMainMenu(benchmark::State& state)
 {
     for (auto _ : state) {
-        EEditorDD* app = StartShell("-nA");
+        EEditorDD* app = StartShell("-m");
         if (app == nullptr) {
             state.SkipWithError("the front end does not start");
             return;
@@ -82,7 +82,7 @@ void BM_ScreenSwitch(benchmark::State& state)
     static const char* const screens[] = { "Kv2", "ScenarioMenu", "CampaignMenu", "Museum", "Configuration",
         "Multiplayer", "Realism", "Graphics", "Sound", "QS", "SplashScrn", "Credits" };
     const char* name = screens[state.range(0)];
-    EEditorDD* app = StartShell("-nA");
+    EEditorDD* app = StartShell("-m");
     if (app == nullptr) {
         state.SkipWithError("the front end does not start");
         return;
@@ -102,7 +102,7 @@ BENCHMARK(BM_ScreenSwitch)->DenseRange(0, 11)->Unit(benchmark::kMillisecond)->It
 // as a share of the time, and the underruns.
 void BM_MusicFeeder(benchmark::State& state)
 {
-    EEditorDD* app = StartShell("-nA");
+    EEditorDD* app = StartShell("-m");
     if (app == nullptr) {
         state.SkipWithError("the front end does not start");
         return;

@@ -187,9 +187,8 @@ void EEditorDD::ReadFirstScreen(char* screen, size_t size, int32_t* music)
         *music = MUSIC_THEME;
     } else if (fromMission) {
         // Back from a mission, single or campaign: the debriefing screen
-        // first, when this build has it.
+        // first, which plays the piece of the mission's outcome itself.
         std::snprintf(screen, size, "ReturnFromSim");
-        *music = MUSIC_THEME;
     } else if (fromMultiplayer) {
         std::snprintf(screen, size, "QS");
         *music = MUSIC_THEME;

@@ -2,9 +2,11 @@
 #include "engine/PLog.h"
 #include "engine/PUserTree.h"
 #include "port/PortFile.h"
+#include "shell/CClipBriefing.h"
 #include "shell/CGraphics.h"
 #include "shell/CIntroMovie.h"
 #include "shell/CRealism.h"
+#include "shell/CReturnFromSim.h"
 #include "shell/CSCredits.h"
 #include "shell/CSound.h"
 #include "shell/CSplash.h"
@@ -202,6 +204,14 @@ IHandler* MakeCredits(EEditorDD*, int32_t, const char* dsf)
 {
     return new CSCredits(dsf);
 }
+IHandler* MakeBriefing(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CClipBriefing(dsf);
+}
+IHandler* MakeReturnFromSim(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CReturnFromSim(dsf);
+}
 
 ShellScreenCreator g_aScreenCreators[SHELL_SCREEN_CNT] = {};
 bool g_bCreatorsReady = false;
@@ -219,10 +229,14 @@ void FillOwnCreators()
         { 1, MakeIntro },
         { 2, MakeQSSplash },
         { 3, MakeSplash },
+        { 6, MakeBriefing },
+        { 7, MakeBriefing },
+        { 9, MakeBriefing },
         { 20, MakeRealism },
         { 30, MakeRealism },
         { 31, MakeGraphics },
         { 32, MakeSound },
+        { 37, MakeReturnFromSim },
         { 48, MakeCredits },
     };
     for (const auto& row : own)

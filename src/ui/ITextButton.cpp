@@ -110,6 +110,9 @@ ITextButton::ITextButton(UProfile& profile, const char* section, bool show, cons
             justify = TEXT_JUSTIFY_RIGHT;
         }
     }
+    // A button that moves takes its caption along where the justification
+    // put it.
+    m_ptTextFromCorner = UPoint { m_ptTextPos.x - button.left, m_ptTextPos.y - button.top };
     const int states = (m_nFlags & (BUTTON_CHECK | BUTTON_RADIO)) ? 8 : 4;
     ReadButtonStateColors(profile, section, "TextColor", states, m_aTextColors);
     int priority = 2;
@@ -177,8 +180,8 @@ void ITextButton::LayoutChanged()
 {
     if (m_pMain == nullptr)
         return;
-    m_ptTextPos
-        = UPoint { m_pMain->m_rBounds.left + m_ptTextOffset.x, m_pMain->m_rBounds.top + m_ptTextOffset.y };
+    m_ptTextPos = UPoint { m_pMain->m_rBounds.left + m_ptTextFromCorner.x,
+        m_pMain->m_rBounds.top + m_ptTextFromCorner.y };
     if (m_pText != nullptr)
         m_pText->MoveTo(m_ptTextPos);
 }

@@ -36,6 +36,8 @@ public:
 
     ITxtOvly* m_pText = nullptr;
     UPoint m_ptTextOffset = { 0, 0 };
+    // The caption's place from the button's top-left corner.
+    UPoint m_ptTextFromCorner = { 0, 0 };
     UPoint m_ptTextPos = { 0, 0 };
     UPoint m_ptDownOffset = { 0, 0 };
     int32_t m_anSpare[4] = { 0, 0, 0, 0 };

@@ -69,7 +69,8 @@ TEST_F(ShellScreens, FirstScreenFromTheCommandLine)
     const Case cases[] = {
         { "-m -n", "Museum.DSF", MUSIC_THEME },
         { "-x", "QSSplash.dsf", MUSIC_THEME },
-        { "-nA", "Kv2.DSF", MUSIC_THEME },
+        // Back from a mission without its results: the debriefing says so.
+        { "-nA", "ReturnFromSim.DSF", MUSIC_WIN },
         { "", "IntroMovie.DSF", -1 },
     };
     for (const Case& c : cases) {

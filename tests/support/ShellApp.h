@@ -38,12 +38,13 @@ protected:
         } else if (std::getenv("DISPLAY") == nullptr) {
             GTEST_SKIP() << "no display";
         }
-        std::snprintf(g_sCommandLine, sizeof(g_sCommandLine), "\"%s/Shell/Shell\"%s%s", KV_GAME_DIR,
+        const std::string game = m_sGame;
+        std::snprintf(g_sCommandLine, sizeof(g_sCommandLine), "\"%s/Shell/Shell\"%s%s", game.c_str(),
             switches[0] != '\0' ? " " : "", switches);
-        ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Shell", nullptr));
+        ASSERT_TRUE(g_pathHome.Set((game + "/Shell").c_str(), nullptr));
         // As the program's start sets them.
-        g_pathMusic.Set(KV_GAME_DIR "/Music", nullptr);
-        g_pathMovies.Set(KV_GAME_DIR "/Movies", nullptr);
+        g_pathMusic.Set((game + "/Music").c_str(), nullptr);
+        g_pathMovies.Set((game + "/Movies").c_str(), nullptr);
         g_pConfig = new PConfig("KelvaneII");
         g_pConfig->m_nDDrawWidth = width;
         g_pConfig->m_nDDrawHeight = height;
@@ -101,6 +102,9 @@ protected:
         return m_user / ("config/kelvane/" + relative);
     }
 
+    // The install tree the front end runs from: the staged game, or a
+    // test's own copy of it.
+    std::string m_sGame = KV_GAME_DIR;
     TempFolder m_user;
     ScopedEnv m_data { "XDG_DATA_HOME", (m_user / "data").c_str() };
     ScopedEnv m_configHome { "XDG_CONFIG_HOME", (m_user / "config").c_str() };

@@ -257,7 +257,7 @@ the messages the screens show by number.""")
     lay.dialog("FrameDialog", bounds=(l, t, r, b), modal=True, strings=[
         "#{ERR_UNKNOWN}#", "#{ERR_NO_FILE}#", "#{ERR_SETTINGS_NOT_SAVED}#",
         "#{ERR_NO_CAREER}#", "#{ERR_DELETE_CAREER}#", "#{ERR_DELETE_SAVE}#",
-        "#{ERR_OVERWRITE}#", "#{ERR_NAME_QUOTE}#", "#{ERR_NAME_EMPTY}#"])
+        "#{ERR_OVERWRITE}#", "#{ERR_NAME_QUOTE}#", "#{ERR_NAME_EMPTY}#", "#{ERR_CANNOT_START}#"])
     w = r - l
     for i in range(8):
         lay.text(w // 2, 30 + 22 * i, " ", font="Helvetica12", color=INK, justify="CENTER", ident=2010 + i,
@@ -341,9 +341,77 @@ movies (9505), 0 to 255; Cancel (9513) and OK (9514).""")
     lay.write("Sound.DSF")
 
 
+# The scenario screens and the debriefing: an enamel panel on the left with
+# the paper lists, the command panel on the right.
+RFS_STRINGS = ["RFS_NO_RESULTS", "RFS_ACHIEVED", "RFS_NOT_ACHIEVED",
+               "RFS_FMT_SURVIVE", "RFS_FMT_SURVIVE_TYPE", "RFS_FMT_SURVIVE_UNIT", "RFS_FMT_DESTROY",
+               "RFS_FMT_DESTROY_TYPE", "RFS_FMT_DESTROY_UNIT", "RFS_FMT_REACH", "RFS_FMT_REACH_UNIT",
+               "RFS_FMT_TONNAGE", "RFS_FMT_TONNAGE_CARGO", "RFS_FMT_TONNAGE_WARSHIP",
+               "RFS_REQUIRED", "RFS_OPTIONAL", "RFS_FMT_RETURN", "RFS_OBJECTIVES",
+               "RFS_UNUSED", "RFS_UNUSED", "RFS_UNUSED", "RFS_UNUSED", "RFS_UNUSED", "RFS_UNUSED"] + \
+              ["RFS_SHIP_%d" % i for i in range(14)] + ["RFS_SUBMARINE"] + \
+              ["RFS_AIRCRAFT_%d" % i for i in range(6)] + \
+              ["RFS_VEHICLE", "RFS_EMPLACEMENT", "RFS_PERSONNEL", "RFS_ENEMY_LOST", "RFS_OWN_LOST",
+               "RFS_NEUTRAL_LOST"]
+PAPER = "233,223,197"
+
+
+def paper_list(lay, l, t, r, b, ident, select=True, framed=True):
+    z = lay.z
+    # A list that is hidden takes its own paper along; a frame drawn around
+    # it would stay.
+    if framed:
+        lay.rectangle(l - 2, t - 2, r + 2, b + 2, BRASS_LIGHT)
+        lay.rectangle(l, t, r, b, PAPER)
+    # Above the paper it stands on, so that its selection shows.
+    keys = {"Type": "LISTBOX", "Bounds": z.rect(l + 8, t + 6, r - 8, b - 6), "ID": ident, "Font": "Helvetica12",
+            "Priority": 3}
+    if select:
+        keys.update(SelectStyle="Fill", SelectColor=BRASS + ",255", TextSelectColor=ENAMEL + ",255")
+    keys.update(TextColor=INK)
+    # A framed list stands on its paper; a list without one carries its own.
+    if not framed:
+        keys.update(BackgroundColor=PAPER)
+    lay.section("CONTROL", **keys)
+
+
+def missions(size):
+    lay = Layout(size, """The briefing of single missions and saved games: the list (7311) with
+previous and next (7312, 7313), the picture (7400), the orders of the chosen
+mission (7314), Start (7398) and Back (7399).""")
+    lay.dialog("MenuBack")
+    lay.text(320, 56, "BRIEF_TITLE", color=ENAMEL, justify="CENTER")
+    lay.rectangle(40, 150, 620, 716, BRASS)
+    lay.rectangle(46, 156, 614, 710, ENAMEL)
+    lay.text(330, 168, "BRIEF_MISSIONS", justify="CENTER")
+    paper_list(lay, 72, 200, 588, 330, 7311)
+    lay.text(330, 346, "BRIEF_ORDERS", justify="CENTER")
+    paper_list(lay, 72, 378, 588, 696, 7314, select=False)
+    lay.text(822, 182, "BRIEF_HEADING", justify="CENTER")
+    lay.section("IMAGE", Bounds=lay.z.rect(672, 216, 972, 366), Image="ScenPicture", ID=7400)
+    lay.button(PANEL_X, 396, "BRIEF_PREVIOUS", 7312)
+    lay.button(PANEL_X, 396 + PANEL_STEP, "BRIEF_NEXT", 7313)
+    lay.button(PANEL_X, 396 + 2 * PANEL_STEP + 16, "BRIEF_START", 7398, keycmd="OKAY")
+    lay.button(PANEL_X, 396 + 3 * PANEL_STEP + 16, "MENU_BACK", 7399, keycmd="CANCEL")
+    lay.write("ScenarioBriefing.DSF")
+
+    lay = Layout(size, """The debriefing after a mission: the report on paper (5012 after a success,
+5016 after a defeat, when the picture is Defeat and Continue (5011) and the
+heading (5014) move 260 to the left), Continue and Fly Again (5013).""")
+    lay.dialog("MenuBack", strings=["#{%s}#" % t for t in RFS_STRINGS])
+    lay.text(320, 56, "RFS_TITLE", color=ENAMEL, justify="CENTER")
+    paper_list(lay, 56, 160, 604, 712, 5012, select=False, framed=False)
+    paper_list(lay, 668, 372, 980, 700, 5016, select=False, framed=False)
+    lay.text(822, 182, "RFS_HEADING", justify="CENTER", ident=5014)
+    lay.button(PANEL_X, PANEL_Y, "RFS_CONTINUE", 5011, keycmd="OKAY")
+    lay.button(PANEL_X, PANEL_Y + PANEL_STEP, "RFS_AGAIN", 5013)
+    lay.write("ReturnFromSim.DSF")
+
+
 for width in (1024, 800):
     size = Size(width)
     menus(size)
     splashes(size)
     message_dialog(size)
     options(size)
+    missions(size)
