@@ -208,11 +208,10 @@ bool CTorpedoLoad::DoCreateInterface()
         FindMembers();
         for (int32_t room : { CSubControl::ROOM_FORWARD, CSubControl::ROOM_AFT }) {
             IListBox* list = room == CSubControl::ROOM_FORWARD ? m_pLbIntStoresFwd : m_pLbIntStoresAft;
-            for (int32_t place = 0; place < boat.GetRoomCapacity(room); ++place) {
-                const int32_t row = list->AddItem(" ", 0, -1);
-                list->SetItemText(" ", row, 1, -1);
-                list->SetItemText(" ", row, 2, -1);
-            }
+            // Each column keeps its own rows.
+            for (int32_t place = 0; place < boat.GetRoomCapacity(room); ++place)
+                for (int32_t column = 0; column < 3 && column < list->m_nListColumnCnt; ++column)
+                    list->AddItem(" ", column, -1);
             list->Show(false);
         }
         m_pLbIntStoresFwd->SetStateQuietly(-1);

@@ -125,9 +125,10 @@ void CTorpedoLoad::FillList(IListBox* list, int32_t room, const float* cumulativ
     auto put = [&](const char* a, const char* b, const char* c) {
         if (row >= rows)
             return;
-        list->SetItemText(a, row, 0, -1);
-        list->SetItemText(b, row, 1, -1);
-        list->SetItemText(c, row, 2, -1);
+        // A layout's list of fewer columns shows what fits.
+        const char* texts[3] = { a, b, c };
+        for (int32_t column = 0; column < 3 && column < list->m_nListColumnCnt; ++column)
+            list->SetItemText(texts[column], row, column, -1);
         ++row;
     };
     const CSubControl::SStockList& stock = boat.GetStockList(room);
