@@ -151,6 +151,22 @@ struct UnitResultRecord
     int Read(PFile* file);
 };
 
+// The station blocks of a saved game's game part, in their order in the
+// file. The stations register their block's writer and reader (the sim
+// includes no station header); a block without one is written as zeros of
+// its size and read past.
+enum : int32_t {
+    STATION_BLOCK_PERISCOPE = 0,
+    STATION_BLOCK_UZO = 1,
+    STATION_BLOCK_EXTERNAL = 2,
+    STATION_BLOCK_BRIDGE = 3,
+    STATION_BLOCK_CNT = 4,
+};
+typedef int32_t (*CStationBlockIO)(PFile* file);
+void RegisterStationBlock(int32_t block, CStationBlockIO save, CStationBlockIO load);
+// Forgets every registration (tests, a new mission in one process).
+void ResetStationBlocks();
+
 class CKV2World : public WWIISWorld
 {
 public:

@@ -1,11 +1,12 @@
 // The world record of a saved game: the tag, the war layer's world block and
 // the game part (title, the stations' blocks, the kill ledger).
 //
-// The stations' blocks are written here with their sizes until the stations
-// write their own: the periscope (13 bytes), the attack binocular (12), the
-// external view (12) and the bridge (13) as zeros, and the radio room's
-// traffic as a page word and two empty lists. Reading takes the four blocks
-// as they are and walks the radio room's lists, bounded by the bytes left.
+// The stations' blocks are written by the stations that registered them:
+// the periscope (13 bytes), the attack binocular (12), the external view
+// (12) and the bridge (13); a block no station registered is written as
+// zeros of its size and read past. The radio room's traffic is written as a
+// page word and two empty lists; reading walks its lists, bounded by the
+// bytes left.
 
 #include "sim/CKV2World.h"
 
@@ -22,7 +23,14 @@
 
 namespace {
 
-constexpr int STATION_BLOCK_SIZES[4] = { 13, 12, 12, 13 };
+constexpr int STATION_BLOCK_SIZES[STATION_BLOCK_CNT] = { 13, 12, 12, 13 };
+
+struct StationBlockIO
+{
+    CStationBlockIO save = nullptr;
+    CStationBlockIO load = nullptr;
+};
+StationBlockIO s_aStationBlocks[STATION_BLOCK_CNT];
 // Bytes of a ledger entry before its optional unit record.
 constexpr uint32_t LEDGER_ENTRY_MIN = 22;
 // The radio room's record: its text with its terminator, and parameters.
@@ -98,6 +106,18 @@ std::string StemOf(const char* fileName)
 
 } // namespace
 
+void RegisterStationBlock(int32_t block, CStationBlockIO save, CStationBlockIO load)
+{
+    if (block >= 0 && block < STATION_BLOCK_CNT)
+        s_aStationBlocks[block] = StationBlockIO { save, load };
+}
+
+void ResetStationBlocks()
+{
+    for (StationBlockIO& io : s_aStationBlocks)
+        io = StationBlockIO();
+}
+
 // ---- Ledger entries --------------------------------------------------------------
 
 int UnitResultRecord::Write(PFile* file) const
@@ -157,8 +177,9 @@ int CKV2World::SaveGamePart(PFile* file)
     char title[WORLD_TITLE_LENGTH] = { 0 };
     std::memcpy(title, m_szTitle, strnlen(m_szTitle, WORLD_TITLE_LENGTH - 1));
     int n = WriteStateBytes(file, title, WORLD_TITLE_LENGTH);
-    for (int size : STATION_BLOCK_SIZES)
-        n += WriteZeros(file, size);
+    for (int32_t b = 0; b < STATION_BLOCK_CNT; ++b)
+        n += s_aStationBlocks[b].save != nullptr ? s_aStationBlocks[b].save(file)
+                                                 : WriteZeros(file, STATION_BLOCK_SIZES[b]);
     // The radio room: page 0, no received and no sent messages.
     n += WriteBigEndian32(file, (uint32_t)0);
     n += WriteBigEndian32(file, (uint32_t)0);
@@ -180,8 +201,11 @@ int CKV2World::LoadGamePart(PFile* file)
     title[WORLD_TITLE_LENGTH - 1] = '\0';
     std::memset(m_szTitle, 0, sizeof m_szTitle);
     std::memcpy(m_szTitle, title, strnlen(title, WORLD_TITLE_LENGTH - 1));
-    for (int size : STATION_BLOCK_SIZES)
-        n += SkipBytes(file, (uint32_t)size);
+    // A station's reader refuses a block it cannot take by failing the
+    // stream, which the saved game's loader then refuses as a whole.
+    for (int32_t b = 0; b < STATION_BLOCK_CNT && !StateReadFailed(file); ++b)
+        n += s_aStationBlocks[b].load != nullptr ? s_aStationBlocks[b].load(file)
+                                                 : SkipBytes(file, (uint32_t)STATION_BLOCK_SIZES[b]);
     uint32_t page = 0;
     n += ReadBigEndian(file, &page);
     n += SkipRadioList(file);

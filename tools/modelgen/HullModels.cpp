@@ -829,6 +829,19 @@ HullModel TypeVIIC()
         [](BoxBuilder& b) { b.Box(-1.0f, 1.0f, -1.0f, 1.0f, -2.0f, 2.0f); });
     m.Launcher("TubeStern", RVector3(0.0f, -0.8f, -30.0f), { RVector3(0.0f, 0.0f, -3.0f) },
         [](BoxBuilder& b) { b.Box(-0.5f, 0.5f, -0.5f, 0.5f, -2.0f, 2.0f); });
+    // The target bearing transmitter at the front of the bridge: its column
+    // and the binoculars on their drum, at the height of a watch officer's
+    // eyes. The UZO station hides it while its own model stands there.
+    RNode* uzo = m.Node(m.Root(), NODE_TRANSFORM, "UZO", nullptr, RVector3(0.0f, 5.3f, 4.6f));
+    m.Boxes(uzo, "uzo_column", GUN, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0, -1.3f, 0), 0.07f, 1.2f, 1, 10);
+        b.Box(-0.12f, 0.12f, -0.12f, 0.0f, -0.12f, 0.12f);
+        b.Box(-0.12f, -0.02f, 0.0f, 0.1f, -0.15f, 0.2f);
+        b.Box(0.02f, 0.12f, 0.0f, 0.1f, -0.15f, 0.2f);
+    });
+    // Where the bridge watch stands: behind the transmitter, looking over
+    // the fairing.
+    m.Data(m.Root(), "Data_Bridge_View", { RVector3(0.0f, 5.6f, 3.2f) }, RVector3());
     m.Data(m.Root(), "Exhaust", { RVector3(1.6f, 1.0f, -20.0f), RVector3(-1.6f, 1.0f, -20.0f) }, RVector3());
     m.Data(m.Root(), "cav_1", { RVector3(1.1f, -2.5f, -32.5f) }, RVector3());
     m.Data(m.Root(), "cav_2", { RVector3(-1.1f, -2.5f, -32.5f) }, RVector3());
@@ -836,6 +849,32 @@ HullModel TypeVIIC()
     m.Bounds("data_engine_bound", -2.5f, 2.5f, -3.5f, 1.0f, -22.0f, -10.0f);
     m.Bounds("data_rudder_bound", -0.3f, 0.3f, -2.0f, 0.5f, -34.0f, -32.0f);
     m.Bounds("data_ammo_bound", -2.0f, 2.0f, -3.5f, 0.0f, 4.0f, 8.0f);
+    return m.Finish();
+}
+
+// The target bearing transmitter as the UZO station shows it in front of
+// the eye: the model's origin is the eye, the transmitter's column and drum
+// stand below and ahead of it, and the binoculars "d2" (placed and tilted
+// by the station, 1.5 cm above the eye) reach forward and down from their
+// eyepieces.
+HullModel UZO()
+{
+    ModelMaker m("UZO");
+    m.Boxes(m.Root(), "column", GUN, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0, -1.45f, 0.32f), 0.08f, 1.2f, 1, 12);
+        b.Box(-0.14f, 0.14f, -0.3f, -0.17f, 0.18f, 0.46f);
+        b.Box(-0.03f, 0.03f, -0.17f, -0.05f, 0.28f, 0.36f);
+    });
+    RNode* binoculars = m.Node(m.Root(), NODE_TRANSFORM, "d2");
+    m.Boxes(binoculars, "barrels", FUNNEL, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0.07f, -0.05f, 0.13f), 0.046f, 0.3f, 2, 14);
+        b.Cylinder(RVector3(-0.07f, -0.05f, 0.13f), 0.046f, 0.3f, 2, 14);
+        b.Box(-0.07f, 0.07f, -0.07f, -0.03f, 0.2f, 0.34f);
+    });
+    m.Boxes(binoculars, "eyecups", BOTTOM, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0.07f, -0.05f, 0.08f), 0.034f, 0.05f, 2, 12);
+        b.Cylinder(RVector3(-0.07f, -0.05f, 0.08f), 0.034f, 0.05f, 2, 12);
+    });
     return m.Finish();
 }
 
@@ -915,7 +954,7 @@ HullModel Harbour()
 std::vector<std::string> HullModelNames()
 {
     return { "TrampSteamer", "T2Tanker", "DestroyerEscort", "FlowerCorvette", "TypeVIIC", "Liberator", "G7",
-        "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour" };
+        "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour", "UZO" };
 }
 
 HullModel BuildHullModel(const std::string& name)
@@ -942,6 +981,8 @@ HullModel BuildHullModel(const std::string& name)
         return Fubar();
     if (name == "Harbour")
         return Harbour();
+    if (name == "UZO")
+        return UZO();
     return HullModel {};
 }
 

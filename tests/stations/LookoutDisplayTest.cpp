@@ -1,0 +1,245 @@
+// ctest-labels: display
+// ctest-resource-lock: game-data
+// The look-out stations on the real device at 1024 x 768 with the convoy in
+// view: the periscope trained on the leading steamer and marking it, the
+// bridge with and without binoculars.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/PClock.h"
+#include "engine/PPath.h"
+#include "scene/RCamera.h"
+#include "scene/RNode.h"
+#include "scene/RScene.h"
+#include "scene/RShipObject.h"
+#include "sim/CRealismSettings.h"
+#include "sim/CSoundCtl.h"
+#include "sim/CStation.h"
+#include "sim/CSubControl.h"
+#include "stations/CBridge.h"
+#include "stations/CPeriscope.h"
+#include "support/ConvoyScene.h"
+#include "support/EnvironmentScene.h"
+#include "support/SceneDisplay.h"
+#include "ui/ICmpsitr.h"
+#include "world/SContact.h"
+#include "world/SPlot.h"
+
+namespace {
+
+class LookoutPictures : public kvtest::SceneDisplayTest<1024, 768>
+{
+protected:
+    using Base = kvtest::SceneDisplayTest<1024, 768>;
+
+    void SetUp() override
+    {
+        Base::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
+        m_savedFont = g_nStdFont;
+        g_nStdFont = m_engine->LoadFont("StdFont");
+        PClock::SetStepped(true);
+        PClock::Step(100.0);
+        g_pClock = &m_clock;
+        m_savedHome = g_pathHome;
+        ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
+        g_pCmpsitr = new ICmpsitr;
+        g_pTopHandler = g_pCmpsitr;
+        CStation::ResetStatics();
+        CPeriscope::ResetStatics();
+        CBridge::ResetStatics();
+        g_realism.SetFlag(CRealismSettings::TARGET_DATA, false);
+        g_pSoundCtl = new CSoundCtl;
+    }
+    void TearDown() override
+    {
+        delete g_pSoundCtl;
+        g_pSoundCtl = nullptr;
+        g_realism.Reset();
+        CStation::ResetStatics();
+        CPeriscope::ResetStatics();
+        CBridge::ResetStatics();
+        RObject::c_fLODScale = 1.0f;
+        delete g_pCmpsitr;
+        g_pCmpsitr = nullptr;
+        g_pTopHandler = nullptr;
+        g_pClock = nullptr;
+        PClock::SetStepped(false);
+        g_nStdFont = m_savedFont;
+        g_pathHome = m_savedHome;
+        Base::TearDown();
+    }
+
+    // The convoy ahead, and the player's Type VIIC 1 km astern of its
+    // leading steamer with its boat control.
+    struct World
+    {
+        kvtest::EnvironmentScene view { 1024, 768 };
+        std::unique_ptr<kvtest::ConvoyScene> convoy;
+        SUnit* boat = nullptr;
+        RObject* hull = nullptr;
+        TPtr<RNode> model;
+        TPtr<RMaterialLibrary> library;
+        std::vector<SContact*> contacts;
+    };
+    void Build(World& w, float depth)
+    {
+        kvtest::SkyState noon;
+        noon.sunElevation = 50.0f;
+        noon.sunBearing = 160.0f;
+        w.view.SetSky(noon);
+        w.view.Build();
+        kvtest::ConvoyOptions options;
+        options.ships = 4;
+        options.burning = 0;
+        options.firstRow = 900.0f;
+        w.convoy.reset(new kvtest::ConvoyScene(w.view, options));
+        ASSERT_FALSE(w.convoy->Ships().empty()) << "the generated hulls are staged";
+
+        w.boat = MakeTestUnit(UNIT_CAT_SUBMARINE, 50, "U-boat");
+        w.boat->SetHumanControlled(true);
+        w.convoy->World().AddUnit(w.boat);
+        w.boat->AddSystem(new SPlot(w.boat));
+        w.boat->SetOwnPlot(true);
+        PPath models;
+        models.Set(KV_GAME_DIR "/Sim/Models", nullptr);
+        w.model = RNode::LoadModel(models, "TypeVIIC", w.library, nullptr);
+        ASSERT_TRUE(w.model);
+        w.hull = w.model->CreateObject(w.library, 0);
+        ASSERT_NE(w.hull, nullptr);
+        w.hull->SetPosition(RVector3(30.0f, -depth, -40.0f));
+        w.hull->UpdateTransform(true);
+        w.boat->GetPhysicsObject()->SetRenderObject(w.hull);
+        w.boat->GetPhysicsObject()->SetLocalPosition(RVector3(30.0f, -depth, -40.0f));
+        w.view.Scene().AddObject(w.hull);
+        for (RShipObject* ship : w.convoy->Ships()) {
+            SContact* contact = w.boat->GetPlot()->AddContact(ship->GetUnit());
+            contact->m_uFlags |= CONTACT_VISUAL | CONTACT_RANGE;
+            w.contacts.push_back(contact);
+        }
+        g_pSubControl = new CSubControl(w.boat, &w.view.Scene());
+    }
+    void Unbuild(World& w)
+    {
+        delete g_pSubControl;
+        g_pSubControl = nullptr;
+        if (w.hull != nullptr) {
+            w.view.Scene().RemoveObject(w.hull);
+            w.boat->GetPhysicsObject()->SetRenderObject(nullptr);
+            delete w.hull;
+            w.hull = nullptr;
+        }
+    }
+
+    // One frame as the sim draws it: the world and the station's work, the
+    // 3D view, then the interface over it.
+    void Frame(World& w, CStation& station, std::vector<uint8_t>& bgra)
+    {
+        w.convoy->Step(1.0f / 30.0f);
+        w.convoy->World().m_fLastRealTime += 1.0f / 30.0f;
+        for (SContact* c : w.contacts)
+            c->m_fLastVisual = w.convoy->World().GetTime();
+        station.DoMessage(0, 1004, 0, 0);
+        station.DoUpdate();
+        BEngine* engine = g_pEngine;
+        w.view.Scene().Update(1.0f / 30.0f);
+        w.view.Env().Update(&w.view.Camera());
+        w.view.Env().RenderReflection(&w.view.Camera());
+        engine->BeginFrame(nullptr);
+        w.view.Scene().Render(&w.view.Viewport(), &w.view.Camera(),
+            SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_LATE | SCENE_PASS_SORTED);
+        g_pCmpsitr->DrawForeground();
+        ASSERT_TRUE(ReadFrame(bgra));
+        engine->EndFrame();
+    }
+
+    float BearingTo(World& w, int ship) const
+    {
+        return GetVectorHeading(w.convoy->Ships()[ship]->GetWorldPosition() - w.hull->GetWorldPosition());
+    }
+
+    // Pixels in a box that are nearly black (the reticle) or red (the
+    // target marker).
+    int Count(const std::vector<uint8_t>& f, int x0, int y0, int x1, int y1, bool red) const
+    {
+        int n = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const uint8_t* p = f.data() + (static_cast<size_t>(y) * W + x) * 4;
+                n += red ? (p[2] > p[1] + 30 && p[2] > p[0] + 30) : (p[0] + p[1] + p[2] < 60);
+            }
+        return n;
+    }
+
+    PClock m_clock;
+    int32_t m_savedFont = -1;
+    PPath m_savedHome { PPath::EmptyTag {} };
+};
+
+TEST_F(LookoutPictures, PeriscopeOnTheLeadingSteamer)
+{
+    World w;
+    Build(w, 12.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    g_pSubControl->m_fPeriHeight = 5.9f;
+    CPeriscope::c_fHeading = BearingTo(w, 0);
+    auto* scope = new CPeriscope(&w.view.Scene(), &w.view.Viewport(), &w.view.Camera());
+    ASSERT_TRUE(scope->Create(nullptr));
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < 6; ++i)
+        Frame(w, *scope, frame);
+    KeepPicture("Periscope_convoy_1024.png", frame);
+
+    EXPECT_TRUE(g_pSubControl->IsPeriscopeAbove());
+    EXPECT_TRUE(scope->m_bTargetMarker);
+    ASSERT_NE(scope->m_pTarget, nullptr) << "the steamer in the middle is marked";
+    EXPECT_EQ(scope->m_pTarget, w.contacts[0]);
+    // The reticle's vertical line through the centre, black on the sea and
+    // sky; the corners of the screen are the eyepiece's enamel.
+    EXPECT_GT(Count(frame, 510, 120, 514, 300, false), 100) << "the reticle";
+    EXPECT_GT(Count(frame, 0, 0, 60, 60, false), 3000) << "the eyepiece's mask";
+    const int32_t x = w.convoy->Ships()[0]->m_nScreenX;
+    const int32_t y = w.convoy->Ships()[0]->m_nScreenY;
+    EXPECT_NEAR(x, 512, 6);
+    EXPECT_GT(Count(frame, x - 8, y + 5, x + 8, y + 17, true), 10) << "the target marker";
+
+    scope->Close();
+    delete scope;
+    Unbuild(w);
+}
+
+TEST_F(LookoutPictures, BridgeWithAndWithoutBinoculars)
+{
+    World w;
+    Build(w, 0.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    CBridge::c_fHeading = BearingTo(w, 0);
+    auto* bridge = new CBridge(&w.view.Scene(), &w.view.Viewport(), &w.view.Camera());
+    ASSERT_TRUE(bridge->Create(nullptr));
+    std::vector<uint8_t> eyes, glasses;
+    for (int i = 0; i < 4; ++i)
+        Frame(w, *bridge, eyes);
+    KeepPicture("Bridge_convoy_1024.png", eyes);
+    bridge->DoKeyDown(44, false, false);
+    for (int i = 0; i < 4; ++i)
+        Frame(w, *bridge, glasses);
+    KeepPicture("Bridge_binoculars_1024.png", glasses);
+
+    // From the boat's bridge view point, not 5 m over its middle.
+    EXPECT_NEAR(bridge->m_vEyeOffset.y, 5.6f, 1e-4f);
+    EXPECT_NEAR(bridge->m_vEyeOffset.z, 3.2f, 1e-4f);
+    // The binocular mask blacks the corners out; without it they show the
+    // sky.
+    EXPECT_LT(Count(eyes, 0, 0, 60, 60, false), 100);
+    EXPECT_GT(Count(glasses, 0, 0, 60, 60, false), 3000);
+    bridge->Close();
+    delete bridge;
+    Unbuild(w);
+}
+
+} // namespace
