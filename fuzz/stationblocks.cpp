@@ -11,6 +11,7 @@
 #include "stations/CBridge.h"
 #include "stations/CLookout.h"
 #include "stations/CPeriscope.h"
+#include "stations/CUZO.h"
 #include "support/FuzzBlock.h"
 
 namespace {
@@ -30,6 +31,8 @@ const Station c_aStations[] = {
         &CPeriscope::c_fElevation, &CPeriscope::c_fDistance },
     { CBridge::SaveState, CBridge::LoadState, CBridge::ResetStatics, &CBridge::c_fHeading,
         &CBridge::c_fElevation, &CBridge::c_fDistance },
+    { CUZO::SaveState, CUZO::LoadState, CUZO::ResetStatics, &CUZO::c_fHeading, &CUZO::c_fElevation,
+        &CUZO::c_fDistance },
 };
 constexpr size_t STATIONS = sizeof(c_aStations) / sizeof(c_aStations[0]);
 

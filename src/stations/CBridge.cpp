@@ -286,3 +286,8 @@ int32_t CBridge::LoadState(PFile* file)
     c_bBinoculars = block.flag != 0;
     return n;
 }
+
+CSimModule* CBridge::CreateModule(int32_t, bool, RCamera* camera, RViewport* viewport, RScene* scene)
+{
+    return new CBridge(scene, viewport, camera);
+}

@@ -33,6 +33,10 @@ public:
     // down (60 degrees, 1.0).
     void SetBinoculars(bool up);
 
+    // The module table's maker of the station.
+    static CSimModule* CreateModule(
+        int32_t id, bool host, RCamera* camera, RViewport* viewport, RScene* scene);
+
     // The saved game's bridge block (13 bytes).
     static int32_t SaveState(PFile* file);
     static int32_t LoadState(PFile* file);

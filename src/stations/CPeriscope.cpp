@@ -14,6 +14,7 @@
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
 #include "sim/SimDebugLines.h"
+#include "stations/CDiveBubble.h"
 #include "stations/CLookout.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
@@ -85,7 +86,9 @@ void Required(const void* member, const char* text)
 // rotating images.
 void SetDialValue(IOverlay* overlay, float value)
 {
-    if (auto* strip = dynamic_cast<IDialStrip*>(overlay)) {
+    if (auto* gauge = dynamic_cast<CDiveBubble*>(overlay)) {
+        gauge->SetValue(value);
+    } else if (auto* strip = dynamic_cast<IDialStrip*>(overlay)) {
         strip->m_fValue = value;
         strip->UpdateStrip();
     } else if (auto* linear = dynamic_cast<IDialLinear*>(overlay)) {
@@ -458,7 +461,30 @@ void CPeriscope::DoReadScript(UNumberedProfile& profile)
 void CPeriscope::CreateCustomControl(UNumberedProfile& profile, const char* section, const UPoint& location,
     bool transparent, int32_t id, int32_t group)
 {
-    CStation::CreateCustomControl(profile, section, location, transparent, id, group);
+    char className[PROFILE_VALUE_LENGTH];
+    profile.GetString(section, "Class", className, "", sizeof(className));
+    // The depth gauge is the periscope's own: it sets its value each frame
+    // and deletes it with the interface. One is kept.
+    if (strcasecmp(className, "DIVEBUBBLE") != 0 || m_pDepthGauge != nullptr) {
+        CStation::CreateCustomControl(profile, section, location, transparent, id, group);
+        return;
+    }
+    int32_t priority = 2;
+    profile.GetInt(section, "Priority", &priority, 2);
+    auto* gauge = new CDiveBubble(profile, section, priority);
+    gauge->SetId(id);
+    if (g_pCmpsitr != nullptr)
+        g_pCmpsitr->AddOverlay(gauge);
+    gauge->Show(true);
+    char prompt[PROFILE_VALUE_LENGTH];
+    if (profile.GetString(section, "Prompt", prompt, "", sizeof(prompt)))
+        AddOverlayPrompt(id, prompt);
+    m_pDepthGauge = gauge;
+}
+
+CSimModule* CPeriscope::CreateModule(int32_t, bool, RCamera* camera, RViewport* viewport, RScene* scene)
+{
+    return new CPeriscope(scene, viewport, camera);
 }
 
 int32_t CPeriscope::SaveState(PFile* file)

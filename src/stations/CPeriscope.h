@@ -34,6 +34,10 @@ public:
     void CreateCustomControl(UNumberedProfile& profile, const char* section, const UPoint& location,
         bool transparent, int32_t id, int32_t group) override;
 
+    // The module table's maker of the periscope.
+    static CSimModule* CreateModule(
+        int32_t id, bool host, RCamera* camera, RViewport* viewport, RScene* scene);
+
     // 1x or 4x: the read-out, the button, the field of view and the detail
     // distance scale.
     void SetMagnification(bool magnified);
@@ -74,6 +78,7 @@ public:
     IOverlay* m_pDepthSet = nullptr;
     IControl* m_pDepthCtl = nullptr;
     IOverlay* m_pViewLockedText = nullptr;
+    // The depth gauge of the layout, 0 to 18 m, owned here.
     IOverlay* m_pDepthGauge = nullptr;
     float m_fSavedNear = 1.0f;
     float m_fSavedFar = 10000.0f;

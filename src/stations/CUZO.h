@@ -43,6 +43,10 @@ public:
     // 17 ticks, then the vertical one with its 7.
     static void BuildReticle(const URect& binocular, std::vector<ReticleLine>* lines);
 
+    // The module table's maker of the station.
+    static CSimModule* CreateModule(
+        int32_t id, bool host, RCamera* camera, RViewport* viewport, RScene* scene);
+
     // The saved game's UZO block (12 bytes).
     static int32_t SaveState(PFile* file);
     static int32_t LoadState(PFile* file);
@@ -72,6 +76,8 @@ public:
     IOverlay* m_pViewLockedText = nullptr;
     URect m_rBinocular = { 0, 0, 0, 0 };
     bool m_bHasBinocular = false;
+    // The view passes' list the station adds its two passes to.
+    class CViewList* m_pViewList = nullptr;
     RViewport* m_pBinocViewport = nullptr;
     RCamera* m_pBinocCamera = nullptr;
     int32_t m_nBinocPass = -1;
@@ -91,5 +97,6 @@ private:
     void PlaceModel();
     void DrawBinocular();
     void OnViewPass(int32_t pass);
-    static class CViewList* ViewList();
+    // The application's list of view passes, null without the application.
+    static class CViewList* AppViewList();
 };

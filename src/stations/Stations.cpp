@@ -1,14 +1,18 @@
 #include "stations/Stations.h"
 
 #include "engine/UNumberedProfile.h"
+#include "sim/CKV2World.h"
 #include "sim/CSimModule.h"
 #include "sim/CSlidingPanel.h"
 #include "sim/CStation.h"
+#include "stations/CBridge.h"
 #include "stations/CDialSelect.h"
 #include "stations/CDiveBubble.h"
+#include "stations/CPeriscope.h"
 #include "stations/CSlidingTDC.h"
 #include "stations/CTorpedo.h"
 #include "stations/CTorpedoLoad.h"
+#include "stations/CUZO.h"
 #include "ui/IDialog.h"
 
 namespace {
@@ -47,6 +51,13 @@ void RegisterStations()
     // Station modules.
     RegisterSimModule(MODULE_TORPEDO, CreateTorpedoStation);
     RegisterSimModule(MODULE_TORPEDO_LOAD, CreateTorpedoLoadStation);
+    RegisterSimModule(MODULE_PERISCOPE, CPeriscope::CreateModule);
+    RegisterSimModule(MODULE_UZO, CUZO::CreateModule);
+    RegisterSimModule(MODULE_BRIDGE, CBridge::CreateModule);
+    // Their blocks of saved games.
+    RegisterStationBlock(STATION_BLOCK_PERISCOPE, CPeriscope::SaveState, CPeriscope::LoadState);
+    RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);
+    RegisterStationBlock(STATION_BLOCK_BRIDGE, CBridge::SaveState, CBridge::LoadState);
     // Sliding panels.
     RegisterSlidingPanel(SLIDING_PANEL_TDC, CreateSlidingTDC);
 }

@@ -147,7 +147,8 @@ TEST_F(BridgeTest, KeysTurnTheViewUpToEightyFiveDegreesAndTheStripsFollow)
     bridge.DoKeyUp(208, false, false);
     bridge.m_fYaw = 1.0f;
     bridge.DoUpdate();
-    EXPECT_NEAR(bridge.m_pTrueDial->m_fValue, CLookout::TurnFraction(g_pSubControl->GetHeading() + 1.0f), 1e-6f);
+    EXPECT_NEAR(
+        bridge.m_pTrueDial->m_fValue, CLookout::TurnFraction(g_pSubControl->GetHeading() + 1.0f), 1e-6f);
 }
 
 } // namespace

@@ -171,7 +171,7 @@ protected:
         for (int y = y0; y <= y1; ++y)
             for (int x = x0; x <= x1; ++x) {
                 const uint8_t* p = f.data() + (static_cast<size_t>(y) * W + x) * 4;
-                n += red ? (p[2] > p[1] + 30 && p[2] > p[0] + 30) : (p[0] + p[1] + p[2] < 60);
+                n += red ? (p[2] > p[1] + 30 && p[2] > p[0] + 30) : (p[0] + p[1] + p[2] < 80);
             }
         return n;
     }
@@ -186,7 +186,11 @@ TEST_F(LookoutPictures, PeriscopeOnTheLeadingSteamer)
     World w;
     Build(w, 12.0f);
     ASSERT_FALSE(HasFatalFailure());
+    // Raised, the head above water (this boat takes no orders: it lacks
+    // its directors).
     g_pSubControl->m_fPeriHeight = 5.9f;
+    g_pSubControl->m_bPeriAbove = true;
+    g_pSubControl->m_vEyePos = RVector3(0.0f, g_pSubControl->m_fPeriBase + 5.9f, 0.0f);
     CPeriscope::c_fHeading = BearingTo(w, 0);
     auto* scope = new CPeriscope(&w.view.Scene(), &w.view.Viewport(), &w.view.Camera());
     ASSERT_TRUE(scope->Create(nullptr));
@@ -231,8 +235,9 @@ TEST_F(LookoutPictures, BridgeWithAndWithoutBinoculars)
     KeepPicture("Bridge_binoculars_1024.png", glasses);
 
     // From the boat's bridge view point, not 5 m over its middle.
-    EXPECT_NEAR(bridge->m_vEyeOffset.y, 5.6f, 1e-4f);
-    EXPECT_NEAR(bridge->m_vEyeOffset.z, 3.2f, 1e-4f);
+    EXPECT_NEAR(bridge->m_vEyeOffset.x, -0.8f, 1e-4f);
+    EXPECT_NEAR(bridge->m_vEyeOffset.y, 5.7f, 1e-4f);
+    EXPECT_NEAR(bridge->m_vEyeOffset.z, 3.6f, 1e-4f);
     // The binocular mask blacks the corners out; without it they show the
     // sky.
     EXPECT_LT(Count(eyes, 0, 0, 60, 60, false), 100);

@@ -11,6 +11,7 @@
 #include "sim/CKV2World.h"
 #include "stations/CBridge.h"
 #include "stations/CPeriscope.h"
+#include "stations/CUZO.h"
 #include "support/StateBlockFiles.h"
 
 namespace {
@@ -35,6 +36,8 @@ const BlockKind c_aKinds[] = {
         &CPeriscope::c_bMagnified },
     { "bridge", 13, CBridge::SaveState, CBridge::LoadState, CBridge::ResetStatics, &CBridge::c_fHeading,
         &CBridge::c_fElevation, &CBridge::c_fDistance, &CBridge::c_bBinoculars },
+    { "UZO", 12, CUZO::SaveState, CUZO::LoadState, CUZO::ResetStatics, &CUZO::c_fHeading, &CUZO::c_fElevation,
+        &CUZO::c_fDistance, nullptr },
 };
 
 struct Block

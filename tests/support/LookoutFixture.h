@@ -13,7 +13,9 @@
 
 #include "engine/PClock.h"
 #include "engine/PPath.h"
+#include "engine/UObjectStore.h"
 #include "scene/RCamera.h"
+#include "scene/RMaterialLibrary.h"
 #include "scene/RObject.h"
 #include "scene/RViewport.h"
 #include "sim/CRealismSettings.h"
@@ -65,6 +67,9 @@ protected:
         g_realism.Reset();
         RObject::c_fLODScale = 1.0f;
         g_pSubControl = new CSubControl(m_pPlayer, nullptr);
+        // The stations' own models load from the staged game.
+        g_pObjectStore = &m_store;
+        RegisterSceneRecords();
     }
     void TearDown() override
     {
@@ -79,6 +84,8 @@ protected:
         RObject::c_fLODScale = 1.0f;
         g_pathHome = m_savedHome;
         PClock::SetStepped(false);
+        RMaterialLibrary::ReleaseDefaultMaterial();
+        g_pObjectStore = nullptr;
     }
 
     // A station opened on the handler stack; closed and deleted by Close.
@@ -103,6 +110,7 @@ protected:
     }
 
     UiScene m_ui { 1024, 768 };
+    UObjectStore m_store;
     TestWorld m_world;
     SUnit* m_pPlayer = nullptr;
     RViewport m_viewport { URect { 0, 0, 1024, 768 } };

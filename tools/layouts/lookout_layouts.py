@@ -58,9 +58,12 @@ class Station(Layout):
             keys["ID"] = ident
         self.section("RECTANGLE", **keys)
 
-    def picture(self, l, t, r, b, name, priority=1, clickable=False):
-        self.section("IMAGE", Image=name, Bounds=self.z.rect(l, t, r, b), Transparent="TRUE",
-                     Clickable="TRUE" if clickable else "FALSE", Priority=priority)
+    def picture(self, l, t, r, b, name, priority=1, clickable=False, ident=None):
+        keys = {"Image": name, "Bounds": self.z.rect(l, t, r, b), "Transparent": "TRUE",
+                "Clickable": "TRUE" if clickable else "FALSE", "Priority": priority}
+        if ident is not None:
+            keys["ID"] = ident
+        self.section("IMAGE", **keys)
 
     def viewport(self, bounds, binoc=None):
         keys = {"Bounds": self.z.rect(*bounds), "Zoom": "1.0"}
@@ -74,8 +77,19 @@ class Station(Layout):
         z = self.z
         along = z.s(length) if z.width != 1024 else length
         across = 28 if z.width == 1024 else 22
-        uv = "0,0,%d,%d" % ((across, along) if vertical else (along, across))
+        if wrap:
+            # A wrapping strip goes on from the end of its second piece to
+            # the start of its first: the image's two halves.
+            half = along // 2
+            uv = "0,0,%d,%d" % ((across, half) if vertical else (half, across))
+            uv2 = "%d,0,%d,%d" % ((0, across, along) if vertical else (half, along, across))
+            if vertical:
+                uv2 = "0,%d,%d,%d" % (half, across, along)
+        else:
+            uv = "0,0,%d,%d" % ((across, along) if vertical else (along, across))
         keys = {"Type": "STRIP", "Image": image, "UV": uv, "Bounds": bounds}
+        if wrap:
+            keys["UV2"] = uv2
         if vertical:
             keys["Orientation"] = "VERTICAL"
         if not wrap:
@@ -228,13 +242,14 @@ mask (16) over the view while the glasses are up.""")
     L.section("DIALOG", Bounds=z.rect(0, 0, 1024, 768), ImageFolder=z.folder)
     L.viewport((0, 0, 1024, RAIL_TOP))
     L.night((0, 0, 1024, RAIL_TOP))
-    L.picture(0, 0, 1024, RAIL_TOP, "BinocMask", priority=1)
+    L.picture(0, 0, 1024, RAIL_TOP, "BinocMask", priority=1, ident=16)
     L.rect(356, 4, 668, 40, BRASS, priority=2, ident=14)
     L.strip(12, "BearingStrip", 1440, z.rect(362, 8, 662, 36), prompt="True bearing of the view")
     index_mark(L, 511, 4, 513, 40)
     L.rect(386, 660, 638, 696, BRASS, priority=2, ident=15)
     L.strip(13, "TiltStrip", 640, z.rect(392, 664, 632, 692), prompt="Tilt of the view")
     index_mark(L, 511, 660, 513, 696)
+    L.rect(12, 8, 380, 62, ENAMEL + ",160", priority=2)
     L.caption(24, 14, "BRIDGE", color=BRASS_LIGHT)
     L.caption(24, 40, "Z: binoculars   right button: look with the mouse", font="CIC")
     L.plate(24, 662, "Train left", 10, "Turn the view to port while held (Left arrow)")
@@ -260,6 +275,7 @@ and damage.""")
     L.rect(386, 660, 638, 696, BRASS, priority=2, ident=15, hidden=True)
     L.strip(13, "TiltStrip", 640, z.rect(392, 664, 632, 692), prompt="Tilt of the UZO")
     index_mark(L, 511, 660, 513, 696)
+    L.rect(12, 8, 460, 62, ENAMEL + ",160", priority=2)
     L.caption(24, 14, "UZO", color=BRASS_LIGHT)
     L.caption(24, 40, "Arrows: train and tilt   right button: look with the mouse", font="CIC")
     L.plate(24, 662, "Train left", 10, "Turn the UZO to port while held (Left arrow)")

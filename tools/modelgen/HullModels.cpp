@@ -788,7 +788,9 @@ HullModel TypeVIIC()
         b.Cylinder(RVector3(0, 3.6f, 0.5f), 0.12f, 2.6f, 1, 8); // the sky periscope's standard
     });
     // The attack periscope rises out of its standard by its height.
-    RNode* periscope = m.Node(tower, NODE_TRANSFORM, "Periscope", nullptr, RVector3(0.0f, 3.6f, 1.5f));
+    // It stands over the boat's middle, where the periscope station puts
+    // the eye.
+    RNode* periscope = m.Node(tower, NODE_TRANSFORM, "Periscope", nullptr, RVector3(0.0f, 3.6f, -2.0f));
     m.Boxes(periscope, "periscope_tube", HULL,
         [](BoxBuilder& b) { b.Cylinder(RVector3(0, -2.6f, 0), 0.15f, 3.2f, 1, 8); });
     // The snorkel folds down into the casing forward of the tower on its
@@ -839,9 +841,9 @@ HullModel TypeVIIC()
         b.Box(-0.12f, -0.02f, 0.0f, 0.1f, -0.15f, 0.2f);
         b.Box(0.02f, 0.12f, 0.0f, 0.1f, -0.15f, 0.2f);
     });
-    // Where the bridge watch stands: behind the transmitter, looking over
-    // the fairing.
-    m.Data(m.Root(), "Data_Bridge_View", { RVector3(0.0f, 5.6f, 3.2f) }, RVector3());
+    // Where the bridge watch stands: to port of the transmitter, looking
+    // over the fairing.
+    m.Data(m.Root(), "Data_Bridge_View", { RVector3(-0.8f, 5.7f, 3.6f) }, RVector3());
     m.Data(m.Root(), "Exhaust", { RVector3(1.6f, 1.0f, -20.0f), RVector3(-1.6f, 1.0f, -20.0f) }, RVector3());
     m.Data(m.Root(), "cav_1", { RVector3(1.1f, -2.5f, -32.5f) }, RVector3());
     m.Data(m.Root(), "cav_2", { RVector3(-1.1f, -2.5f, -32.5f) }, RVector3());
