@@ -171,8 +171,10 @@ bool SEnviroMap::SelectPalette(const char* name, BImage* texture)
         if (bytes == 4)
             c.Set(c.GetRed(), c.GetGreen(), c.GetBlue(), 0);
         const uint32_t packed = texture->PackColor(&c);
+        // 24-bit pixels lie red first, as the engine's images keep them; the
+        // wider and narrower formats are little-endian words.
         for (int b = 0; b < bytes; ++b)
-            m_pPaletteTable[i * bytes + b] = (uint8_t)(packed >> (8 * b));
+            m_pPaletteTable[i * bytes + b] = (uint8_t)(packed >> (8 * (bytes == 3 ? 2 - b : b)));
     }
     std::snprintf(m_szPaletteName, sizeof m_szPaletteName, "%s", name);
     return true;
