@@ -13,6 +13,7 @@
 #include "stations/CTorpedo.h"
 #include "stations/CTorpedoLoad.h"
 #include "stations/CUZO.h"
+#include "stations/CVesselID.h"
 #include "ui/IDialog.h"
 
 namespace {
@@ -54,6 +55,7 @@ void RegisterStations()
     RegisterSimModule(MODULE_PERISCOPE, CPeriscope::CreateModule);
     RegisterSimModule(MODULE_UZO, CUZO::CreateModule);
     RegisterSimModule(MODULE_BRIDGE, CBridge::CreateModule);
+    RegisterSimModule(MODULE_VESSEL_ID, CVesselID::CreateModule);
     // Their blocks of saved games.
     RegisterStationBlock(STATION_BLOCK_PERISCOPE, CPeriscope::SaveState, CPeriscope::LoadState);
     RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);

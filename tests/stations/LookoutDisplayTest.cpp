@@ -19,12 +19,17 @@
 #include "sim/CSoundCtl.h"
 #include "sim/CStation.h"
 #include "sim/CSubControl.h"
+#include "sim/CViewList.h"
 #include "stations/CBridge.h"
 #include "stations/CPeriscope.h"
+#include "stations/CUZO.h"
+#include "stations/CVesselID.h"
 #include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
 #include "support/SceneDisplay.h"
 #include "ui/ICmpsitr.h"
+#include "ui/IImgOvly.h"
+#include "ui/IMultiImage.h"
 #include "world/SContact.h"
 #include "world/SPlot.h"
 
@@ -138,7 +143,7 @@ protected:
 
     // One frame as the sim draws it: the world and the station's work, the
     // 3D view, then the interface over it.
-    void Frame(World& w, CStation& station, std::vector<uint8_t>& bgra)
+    void Frame(World& w, CStation& station, std::vector<uint8_t>& bgra, CViewList* passes = nullptr)
     {
         w.convoy->Step(1.0f / 30.0f);
         w.convoy->World().m_fLastRealTime += 1.0f / 30.0f;
@@ -151,8 +156,11 @@ protected:
         w.view.Env().Update(&w.view.Camera());
         w.view.Env().RenderReflection(&w.view.Camera());
         engine->BeginFrame(nullptr);
-        w.view.Scene().Render(&w.view.Viewport(), &w.view.Camera(),
-            SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_LATE | SCENE_PASS_SORTED);
+        if (passes != nullptr)
+            passes->Draw();
+        else
+            w.view.Scene().Render(&w.view.Viewport(), &w.view.Camera(),
+                SCENE_PASS_FAR | SCENE_PASS_OBJECTS | SCENE_PASS_LATE | SCENE_PASS_SORTED);
         g_pCmpsitr->DrawForeground();
         ASSERT_TRUE(ReadFrame(bgra));
         engine->EndFrame();
@@ -245,6 +253,75 @@ TEST_F(LookoutPictures, BridgeWithAndWithoutBinoculars)
     bridge->Close();
     delete bridge;
     Unbuild(w);
+}
+
+TEST_F(LookoutPictures, UZOWithTheSteamerInItsBinoculars)
+{
+    World w;
+    Build(w, 0.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    CViewList passes;
+    passes.Add(&w.view.Viewport(), &w.view.Scene(), &w.view.Camera(), 0);
+    CUZO::ResetStatics();
+    CUZO::c_fHeading = BearingTo(w, 0);
+    auto* uzo = new CUZO(&w.view.Scene(), &w.view.Viewport(), &w.view.Camera());
+    uzo->m_pViewList = &passes;
+    ASSERT_TRUE(uzo->Create(nullptr));
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < 6; ++i)
+        Frame(w, *uzo, frame, &passes);
+    KeepPicture("UZO_convoy_1024.png", frame);
+
+    EXPECT_EQ(passes.CountEnabled(), 3);
+    ASSERT_NE(uzo->m_pTarget, nullptr) << "the steamer in the binoculars is marked";
+    EXPECT_EQ(uzo->m_pTarget, w.contacts[0]);
+    // The binocular reticle's horizontal scale across the magnified view.
+    const URect& b = uzo->m_rBinocular;
+    const int bar = (b.top + b.bottom) / 2 + (b.right - b.left) * 4 / 80;
+    EXPECT_GT(Count(frame, 380, bar, 640, bar, false), 150) << "the reticle";
+    uzo->Close();
+    delete uzo;
+    EXPECT_EQ(passes.CountEnabled(), 1);
+    CUZO::ResetStatics();
+    Unbuild(w);
+}
+
+TEST_F(LookoutPictures, TheIdentificationBookTurnsToTheTypeSeven)
+{
+    RViewport viewport(URect { 0, 0, 1024, 768 });
+    RCamera camera;
+    auto* book = new CVesselID(nullptr, &viewport, &camera);
+    ASSERT_TRUE(book->Create(nullptr));
+    auto* pages = dynamic_cast<IMultiImage*>(book->FindControl(50));
+    ASSERT_NE(pages, nullptr);
+    std::vector<std::vector<uint8_t>> shots;
+    for (int page = 0; page < 5; ++page) {
+        std::vector<uint8_t> frame;
+        g_pEngine->BeginFrame(nullptr);
+        g_pCmpsitr->DrawForeground();
+        ASSERT_TRUE(ReadFrame(frame));
+        g_pEngine->EndFrame();
+        shots.push_back(frame);
+        pages->DoLButtonDown(pages->GetOverlay(), UPoint { 500, 300 }, false, false);
+    }
+    KeepPicture("VesselID_steamer_1024.png", shots[0]);
+    KeepPicture("VesselID_typeVIIC_1024.png", shots[4]);
+    // The paper of the page and its ink: the silhouettes differ from page to
+    // page.
+    auto paper = [&](const std::vector<uint8_t>& f) {
+        int n = 0;
+        for (int y = 60; y < 650; y += 3)
+            for (int x = 80; x < 940; x += 3) {
+                const uint8_t* p = f.data() + (static_cast<size_t>(y) * W + x) * 4;
+                n += p[2] > 200 && p[1] > 190 && p[0] > 160;
+            }
+        return n;
+    };
+    EXPECT_GT(paper(shots[0]), 30000);
+    EXPECT_GT(paper(shots[4]), 30000);
+    EXPECT_NE(shots[0], shots[4]);
+    book->Close();
+    delete book;
 }
 
 } // namespace

@@ -272,12 +272,14 @@ and damage.""")
     L.rect(356, 4, 668, 40, BRASS, priority=2, ident=14)
     L.strip(12, "BearingStrip", 1440, z.rect(362, 8, 662, 36), prompt="True bearing of the UZO")
     index_mark(L, 511, 4, 513, 40)
+    # The tilt strip is shown only when the station is asked to; its plate
+    # (15) with it.
     L.rect(386, 660, 638, 696, BRASS, priority=2, ident=15, hidden=True)
     L.strip(13, "TiltStrip", 640, z.rect(392, 664, 632, 692), prompt="Tilt of the UZO")
-    index_mark(L, 511, 660, 513, 696)
-    L.rect(12, 8, 460, 62, ENAMEL + ",160", priority=2)
+    L.rect(12, 8, 286, 82, ENAMEL + ",160", priority=2)
     L.caption(24, 14, "UZO", color=BRASS_LIGHT)
-    L.caption(24, 40, "Arrows: train and tilt   right button: look with the mouse", font="CIC")
+    L.caption(24, 40, "Arrows: train and tilt", font="CIC")
+    L.caption(24, 58, "Right button: mouse look", font="CIC")
     L.plate(24, 662, "Train left", 10, "Turn the UZO to port while held (Left arrow)")
     L.plate(850, 662, "Train right", 11, "Turn the UZO to starboard while held (Right arrow)")
     L.readouts(700, 12)
@@ -285,11 +287,39 @@ and damage.""")
     L.write("UZO.DSF")
 
 
+# The identification book's pages: the sheet of tools/artgen/vessel_book.py,
+# two columns of 880 x 600 pages.
+BOOK_PAGES = 5
+PAGE_W, PAGE_H = 880, 600
+
+
+def vessel_id(z):
+    L = Station(z, """The vessel identification book: a page for each ship class the missions
+bring (side and plan silhouettes and the class's figures) in a brass-bound
+cover; clicking the page turns to the next class (control 50).""")
+    L.section("DIALOG", Bounds=z.rect(0, 0, 1024, 768), ImageFolder=z.folder)
+    L.rect(0, 0, 1024, RAIL_TOP, "59,42,30", priority=1)
+    L.rect(52, 36, 972, 676, BRASS, priority=1)
+    L.rect(60, 44, 964, 668, "110,90,50", priority=1)
+    L.caption(72, 14, "VESSEL IDENTIFICATION", color=BRASS_LIGHT)
+    L.caption(660, 16, "Click the page to turn it", font="CIC")
+    keys = {"Type": "MULTI", "Count": BOOK_PAGES, "Image": "VesselPages", "Bounds": z.rect(72, 56, 952, 656)}
+    for n in range(BOOK_PAGES):
+        x, y = (n % 2) * PAGE_W, (n // 2) * PAGE_H
+        keys["UV%d" % (n + 1)] = "%d,%d,%d,%d" % (z.s(x), z.s(y), z.s(x + PAGE_W), z.s(y + PAGE_H))
+    keys["Priority"] = 4
+    keys["ID"] = 50
+    keys["Prompt"] = "Click to turn to the next ship class"
+    L.section("CONTROL", **keys)
+    L.write("VesselID.DSF")
+
+
 def main():
     for z in (Size(1024, "Interface", "1024"), Size(800, "Interface\\800", "800")):
         periscope(z)
         bridge(z)
         uzo(z)
+        vessel_id(z)
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "engine/UColor.h"
@@ -952,6 +953,136 @@ HullModel Harbour()
 }
 
 } // namespace
+
+namespace {
+
+struct Triangle
+{
+    RVector3 p[3];
+};
+
+// Every triangle of the model in the model's frame: the nodes' positions
+// taken along (the models' nodes are not turned).
+void CollectTriangles(const RNode* node, const RVector3& at, std::vector<Triangle>& out)
+{
+    for (; node != nullptr; node = node->m_pNextSibling) {
+        const RVector3 here = at + node->m_vPosition;
+        for (RGeometry* g = node->GetGeometry(); g != nullptr; g = g->GetNext()) {
+            // The lofted hulls are triangle lists, one vertex after another.
+            if (auto* list = dynamic_cast<RTriMesh*>(g)) {
+                if (list->m_pVertexList == nullptr)
+                    continue;
+                list->m_pVertexList->Lock();
+                for (int32_t i = 0; i + 2 < list->m_pVertexList->m_nCount; i += 3) {
+                    Triangle t;
+                    for (int k = 0; k < 3; ++k) {
+                        list->m_pVertexList->GetVertex(i + k, &t.p[k]);
+                        t.p[k] += here;
+                    }
+                    out.push_back(t);
+                }
+                list->m_pVertexList->Unlock();
+                continue;
+            }
+            auto* mesh = dynamic_cast<RIndexMesh*>(g);
+            if (mesh == nullptr || mesh->m_pVertexList == nullptr || mesh->m_aIndices == nullptr)
+                continue;
+            // The vertices are readable while the list is locked.
+            mesh->m_pVertexList->Lock();
+            for (int32_t i = 0; i + 2 < mesh->m_nIndexCnt; i += 3) {
+                Triangle t;
+                for (int k = 0; k < 3; ++k) {
+                    mesh->m_pVertexList->GetVertex(mesh->m_aIndices[i + k], &t.p[k]);
+                    t.p[k] += here;
+                }
+                out.push_back(t);
+            }
+            mesh->m_pVertexList->Unlock();
+        }
+        // The hidden deck spaces give bounds, not shapes.
+        if (std::strncmp(node->GetName(), "good_high_deck", 14) != 0)
+            CollectTriangles(node->m_pFirstChild, here, out);
+    }
+}
+
+// The cells a projected triangle covers (by their centres), in a grid of
+// columns along u and rows along v, row 0 at the top (largest v).
+void FillTriangle(std::vector<std::string>& grid, const float (*q)[2], float u0, float v1, float cell)
+{
+    const int rows = static_cast<int>(grid.size());
+    const int columns = rows > 0 ? static_cast<int>(grid[0].size()) : 0;
+    float lo[2] = { q[0][0], q[0][1] }, hi[2] = { q[0][0], q[0][1] };
+    for (int k = 1; k < 3; ++k)
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], q[k][a]);
+            hi[a] = std::max(hi[a], q[k][a]);
+        }
+    auto edge = [](const float* a, const float* b, float x, float y) {
+        return (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+    };
+    const float area = edge(q[0], q[1], q[2][0], q[2][1]);
+    const int c0 = std::max(0, static_cast<int>((lo[0] - u0) / cell) - 1);
+    const int c1 = std::min(columns - 1, static_cast<int>((hi[0] - u0) / cell) + 1);
+    const int r0 = std::max(0, static_cast<int>((v1 - hi[1]) / cell) - 1);
+    const int r1 = std::min(rows - 1, static_cast<int>((v1 - lo[1]) / cell) + 1);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            const float x = u0 + (c + 0.5f) * cell, y = v1 - (r + 0.5f) * cell;
+            // A sliver seen edge on still covers the cells it passes.
+            if (std::fabs(area) < 1e-6f) {
+                if (x >= lo[0] - cell / 2 && x <= hi[0] + cell / 2 && y >= lo[1] - cell / 2
+                    && y <= hi[1] + cell / 2 && (hi[0] - lo[0] < cell || hi[1] - lo[1] < cell))
+                    grid[r][c] = '#';
+                continue;
+            }
+            const float e0 = edge(q[0], q[1], x, y), e1 = edge(q[1], q[2], x, y), e2 = edge(q[2], q[0], x, y);
+            if ((e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0))
+                grid[r][c] = '#';
+        }
+}
+
+std::string Projection(const char* name, const std::vector<Triangle>& tris, int axis, float cell)
+{
+    // u along the length (z), v the height (y) or the beam (x).
+    float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+    for (const Triangle& t : tris)
+        for (const RVector3& p : t.p) {
+            const float v = axis == 1 ? p.y : p.x;
+            u0 = std::min(u0, p.z);
+            u1 = std::max(u1, p.z);
+            v0 = std::min(v0, v);
+            v1 = std::max(v1, v);
+        }
+    if (tris.empty())
+        return std::string(name) + " 0 0 0 0\n";
+    const int columns = static_cast<int>((u1 - u0) / cell) + 1;
+    const int rows = static_cast<int>((v1 - v0) / cell) + 1;
+    std::vector<std::string> grid(rows, std::string(columns, '.'));
+    for (const Triangle& t : tris) {
+        float q[3][2];
+        for (int k = 0; k < 3; ++k) {
+            q[k][0] = t.p[k].z;
+            q[k][1] = axis == 1 ? t.p[k].y : t.p[k].x;
+        }
+        FillTriangle(grid, q, u0, v1, cell);
+    }
+    char head[96];
+    std::snprintf(head, sizeof head, "%s %d %d %.3f %.3f\n", name, columns, rows, u0, v1);
+    std::string text = head;
+    for (const std::string& row : grid)
+        text += row + "\n";
+    return text;
+}
+
+} // namespace
+
+std::string HullOutline(const HullModel& model, float cell)
+{
+    std::vector<Triangle> tris;
+    if (model.root != nullptr)
+        CollectTriangles(model.root->m_pFirstChild, model.root->m_vPosition, tris);
+    return Projection("side", tris, 1, cell) + Projection("plan", tris, 0, cell);
+}
 
 std::vector<std::string> HullModelNames()
 {

@@ -1,8 +1,12 @@
 // Writes the ship and submarine models of the game into a Models folder:
 //     modelgen <folder>
+// or prints a model's silhouettes for the identification book's pages
+// (tools/artgen/vessel_book.py reads them):
+//     modelgen --outline <model> <cell metres>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "HullModels.h"
 #include "engine/PLog.h"
@@ -17,12 +21,14 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: modelgen <models folder>\n");
+    const bool outline = argc == 4 && std::string(argv[1]) == "--outline";
+    if (argc != 2 && !outline) {
+        std::fprintf(stderr, "usage: modelgen <models folder> | --outline <model> <cell>\n");
         return 2;
     }
     g_bLogEnabled = std::getenv("KV_MODELGEN_LOG") != nullptr;
-    std::filesystem::create_directories(argv[1]);
+    if (!outline)
+        std::filesystem::create_directories(argv[1]);
     TPtrMgr ptrs(4096);
     UObjectRegistry registry;
     UObjectStore store;
@@ -34,6 +40,20 @@ int main(int argc, char** argv)
     g_pEngine = engine;
     RegisterSceneRecords();
 
+    if (outline) {
+        HullModel model = BuildHullModel(argv[2]);
+        const std::string text = HullOutline(model, static_cast<float>(std::atof(argv[3])));
+        std::fputs(text.c_str(), stdout);
+        const bool known = model.root != nullptr;
+        FreeModel(model);
+        RMaterialLibrary::ReleaseDefaultMaterial();
+        g_pEngine = nullptr;
+        delete engine;
+        g_pObjectStore = nullptr;
+        g_pObjectRegistry = nullptr;
+        g_pPtrMgr = nullptr;
+        return known ? 0 : 1;
+    }
     PPath folder;
     if (!folder.Set(argv[1], nullptr)) {
         std::fprintf(stderr, "modelgen: no folder %s\n", argv[1]);
