@@ -62,11 +62,13 @@ XRUN  = $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1280x1024x24")
 test: build
 	ALSOFT_DRIVERS=null $(XRUN) $(call CTEST,$(BUILD))
 
-# Line tables are all a sanitizer report needs, and they keep this tree small.
+# Line tables are all a sanitizer report needs, and with position-dependent
+# programs (no relocation tables) they keep this tree small.
 test-sanitize: deps
 	[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF \
-	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+	  -DCMAKE_EXE_LINKER_FLAGS=-no-pie
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
