@@ -1,4 +1,5 @@
 #include "sim/CKV2Sim.h"
+#include "sim/CRadioMsg.h"
 
 #include "charts/CNavalGrid.h"
 #include "engine/PClock.h"
@@ -416,6 +417,8 @@ void CKV2Sim::DeleteMissionObjects()
     // The boat control goes before the world it reads.
     delete g_pSubControl;
     g_pSubControl = nullptr;
+    // The radio room's lists belong to the mission.
+    g_radioLog.Clear();
 
     if (m_pScene != nullptr) {
         // The land bases own their models: they leave the scene's lists

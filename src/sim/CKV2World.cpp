@@ -195,9 +195,32 @@ void CKV2World::Update()
     }
     SWorld::Update();
     HoldEmplacements();
-    // The resupply watch needs the boat control's resupply (start, end,
-    // complete); until the boat control has it the rendezvous is only kept.
+    WatchResupply();
     FireTimeEvents();
+}
+
+void CKV2World::WatchResupply()
+{
+    SUnit* player = GetPlayerUnit();
+    if (!m_pResupplyUnit || m_bResupplyDone || !g_pSubControl || !player)
+        return;
+    const bool alongside = IsAlongside(player, m_pResupplyUnit);
+    if (g_pSubControl->IsResupplying()) {
+        if (!alongside) {
+            g_pSubControl->EndResupply();
+            if (g_pMsgLog)
+                g_pMsgLog->LogReport(1, -1);
+        } else if (g_pSubControl->IsResupplyComplete()) {
+            m_bResupplyDone = true;
+            if (g_pMsgLog)
+                g_pMsgLog->LogReport(2, -1);
+            g_pSubControl->EndResupply();
+        }
+    } else if (alongside) {
+        g_pSubControl->StartResupply(m_pResupplyUnit);
+        if (g_pMsgLog)
+            g_pMsgLog->LogReport(0, -1);
+    }
 }
 
 void CKV2World::HoldEmplacements()

@@ -208,6 +208,9 @@ public:
 
     // ---- Per frame from the application -----------------------------------
     void StreamBases(RScene* scene, RCamera* camera);
+    // The player's boat alongside the ship it was sent to: resupply starts,
+    // stops when it leaves and ends when the boat has all it can take.
+    void WatchResupply();
     void UpdateUnitVisibility(bool showAll);
     void FreeResults();
 

@@ -149,11 +149,13 @@ CSubControl::CSubControl(SUnit* unit, RScene* scene)
     m_fFrameTime = 0.0f;
     m_fDiveStart = m_fLastTime;
     m_fCO2Endurance = DrawCO2Endurance();
+    CheckDayNight(m_fLastTime);
 }
 
 CSubControl::~CSubControl()
 {
     ShowPauseDialog(false);
+    FreeRadioAndSightings();
 }
 
 void CSubControl::ResetStatics()
@@ -370,6 +372,8 @@ void CSubControl::OnGameLoaded()
     m_pPeriscopeNode = nullptr;
     TakeModel();
     FindModelNodes();
+    // Day or night is looked at again at once where the boat now is.
+    m_fNextDayNightCheck = Now() + 0.1f;
     // Torpedoes that were running when the game was saved get their tracks.
     RebuildTracks();
     if (m_pUnit->IsSnorkeling()) {

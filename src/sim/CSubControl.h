@@ -633,6 +633,84 @@ private:
     void AnnounceKill(SUnit* target);
 
 public:
+    // Radio, sightings, day and night, resupply (CSubControlRadio.cpp).
+    static constexpr int32_t SUB_REPORT_KINDS = 4;
+    enum : int32_t {
+        REPORT_WEATHER = 0,
+        REPORT_CONTACT = 1,
+        REPORT_REFUEL = 2,
+        REPORT_MAYDAY = 3,
+    };
+    // The report of a kind repeats every period seconds, the first at once;
+    // 0 stops it.
+    void SetReportTimer(int32_t kind, float period);
+    float GetReportPeriod(int32_t kind) const;
+    // One report of each kind waits in the queue at most; false when one
+    // already does.
+    bool QueueRadioReport(int32_t kind);
+    // A message from headquarters: delivered when the boat is on the surface.
+    void QueueIncomingRadio(struct CRadioMsg* message);
+    const CRadioMsg* GetOutgoingQueue() const { return m_pOutgoing; }
+    const CRadioMsg* GetIncomingQueue() const { return m_pIncoming; }
+    void ProcessRadioQueues();
+
+    struct SSightingMarker
+    {
+        double dLongitude = 0.0;
+        double dLatitude = 0.0;
+        int32_t nId = 0;
+        int32_t nKind = 0;
+        float fTime = 0.0f;
+        SSightingMarker* pNext = nullptr;
+    };
+    // A sighting report of a group: its marker moves, or a new one is made.
+    void AddSighting(const struct AIBaseSightingReport* report);
+    SSightingMarker* FindSighting(int32_t id) const;
+    const SSightingMarker* GetFirstSighting() const { return m_pSightings; }
+    void RemoveSighting(int32_t id);
+
+    void SetNight(bool night);
+    bool IsNight() const { return m_bNight; }
+    // Whether it is night at a place (degrees) and time: dusk ends 20
+    // minutes after sunset, dawn begins 20 minutes before sunrise.
+    static bool IsNightAt(double longitude, double latitude, const class SDateTime& when);
+
+    void StartResupply(SUnit* supplier);
+    void EndResupply() { m_bResupplying = false; }
+    bool IsResupplying() const { return m_bResupplying; }
+    bool IsResupplyComplete() const { return m_bResupplyComplete; }
+    int32_t GetResupplyRoundsLeft() const { return m_nResupplyRounds; }
+
+    struct SReportTimer
+    {
+        float fPeriod = 0.0f;
+        float fNext = 0.0f;
+    };
+    CRadioMsg* m_pIncoming = nullptr;
+    CRadioMsg* m_pOutgoing = nullptr;
+    SReportTimer m_aReportTimers[SUB_REPORT_KINDS];
+    SSightingMarker* m_pSightings = nullptr;
+    bool m_bNight = false;
+    bool m_bNightForced = false;
+    float m_fNextDayNightCheck = 0.0f;
+    bool m_bResupplying = false;
+    bool m_bFuelFull = false;
+    bool m_bTorpedoesDone = false;
+    bool m_bResupplyComplete = false;
+    int32_t m_nResupplyRounds = 24;
+    int32_t m_nFuelTenths = 0;
+    float m_fLastFuelStep = 0.0f;
+    float m_fResupplyStart = 0.0f;
+    float m_fLastTorpedoStep = 0.0f;
+
+private:
+    void UpdateReportTimers(float now);
+    void CheckDayNight(float now);
+    void UpdateResupply(float now);
+    bool AddResupplyTorpedo();
+    void FreeRadioAndSightings();
+
+public:
     // --- end of update ---
 
     // The members, in their order.

@@ -15,6 +15,7 @@
 #include "world/SBase.h"
 #include "world/SDamageReport.h"
 #include "world/SUnit.h"
+#include "world/SUnitGroup.h"
 #include "world/SWorldEvent.h"
 #include "wwii/WWIISShell.h"
 
@@ -139,6 +140,11 @@ void CSubControl::OnWorldEvent(const SWorldEvent* event)
             RemoveTrack(subject);
         else if (CKV2World* world = World())
             world->RecordRemoval(subject);
+        break;
+    case WORLD_EVENT_DELETE_GROUP:
+        // The group's sighting marker goes with the group.
+        if (const auto* group = static_cast<const SUnitGroup*>(event->m_pPayload))
+            RemoveSighting(group->GetID());
         break;
     case WORLD_EVENT_DUD_ROLLED:
         Voice(FIRST_OFFICER, 27);

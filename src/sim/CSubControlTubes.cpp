@@ -1138,3 +1138,38 @@ void CSubControl::UpdateTubes()
     UpdateAutoSetup();
     UpdateTransfers(m_fFrameTime);
 }
+
+// ---- Resupply ----------------------------------------------------------------------------
+
+bool CSubControl::AddResupplyTorpedo()
+{
+    // The rooms first, then the deck containers: the first cell that holds
+    // fewer than it sailed with gets one more. The loadout lists a cell's
+    // count in cell order, so the n-th cell of a kind is the n-th entry of
+    // that kind.
+    SAmmoStore* stores[3] = { m_pForwardStore, m_pAftStore, m_pExternalStore };
+    for (int32_t list = 0; list < 3; ++list) {
+        SAmmoStore* store = stores[list];
+        const SStockList& initial = m_aInitialStock[list];
+        int32_t seen[SUB_MAX_STOCK + 1] = {};
+        for (int i = 0; i < CellCount(store); ++i) {
+            SAmmoStoreCell& cell = store->m_aAmmoStoreCells[i];
+            if (!HoldsTorpedoes(cell))
+                continue;
+            const int32_t kind = GetTorpedoKind(cell.m_pAmmoProto);
+            const int32_t ordinal = seen[std::clamp(kind, 0, SUB_MAX_STOCK)]++;
+            int32_t match = 0;
+            for (int32_t e = 0; e < initial.nCnt; ++e) {
+                if (initial.aEntries[e].nKind != kind || match++ != ordinal)
+                    continue;
+                if (cell.m_nCount < initial.aEntries[e].nCount) {
+                    cell.Increment();
+                    RefreshStock();
+                    return true;
+                }
+                break;
+            }
+        }
+    }
+    return false;
+}

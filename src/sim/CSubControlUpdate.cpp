@@ -161,9 +161,13 @@ void CSubControl::Update()
         CheckDepthReports();
     // 13. The seabed.
     CheckSeabed();
-    // 14. Stock and the time-compression cap.
+    // 14. Stock, the time-compression cap, day and night, the reports
+    // falling due and resupply.
     RefreshStock();
     UpdateMaxTimeCompression();
+    CheckDayNight(now);
+    UpdateReportTimers(now);
+    UpdateResupply(now);
 }
 
 void CSubControl::CheckEverySevenSeconds()
@@ -353,6 +357,8 @@ void CSubControl::CheckSurfacedReports(float now)
     }
     if (m_uHullLatch != 0 && GetHullIntegrity() > 0.0f)
         m_uHullLatch = 0;
+    if (m_bSurfaced)
+        ProcessRadioQueues();
     if (m_bSurfaced && m_pDeckGun != nullptr && m_bDeckGunManned)
         AimDeckGun();
 }

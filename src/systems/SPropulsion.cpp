@@ -71,6 +71,13 @@ SPropFuelStore::SPropFuelStore(const SPropFuelStore& source, SUnit* unit)
 {
 }
 
+void SPropFuelStore::Refuel(float share)
+{
+    if (!std::isfinite(share) || share <= 0.0f || !(m_fCapacity > 0.0f))
+        return;
+    m_fLevel = std::min(m_fCapacity, std::max(0.0f, m_fLevel) + share * m_fCapacity);
+}
+
 bool SPropFuelStore::Consume(float amount)
 {
     if (!m_pUnit || !g_pWorld)

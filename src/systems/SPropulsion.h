@@ -35,6 +35,9 @@ public:
     // overflowed. Only the player's group burns fuel, and only when the
     // world keeps fuel (or batteries) limited.
     bool Consume(float amount);
+    // One refuelling step alongside a supply ship or in port: share of the
+    // capacity taken on, up to full.
+    void Refuel(float share);
     float GetLevel() const { return m_fLevel; }
     float GetCapacity() const { return m_fCapacity; }
     float GetUsePerHour() const { return m_fUsePerHour; }

@@ -9,6 +9,7 @@
 #include "support/LogReset.h"
 #include "support/TempFolder.h"
 
+#include "ai/AITacBase.h"
 #include "engine/PLog.h"
 #include "sim/CKV2Sim.h"
 #include "sim/CKV2World.h"
@@ -21,6 +22,7 @@
 #include "world/SDamageReport.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
+#include "world/SUnitGroup.h"
 #include "world/SWorldEvent.h"
 
 #include <cmath>
@@ -218,6 +220,19 @@ TEST_F(BoatEvents, TheWayTheBoatWasLostIsTheEndRecord)
     const std::string log = Log();
     EXPECT_NE(std::string::npos, log.find(std::string(m_pShip->GetName()) + " has run aground after "));
     EXPECT_NE(std::string::npos, log.find(std::string(m_pBoat->GetName()) + " has run aground after "));
+}
+
+// A group that leaves the world takes its sighting marker with it.
+TEST_F(BoatEvents, AGroupLeavingTakesItsSightingMarker)
+{
+    SUnitGroup* group = m_pShip->GetGroup();
+    ASSERT_NE(nullptr, group);
+    AIBaseSightingReport report;
+    report.pGroup = group;
+    m_pControl->AddSighting(&report);
+    ASSERT_NE(nullptr, m_pControl->FindSighting(group->GetID()));
+    Send(WORLD_EVENT_DELETE_GROUP, nullptr, nullptr, group);
+    EXPECT_EQ(nullptr, m_pControl->FindSighting(group->GetID()));
 }
 
 // A torpedo that failed to go off is reported by the first officer.

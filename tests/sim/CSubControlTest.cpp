@@ -8,22 +8,27 @@
 #include "support/BundledMission.h"
 #include "support/TempFolder.h"
 
+#include "ai/AITacBase.h"
 #include "engine/PPath.h"
 #include "scene/RObject.h"
 #include "sim/CKV2Sim.h"
+#include "sim/CRadioMsg.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CResults.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
+#include "systems/SAmmoStore.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectSubmarine.h"
 #include "systems/SPropSeaDieselElec.h"
 #include "systems/SWeaponDirector.h"
 #include "ui/IHandler.h"
 #include "world/SContact.h"
+#include "world/SDateTime.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
+#include "world/SUnitGroup.h"
 
 #include <algorithm>
 #include <cmath>
@@ -952,4 +957,175 @@ TEST(SubControlRepairShares, SharesAndPhrasesFollowTheirTables)
         { 18, 34 }, { 19, 35 }, { 24, 40 }, { 26, 42 } };
     for (const auto& p : phrases)
         EXPECT_EQ(p[1], CSubControl::DamagePhrase(p[0])) << p[0];
+}
+
+// ---- Radio, sightings, day and night, resupply ------------------------------------------
+
+class SubControlRadio : public SubControlReports
+{
+protected:
+    void SetUp() override
+    {
+        g_radioLog.Clear();
+        SubControlReports::SetUp();
+    }
+    void TearDown() override
+    {
+        SubControlReports::TearDown();
+        g_radioLog.Clear();
+    }
+};
+
+// Reports asked for under water wait for the surface, one of each kind;
+// a timer queues its first report at once and the next a period later.
+TEST_F(SubControlRadio, ReportsWaitForTheSurfaceOneOfEachKind)
+{
+    CSubControl& boat = Boat();
+    PlaceAt(30.0f);
+    Frame(1.0f);
+    EXPECT_TRUE(boat.QueueRadioReport(CSubControl::REPORT_WEATHER));
+    EXPECT_FALSE(boat.QueueRadioReport(CSubControl::REPORT_WEATHER));
+    EXPECT_TRUE(boat.QueueRadioReport(CSubControl::REPORT_CONTACT));
+    Frame(60.0f);
+    EXPECT_EQ(2, CRadioMsg::Count(boat.GetOutgoingQueue()));
+    EXPECT_EQ(0, g_radioLog.m_nSentCnt);
+
+    PlaceAt(0.0f);
+    m_body->SetDepthHold(0.0f, false);
+    Frame(1.0f);
+    EXPECT_EQ(nullptr, boat.GetOutgoingQueue());
+    EXPECT_EQ(2u, m_messages.Values(SUB_MSG_REPORT_SENT).size());
+    ASSERT_EQ(2, g_radioLog.m_nSentCnt);
+    EXPECT_EQ(CSubControl::REPORT_WEATHER, g_radioLog.m_pSent->m_nKind);
+    EXPECT_EQ(CSubControl::REPORT_CONTACT, g_radioLog.m_pSent->m_pNext->m_nKind);
+
+    // Queued on the next frame, sent on the one after.
+    boat.SetReportTimer(CSubControl::REPORT_CONTACT, 3600.0f);
+    Frame(1.0f);
+    EXPECT_EQ(1, CRadioMsg::Count(boat.GetOutgoingQueue())) << "the first at once";
+    Frame(1.0f);
+    EXPECT_EQ(3, g_radioLog.m_nSentCnt);
+    Frame(3000.0f);
+    Frame(1.0f);
+    EXPECT_EQ(3, g_radioLog.m_nSentCnt);
+    Frame(600.0f);
+    Frame(1.0f);
+    EXPECT_EQ(4, g_radioLog.m_nSentCnt) << "the next an hour later";
+
+    auto* signal = new CRadioMsg("BdU: attack convoy", "BdU1");
+    boat.QueueIncomingRadio(signal);
+    Frame(1.0f);
+    ASSERT_EQ(1, g_radioLog.m_nReceivedCnt);
+    EXPECT_EQ(std::vector<int32_t> { static_cast<int32_t>(reinterpret_cast<intptr_t>(signal)) },
+        m_messages.Values(SUB_MSG_RADIO_DELIVERED));
+}
+
+// A sighting report of a group makes its marker with the radio operator's
+// word; a later report moves it; its removal is announced by its id.
+TEST_F(SubControlRadio, SightingMarkersFollowTheirGroups)
+{
+    CSubControl& boat = Boat();
+    SUnitGroup* convoy = m_boat->GetGroup();
+    ASSERT_NE(nullptr, convoy);
+    AIBaseSightingReport report;
+    report.fLongitude = -8.5f;
+    report.fLatitude = 46.25f;
+    report.nClass = 2;
+    report.pGroup = convoy;
+    boat.AddSighting(&report);
+    EXPECT_EQ((Voices { { 40, 31 } }), Heard());
+    report.fLongitude = -8.0f;
+    boat.AddSighting(&report);
+    EXPECT_TRUE(Heard().empty());
+    const CSubControl::SSightingMarker* marker = boat.FindSighting(convoy->GetID());
+    ASSERT_NE(nullptr, marker);
+    EXPECT_DOUBLE_EQ(-8.0, marker->dLongitude);
+    EXPECT_EQ(2, marker->nKind);
+    EXPECT_EQ(nullptr, marker->pNext);
+
+    boat.RemoveSighting(convoy->GetID() + 1000);
+    EXPECT_TRUE(m_messages.Values(SUB_MSG_SIGHTING_REMOVED).empty());
+    boat.RemoveSighting(convoy->GetID());
+    EXPECT_EQ(std::vector<int32_t> { convoy->GetID() }, m_messages.Values(SUB_MSG_SIGHTING_REMOVED));
+    EXPECT_EQ(nullptr, boat.GetFirstSighting());
+}
+
+// Night by the sun at the place and time, with twenty minutes of twilight
+// either side; beyond the polar circles the sun may not set or not rise.
+TEST(SubControlDayNight, NightFollowsTheSunWithTwilight)
+{
+    struct Case
+    {
+        double longitude, latitude;
+        int date, time;
+        bool night;
+    } cases[] = {
+        { 0.0, 70.0, 19420621, 0, false }, // midnight sun
+        { 0.0, 70.0, 19421221, 1200, true }, // polar night
+        { 0.0, 46.0, 19420621, 1200, false },
+        { 0.0, 46.0, 19420621, 100, true },
+        { 0.0, 46.0, 19421221, 1200, false },
+        { 0.0, 46.0, 19421221, 2200, true },
+    };
+    for (const Case& c : cases) {
+        SDateTime when;
+        when.m_nZone = 0;
+        when.Set(c.date, c.time);
+        EXPECT_EQ(c.night, CSubControl::IsNightAt(c.longitude, c.latitude, when))
+            << c.latitude << " " << c.date << " " << c.time;
+    }
+}
+
+// Forcing the night stops the automatic check and is announced.
+TEST_F(SubControlRadio, ForcedNightStaysAndIsAnnounced)
+{
+    CSubControl& boat = Boat();
+    boat.SetNight(true);
+    EXPECT_EQ(std::vector<int32_t> { 1 }, m_messages.Values(SUB_MSG_DAY_NIGHT));
+    Frame(3600.0f);
+    EXPECT_TRUE(boat.IsNight());
+}
+
+// Alongside: the tanks fill a step every five minutes with the tenths
+// reported, a torpedo comes over every twenty minutes up to what the boat
+// sailed with, and a supply submarine has four to give.
+TEST_F(SubControlRadio, ResupplyFillsTheTanksAndTheTorpedoRooms)
+{
+    CSubControl& boat = Boat();
+    PlaceAt(0.0f);
+    Frame(1.0f);
+    SPropFuelStore* fuel = Plant()->GetFuelStore();
+    ASSERT_NE(nullptr, fuel);
+    fuel->m_fLevel = 0.53f * fuel->GetCapacity();
+    SAmmoStore* room = boat.GetRoomStore(CSubControl::ROOM_FORWARD);
+    ASSERT_NE(nullptr, room);
+    SAmmoStoreCell* cell = nullptr;
+    for (int i = 0; i < room->GetNumAmmoStoreCells() && cell == nullptr; ++i)
+        if (room->m_aAmmoStoreCells[i].GetNumMagazines() > 1)
+            cell = &room->m_aAmmoStoreCells[i];
+    ASSERT_NE(nullptr, cell);
+    const int32_t full = cell->GetNumMagazines();
+    cell->Decrement();
+    cell->Decrement();
+
+    boat.StartResupply(nullptr);
+    EXPECT_EQ(5, boat.m_nFuelTenths);
+    std::vector<int32_t> tenths;
+    for (int step = 0; step < 12 && !boat.IsResupplyComplete(); ++step) {
+        Frame(301.0f);
+        if (tenths.empty() || tenths.back() != boat.m_nFuelTenths)
+            tenths.push_back(boat.m_nFuelTenths);
+    }
+    EXPECT_EQ((std::vector<int32_t> { 5, 6, 7, 8, 9 }), tenths);
+    EXPECT_TRUE(boat.m_bFuelFull);
+    EXPECT_EQ(full, cell->GetNumMagazines()) << "back to what the boat sailed with";
+    for (int step = 0; step < 100 && !boat.IsResupplyComplete(); ++step)
+        Frame(1201.0f);
+    EXPECT_TRUE(boat.IsResupplyComplete());
+    EXPECT_EQ(full, cell->GetNumMagazines()) << "never more than the boat sailed with";
+    boat.EndResupply();
+
+    boat.m_nResupplyRounds = 24; // as a new boat sails
+    boat.StartResupply(m_boat); // a submarine as the supplier
+    EXPECT_EQ(4, boat.GetResupplyRoundsLeft());
 }
