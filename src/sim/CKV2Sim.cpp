@@ -401,6 +401,7 @@ void CKV2Sim::DoTerminate()
     CloseModule();
     // The side panels and the tutorial outlive the stations, not the mission.
     CStation::ResetStatics();
+    RunSimEndHooks();
     delete m_pViewList;
     m_pViewList = nullptr;
     DeleteMissionObjects();

@@ -97,3 +97,27 @@ void ResetSimModules()
     for (CSimModuleCreator& creator : s_aCreators)
         creator = nullptr;
 }
+
+namespace {
+constexpr int SIM_END_HOOK_MAX = 8;
+CSimEndHook s_aEndHooks[SIM_END_HOOK_MAX] = {};
+} // namespace
+
+void RegisterSimEndHook(CSimEndHook hook)
+{
+    for (CSimEndHook& slot : s_aEndHooks) {
+        if (slot == hook)
+            return;
+        if (slot == nullptr) {
+            slot = hook;
+            return;
+        }
+    }
+}
+
+void RunSimEndHooks()
+{
+    for (CSimEndHook hook : s_aEndHooks)
+        if (hook != nullptr)
+            hook();
+}

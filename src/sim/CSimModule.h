@@ -87,3 +87,9 @@ void RegisterSimModule(int32_t id, CSimModuleCreator creator);
 CSimModuleCreator FindSimModuleCreator(int32_t id);
 // Forgets every registration (tests, a new mission in one process).
 void ResetSimModules();
+
+// What a module keeps for the whole mission (tables, images) and lets go
+// when the sim ends: its registration adds a hook the end runs once.
+typedef void (*CSimEndHook)();
+void RegisterSimEndHook(CSimEndHook hook);
+void RunSimEndHooks();

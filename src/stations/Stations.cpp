@@ -1,5 +1,6 @@
 #include "stations/Stations.h"
 
+#include "charts/CCharts.h"
 #include "engine/UNumberedProfile.h"
 #include "sim/CKV2World.h"
 #include "sim/CSimModule.h"
@@ -60,6 +61,7 @@ void RegisterStations()
     RegisterStationBlock(STATION_BLOCK_PERISCOPE, CPeriscope::SaveState, CPeriscope::LoadState);
     RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);
     RegisterStationBlock(STATION_BLOCK_BRIDGE, CBridge::SaveState, CBridge::LoadState);
+    RegisterCharts();
     // Sliding panels.
     RegisterSlidingPanel(SLIDING_PANEL_TDC, CreateSlidingTDC);
 }

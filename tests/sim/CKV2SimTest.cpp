@@ -1,6 +1,8 @@
 // ctest-resource-lock: sim-home
 #include <gtest/gtest.h>
 
+#include "engine/TPtrMgr.h"
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -82,6 +84,9 @@ protected:
     void OpenDisplay(int32_t width = 800, int32_t height = 600)
     {
         g_pEngine = new BNullEngine(width, height, 32, false, port::NullRenderDefaultCaps());
+        // The stations' pictures are shared images, as the program shares them.
+        if (g_pPtrMgr == nullptr)
+            g_pPtrMgr = new TPtrMgr(4096);
         m_pSim->m_nScreenWidth = width;
         m_pSim->m_nScreenHeight = height;
     }
