@@ -57,11 +57,11 @@ void RegisterStations()
     RegisterSimModule(MODULE_UZO, CUZO::CreateModule);
     RegisterSimModule(MODULE_BRIDGE, CBridge::CreateModule);
     RegisterSimModule(MODULE_VESSEL_ID, CVesselID::CreateModule);
+    RegisterCharts();
     // Their blocks of saved games.
     RegisterStationBlock(STATION_BLOCK_PERISCOPE, CPeriscope::SaveState, CPeriscope::LoadState);
     RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);
     RegisterStationBlock(STATION_BLOCK_BRIDGE, CBridge::SaveState, CBridge::LoadState);
-    RegisterCharts();
     // Sliding panels.
     RegisterSlidingPanel(SLIDING_PANEL_TDC, CreateSlidingTDC);
 }
