@@ -19,13 +19,6 @@ constexpr int32_t TAB_FIRST = 204;
 constexpr int32_t TAB_TDC = 205;
 constexpr int32_t TAB_LAST = 207;
 constexpr int32_t MSG_OPEN_PANEL = 3201;
-// The view panel's camera buttons and the messages they send.
-constexpr int32_t VIEW_BUTTON_STEER = 604;
-constexpr int32_t VIEW_BUTTON_BOW = 605;
-constexpr int32_t VIEW_BUTTON_TORPEDO = 606;
-constexpr int32_t MSG_STEER_TO_VIEW = 3204;
-constexpr int32_t MSG_VIEW_TO_BOW = 3205;
-constexpr int32_t MSG_FOLLOW_TORPEDO = 3207;
 // The text of the tutorial stand-in that names its page.
 constexpr int32_t TUTORIAL_TEXT_ID = 1;
 
@@ -134,42 +127,6 @@ void CSlidingPanel::CreateCustomControl(UNumberedProfile& profile, const char* s
         return;
     if (CStationControlCreator creator = FindStationControl(className))
         creator(this, profile, section, location, id);
-}
-
-CSlidingView::CSlidingView()
-    : IDialog("SLView.dsf")
-{
-}
-
-CSlidingView::~CSlidingView() = default;
-
-bool CSlidingView::IsHeldOpen() const
-{
-    IControl* hold = FindControl(VIEW_PANEL_HOLD_CONTROL);
-    return hold != nullptr && hold->GetState() != 0;
-}
-
-void CSlidingView::SetModule(int32_t module)
-{
-    m_nModule = module;
-}
-
-void CSlidingView::DoControlActuate(int32_t controlId)
-{
-    switch (controlId) {
-    case VIEW_BUTTON_STEER:
-        PostToTop(this, MSG_STEER_TO_VIEW, 0);
-        break;
-    case VIEW_BUTTON_BOW:
-        PostToTop(this, MSG_VIEW_TO_BOW, 0);
-        break;
-    case VIEW_BUTTON_TORPEDO:
-        PostToTop(this, MSG_FOLLOW_TORPEDO, 0);
-        break;
-    default:
-        IDialog::DoControlActuate(controlId);
-        break;
-    }
 }
 
 CTutorial::CTutorial()

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "sim/CSlidingView.h"
 #include "ui/IDialog.h"
 
 // The base of the side panels that slide out from the right screen edge
@@ -45,28 +46,6 @@ public:
 
 private:
     static bool c_bPanelOpen;
-};
-
-// The sliding view panel on the left screen edge (layout "SLView.dsf"):
-// held open while its hold button (603) is on; its lock button (608) locks
-// the view on the boat's target. Its camera buttons send the station 3204
-// (steer to the view), 3205 (view to the bow) and 3207 (follow the torpedo).
-//
-// Until the panel's camera buttons are fitted, these three and the two
-// state buttons are all it has.
-class CSlidingView : public IDialog
-{
-public:
-    CSlidingView();
-    ~CSlidingView() override;
-
-    void DoControlActuate(int32_t controlId) override;
-    // The module the application selected; the panel enables its camera
-    // buttons by it.
-    void SetModule(int32_t module);
-    bool IsHeldOpen() const;
-
-    int32_t m_nModule = -1;
 };
 
 // The tutorial pop-up of the training missions ("Tutorial.DSF"): shows the

@@ -202,7 +202,7 @@ void CStation::UpdateSlidingPanels(const UPoint& cursor)
         if (step != 0)
             ShowSlidingPanel(step > 0);
     }
-    if (s_state.view != nullptr && !s_state.view->IsHeldOpen()) {
+    if (s_state.view != nullptr && !s_state.view->IsOpen()) {
         const int step = HoverStep(
             s_state.view->m_bVisible, s_state.viewRect, s_state.viewStrip, s_state.viewTimer, cursor, now);
         if (step != 0)
@@ -234,6 +234,7 @@ void CStation::ResetStatics()
     }
     s_state = PanelState();
     CSlidingPanel::ResetStatics();
+    CSlidingView::ResetStatics();
     c_bBoatSubmerged = false;
     c_uLastRadioVoice = 0;
 }

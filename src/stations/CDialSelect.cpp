@@ -58,6 +58,13 @@ CDialSense::CDialSense(const UPoint& centre, float radius, int32_t priority, ICo
 
 CDialSense::~CDialSense() = default;
 
+void CDialSense::Offset(const UPoint& delta)
+{
+    IOverlay::Offset(delta);
+    m_ptCentre.x += delta.x;
+    m_ptCentre.y += delta.y;
+}
+
 bool CDialSense::HitTest(const UPoint& pt)
 {
     if (!m_rBounds.Contains(pt))
@@ -170,6 +177,8 @@ CDialSelect::CDialSelect(UProfile& profile, const char* section, bool shown)
         if (g_pCmpsitr != nullptr)
             g_pCmpsitr->AddOverlay(overlay);
     }
+    // Presses come in the coordinates of the layer the dial landed in.
+    m_ptCentre = m_pSense->m_ptCentre;
     Show(shown);
 }
 

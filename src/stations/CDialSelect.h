@@ -20,6 +20,9 @@ public:
     ~CDialSense() override;
 
     bool HitTest(const UPoint& pt) override;
+    // The centre goes with the bounds (a window's layer takes its overlays
+    // to the window's own coordinates).
+    void Offset(const UPoint& delta) override;
 
     UPoint m_ptCentre;
     float m_fRadius2 = 0.0f;

@@ -9,7 +9,9 @@
 #include "stations/CBridge.h"
 #include "stations/CDialSelect.h"
 #include "stations/CDiveBubble.h"
+#include "stations/CNavigation.h"
 #include "stations/CPeriscope.h"
+#include "stations/CSlidingNav.h"
 #include "stations/CSlidingTDC.h"
 #include "stations/CTorpedo.h"
 #include "stations/CTorpedoLoad.h"
@@ -51,6 +53,7 @@ void RegisterStations()
     RegisterStationControl("DIALSELECT", MakeDialSelect);
     RegisterStationControl("DIVEBUBBLE", MakeDiveBubble);
     // Station modules.
+    RegisterSimModule(MODULE_NAVIGATION, CreateNavigation);
     RegisterSimModule(MODULE_TORPEDO, CreateTorpedoStation);
     RegisterSimModule(MODULE_TORPEDO_LOAD, CreateTorpedoLoadStation);
     RegisterSimModule(MODULE_PERISCOPE, CPeriscope::CreateModule);
@@ -63,5 +66,6 @@ void RegisterStations()
     RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);
     RegisterStationBlock(STATION_BLOCK_BRIDGE, CBridge::SaveState, CBridge::LoadState);
     // Sliding panels.
+    RegisterSlidingPanel(SLIDING_PANEL_NAV, CreateSlidingNav);
     RegisterSlidingPanel(SLIDING_PANEL_TDC, CreateSlidingTDC);
 }

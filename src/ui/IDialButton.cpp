@@ -123,6 +123,10 @@ IDialButton::IDialButton(UProfile& profile, const char* section, bool shown)
         g_pCmpsitr->AddOverlay(shows);
     if (m_pNeedle != nullptr)
         DoStateChange(0);
+    // A window's layer takes its overlays to the window's coordinates; the
+    // presses come in those, so the centre goes with them.
+    m_ptCenter.x += m_pHit->m_rBounds.left - bounds.left;
+    m_ptCenter.y += m_pHit->m_rBounds.top - bounds.top;
     if (shown)
         Show(true);
 }

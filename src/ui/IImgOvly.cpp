@@ -528,6 +528,13 @@ void IRotImage::Draw(const URect& clip)
     g_pEngine->SetMagFilter(false, 0);
 }
 
+void IRotImage::Offset(const UPoint& delta)
+{
+    IOverlay::Offset(delta);
+    m_afCentre[0] += static_cast<float>(delta.x);
+    m_afCentre[1] += static_cast<float>(delta.y);
+}
+
 bool IRotImage::HitTest(const UPoint& pt)
 {
     if (!m_spImage || !m_rBounds.Contains(pt))

@@ -108,6 +108,9 @@ public:
     ~IRotImage() override;
 
     void Draw(const URect& clip) override;
+    // Moves the point it turns about with its bounds (a window's layer
+    // takes its overlays to the window's own coordinates).
+    void Offset(const UPoint& delta) override;
     bool HitTest(const UPoint& pt) override;
 
     TPtr<BImage> m_spImage;

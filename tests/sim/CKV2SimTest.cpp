@@ -89,6 +89,8 @@ protected:
             g_pPtrMgr = new TPtrMgr(4096);
         m_pSim->m_nScreenWidth = width;
         m_pSim->m_nScreenHeight = height;
+        // As the program's display has it: the stations' pictures are shared.
+        m_pSim->CreatePtrMgr();
     }
     std::string LogText() const { return TempFolder::Read(m_state / "kelvane/Sim/OrvexLog.txt"); }
 
