@@ -268,6 +268,15 @@ TEST_F(NavigationStation, SpeedMessagesMoveTheTelegraphToItsPosition)
     EXPECT_EQ(State(15), 0);
     m_station->DoMessage(0, 3302, 123, 0);
     EXPECT_EQ(State(12), 123);
+    // The night light puts the red panel up, the day the panel of the layout.
+    BImage* day = m_station->m_spBackgroundImage.Get();
+    ASSERT_NE(day, nullptr);
+    m_station->DoMessage(0, 3319, 1, 0);
+    BImage* night = m_station->m_spBackgroundImage.Get();
+    EXPECT_NE(night, nullptr);
+    EXPECT_NE(night, day);
+    m_station->DoMessage(0, 3319, 0, 0);
+    EXPECT_NE(m_station->m_spBackgroundImage.Get(), night);
 }
 
 TEST_F(NavigationStation, DieselSwitchesWorkOnlySurfacedOrSnorkelling)
