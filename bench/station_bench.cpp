@@ -1,0 +1,249 @@
+// Frame time of the look-out stations on the real device at 1024 x 768 with
+// the convoy in view (goal 30 fps), and of the identification book, a 2D
+// screen (goal 60 fps): each frame the convoy steams on, the station does
+// its work, the 3D view is drawn (for the UZO its binocular and model passes
+// too) and the interface over it.
+//
+//     xvfb-run -a -s "-screen 0 1280x1024x24" build/station_bench
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine/PClock.h"
+#include "engine/PLog.h"
+#include "engine/PPath.h"
+#include "engine/TPtrMgr.h"
+#include "engine/UObjectRegistry.h"
+#include "engine/UObjectStore.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
+#include "scene/RCamera.h"
+#include "scene/RMaterialLibrary.h"
+#include "scene/RNode.h"
+#include "scene/RScene.h"
+#include "scene/RShipObject.h"
+#include "scene/RViewport.h"
+#include "sim/CSoundCtl.h"
+#include "sim/CStation.h"
+#include "sim/CSubControl.h"
+#include "sim/CViewList.h"
+#include "stations/CBridge.h"
+#include "stations/CPeriscope.h"
+#include "stations/CUZO.h"
+#include "stations/CVesselID.h"
+#include "support/ConvoyScene.h"
+#include "support/EnvironmentScene.h"
+#include "ui/ICmpsitr.h"
+#include "world/SContact.h"
+#include "world/SPlot.h"
+
+namespace {
+
+constexpr int32_t W = 1024;
+constexpr int32_t H = 768;
+
+enum Kind { PERISCOPE, BRIDGE, UZO, BOOK };
+
+struct Tables
+{
+    Tables()
+    {
+        g_bLogEnabled = false;
+        g_pPtrMgr = &ptrs;
+        g_pObjectRegistry = &registry;
+        g_pObjectStore = &store;
+    }
+    TPtrMgr ptrs { 4096 };
+    UObjectRegistry registry;
+    UObjectStore store;
+};
+Tables& Shared()
+{
+    static Tables t;
+    return t;
+}
+
+// The convoy 900 m ahead and the player's Type VIIC, its boat control and
+// sound control, the interface and the stepped clock.
+struct Battle
+{
+    explicit Battle(float depth)
+    {
+        kvtest::SkyState noon;
+        noon.sunElevation = 50.0f;
+        noon.sunBearing = 160.0f;
+        view.SetSky(noon);
+        view.Build();
+        kvtest::ConvoyOptions options;
+        options.ships = 8;
+        options.burning = 0;
+        options.firstRow = 900.0f;
+        convoy.reset(new kvtest::ConvoyScene(view, options));
+        boat = MakeTestUnit(UNIT_CAT_SUBMARINE, 50, "U-boat");
+        boat->SetHumanControlled(true);
+        convoy->World().AddUnit(boat);
+        boat->AddSystem(new SPlot(boat));
+        boat->SetOwnPlot(true);
+        PPath models;
+        models.Set(KV_GAME_DIR "/Sim/Models", nullptr);
+        model = RNode::LoadModel(models, "TypeVIIC", library, nullptr);
+        if (model)
+            hull = model->CreateObject(library, 0);
+        if (hull == nullptr)
+            hull = new RObject(ROBJ_TRANSFORM);
+        hull->SetPosition(RVector3(30.0f, -depth, -40.0f));
+        hull->UpdateTransform(true);
+        boat->GetPhysicsObject()->SetRenderObject(hull);
+        boat->GetPhysicsObject()->SetLocalPosition(RVector3(30.0f, -depth, -40.0f));
+        view.Scene().AddObject(hull);
+        for (RShipObject* ship : convoy->Ships()) {
+            SContact* contact = boat->GetPlot()->AddContact(ship->GetUnit());
+            contact->m_uFlags |= CONTACT_VISUAL | CONTACT_RANGE;
+            contacts.push_back(contact);
+        }
+        g_pSoundCtl = new CSoundCtl;
+        g_pSubControl = new CSubControl(boat, &view.Scene());
+        g_pSubControl->m_fPeriHeight = 5.9f;
+        g_pSubControl->m_bPeriAbove = true;
+        g_pSubControl->m_vEyePos = RVector3(0.0f, g_pSubControl->m_fPeriBase + 5.9f, 0.0f);
+        passes.Add(&view.Viewport(), &view.Scene(), &view.Camera(), 0);
+    }
+    ~Battle()
+    {
+        delete g_pSubControl;
+        g_pSubControl = nullptr;
+        delete g_pSoundCtl;
+        g_pSoundCtl = nullptr;
+        view.Scene().RemoveObject(hull);
+        boat->GetPhysicsObject()->SetRenderObject(nullptr);
+        delete hull;
+    }
+    float BearingToLeader() const
+    {
+        return GetVectorHeading(convoy->Ships()[0]->GetWorldPosition() - hull->GetWorldPosition());
+    }
+    void Frame(CStation& station, bool world)
+    {
+        convoy->Step(1.0f / 30.0f);
+        convoy->World().m_fLastRealTime += 1.0f / 30.0f;
+        for (SContact* c : contacts)
+            c->m_fLastVisual = convoy->World().GetTime();
+        station.DoMessage(0, 1004, 0, 0);
+        station.DoUpdate();
+        if (world) {
+            view.Scene().Update(1.0f / 30.0f);
+            view.Env().Update(&view.Camera());
+            view.Env().RenderReflection(&view.Camera());
+        }
+        g_pEngine->BeginFrame(nullptr);
+        if (world)
+            passes.Draw();
+        g_pCmpsitr->DrawForeground();
+        g_pEngine->EndFrame();
+    }
+
+    kvtest::EnvironmentScene view { W, H };
+    std::unique_ptr<kvtest::ConvoyScene> convoy;
+    SUnit* boat = nullptr;
+    RObject* hull = nullptr;
+    TPtr<RNode> model;
+    TPtr<RMaterialLibrary> library;
+    std::vector<SContact*> contacts;
+    CViewList passes;
+};
+
+void StationFrames(benchmark::State& state)
+{
+    Shared();
+    if (!port::CreateMainWindow("station_bench", W, H, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto* engine = new BD3DEngine(W, H, 32, true, false);
+    if (!engine->m_bReady) {
+        delete engine;
+        port::DestroyMainWindow();
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    engine->SetBatchFlag(false);
+    g_pEngine = engine;
+    RegisterSceneRecords();
+    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
+    g_nStdFont = engine->LoadFont("StdFont");
+    PClock clock;
+    PClock::SetStepped(true);
+    PClock::Step(100.0);
+    g_pClock = &clock;
+    const PPath savedHome = g_pathHome;
+    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
+    g_pCmpsitr = new ICmpsitr;
+    g_pTopHandler = g_pCmpsitr;
+    CStation::ResetStatics();
+    {
+        const Kind kind = static_cast<Kind>(state.range(0));
+        Battle battle(kind == PERISCOPE ? 12.0f : 0.0f);
+        CStation* station = nullptr;
+        RScene* scene = &battle.view.Scene();
+        RViewport* viewport = &battle.view.Viewport();
+        RCamera* camera = &battle.view.Camera();
+        switch (kind) {
+        case PERISCOPE:
+            CPeriscope::c_fHeading = battle.BearingToLeader();
+            station = new CPeriscope(scene, viewport, camera);
+            break;
+        case BRIDGE:
+            CBridge::c_fHeading = battle.BearingToLeader();
+            station = new CBridge(scene, viewport, camera);
+            break;
+        case UZO: {
+            CUZO::c_fHeading = battle.BearingToLeader();
+            auto* uzo = new CUZO(scene, viewport, camera);
+            uzo->m_pViewList = &battle.passes;
+            station = uzo;
+            break;
+        }
+        case BOOK:
+            station = new CVesselID(scene, viewport, camera);
+            break;
+        }
+        station->m_bNoSlidingPanels = true;
+        if (station->Create(nullptr)) {
+            for (auto _ : state)
+                battle.Frame(*station, kind != BOOK);
+            station->Close();
+        } else {
+            state.SkipWithError("the station did not open");
+        }
+        delete station;
+        state.counters["fps"]
+            = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    CPeriscope::ResetStatics();
+    CBridge::ResetStatics();
+    CUZO::ResetStatics();
+    RObject::c_fLODScale = 1.0f;
+    CStation::ResetStatics();
+    delete g_pCmpsitr;
+    g_pCmpsitr = nullptr;
+    g_pTopHandler = nullptr;
+    g_pathHome = savedHome;
+    g_pClock = nullptr;
+    PClock::SetStepped(false);
+    RMaterialLibrary::ReleaseDefaultMaterial();
+    g_pEngine = nullptr;
+    delete engine;
+    port::DestroyMainWindow();
+}
+BENCHMARK(StationFrames)
+    ->ArgName("periscope0_bridge1_uzo2_book3")
+    ->Arg(PERISCOPE)
+    ->Arg(BRIDGE)
+    ->Arg(UZO)
+    ->Arg(BOOK)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+
+} // namespace
