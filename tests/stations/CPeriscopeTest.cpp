@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "stations/CDiveBubble.h"
 #include "stations/CLookout.h"
 #include "stations/CPeriscope.h"
 #include "support/ExpectFatal.h"
 #include "support/LookoutFixture.h"
 #include "support/StateBlockFiles.h"
 #include "ui/IButton.h"
+#include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
 #include "ui/IDialStrip.h"
 #include "ui/ITxtOvly.h"
@@ -311,6 +313,24 @@ TEST_F(PeriscopeTest, TheHeightMarkAndTargetMarkingFollowTheHead)
     g_pSubControl->m_bPeriAbove = false;
     scope.DoUpdate();
     EXPECT_FALSE(scope.m_bTargetMarker) << "a head under water marks nothing";
+}
+
+TEST_F(PeriscopeTest, TheDepthGaugeFillsOverEighteenMetresAndNoFurther)
+{
+    CPeriscope& scope = OpenPeriscope();
+    auto* gauge = dynamic_cast<CDiveBubble*>(scope.m_pDepthGauge);
+    ASSERT_NE(gauge, nullptr) << "the layout's gauge is the periscope's";
+    EXPECT_EQ(gauge->m_nMode, DIVE_BUBBLE_MODE_THERMOMETER);
+    const float draught = g_pSubControl->GetDraught();
+    struct Case
+    {
+        float depth, value;
+    } const cases[] = { { 9.0f, 0.5f }, { 18.0f, 1.0f }, { 40.0f, 1.0f }, { -3.0f, 0.0f } };
+    for (const Case& c : cases) {
+        m_pPlayer->GetPhysicsObject()->SetLocalPosition(RVector3(0.0f, -(c.depth - draught), 0.0f));
+        scope.DoUpdate();
+        EXPECT_NEAR(gauge->m_fValue, c.value, 1e-5f) << c.depth;
+    }
 }
 
 TEST_F(PeriscopeTest, TheViewLockTurnsOverOnlyWithATarget)

@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "engine/PClock.h"
+#include "engine/PKeyboard.h"
+#include "engine/PMouse.h"
 #include "engine/PPath.h"
+#include "port/Input.h"
+#include "port/Window.h"
 #include "scene/RCamera.h"
 #include "scene/RNode.h"
 #include "scene/RScene.h"
@@ -32,6 +36,8 @@
 #include "ui/IMultiImage.h"
 #include "world/SContact.h"
 #include "world/SPlot.h"
+#include "wwii/WWIISDirectorTorpedo.h"
+#include "wwii/WWIISDirectorTurret.h"
 
 namespace {
 
@@ -127,6 +133,10 @@ protected:
             contact->m_uFlags |= CONTACT_VISUAL | CONTACT_RANGE;
             w.contacts.push_back(contact);
         }
+        // The directors a boat cannot fight without: with them it takes
+        // orders.
+        w.boat->AddSystem(new WWIISDirectorTurret(43, w.boat, 3));
+        w.boat->AddSystem(new WWIISDirectorTorpedo(43, w.boat, 6));
         g_pSubControl = new CSubControl(w.boat, &w.view.Scene());
     }
     void Unbuild(World& w)
@@ -143,10 +153,11 @@ protected:
 
     // One frame as the sim draws it: the world and the station's work, the
     // 3D view, then the interface over it.
-    void Frame(World& w, CStation& station, std::vector<uint8_t>& bgra, CViewList* passes = nullptr)
+    void Frame(World& w, CStation& station, std::vector<uint8_t>& bgra, CViewList* passes = nullptr,
+        float seconds = 1.0f / 30.0f)
     {
-        w.convoy->Step(1.0f / 30.0f);
-        w.convoy->World().m_fLastRealTime += 1.0f / 30.0f;
+        w.convoy->Step(seconds);
+        w.convoy->World().m_fLastRealTime += seconds;
         for (SContact* c : w.contacts)
             c->m_fLastVisual = w.convoy->World().GetTime();
         station.DoMessage(0, 1004, 0, 0);
@@ -194,11 +205,14 @@ TEST_F(LookoutPictures, PeriscopeOnTheLeadingSteamer)
     World w;
     Build(w, 12.0f);
     ASSERT_FALSE(HasFatalFailure());
-    // Raised, the head above water (this boat takes no orders: it lacks
-    // its directors).
+    // At periscope depth with the periscope up: the head 3 m out of the
+    // water.
+    const float keel = g_pSubControl->m_fPeriBase + 2.9f;
+    w.boat->GetPhysicsObject()->SetLocalPosition(
+        RVector3(30.0f, -(keel - g_pSubControl->GetDraught()), -40.0f));
+    w.hull->SetPosition(w.boat->GetPhysicsObject()->GetLocalPosition());
+    w.hull->UpdateTransform(true);
     g_pSubControl->m_fPeriHeight = 5.9f;
-    g_pSubControl->m_bPeriAbove = true;
-    g_pSubControl->m_vEyePos = RVector3(0.0f, g_pSubControl->m_fPeriBase + 5.9f, 0.0f);
     CPeriscope::c_fHeading = BearingTo(w, 0);
     auto* scope = new CPeriscope(&w.view.Scene(), &w.view.Viewport(), &w.view.Camera());
     ASSERT_TRUE(scope->Create(nullptr));
@@ -252,6 +266,132 @@ TEST_F(LookoutPictures, BridgeWithAndWithoutBinoculars)
     EXPECT_GT(Count(glasses, 0, 0, 60, 60, false), 3000);
     bridge->Close();
     delete bridge;
+    Unbuild(w);
+}
+
+// The player's hands: keys and mouse buttons go into the port's input queue
+// as the window system hands them over, and the keyboard and mouse take
+// them to the station as the main loop's polls do.
+class PlayerHands
+{
+public:
+    PlayerHands()
+    {
+        port::InputReset();
+        port::InputFeedFocus(true);
+        g_pDirectInput = port::InputCreateSystem();
+        m_ready = m_keyboard.Initialize() && m_mouse.Initialize()
+            && port::InputAcquire(m_mouse.m_pDevice) == port::kInputOk;
+        g_pMouse = &m_mouse;
+        // The compositor follows the pointer and finds what it is over.
+        ICmpsitr::EnableCursor(true);
+    }
+    ~PlayerHands()
+    {
+        ICmpsitr::EnableCursor(false);
+        g_pMouse = nullptr;
+        m_keyboard.m_pDevice = nullptr;
+        port::InputReleaseSystem(g_pDirectInput);
+        g_pDirectInput = nullptr;
+        port::InputReset();
+    }
+    void Key(uint32_t scanCode, bool down)
+    {
+        port::InputFeedKey(scanCode, down);
+        Deliver();
+    }
+    void Click(int32_t x, int32_t y)
+    {
+        port::InputFeedMouseMotion(x - m_x, y - m_y, x, y);
+        m_x = x;
+        m_y = y;
+        port::InputFeedMouseButton(0, true, x, y);
+        Deliver();
+        port::InputFeedMouseButton(0, false, x, y);
+        Deliver();
+    }
+
+private:
+    void Deliver()
+    {
+        m_time += 100;
+        m_keyboard.PollAt(m_time);
+        m_mouse.Poll();
+    }
+    PKeyboard m_keyboard;
+    PMouse m_mouse;
+    uint32_t m_time = 100000;
+    int32_t m_x = 0;
+    int32_t m_y = 0;
+
+public:
+    bool m_ready = false;
+};
+
+TEST_F(LookoutPictures, RaiseTheScopeTrainOntoASteamerMarkAndLockIt)
+{
+    World w;
+    Build(w, 0.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(g_pSubControl->GetMissingPart(), nullptr);
+    // At periscope depth with the periscope down: the head is 2 m under.
+    const float keel = g_pSubControl->m_fPeriBase + 2.0f;
+    w.boat->GetPhysicsObject()->SetLocalPosition(
+        RVector3(30.0f, -(keel - g_pSubControl->GetDraught()), -40.0f));
+    w.hull->SetPosition(w.boat->GetPhysicsObject()->GetLocalPosition());
+    w.hull->UpdateTransform(true);
+    // Trained 40 degrees off the steamer.
+    const float steamer = BearingTo(w, 1);
+    CPeriscope::c_fHeading = steamer - 0.7f;
+    // The station over the compositor, which finds what a click is on (the
+    // convoy's scene keeps its own handler for the effects' notices).
+    IHandler* notices = g_pTopHandler;
+    g_pTopHandler = g_pCmpsitr;
+    auto* scope = new CPeriscope(&w.view.Scene(), &w.view.Viewport(), &w.view.Camera());
+    ASSERT_TRUE(scope->Create(nullptr));
+    PlayerHands hands;
+    ASSERT_TRUE(hands.m_ready);
+    std::vector<uint8_t> frame;
+    Frame(w, *scope, frame);
+    EXPECT_FALSE(g_pSubControl->IsPeriscopeAbove());
+
+    // The hoist lever: one click raises.
+    hands.Click(70, 360);
+    EXPECT_EQ(scope->FindControl(27)->GetState(), 1);
+    for (int i = 0; i < 40 && !g_pSubControl->IsPeriscopeAbove(); ++i)
+        Frame(w, *scope, frame, nullptr, 0.25f);
+    ASSERT_TRUE(g_pSubControl->IsPeriscopeAbove()) << g_pSubControl->GetPeriscopeHeight();
+    EXPECT_TRUE(scope->m_bTargetMarker);
+
+    // Train right until the steamer is in the middle of the view.
+    hands.Key(205, true);
+    float off = 1.0f;
+    for (int i = 0; i < 200; ++i) {
+        Frame(w, *scope, frame);
+        off = std::remainder(scope->m_fYaw - steamer, 6.2831855f);
+        if (std::fabs(off) < 0.01f)
+            break;
+    }
+    hands.Key(205, false);
+    EXPECT_LT(std::fabs(off), 0.02f);
+    EXPECT_EQ(scope->m_fYawRate, 0.0f);
+    for (int i = 0; i < 3; ++i)
+        Frame(w, *scope, frame);
+    ASSERT_NE(scope->m_pTarget, nullptr) << "the steamer is marked";
+    EXPECT_EQ(scope->m_pTarget, w.contacts[1]);
+    EXPECT_EQ(g_pSubControl->GetTdcTarget(), w.contacts[1]);
+
+    // Lock the view on it.
+    hands.Click(924, 628);
+    IDialog* panel = CStation::GetViewPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->FindControl(VIEW_PANEL_LOCK_CONTROL)->GetState(), 1);
+    Frame(w, *scope, frame);
+    KeepPicture("Periscope_marked_locked_1024.png", frame);
+    scope->Close();
+    delete scope;
+    CStation::ResetStatics();
+    g_pTopHandler = notices;
     Unbuild(w);
 }
 
