@@ -130,6 +130,8 @@ bool CTorpedo::DoCreateInterface()
                 overlay->SetImage(m_spTubePicture.Get());
         }
 
+        // Here overlay 111 is the tube plate, not a night filter.
+        ShowOverlay(ID_TUBE_PICTURE, true);
         FindMembers();
         m_Timers.SetTemplate(m_pTimer);
         m_pAuto->SetStateQuietly(CTdcShared::IsAutomatic() ? 0 : 1);

@@ -11,11 +11,16 @@
 #include "stations/CSlidingTDC.h"
 #include "stations/CTorpedo.h"
 #include "support/TorpedoStations.h"
+#include "systems/SProjectile.h"
 #include "systems/SSystem.h"
 #include "systems/SWeapon.h"
 #include "ui/IClickMenu.h"
 #include "ui/IControl.h"
 #include "ui/IImgOvly.h"
+#include "world/SContact.h"
+#include "world/SGeoPosition.h"
+#include "world/SObject.h"
+#include "world/SPlot.h"
 
 namespace {
 
@@ -267,6 +272,71 @@ TEST_F(TorpedoDirector, ReopenedStationKeepsItsViewAndInputs)
     EXPECT_EQ(80.0f, reopened->m_fDistance);
     ASSERT_TRUE(reopened->Create(nullptr));
     EXPECT_EQ(-100, reopened->m_pTargetHeading->GetState());
+}
+
+} // namespace
+
+namespace {
+
+class TorpedoAttack : public TorpedoDirector
+{
+protected:
+    TorpedoAttack() { m_bScreens = false; }
+};
+
+// The automatic solution at work: the steamer marked and locked, the
+// director follows her and a press of FIRE sends a torpedo that closes
+// her, its timer hand on the dial.
+TEST_F(TorpedoAttack, AutomaticSolutionFiresAtASteamer)
+{
+    SUnit* steamer = nullptr;
+    for (int i = 0; i < m_world->GetUnitCount() && steamer == nullptr; ++i)
+        if (m_world->GetUnit(i)->GetType() == UNIT_TYPE_MERCHANT && m_world->GetUnit(i)->GetPhysicsObject())
+            steamer = m_world->GetUnit(i);
+    ASSERT_NE(nullptr, steamer);
+    SObject* body = m_boat->GetPhysicsObject();
+    const RVector3 at = steamer->GetPhysicsObject()->GetLocalPosition();
+    body->SetLocalPosition(RVector3(at.x + 1500.0f, 0.0f, at.z));
+    body->SetFlags(OBJ_FLAG_SURFACED);
+    SContact* contact = m_boat->GetPlot()->AddContact(steamer);
+    ASSERT_NE(nullptr, contact);
+    contact->m_uFlags |= CONTACT_VISUAL | CONTACT_RANGE | CONTACT_TYPE_KNOWN;
+    contact->m_fPositionConfidence = 1.0f;
+    Boat().SetTdcTarget(contact);
+    Boat().SetAutoTrack(true);
+    kvtest::RunWorld(*m_world, 2.0f, 1);
+
+    CTorpedo& tdc = Station();
+    tdc.DoUpdate();
+    // About 1500 m on the range dial, 0.0005093189 rad a metre.
+    EXPECT_NEAR(CTdcShared::AngleToDial(1500.0f * CTdcShared::RANGE_PER_METRE), tdc.m_pRange->GetState(), 2);
+    int32_t tube = 0;
+    if (!Boat().IsWithinGyroLimit(tube))
+        tube = Boat().GetFirstAftTube();
+    ASSERT_TRUE(Boat().IsWithinGyroLimit(tube));
+    tdc.m_pTubeSelect->SetStateQuietly(tube);
+    tdc.DoControlActuate(CTorpedo::ID_TUBE_SELECT);
+    EXPECT_EQ(tube, Boat().GetSelectedTube());
+
+    tdc.DoControlActuate(CTorpedo::ID_FIRE);
+    SProjectile* torpedo = Boat().GetTubeWeapon(tube)->GetLastProjectile();
+    ASSERT_NE(nullptr, torpedo) << "the tube fired";
+    Boat().RebuildTracks();
+    IHandler::DispatchMessages();
+    ASSERT_EQ(1, tdc.m_Timers.GetCount());
+    SUnit* run = torpedo->GetOrdnanceUnit();
+    ASSERT_NE(nullptr, run);
+    auto gap = [&] {
+        double range = 0.0, bearing = 0.0;
+        run->GetPhysicsObject()->GetGeoPosition(true).GetRangeAndBearing2D(
+            steamer->GetPhysicsObject()->GetGeoPosition(true), &range, &bearing);
+        return range;
+    };
+    kvtest::RunWorld(*m_world, 2.0f, 1);
+    const double early = gap();
+    kvtest::RunWorld(*m_world, 20.0f, 1);
+    IHandler::DispatchMessages();
+    EXPECT_LT(gap(), early - 200.0) << "the torpedo runs at the steamer";
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "support/BundledMission.h"
 #include "support/TempFolder.h"
 #include "support/UiScene.h"
+#include "ui/ICmpsitr.h"
 #include "world/SUnit.h"
 
 namespace kvtest {
@@ -48,7 +49,15 @@ protected:
         // The models load on the headless engine; the screens draw on the
         // recording one at 1024 x 768.
         m_pModelEngine = g_pEngine;
-        m_ui = std::make_unique<UiScene>(1024, 768);
+        if (m_bScreens) {
+            m_ui = std::make_unique<UiScene>(1024, 768);
+        } else {
+            // One engine for the world and the screens (at its 640 x 480):
+            // what the world draws outlives nothing it needs.
+            g_pClock = &m_clock;
+            g_pCmpsitr = new ICmpsitr;
+            g_pTopHandler = g_pCmpsitr;
+        }
         m_boat = m_world->GetPlayerUnit();
         ASSERT_NE(nullptr, m_boat);
         ASSERT_EQ(std::string("Type VIIC"), m_boat->m_szClass);
@@ -72,7 +81,14 @@ protected:
         delete g_pSubControl;
         g_pSubControl = nullptr;
         g_pSoundCtl = nullptr;
-        m_ui.reset();
+        if (m_ui != nullptr) {
+            m_ui.reset();
+        } else {
+            delete g_pCmpsitr;
+            g_pCmpsitr = nullptr;
+            g_pTopHandler = nullptr;
+            g_pClock = nullptr;
+        }
         g_pEngine = m_pModelEngine;
         if (m_world != nullptr)
             ReleaseMission(m_world);
@@ -111,6 +127,10 @@ protected:
     StagedHome m_home;
     TempFolder m_state;
     ScopedEnv m_env { "XDG_STATE_HOME", m_state.Path().c_str() };
+    // The screens on a recording engine of their own at 1024 x 768; false
+    // draws them on the models' engine.
+    bool m_bScreens = true;
+    PClock m_clock;
     std::unique_ptr<UiScene> m_ui;
     BEngine* m_pModelEngine = nullptr;
     BundledWorld* m_world = nullptr;

@@ -134,7 +134,7 @@ class Layout:
             keys["Resolution"] = resolution
         self.section("CONTROL", **keys)
 
-    def button(self, x, y, text, ident, prompt, kind="TEXTBUTTON", small=True, group=None):
+    def button(self, x, y, text, ident, prompt, kind="TEXTBUTTON", small=True, group=None, priority=None):
         cell = self.z.small if small else self.z.plate
         keys = {"Type": kind, "Image": "BtnSmall" if small else "BtnPlate", "Transparent": "TRUE"}
         keys.update(states_uv(cell, on=kind != "TEXTBUTTON"))
@@ -147,6 +147,8 @@ class Layout:
                          "TextColorHiliteOn": "139,26,26,255", "TextColorDisableOn": DULL + ",255"})
         if group is not None:
             keys["Group"] = group
+        if priority is not None:
+            keys["Priority"] = priority
         keys["ID"] = ident
         keys["Prompt"] = prompt
         self.section("CONTROL", **keys)
@@ -296,7 +298,7 @@ stores (the racks with the transfers under way, the deck containers).""")
     strings = TUBE_STATES + TORPEDO_TYPES + ["Stored", "Free", "In transfer", "-", "Unloading"]
     assert len(strings) == 20
     L.section("STRINGS", **{"String%d" % (i + 1): t for i, t in enumerate(strings)})
-    L.section("DATA", TubeOffset=z.s(60), ReloadOffset=z.s(40), ExternalOffset=z.s(260))
+    L.section("DATA", TubeOffset=z.s(60), ReloadOffset=z.s(40), ExternalOffset=0)
     L.text(40, 26, "Torpedo room", font="DD14b", color=INK)
     L.button(300, 20, "Tubes", 40, "Page 1: the tubes", kind="TEXTRADIO", group=1)
     L.button(460, 20, "Stores", 41, "Page 2: the stores", kind="TEXTRADIO", group=1)
@@ -329,20 +331,23 @@ stores (the racks with the transfers under way, the deck containers).""")
         L.text(200, y, "", font="Courier", color=INK, ident=94 + k)
         L.text(560, y, "", font="Courier", color=INK, ident=124 + k, justify="RIGHT")
     # Page 2: the racks with the transfers, and the deck containers.
-    for ident, (l, t) in ((170, (30, 70)), (171, (30, 250))):
-        L.section("CONTROL", Type="LISTBOX", Bounds=L.rect(l, t, l + 596, t + 170), ID=ident, Font="Courier",
+    # The lists lie over the tube board's headings (their paper hides them);
+    # the stern heading stays above the aft list.
+    for ident, (l, t, b) in ((170, (24, 64, 282)), (171, (24, 312, 462))):
+        L.section("CONTROL", Type="LISTBOX", Bounds=L.rect(l, t, l + 608, b), ID=ident, Font="Courier",
+                  BackgroundColor="233,223,197",
                   ItemHeight=z.s(18), TextColor=INK, TextSelectColor="139,26,26", SelectStyle="UNDERLINE",
                   SelectColor="139,26,26", Priority=5, Transparent="TRUE", Col1Width=z.s(200),
                   Col2Width=z.s(260), Col3Width=z.s(100),
                   Prompt="Forward room: click a transfer to cancel it" if ident == 170
                   else "Aft room: click a transfer to cancel it")
-    L.rectangle(24, 440, 632, 660, "201,188,152", ident=129, priority=2)
+    L.rectangle(24, 466, 632, 660, "201,188,152", ident=129, priority=6)
     for k in range(4):
-        y = 456 + k * 46
-        L.text(40, y, "", font="Courier", color=INK, ident=150 + k, priority=4)
-        L.text(300, y, "", font="Courier", color=INK, ident=154 + k, priority=4, justify="RIGHT")
-        L.button(330, y - 8, "To bow", 140 + k, "Bring one below to the forward room (surfaced)")
-        L.button(480, y - 8, "To stern", 144 + k, "Bring one below to the aft room (surfaced)")
+        y = 482 + k * 44
+        L.text(40, y, "", font="Courier", color=INK, ident=150 + k, priority=7)
+        L.text(300, y, "", font="Courier", color=INK, ident=154 + k, priority=7, justify="RIGHT")
+        L.button(330, y - 8, "To bow", 140 + k, "Bring one below to the forward room (surfaced)", priority=7)
+        L.button(480, y - 8, "To stern", 144 + k, "Bring one below to the aft room (surfaced)", priority=7)
     L.button(30, 664, "Cancel", 160, "Cancel the selected transfer")
     L.button(300, 664, "Load", 9, "Load the selected tube with the kind chosen")
     L.button(460, 664, "Unload", 10, "Unload the selected tube into its room")
@@ -359,13 +364,12 @@ stores (the racks with the transfers under way, the deck containers).""")
     L.text(690, 290, "Speed setting", font="CIC", ident=5)
     L.text(690, 310, "two speeds", font="CIC", ident=6, color=DULL)
     L.text(690, 290, "One speed only", font="CIC", ident=7, color=DULL)
-    L.rectangle(676, 330, 1000, 334, BRASS, ident=34, priority=2)
     cx, cy, r = ROOM_DIALS["range"]
     L.knob(cx, cy, r, 32, "Run range before the pattern begins")
-    L.text(cx, cy + r + 14, "Run (km)", font="CIC", justify="CENTER")
+
     cx, cy, r = ROOM_DIALS["pattern"]
     L.needle(cx, cy, r, 1, 33, "Pattern leg length", color=ENGRAVED + ",255")
-    L.text(cx, cy + r + 14, "Leg (m)", font="CIC", justify="CENTER")
+    L.text(838, 520, "Run range (km) and pattern leg (m)", font="CIC", justify="CENTER", ident=34)
     L.check(690, 350, "Starboard", 30, "Pattern turns to port (off) or starboard (on)")
     L.check(850, 350, "1600 m leg", 31, "Pattern leg of 800 m (off) or 1600 m (on)")
     L.section("VIEWPORT", Bounds=L.rect(0, 0, 1024, 768))
