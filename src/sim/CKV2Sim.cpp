@@ -1,7 +1,9 @@
 #include "sim/CKV2Sim.h"
 #include "sim/CRadioMsg.h"
 
+#include "charts/CMapOverlay.h"
 #include "charts/CNavalGrid.h"
+#include "charts/CWayPtOvly.h"
 #include "engine/PClock.h"
 #include "engine/PConfig.h"
 #include "engine/PFile.h"
@@ -465,6 +467,8 @@ void CKV2Sim::DeleteMissionObjects()
     g_pSoundCtl = nullptr;
     delete g_pNavalGrid;
     g_pNavalGrid = nullptr;
+    CWayPtOvly::ReleaseIcons();
+    CMapOverlay::ResetProjection();
     m_spLoadImg = nullptr;
     if (IDialog::c_pDictionary == g_pStringTable)
         IDialog::c_pDictionary = nullptr;
