@@ -2,7 +2,10 @@
 // the convoy in view (goal 30 fps), and of the identification book, a 2D
 // screen (goal 60 fps): each frame the convoy steams on, the station does
 // its work, the 3D view is drawn (for the UZO its binocular and model passes
-// too) and the interface over it.
+// too) and the interface over it. The torpedo director and the torpedo room
+// (goal 60 fps) over the bundled mission's Type VIIC: each frame the station
+// follows the boat (the director its target, with a torpedo's timer
+// running) and its screen is drawn.
 //
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/station_bench
 #include <benchmark/benchmark.h>
@@ -30,8 +33,13 @@
 #include "sim/CViewList.h"
 #include "stations/CBridge.h"
 #include "stations/CPeriscope.h"
+#include "stations/CTdcShared.h"
+#include "stations/CTorpedo.h"
+#include "stations/CTorpedoLoad.h"
 #include "stations/CUZO.h"
 #include "stations/CVesselID.h"
+#include "stations/Stations.h"
+#include "support/BundledMission.h"
 #include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
 #include "ui/ICmpsitr.h"
@@ -242,6 +250,107 @@ BENCHMARK(StationFrames)
     ->Arg(BRIDGE)
     ->Arg(UZO)
     ->Arg(BOOK)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+
+// The torpedo stations: 0 the director, 1 the torpedo room's tubes, 2 its
+// stores.
+void TorpedoStationFrames(benchmark::State& state)
+{
+    Shared();
+    if (!port::CreateMainWindow("station_bench", W, H, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto* engine = new BD3DEngine(W, H, 32, true, false);
+    if (!engine->m_bReady) {
+        delete engine;
+        port::DestroyMainWindow();
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    g_pEngine = engine;
+    RegisterSceneRecords();
+    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
+    g_nStdFont = engine->LoadFont("StdFont");
+    PClock clock;
+    PClock::SetStepped(true);
+    PClock::Step(100.0);
+    g_pClock = &clock;
+    const PPath savedHome = g_pathHome;
+    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
+    g_pCmpsitr = new ICmpsitr;
+    g_pTopHandler = g_pCmpsitr;
+    RegisterStations();
+    CStation::ResetStatics();
+    CTdcShared::ResetStatics();
+    kvtest::BundledWorld* world = kvtest::LoadConvoyMission();
+    SUnit* boat = world != nullptr ? world->GetPlayerUnit() : nullptr;
+    if (boat != nullptr) {
+        CSoundCtl sound;
+        g_pSoundCtl = &sound;
+        g_pSubControl = new CSubControl(boat, nullptr);
+        g_pSubControl->SetupTubes();
+        g_pSubControl->m_nTimeCompression = 1;
+        // A torpedo in the water, so that the director's timer hand turns.
+        CSubControl::STorpTrack& track = g_pSubControl->m_aTracks[g_pSubControl->m_nTracks++];
+        track = CSubControl::STorpTrack();
+        track.fRunTime = 300.0f;
+        RCamera camera;
+        const int32_t kind = static_cast<int32_t>(state.range(0));
+        CStation* station = nullptr;
+        if (kind == 0)
+            station = new CTorpedo(CTorpedo::View(), nullptr, nullptr, &camera);
+        else
+            station = new CTorpedoLoad(CTorpedoLoad::View(), nullptr, nullptr, &camera);
+        station->m_bNoSlidingPanels = true;
+        if (station->Create(nullptr)) {
+            if (kind == 2)
+                static_cast<CTorpedoLoad*>(station)->SwitchPage(2);
+            for (auto _ : state) {
+                world->m_dClock += 1.0 / 30.0;
+                IHandler::DispatchMessages();
+                station->DoUpdate();
+                engine->BeginFrame(nullptr);
+                g_pCmpsitr->DrawBackground();
+                g_pCmpsitr->DrawForeground();
+                engine->EndFrame();
+            }
+            station->Close();
+        } else {
+            state.SkipWithError("the station did not open");
+        }
+        delete station;
+        delete g_pSubControl;
+        g_pSubControl = nullptr;
+        g_pSoundCtl = nullptr;
+        state.counters["fps"]
+            = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    } else {
+        state.SkipWithError("the bundled mission did not load");
+    }
+    CStation::ResetStatics();
+    CTorpedo::ResetStatics();
+    CTorpedoLoad::ResetStatics();
+    if (world != nullptr)
+        kvtest::ReleaseMission(world);
+    delete g_pCmpsitr;
+    g_pCmpsitr = nullptr;
+    g_pTopHandler = nullptr;
+    g_pathHome = savedHome;
+    g_pClock = nullptr;
+    PClock::SetStepped(false);
+    RMaterialLibrary::ReleaseDefaultMaterial();
+    g_pEngine = nullptr;
+    delete engine;
+    port::DestroyMainWindow();
+}
+BENCHMARK(TorpedoStationFrames)
+    ->ArgName("director0_tubes1_stores2")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();

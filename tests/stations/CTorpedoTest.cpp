@@ -10,6 +10,7 @@
 #include "sim/CSlidingPanel.h"
 #include "stations/CSlidingTDC.h"
 #include "stations/CTorpedo.h"
+#include "stations/CTorpedoLoad.h"
 #include "support/TorpedoStations.h"
 #include "systems/SProjectile.h"
 #include "systems/SSystem.h"
@@ -337,6 +338,32 @@ TEST_F(TorpedoAttack, AutomaticSolutionFiresAtASteamer)
     kvtest::RunWorld(*m_world, 20.0f, 1);
     IHandler::DispatchMessages();
     EXPECT_LT(gap(), early - 200.0) << "the torpedo runs at the steamer";
+}
+
+} // namespace
+
+namespace {
+
+class TorpedoStationsAt800 : public TorpedoDirector
+{
+protected:
+    TorpedoStationsAt800() { m_nWidth = 800; }
+};
+
+// The 800 x 600 layouts hold every element the stations look for, placed
+// at their own size.
+TEST_F(TorpedoStationsAt800, EveryLayoutOpens)
+{
+    CTorpedo& tdc = Station();
+    EXPECT_NEAR(500.0f, tdc.m_pSubHeading->m_afCentre[0], 1.0f) << "the gyro dial at 640 x 0.78125";
+    CSlidingTDC& panel = Panel();
+    EXPECT_TRUE(panel.m_pReadyLights[4]->IsVisible());
+    EXPECT_FALSE(panel.m_pReadyLights[5]->IsVisible());
+    CTorpedoLoad& room = Open<CTorpedoLoad>();
+    room.SwitchPage(2);
+    EXPECT_EQ(2, room.m_nPage);
+    room.SwitchPage(1);
+    EXPECT_TRUE(room.FindOverlay(CTorpedoLoad::ID_TUBE_STATE)->IsVisible());
 }
 
 } // namespace

@@ -50,7 +50,7 @@ protected:
         // recording one at 1024 x 768.
         m_pModelEngine = g_pEngine;
         if (m_bScreens) {
-            m_ui = std::make_unique<UiScene>(1024, 768);
+            m_ui = std::make_unique<UiScene>(m_nWidth, m_nWidth * 3 / 4);
         } else {
             // One engine for the world and the screens (at its 640 x 480):
             // what the world draws outlives nothing it needs.
@@ -127,9 +127,11 @@ protected:
     StagedHome m_home;
     TempFolder m_state;
     ScopedEnv m_env { "XDG_STATE_HOME", m_state.Path().c_str() };
-    // The screens on a recording engine of their own at 1024 x 768; false
+    // The screens on a recording engine of their own at m_nWidth (1024 x 768
+    // unless a test says otherwise); false
     // draws them on the models' engine.
     bool m_bScreens = true;
+    int32_t m_nWidth = 1024;
     PClock m_clock;
     std::unique_ptr<UiScene> m_ui;
     BEngine* m_pModelEngine = nullptr;
