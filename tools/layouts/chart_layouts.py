@@ -256,12 +256,12 @@ def chart_info_dsf(size):
     out = ["; The chart's information panel: eleven lines on a slip of chart paper",
            "; in a thin brass frame (written by tools/layouts/chart_layouts.py).",
            "; Strings 1-32 are the panel's formats, in their fixed order.",
-           "[DIALOG]", "Bounds=%s" % sc(0, 0, 136, 140), "ImageFolder=%s" % folder_of(size), "",
-           "[WINDOW]", "Bounds=%s" % sc(0, 0, 136, 140), "",
-           "[IMAGE]", "Image=ChartInfoFrame", "Bounds=%s" % sc(0, 0, 136, 140), "Transparent=TRUE", "",
+           "[DIALOG]", "Bounds=%s" % sc(0, 0, 136, 152), "ImageFolder=%s" % folder_of(size), "",
+           "[WINDOW]", "Bounds=%s" % sc(0, 0, 136, 152), "",
+           "[IMAGE]", "Image=ChartInfoFrame", "Bounds=%s" % sc(0, 0, 136, 152), "Transparent=TRUE", "",
            "[STRINGS]"] + ["String%d=%s" % (i + 1, t) for i, t in enumerate(texts)] + [""]
     for i in range(11):
-        out += ["[TEXT]", "Location=%s" % sc(8, 5 + 12 * i), "Font=Helvetica12", "Text=", "Color=%s" % INK,
+        out += ["[TEXT]", "Location=%s" % sc(8, 4 + 13 * i), "Font=Helvetica12", "Text=", "Color=%s" % INK,
                 "MaxLength=%s" % sc(124), "Priority=4", "ID=%d" % (502 + i), ""]
     return "\n".join(out)
 
@@ -278,9 +278,9 @@ def chart_window_dsf(size):
            "[CONTROL]", "Type=CUSTOM", "Class=MAPTHUMBNAIL", "Location=%s" % sc(12, 12), "Priority=3",
            "Color=255,255,255,255", "IndicatorColor=139,26,26,255", "InsetX=0", "InsetY=0",
            "; the fine tiles of the mission area, then the Western Approaches",
-           "Thumbnail1=ThumbFine", "Area1=-12,52,0,43", "Bounds1=%s" % sc(12, 12, 220, 162), "UV1=0,0,208,150",
+           "Thumbnail1=ThumbFine", "Area1=-26,58,-2,42", "Bounds1=%s" % sc(12, 12, 220, 162), "UV1=0,0,240,160",
            "Thumbnail2=ThumbCoarse", "Area2=-30,60,0,40", "Bounds2=%s" % sc(12, 12, 220, 162),
-           "UV2=0,0,208,150", "ID=21", "",
+           "UV2=0,0,240,160", "ID=21", "",
            "[TEXT]", "Location=%s" % sc(14, 168), "Font=Helvetica12", "Text=", "Color=%s" % ENGRAVED,
            "Priority=4", "ID=4", "",
            "[TEXT]", "Location=%s" % sc(14, 184), "Font=ChartDepth", "Text=", "Color=%s" % ENGRAVED,
