@@ -367,3 +367,23 @@ TEST_F(TorpedoStationsAt800, EveryLayoutOpens)
 }
 
 } // namespace
+
+namespace {
+
+// Key W opens the torpedo-data panel over any station, and nothing on a
+// boat without tubes.
+TEST_F(TorpedoDirector, KeyWOpensThePanelOnlyWithTubes)
+{
+    CTorpedoLoad& room = Open<CTorpedoLoad>();
+    const int32_t tubes = Boat().m_nTubes;
+    Boat().m_nTubes = 0;
+    room.DoKeyDown(17, false, false);
+    EXPECT_NE(SLIDING_PANEL_TDC, CStation::GetSlidingPanelKind());
+    Boat().m_nTubes = tubes;
+    room.DoKeyDown(17, false, false);
+    EXPECT_EQ(SLIDING_PANEL_TDC, CStation::GetSlidingPanelKind());
+    ASSERT_NE(nullptr, dynamic_cast<CSlidingTDC*>(CStation::GetSlidingPanel()));
+    EXPECT_TRUE(CStation::GetSlidingPanel()->m_bVisible);
+}
+
+} // namespace
