@@ -74,33 +74,6 @@ int OutcomeWeight(const SUnit* unit)
     }
 }
 
-struct NationPrefix
-{
-    const char* text;
-    size_t length;
-    int nation;
-};
-
-// "USSR" comes before "US", which would take it.
-const NationPrefix c_aNations[] = {
-    { "USSR", 4, 13 },
-    { "US", 2, 1 },
-    { "Japan", 5, 2 },
-    { "Germany", 7, 3 },
-    { "England", 7, 4 },
-    { "France", 6, 5 },
-    { "Italy", 5, 6 },
-    { "Netherlands", 7, 7 },
-    { "Poland", 6, 8 },
-    { "Norway", 6, 9 },
-    { "Sweden", 6, 10 },
-    { "Denmark", 7, 11 },
-    { "Finland", 7, 12 },
-    { "Romania", 7, 14 },
-    { "Brazil", 6, 15 },
-    { "Canada", 6, 16 },
-};
-
 } // namespace
 
 struct CKV2World::Tally
@@ -255,12 +228,7 @@ void CKV2World::RecordRemoval(SUnit* unit)
 
 int CKV2World::NationOf(const char* origin)
 {
-    if (!origin)
-        return 0;
-    for (const NationPrefix& n : c_aNations)
-        if (strncasecmp(origin, n.text, n.length) == 0)
-            return n.nation;
-    return 0;
+    return CUnitDB::NationOfOrigin(origin);
 }
 
 uint16_t CKV2World::LookupUnitClass(SUnit* unit, int& nation)

@@ -1,5 +1,7 @@
 #include "sim/CUnitDB.h"
 
+#include <strings.h>
+
 #include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/UStringList.h"
@@ -313,4 +315,58 @@ bool CUnitDB::FindClassIndex(const UString& unitName, const UString& className, 
         }
     }
     return false;
+}
+
+int CUnitDB::NationOfOrigin(const char* origin)
+{
+    struct Prefix
+    {
+        const char* text;
+        size_t length;
+        int nation;
+    };
+    // The country names over their leading characters, "USSR" before "US",
+    // which would take it; then the adjectives of the unit files, which
+    // also name the units' sensor files and so cannot be changed to suit.
+    static const Prefix c_aNations[] = {
+        { "USSR", 4, 13 },
+        { "US", 2, 1 },
+        { "Japan", 5, 2 },
+        { "Germany", 7, 3 },
+        { "England", 7, 4 },
+        { "France", 6, 5 },
+        { "Italy", 5, 6 },
+        { "Netherlands", 7, 7 },
+        { "Poland", 6, 8 },
+        { "Norway", 6, 9 },
+        { "Sweden", 6, 10 },
+        { "Denmark", 7, 11 },
+        { "Finland", 7, 12 },
+        { "Romania", 7, 14 },
+        { "Brazil", 6, 15 },
+        { "Canada", 6, 16 },
+        { "American", 8, 1 },
+        { "Japanese", 8, 2 },
+        { "German", 6, 3 },
+        { "British", 7, 4 },
+        { "French", 6, 5 },
+        { "Italian", 7, 6 },
+        { "Dutch", 5, 7 },
+        { "Polish", 6, 8 },
+        { "Norwegian", 9, 9 },
+        { "Swedish", 7, 10 },
+        { "Danish", 6, 11 },
+        { "Finnish", 7, 12 },
+        { "Soviet", 6, 13 },
+        { "Russian", 7, 13 },
+        { "Romanian", 8, 14 },
+        { "Brazilian", 9, 15 },
+        { "Canadian", 8, 16 },
+    };
+    if (origin == nullptr)
+        return 0;
+    for (const Prefix& n : c_aNations)
+        if (strncasecmp(origin, n.text, n.length) == 0)
+            return n.nation;
+    return 0;
 }

@@ -51,6 +51,10 @@ public:
     CUnitDB(const CUnitDB&) = delete;
     CUnitDB& operator=(const CUnitDB&) = delete;
 
+    // The nation number 1..16 of a unit's Origin: the country names of the
+    // nation table ("England", "US", "Germany"...) or the adjectives the
+    // unit files give ("British", "American", "German"...); 0 for neither.
+    static int NationOfOrigin(const char* origin);
     // The nation's file in the DB folder beside the program's home folder;
     // false for a nation outside 1..16 or a file that cannot be read.
     bool OpenDB(int nation);

@@ -1,5 +1,7 @@
 #include "sim/MsgLogTexts.h"
 
+#include "sim/CUnitDB.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -309,35 +311,10 @@ const char* AlignmentText(const SUnit* unit)
 
 const char* NationTextOfName(const char* nation)
 {
-    struct Nation
-    {
-        const char* name;
-        size_t length;
-        int32_t text;
-    };
-    static const Nation c_aNations[] = {
-        { "USSR", 4, 185 },
-        { "US", 2, 173 },
-        { "Japan", 5, 174 },
-        { "Germany", 7, 175 },
-        { "England", 7, 176 },
-        { "France", 6, 177 },
-        { "Italy", 5, 178 },
-        { "Netherlands", 7, 179 },
-        { "Poland", 6, 180 },
-        { "Norway", 6, 181 },
-        { "Sweden", 6, 182 },
-        { "Denmark", 7, 183 },
-        { "Finland", 7, 184 },
-        { "Romania", 7, 186 },
-        { "Brazil", 6, 231 },
-        { "Canada", 6, 232 },
-    };
-    if (nation)
-        for (const Nation& n : c_aNations)
-            if (strncasecmp(nation, n.name, n.length) == 0)
-                return CannedText(n.text);
-    return CannedText(1);
+    // The nation's name among the canned texts, by nation number.
+    static const int32_t c_aNationTexts[17]
+        = { 1, 173, 174, 175, 176, 177, 178, 179, 180, 181, 182, 183, 184, 185, 186, 231, 232 };
+    return CannedText(c_aNationTexts[CUnitDB::NationOfOrigin(nation)]);
 }
 
 const char* NationText(const SUnit* unit)

@@ -475,6 +475,10 @@ TEST_F(SimApplication, FunctionKeysPostTheirModuleWhenTheBoatAllowsIt)
     m_pSim->DoKeyDown(0x40, false, false);
     m_pSim->DoKeyDown(0x3F, false, false);
     EXPECT_EQ(IHandler::GetMessageCount() - before, 2);
+    // The stations these keys open need a boat of a mission; what matters
+    // here is that they were asked for, so stand-ins answer.
+    ResetSimModules();
+    RegisterStandInModules();
     IHandler::DispatchMessages();
     g_pSubControl = nullptr;
     m_pSim->CloseModule();

@@ -12,6 +12,7 @@
 #include "sim/CKV2Sim.h"
 #include "sim/CKV2World.h"
 #include "sim/CResults.h"
+#include "sim/CUnitDB.h"
 #include "support/BundledMission.h"
 #include "support/ScratchFolder.h"
 #include "support/StateBlockFiles.h"
@@ -194,4 +195,22 @@ TEST_F(ConvoyGame, ARecordOfAnotherTagIsRefused)
     m_saves.Write("Old.gam", saved);
     EXPECT_EQ(LoadGame("Old.gam"), nullptr);
     g_pWorld = m_pWorld;
+}
+
+// Every unit of the mission is found in its nation's database from the
+// nation its unit file names, so the debriefing can show its class.
+TEST_F(ConvoyGame, EveryUnitIsFoundInItsNationsDatabase)
+{
+    int found = 0;
+    for (int i = 0; i < m_pWorld->GetUnitCount(); ++i) {
+        SUnit* unit = m_pWorld->GetUnit(i);
+        if (unit == nullptr || (unit->GetCategory() & UNIT_CAT_MASK) == UNIT_CAT_ORDNANCE)
+            continue;
+        int nation = 0;
+        const uint16_t number = m_pWorld->LookupUnitClass(unit, nation);
+        EXPECT_NE(0, number) << unit->GetName() << " (" << unit->m_szOrigin << ")";
+        EXPECT_EQ(CUnitDB::NationOfOrigin(unit->m_szOrigin), nation) << unit->GetName();
+        found += number != 0;
+    }
+    EXPECT_GT(found, 5);
 }

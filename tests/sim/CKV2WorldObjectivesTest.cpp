@@ -306,6 +306,10 @@ TEST(UnitNations, OriginTextsNameTheirDatabases)
         { "England", 4 },
         { "Netherl", 7 },
         { "Canada", 16 },
+        // The unit files' adjectives.
+        { "British", 4 },
+        { "American", 1 },
+        { "German", 3 },
         { "Atlantis", 0 },
         { "", 0 },
     };
