@@ -122,7 +122,7 @@ void CCharts::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t ex
         break;
     case SUB_MSG_SIGHTING_REMOVED:
         if (m_pMap != nullptr)
-            m_pMap->DeleteIcon(m_pMap->FindReportIcon(reinterpret_cast<const SSightingReport*>(param)));
+            m_pMap->DeleteIcon(m_pMap->FindReportIconById((int32_t)param));
         return;
     case HANDLER_MSG_ACTION:
         if (m_pNoteDlg != nullptr) {

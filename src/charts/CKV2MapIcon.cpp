@@ -126,10 +126,11 @@ CKV2MapIcon::CKV2MapIcon(SBase* base, bool nameLeft, int32_t id, double lon, dou
     SetOffset(-10, -6);
 }
 
-CKV2MapIcon::CKV2MapIcon(const SSightingReport* report, int32_t id, double lon, double lat)
+CKV2MapIcon::CKV2MapIcon(const SSightingReport* report, int32_t id, double lon, double lat, bool owned)
     : CKV2MapIcon(ICON_REPORT, 26, 26, id, lon, lat)
 {
     m_pReport = report;
+    m_bOwnsReport = owned ? 1 : 0;
     SetOffset(-12, -12);
 }
 

@@ -81,7 +81,8 @@ public:
     CKV2MapIcon(SUnitGroup* group, int32_t id, double lon, double lat);
     // nameLeft: the base's label goes left of the icon.
     CKV2MapIcon(SBase* base, bool nameLeft, int32_t id, double lon, double lat);
-    CKV2MapIcon(const SSightingReport* report, int32_t id, double lon, double lat);
+    // owned: the icon keeps (and deletes) the report record.
+    CKV2MapIcon(const SSightingReport* report, int32_t id, double lon, double lat, bool owned = false);
     CKV2MapIcon(const WWIISObjective* objective, int32_t number, int32_t id, double lon, double lat);
     CKV2MapIcon(const char* note, int32_t id, double lon, double lat);
     ~CKV2MapIcon() override;
@@ -169,6 +170,7 @@ public:
     int32_t m_nNumber = 0;
     CKV2MapIcon* m_pNextIcon = nullptr;
     uint8_t m_bNameLeft = 0;
+    uint8_t m_bOwnsReport = 0;
     STrailPoint m_aTrail[MAP_ICON_TRAIL_LEN];
     int32_t m_nTrailCnt = 0;
     int32_t m_nTrailNewest = 0;

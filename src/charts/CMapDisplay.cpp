@@ -222,6 +222,14 @@ CKV2MapIcon* CMapDisplay::FindReportIcon(const SSightingReport* report) const
     return nullptr;
 }
 
+CKV2MapIcon* CMapDisplay::FindReportIconById(int32_t id) const
+{
+    for (CKV2MapIcon* i = m_apChains[CHAIN_REPORTS]; i != nullptr; i = i->GetNextIcon())
+        if (i->GetReport() != nullptr && i->GetReport()->id == id)
+            return i;
+    return nullptr;
+}
+
 CKV2MapIcon* CMapDisplay::FindObjectiveIcon(const WWIISObjective* objective) const
 {
     for (CKV2MapIcon* i = m_apChains[CHAIN_OBJECTIVES]; i != nullptr; i = i->GetNextIcon())

@@ -98,6 +98,8 @@ public:
     CKV2MapIcon* FindGroupIcon(const SUnitGroup* group) const;
     CKV2MapIcon* FindBaseIcon(const SBase* base) const;
     CKV2MapIcon* FindReportIcon(const SSightingReport* report) const;
+    // The icon of the boat's sighting report filed under a group id.
+    CKV2MapIcon* FindReportIconById(int32_t id) const;
     CKV2MapIcon* FindObjectiveIcon(const WWIISObjective* objective) const;
     CKV2MapIcon* ContainsIcon(IOverlay* overlay) const;
     bool IsInView(const CKV2MapIcon* icon) const;
@@ -152,6 +154,7 @@ private:
     void ShowGroupTree(SUnitGroup* group, SPlot* plot);
     void DeleteTreeUnitIcons(SUnitGroup* group);
     void ShowContacts(SPlot* plot);
+    void ShowReports();
     void PlaceAndShow(CKV2MapIcon* icon, bool shown);
     void DeleteReadouts();
     bool CommandLocked() const;

@@ -1,5 +1,7 @@
 // The map's per-frame rules: which icons exist, where they stand and which
 // of them show, by zoom level and by what the boat may know.
+#include <new>
+
 #include "charts/CKV2MapIcon.h"
 #include "charts/CMapDisplay.h"
 #include "sim/CSubControl.h"
@@ -108,6 +110,9 @@ void CMapDisplay::ShowContacts(SPlot* plot)
         CKV2MapIcon* groupIcon = GetOrCreateGroupIcon(top);
         if (groupIcon == nullptr)
             continue;
+        // The group is a contact now: its sighting report leaves the chart.
+        if (g_pSubControl != nullptr && g_pSubControl->FindSighting(top->GetID()) != nullptr)
+            DeleteIcon(FindReportIconById(top->GetID()));
         const uint32_t know = c->m_uFlags;
         const uint32_t fix = CONTACT_RANGE | CONTACT_BEARING | CONTACT_HEIGHT;
         const bool positionKnown = (know & fix) == fix;
@@ -116,6 +121,40 @@ void CMapDisplay::ShowContacts(SPlot* plot)
         groupIcon->m_bPositionKnown |= positionKnown ? 1 : 0;
         if (contactIcon != nullptr && (positionKnown || c->m_nAreaCnt > 2))
             groupIcon->m_bPositionTracked = 1;
+    }
+}
+
+void CMapDisplay::ShowReports()
+{
+    if (g_pSubControl == nullptr)
+        return;
+    for (const CSubControl::SSightingMarker* m = g_pSubControl->GetFirstSighting(); m != nullptr;
+         m = m->pNext) {
+        SUnitGroup* group = g_pWorld != nullptr ? g_pWorld->FindGroup(m->nId) : nullptr;
+        if (group != nullptr && FindGroupIcon(group) != nullptr)
+            continue;
+        CKV2MapIcon* icon = FindReportIconById(m->nId);
+        if (icon == nullptr) {
+            SSightingReport* report = new (std::nothrow) SSightingReport;
+            if (report == nullptr)
+                continue;
+            report->id = m->nId;
+            report->group = group;
+            icon = new (std::nothrow) CKV2MapIcon(report, -2, m->dLongitude, m->dLatitude, true);
+            if (icon == nullptr) {
+                delete report;
+                continue;
+            }
+            AddIcon(icon);
+        }
+        // The boat's marker moves with each new report of the group.
+        SSightingReport* report = const_cast<SSightingReport*>(icon->GetReport());
+        report->longitude = m->dLongitude;
+        report->latitude = m->dLatitude;
+        report->time = m->fTime;
+        report->kind = m->nKind;
+        icon->m_dLongitude = m->dLongitude;
+        icon->m_dLatitude = m->dLatitude;
     }
 }
 
@@ -149,8 +188,8 @@ void CMapDisplay::RefreshIcons()
             ShowContacts(plot);
     }
 
-    // 4. Sighting reports (the boat control keeps none yet, so there are no
-    // report icons to make; those made elsewhere are placed below).
+    // 4. Sighting reports of groups the chart does not show otherwise.
+    ShowReports();
 
     SUnitGroup* local = LocalGroup();
     const bool close = m_nZoom >= UNIT_ZOOM;

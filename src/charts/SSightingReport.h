@@ -13,4 +13,6 @@ struct SSightingReport
     float time = 0.0f;
     int32_t kind = 0;
     SUnitGroup* group = nullptr;
+    // The reported group's id, which the boat files the report under.
+    int32_t id = 0;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ai/AICommander.h"
+#include "ai/AITacBase.h"
 #include "charts/CChartOvly.h"
 #include "charts/CKV2MapIcon.h"
 #include "charts/CWayPtOvly.h"
@@ -319,6 +320,26 @@ TEST_F(MapDisplayTest, NotesAndDroppedContactsLeaveTheirChains)
     SPlot empty;
     m_map->RenewContacts(&empty);
     EXPECT_EQ(m_map->FindContactIcon(ship), nullptr);
+}
+
+TEST_F(MapDisplayTest, ASightingReportShowsUntilItsGroupBecomesAContact)
+{
+    AIBaseSightingReport sighting;
+    sighting.fLongitude = (float)(BOAT_LON + 0.2);
+    sighting.fLatitude = (float)(BOAT_LAT + 0.1);
+    sighting.nClass = 2;
+    sighting.pGroup = m_convoy;
+    g_pSubControl->AddSighting(&sighting);
+    Open(8);
+    CKV2MapIcon* report = m_map->FindReportIconById(m_convoy->GetID());
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(Shown(report));
+    EXPECT_NEAR(report->m_dLongitude, BOAT_LON + 0.2, 1e-4);
+    // The boat sees a merchant of the convoy: the report's icon goes.
+    See(m_merchants[1], SEEN_WELL);
+    m_map->Refresh();
+    EXPECT_EQ(m_map->FindReportIconById(m_convoy->GetID()), nullptr);
+    EXPECT_NE(m_map->FindGroupIcon(m_convoy), nullptr);
 }
 
 } // namespace
