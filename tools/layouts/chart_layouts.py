@@ -247,7 +247,9 @@ def charts_dsf(size):
 
 
 def chart_info_dsf(size):
-    sc = scaled(size)
+    # Its eleven lines of the 13-pixel font need their pixels at every
+    # screen size: the panel keeps the 1024 size.
+    sc = scaled("1024")
     texts = ["Position", "Crs %d", "Spd %d kn", "Depth %d m", "Seen %s", "Conf. %d%%", "Pos. unknown",
              "Crs unknown", "Spd unknown", "Installation", "Port", "Naval base", "U-boat base", "Home base",
              "Ship group", "Wolf pack", "Air group", "Vehicles", "Infantry", "Runs %d:%02d",
