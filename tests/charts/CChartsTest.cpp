@@ -12,8 +12,10 @@
 #include "charts/CChartWindow.h"
 #include "charts/CKV2MapIcon.h"
 #include "charts/CMapDisplay.h"
+#include "charts/CMapNoteRecord.h"
 #include "charts/CWayPtOvly.h"
 #include "engine/PClock.h"
+#include "engine/PNetwork.h"
 #include "engine/PPath.h"
 #include "engine/TPtrMgr.h"
 #include "engine/UObjectRegistry.h"
@@ -223,6 +225,62 @@ TEST_F(ChartsTest, TheChartWindowReadsDepthsCyclesChartLinesAndKeepsItsPlace)
     CCharts& again = Open();
     EXPECT_EQ(again.GetChartWindow()->m_rBounds.left, 300);
     EXPECT_EQ(again.GetChartWindow()->m_rBounds.top, 200);
+}
+
+// A session that keeps the events handed to it.
+class NoteSession : public PNetwork
+{
+public:
+    bool HandleEvent(void*, SUnit*, int32_t eventId, intptr_t datum) override
+    {
+        if (eventId == CHARTS_NOTE_EVENT)
+            ReadMapNoteRecord(
+                reinterpret_cast<const uint8_t*>(datum), MAP_NOTE_RECORD_SIZE, &sent[count++ % 4]);
+        return true;
+    }
+    SMapNoteRecord sent[4];
+    int count = 0;
+};
+
+TEST_F(ChartsTest, InMultiplayerANoteGoesOutOnlyFromTheSurfaceAndOthersNotesAreChecked)
+{
+    NoteSession session;
+    session.m_bStarted = true;
+    session.SetLocalSide(2);
+    g_pNetwork = &session;
+    // Radio direction finding on: a transmission can give the boat away.
+    g_realism.SetFlag(CRealismSettings::HFDF_DISABLED, false);
+    CCharts& charts = Open();
+
+    // Submerged: refused with the crew's voice, nothing sent, editor open.
+    m_pPlayer->GetPhysicsObject()->ClearFlags(OBJ_FLAG_SURFACED);
+    charts.OpenNoteEditor(UPoint { 400, 300 });
+    static_cast<IEdCntr*>(charts.GetNoteDialog()->FindControl(CHARTS_NOTE_EDIT))->SetText("Here");
+    charts.PostNote();
+    EXPECT_EQ(session.count, 0);
+    EXPECT_NE(charts.GetNoteDialog(), nullptr);
+    bool voiced = false;
+    for (int32_t i = 0; i < g_pSoundCtl->GetVoiceQueueCount(); ++i)
+        voiced = voiced || g_pSoundCtl->GetVoiceEntry(i).m_nPhrase == 39;
+    EXPECT_TRUE(voiced);
+
+    // On the surface: the 52-byte record of the note and the side.
+    m_pPlayer->GetPhysicsObject()->SetFlags(OBJ_FLAG_SURFACED);
+    charts.PostNote();
+    ASSERT_EQ(session.count, 1);
+    EXPECT_STREQ(session.sent[0].text, "Here");
+    EXPECT_EQ(session.sent[0].sender, 2);
+    EXPECT_EQ(charts.GetNoteDialog(), nullptr);
+
+    // Another player's note: kept when sound, refused when not.
+    uint8_t bytes[MAP_NOTE_RECORD_SIZE];
+    WriteMapNoteRecord(MakeMapNoteRecord("Escorts", -7.0, 46.0, 2), bytes);
+    EXPECT_TRUE(charts.ReceiveNote(bytes, sizeof(bytes)));
+    WriteMapNoteRecord(MakeMapNoteRecord("Lost", -700.0, 46.0, 2), bytes);
+    EXPECT_FALSE(charts.ReceiveNote(bytes, sizeof(bytes)));
+    EXPECT_EQ(charts.GetMap()->CountChain(CMapDisplay::CHAIN_NOTES), 1);
+    Close();
+    g_pNetwork = nullptr;
 }
 
 } // namespace
