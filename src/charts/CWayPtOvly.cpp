@@ -23,6 +23,12 @@ void SetUV(float* uv, float left, float top, float right, float bottom, const BI
     uv[3] = bottom / h;
 }
 
+// The label font, the engine's standard one until a chart names its own.
+int32_t LabelFont()
+{
+    return CWayPtOvly::c_nLabelFont >= 0 ? CWayPtOvly::c_nLabelFont : g_nStdFont;
+}
+
 } // namespace
 
 TPtr<BImage> CWayPtOvly::c_spIcons;
@@ -46,7 +52,7 @@ void CWayPtOvly::SetNumber(int32_t number)
 {
     m_nNumber = number;
     std::snprintf(m_szLabel, sizeof m_szLabel, "%d", number);
-    const int32_t width = g_pEngine ? g_pEngine->GetTextWidth(m_szLabel, c_nLabelFont) : 0;
+    const int32_t width = g_pEngine ? g_pEngine->GetTextWidth(m_szLabel, LabelFont()) : 0;
     Resize(width + 12, WAYPOINT_ICON_SIZE);
 }
 
@@ -99,16 +105,16 @@ void CWayPtOvly::Draw(const URect& clip)
     g_pEngine->DrawTexturedRect(&icon, &iconColor, c_spIcons.Get(), uv[0], uv[1], uv[2], uv[3], false);
 
     const UColor textColor = IsMarked() ? c_cLabelColor : iconColor;
-    g_pEngine->DrawText(m_szLabel, UPoint { left + 12, top + 1 }, textColor, c_nLabelFont);
+    g_pEngine->DrawText(m_szLabel, UPoint { left + 12, top + 1 }, textColor, LabelFont());
 
     CChartControl* chart = dynamic_cast<CChartControl*>(m_pOwner);
     if (!IsHighlighted() || !chart)
         return;
     char text[64] = { 0 };
     chart->FormatRange(m_fLegRange, text);
-    g_pEngine->DrawText(text, UPoint { left, top + 14 }, c_cLabelColor, c_nLabelFont);
+    g_pEngine->DrawText(text, UPoint { left, top + 14 }, c_cLabelColor, LabelFont());
     text[0] = '\0';
     chart->FormatBearing(m_fLegBearing, text);
-    const int32_t lineHeight = g_pEngine->GetFontHeight(c_nLabelFont);
-    g_pEngine->DrawText(text, UPoint { left, top + 14 + lineHeight }, c_cLabelColor, c_nLabelFont);
+    const int32_t lineHeight = g_pEngine->GetFontHeight(LabelFont());
+    g_pEngine->DrawText(text, UPoint { left, top + 14 + lineHeight }, c_cLabelColor, LabelFont());
 }

@@ -155,6 +155,36 @@ TEST_F(NavalGridTest, OneRegularSquareAndItsSubdivision)
     EXPECT_TRUE(m_scene.Lines("begin list").empty());
 }
 
+TEST_F(NavalGridTest, IrregularSubdivisionFollowsTheLookup)
+{
+    // CF alone (24.7 W to 15.1 W): every vertical line between its columns
+    // separates two sub-squares the lookup tells apart, so the chart and the
+    // read-out agree.
+    m_scene.Device().ClearCalls();
+    m_grid.DrawLines(-24.0, 42.0, -16.0, 35.0);
+    EXPECT_EQ(8 + 2 * 8 + 2 * 7, TakeLineVertices());
+    BNullVertexList* list = m_scene.Engine().GetDefaultVertices();
+    list->Lock();
+    int verticals = 0;
+    for (int i = 0; i + 1 < list->m_nCount; i += 2) {
+        RVector3 a, b;
+        uint32_t c = 0;
+        float u = 0.0f, v = 0.0f;
+        list->GetVertex(i, &a, &c, &u, &v);
+        list->GetVertex(i + 1, &b, &c, &u, &v);
+        if (a.x != b.x || a.x <= -24.69f || a.x >= -15.11f)
+            continue;
+        ++verticals;
+        const std::string west = m_grid.GetGridSquare(a.x - 0.01, 38.0);
+        const std::string east = m_grid.GetGridSquare(a.x + 0.01, 38.0);
+        EXPECT_NE(west, east) << a.x;
+        EXPECT_EQ(west.substr(0, 3), "CF ");
+        EXPECT_EQ(east.substr(0, 3), "CF ");
+    }
+    list->Unlock();
+    EXPECT_EQ(7, verticals);
+}
+
 TEST_F(NavalGridTest, TheMissionAreaDrawsItsSquares)
 {
     // The Western Approaches and the Bay of Biscay: the regular BD and BE,
