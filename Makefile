@@ -13,7 +13,7 @@ JOBS       ?= $(shell nproc)
 PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   libsdl2-dev libopenal-dev libenet-dev \
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev \
-  libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth xfonts-base \
+  libgl-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth xfonts-base xdotool \
   libgtest-dev libgmock-dev libbenchmark-dev libinih-dev \
   alsa-utils sox clang \
   libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta \

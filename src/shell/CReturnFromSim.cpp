@@ -3,6 +3,7 @@
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UStringList.h"
+#include "shell/CClip.h"
 #include "shell/CRealism.h"
 #include "shell/EEditorDD.h"
 #include "sim/CResults.h"
@@ -358,6 +359,24 @@ void CReturnFromSim::AddUnitLists()
     }
 }
 
+UString CReturnFromSim::MissionTitle()
+{
+    EEditorDD* app = GetShellApp();
+    if (app == nullptr)
+        return UString("");
+    // The mission the front end handed over, as Shell.dat keeps it.
+    app->LoadShellDat();
+    std::string path = app->m_sScenarioPath.GetString();
+    const size_t cut = path.find_last_of("/\\");
+    if (cut == std::string::npos)
+        return UString("");
+    std::string name = path.substr(cut + 1);
+    name = name.substr(0, name.rfind('.'));
+    if (!CClip::IsBareName(name.c_str()))
+        return UString("");
+    return CClip::ReadScenarioTitle(path.substr(0, cut + 1).c_str(), name.c_str());
+}
+
 bool CReturnFromSim::DoCreateInterface()
 {
     if (!CKVWind::DoCreateInterface())
@@ -377,9 +396,12 @@ bool CReturnFromSim::DoCreateInterface()
         return true;
     }
 
-    char header[32];
+    char header[TITLE_MAX];
     std::memcpy(header, m_pResults->m_aHeader, 31);
     header[31] = '\0';
+    // The sim leaves the header blank: the mission's title stands there.
+    if (header[0] == '\0')
+        std::snprintf(header, sizeof header, "%s", MissionTitle().GetString());
     const uint32_t bits = SummaryBits(*m_pResults);
     const bool lost
         = m_pResults->m_nUnitCnt > 0 && m_pResults->m_aUnits[m_pResults->m_nPlayerIndex].m_uHealth == 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/UString.h"
 #include "shell/CKVWind.h"
 
 class CResults;
@@ -32,6 +33,7 @@ public:
     static constexpr int32_t DEFEAT_SHIFT = -260;
     static constexpr int32_t LINE_MAX = 255;
     static constexpr int32_t WRAP_MARGIN = 8;
+    static constexpr int32_t TITLE_MAX = 128;
 
     // The layout's strings by number.
     enum Text : int32_t {
@@ -74,6 +76,8 @@ public:
     // The unit name behind an identifier (nation in the top byte), from the
     // units database; empty when there is none.
     static std::string UnitName(uint32_t id);
+    // The title of the mission Shell.dat names; empty without one.
+    static UString MissionTitle();
     // Notes which of the layout's objective formats take their arguments; a
     // line whose format does not is shown as the format's plain text.
     void CheckFormats();
