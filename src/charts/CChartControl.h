@@ -76,6 +76,13 @@ public:
     int32_t m_nCentreX = 0;
     int32_t m_nCentreY = 0;
     int32_t m_nRadius = 0;
+    // The radius squared, held to what an int can say: a layout's chart may
+    // claim any size.
+    int32_t GetRadiusSquared() const
+    {
+        const int64_t r2 = static_cast<int64_t>(m_nRadius) * m_nRadius;
+        return r2 > INT32_MAX ? INT32_MAX : static_cast<int32_t>(r2);
+    }
 
     bool m_bScaleShown = false;
     bool m_bScaleRight = false;

@@ -48,7 +48,7 @@ CChartView::CChartView(UProfile& profile, const char* section, const UPoint& ori
     m_spCursorWayPt = LoadCursor("Cursor_WayPt");
     m_spCursorZoom = LoadCursor("Cursor_Zoom");
     m_spCursorArrow = LoadCursor("Arrow");
-    CMapOverlay::SetScreenCentre(m_nCentreX, m_nCentreY, m_nRadius * m_nRadius);
+    CMapOverlay::SetScreenCentre(m_nCentreX, m_nCentreY, GetRadiusSquared());
     CWayPtOvly::SetLabelStyle("CIC", UColor(255, 255, 0, 255));
     if (m_pSurface) {
         IPrimOvly* course = new IPrimOvly(m_rChart, CHART_PASS_COURSE, nullptr, this);
@@ -120,7 +120,7 @@ void CChartView::SyncProjection()
 {
     // Another chart may have placed its overlays since: markers dropped now
     // read this chart's projection.
-    CMapOverlay::SetScreenCentre(m_nCentreX, m_nCentreY, m_nRadius * m_nRadius);
+    CMapOverlay::SetScreenCentre(m_nCentreX, m_nCentreY, GetRadiusSquared());
     CMapOverlay::SetProjection((float)m_dCentreLon, (float)m_dCentreLat, m_fK);
 }
 

@@ -51,7 +51,7 @@ CMapDisplay::CMapDisplay(UProfile& profile, const char* section, const UPoint& o
     m_bShowAll = (!g_realism.IsSet(CRealismSettings::LIMITED_VISIBILITY) || CommandLocked()) ? 1 : 0;
     CKV2MapIcon::SetRealism(g_realism.IsSet(CRealismSettings::LIMITED_VISIBILITY),
         g_realism.IsSet(CRealismSettings::TARGET_DATA));
-    CMapOverlay::SetScreenCentre(m_nCentreX, m_nCentreY, m_nRadius * m_nRadius);
+    CMapOverlay::SetScreenCentre(m_nCentreX, m_nCentreY, GetRadiusSquared());
     m_dLimitNorth = 90.0;
     m_dLimitEast = 180.0;
     m_dLimitSouth = -60.0;
