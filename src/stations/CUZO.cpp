@@ -251,6 +251,10 @@ void CUZO::DoDestroyInterface()
         m_pModelScene->RemoveObject(m_pObjBinoc);
     delete m_pModelScene;
     m_pModelScene = nullptr;
+    // The scene remembers the camera it was last drawn with and reads it
+    // while it updates: it must not be left holding the binoculars' camera.
+    if (m_pScene != nullptr && m_pScene->m_pCamera == m_pBinocCamera)
+        m_pScene->m_pCamera = m_pCamera;
     delete m_pBinocCamera;
     m_pBinocCamera = nullptr;
     delete m_pBinocViewport;

@@ -123,6 +123,23 @@ TEST_F(UZOTest, ItsModelStandsOnTheBoatWithTheBinocularsInAPassOfTheirOwn)
     EXPECT_FLOAT_EQ(m_camera.m_fNear, 1.0f);
 }
 
+// The scene drawn through the binoculars last remembers their camera; once
+// the UZO is closed it holds the station's own again, not a freed one (the
+// sea read it on the next frame and the sim fell over).
+TEST_F(UZOTest, ClosedItLeavesTheSceneWithTheStationsCamera)
+{
+    RScene scene;
+    m_list.Add(&m_viewport, nullptr, &m_camera, 0);
+    m_pStation = new CUZO(&scene, &m_viewport, &m_camera);
+    m_pStation->m_pViewList = &m_list;
+    m_pStation->m_bNoSlidingPanels = true;
+    ASSERT_TRUE(m_pStation->Create(nullptr));
+    ASSERT_NE(nullptr, m_pStation->m_pBinocCamera);
+    scene.m_pCamera = m_pStation->m_pBinocCamera; // as its pass leaves it
+    Close(m_pStation);
+    EXPECT_EQ(&m_camera, scene.m_pCamera);
+}
+
 TEST_F(UZOTest, WithoutAUZOOnTheBoatTheEyeStandsWhereATypeSevenHasIt)
 {
     CUZO& uzo = OpenUZO();
