@@ -1,5 +1,7 @@
 #include "stations/CLookout.h"
 
+#include "sim/CSlidingView.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -129,13 +131,13 @@ int32_t CLookout::ReadViewBlock(PFile* file, ViewBlock* block, bool withFlag, co
     return n;
 }
 
-// Until the view panel keeps its strip switches, the strips show.
+// The view panel keeps the strip switches for every look-out station.
 bool CLookout::HeadingStripsShown()
 {
-    return true;
+    return CSlidingView::AreHeadingStripsShown();
 }
 
 bool CLookout::PitchStripsShown()
 {
-    return true;
+    return CSlidingView::ArePitchStripsShown();
 }

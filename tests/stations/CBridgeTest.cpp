@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "sim/CSlidingView.h"
 #include "stations/CBridge.h"
 #include "stations/CLookout.h"
 #include "support/LookoutFixture.h"
@@ -152,3 +153,19 @@ TEST_F(BridgeTest, KeysTurnTheViewUpToEightyFiveDegreesAndTheStripsFollow)
 }
 
 } // namespace
+
+// The view panel's strip switches hold for the look-out stations opened
+// after them: with the heading strips switched off the bridge opens
+// without its bearing strip, the tilt strip still there.
+TEST_F(BridgeTest, ItOpensWithTheStripsTheViewPanelLeftSwitchedOn)
+{
+    CSlidingView panel;
+    panel.DoControlActuate(604); // the heading strips off
+    ASSERT_FALSE(CSlidingView::AreHeadingStripsShown());
+    CBridge& bridge = OpenBridge();
+    ASSERT_NE(nullptr, bridge.m_pTrueDial);
+    ASSERT_NE(nullptr, bridge.m_pTiltDial);
+    EXPECT_FALSE(bridge.m_pTrueDial->IsVisible());
+    EXPECT_TRUE(bridge.m_pTiltDial->IsVisible());
+    CSlidingView::ResetStatics();
+}
