@@ -113,10 +113,15 @@ float MountHeading(const SWeapon& weapon)
 
 int32_t CSubControl::GetTorpedoKind(const SProjectile* prototype)
 {
-    const SUnit* unit = prototype != nullptr ? prototype->GetOrdnanceUnit() : nullptr;
-    if (unit == nullptr)
+    if (prototype == nullptr)
         return 1;
-    switch (unit->GetID()) {
+    // The kind is keyed on the prototype's unit id; prototypes read from the
+    // ammunition files have no unit id of their own (units get theirs when
+    // they enter the world), and their files give that number as the
+    // ammunition's SubType.
+    const SUnit* unit = prototype->GetOrdnanceUnit();
+    const int32_t id = unit != nullptr && unit->GetID() != 0 ? unit->GetID() : prototype->GetSubtype();
+    switch (id) {
     case 10011:
         return 4;
     case 10020:

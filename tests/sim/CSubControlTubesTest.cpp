@@ -157,9 +157,10 @@ TEST_F(SubControlTubes, TubesComeBowFirstAndTheNextLoadedTubeStaysInItsRoom)
     EXPECT_EQ(5, m_handler.Count(SUB_MSG_TUBE_SELECTED));
 }
 
-// Kinds come from the prototype's unit id; only the pattern runners (4, 5
-// and 7) hand their run range, leg and turn side to the data computer when
-// their tube is selected.
+// Kinds come from the prototype's unit id, or without one from the
+// ammunition's SubType; only the pattern runners (4, 5 and 7) hand their
+// run range, leg and turn side to the data computer when their tube is
+// selected.
 TEST_F(SubControlTubes, OnlyAPatternTorpedoHandsItsPatternToTheComputer)
 {
     const struct
@@ -168,7 +169,7 @@ TEST_F(SubControlTubes, OnlyAPatternTorpedoHandsItsPatternToTheComputer)
         int32_t kind;
         bool pattern;
     } cases[] = { { 10011, 4, true }, { 10033, 5, true }, { 10032, 7, true }, { 10020, 2, false },
-        { 10050, 8, false }, { 0, 1, false } };
+        { 10050, 8, false }, { 10099, 1, false } };
     SUnit* unit = Loaded(m_bow, 1)->GetOrdnanceUnit();
     ASSERT_NE(nullptr, unit);
     for (const auto& c : cases) {
@@ -189,6 +190,16 @@ TEST_F(SubControlTubes, OnlyAPatternTorpedoHandsItsPatternToTheComputer)
         EXPECT_EQ(c.pattern ? 1600.0f : 2.0f, computer->m_fPatternLength) << c.id;
         EXPECT_EQ(c.pattern ? 1 : 7, computer->m_uTurnSide) << c.id;
     }
+    // A prototype from the ammunition files has no unit id: its SubType
+    // gives the kind.
+    SProjectile* prototype = Loaded(m_bow, 1);
+    const int16_t subtype = prototype->m_nSubtype;
+    unit->m_nID = 0;
+    for (const auto& c : { std::pair<int16_t, int32_t> { 10011, 4 }, { 10050, 8 }, { 1, 1 } }) {
+        prototype->m_nSubtype = c.first;
+        EXPECT_EQ(c.second, CSubControl::GetTorpedoKind(prototype)) << c.first;
+    }
+    prototype->m_nSubtype = subtype;
 }
 
 // A run range beyond the torpedo's reach at the selected speed is cut to
@@ -317,19 +328,16 @@ TEST_F(SubControlTubes, ACompletedTransferMovesOneTorpedoUnlessTheContainerIsEmp
 // kind; with nothing stocked it becomes 0.
 TEST_F(SubControlTubes, AnUnstockedReloadKindBecomesTheRoomsFirstKind)
 {
-    // Two kinds in the room: the T5 reads as kind 2.
-    for (int i = 0; i < Room()->m_nNumAmmoStoreCells; ++i)
-        if (std::string(Room()->m_aAmmoStoreCells[i].m_pAmmoProto->GetName()) == "T5")
-            Room()->m_aAmmoStoreCells[i].m_pAmmoProto->GetOrdnanceUnit()->m_nID = 10020;
+    // Two kinds in the room: the G7e (kind 2) and the T5 (kind 8).
     CSubControl& boat = Control();
     const CSubControl::SStockList& stock = boat.GetStockList(CSubControl::ROOM_FORWARD);
     ASSERT_GE(stock.nCnt, 2);
     const int32_t first = stock.aEntries[0].nKind;
     // The T5 cell comes last.
     const int32_t t5 = stock.nCnt - 1;
-    ASSERT_EQ(2, stock.aEntries[t5].nKind);
+    ASSERT_EQ(8, stock.aEntries[t5].nKind);
     boat.SetTubeReloadKind(1, t5);
-    EXPECT_EQ(2, boat.GetTubeReloadKind(1));
+    EXPECT_EQ(8, boat.GetTubeReloadKind(1));
     EXPECT_EQ(t5, boat.GetTubeReloadStockIndex(1));
     boat.m_aTubes[1].nReloadKind = 6;
     boat.ValidateReloadKinds();

@@ -758,9 +758,9 @@ TEST_F(BundledTorpedoes, EachTorpedoFileMakesItsRunningTorpedo)
     } torpedoes[] = {
         // 44 kn for 5,000 m: the fastest setting, and half its range straight.
         { (6u << 16) + 1, 1, 44.0f * 0.5556f, 12500.0f, 2500.0f, 0, 0.0f, false },
-        { (6u << 16) + 2, 6, 30.0f * 0.5556f, 5000.0f, 2500.0f, 0, 0.0f, true },
-        { (6u << 16) + 3, 1, 30.0f * 0.5556f, 5000.0f, 2500.0f, TORPEDO_GUIDANCE_PATTERN, 0.0f, true },
-        { (6u << 16) + 5, 2, 24.5f * 0.5556f, 5700.0f, 2850.0f, TORPEDO_GUIDANCE_ACOUSTIC, 2.0f, true },
+        { (6u << 16) + 10020, 6, 30.0f * 0.5556f, 5000.0f, 2500.0f, 0, 0.0f, true },
+        { (6u << 16) + 10011, 1, 30.0f * 0.5556f, 5000.0f, 2500.0f, TORPEDO_GUIDANCE_PATTERN, 0.0f, true },
+        { (6u << 16) + 10050, 2, 24.5f * 0.5556f, 5700.0f, 2850.0f, TORPEDO_GUIDANCE_ACOUSTIC, 2.0f, true },
     };
     for (int i = 0; i < 4; ++i) {
         const auto& t = torpedoes[i];

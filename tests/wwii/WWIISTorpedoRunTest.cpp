@@ -143,7 +143,7 @@ TEST_F(TorpedoRun, AG7eRunsToTheSteamerAndHitsIt)
             steamer = u;
     }
     ASSERT_NE(nullptr, steamer);
-    WWIISTorpedo* g7e = Prototype(2);
+    WWIISTorpedo* g7e = Prototype(10020);
     ASSERT_NE(nullptr, g7e);
     const RVector3 target = Where(steamer);
     const RVector3 velocity = steamer->GetPhysicsObject()->GetVelocity(false);
@@ -167,7 +167,7 @@ TEST_F(TorpedoRun, AG7eRunsToTheSteamerAndHitsIt)
 // leaves the world.
 TEST_F(TorpedoRun, AMissRunsOutItsRangeAndItsUnitLeavesTheWorld)
 {
-    WWIISTorpedo* g7e = Prototype(2);
+    WWIISTorpedo* g7e = Prototype(10020);
     ASSERT_NE(nullptr, g7e);
     // East, away from the convoy.
     PlaceBoat(Where(m_boat), c_fPi / 2.0f);
@@ -198,7 +198,7 @@ TEST_F(TorpedoRun, AMissRunsOutItsRangeAndItsUnitLeavesTheWorld)
 // and comes back on the reverse course.
 TEST_F(TorpedoRun, AFaTTurnsAtTheEndOfItsStraightRun)
 {
-    WWIISTorpedo* fat = Prototype(3);
+    WWIISTorpedo* fat = Prototype(10011);
     ASSERT_NE(nullptr, fat);
     ASSERT_TRUE(fat->m_uGuidanceFlags & TORPEDO_GUIDANCE_PATTERN);
     // Away from the convoy, to the east.
@@ -227,7 +227,7 @@ TEST_F(TorpedoRun, AT5HearsAnEscortAndHomes)
     Run(60.0f);
     SUnit* escort = Named("HMS Meadowsweet");
     ASSERT_NE(nullptr, escort);
-    WWIISTorpedo* t5 = Prototype(5);
+    WWIISTorpedo* t5 = Prototype(10050);
     ASSERT_NE(nullptr, t5);
     ASSERT_TRUE(t5->m_uGuidanceFlags & TORPEDO_GUIDANCE_ACOUSTIC);
     // A loud target a grade-4 seeker cannot miss.
@@ -261,7 +261,7 @@ TEST_F(TorpedoRun, AT5HearsAnEscortAndHomes)
 // and the torpedo's unit.
 TEST_F(TorpedoRun, ARunningTorpedoSavesAndLoadsWhole)
 {
-    WWIISTorpedo* g7e = Prototype(2);
+    WWIISTorpedo* g7e = Prototype(10020);
     ASSERT_NE(nullptr, g7e);
     PlaceBoat(Where(m_boat), c_fPi / 2.0f);
     WWIISTorpedo* shot = Fire(*g7e);
