@@ -159,6 +159,8 @@ CKV2MapIcon::CKV2MapIcon(const char* note, int32_t id, double lon, double lat)
 CKV2MapIcon::~CKV2MapIcon()
 {
     delete[] m_pNote;
+    if (m_bOwnsReport)
+        delete m_pReport;
 }
 
 void CKV2MapIcon::SetContact(SContact* contact)
