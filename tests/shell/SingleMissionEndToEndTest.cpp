@@ -1,4 +1,7 @@
 // ctest-labels: e2e display
+// ctest-resource-lock: desktop-input
+// (The desktop input goes to whichever window has the focus on the one
+// shared display: the tests that give it take turns.)
 // A single mission from the front end and back, as a player plays it: the
 // main menu, a new mission, the convoy mission's briefing, the sim started
 // with it by the front end's own hand-over, the mission ended by its time

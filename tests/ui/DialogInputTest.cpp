@@ -1,4 +1,7 @@
 // ctest-labels: display
+// ctest-resource-lock: desktop-input
+// (The desktop input goes to whichever window has the focus on the one
+// shared display: the tests that give it take turns.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
