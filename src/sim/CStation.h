@@ -301,6 +301,8 @@ protected:
     // The route of the boat's commander loses the point just reached;
     // whether it was the last.
     static bool DropReachedWaypoint();
+    // The environment's reference and the world's origin at the unit.
+    void FollowUnit(SUnit* unit);
 
 private:
     void PutUnderCloseAttention();
@@ -318,7 +320,6 @@ private:
     void UpdateOnBoardCamera(float dt, float yawRate);
     void UpdateOrbitCamera(float dt, float yawRate);
     void MoveHeight(float dt);
-    void FollowUnit(SUnit* unit);
     void PickTarget();
     bool PlotHolds(SContact* contact) const;
     // Messages 3300..3332 and the rest of the table; false for a message

@@ -78,6 +78,7 @@ enum : int32_t {
     SUB_MSG_DAY_NIGHT = 3319,
     SUB_MSG_TIME_COMPRESSION = 3321,
     SUB_MSG_REPORT_REFUSED = 3322,
+    SUB_MSG_ABANDON_SHIP = 3325,
 };
 
 // The player's boat: every station and the application give their orders
@@ -202,6 +203,9 @@ public:
     bool IsQuietRunning() const;
     void SetOrderedDepth(float depth);
     void CrashDive();
+    // The crew leaves the boat: the captain's order, then the mission ends
+    // (message 3325 to the top handler).
+    void AbandonShip();
     void EmergencySurface();
     void SetSnorkel(bool raise);
     void RaisePeriscope();

@@ -10,6 +10,7 @@
 #include "systems/SObjectSubmarine.h"
 #include "systems/SPropSeaDieselElec.h"
 #include "systems/SSensor.h"
+#include "ui/IHandler.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
@@ -359,6 +360,14 @@ void CSubControl::SetOrderedDepth(float depth)
     m_fOrderedDepth = depth;
     if (depth > 5.0f)
         StandDownGuns();
+}
+
+void CSubControl::AbandonShip()
+{
+    // The captain's "Abandon ship!".
+    Voice(38, 15);
+    if (g_pTopHandler != nullptr)
+        g_pTopHandler->PostMessage(reinterpret_cast<intptr_t>(this), SUB_MSG_ABANDON_SHIP, 0);
 }
 
 void CSubControl::CrashDive()

@@ -6,9 +6,14 @@
 #include "sim/CSimModule.h"
 #include "sim/CSlidingPanel.h"
 #include "sim/CStation.h"
+#include "stations/CAbandonPanel.h"
 #include "stations/CBridge.h"
+#include "stations/CDamage.h"
+#include "stations/CDeckGun.h"
 #include "stations/CDialSelect.h"
 #include "stations/CDiveBubble.h"
+#include "stations/CExternal.h"
+#include "stations/CMachineGun.h"
 #include "stations/CNavigation.h"
 #include "stations/CPeriscope.h"
 #include "stations/CSlidingNav.h"
@@ -60,12 +65,19 @@ void RegisterStations()
     RegisterSimModule(MODULE_UZO, CUZO::CreateModule);
     RegisterSimModule(MODULE_BRIDGE, CBridge::CreateModule);
     RegisterSimModule(MODULE_VESSEL_ID, CVesselID::CreateModule);
+    // The guns, the outside view, damage control.
+    RegisterSimModule(MODULE_DECK_GUN, CDeckGun::CreateModule);
+    RegisterSimModule(MODULE_MACHINE_GUNS, CMachineGun::CreateModule);
+    RegisterSimModule(MODULE_EXTERNAL, CExternal::CreateModule);
+    RegisterSimModule(MODULE_DAMAGE, CDamage::CreateModule);
     RegisterCharts();
     // Their blocks of saved games.
     RegisterStationBlock(STATION_BLOCK_PERISCOPE, CPeriscope::SaveState, CPeriscope::LoadState);
     RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);
     RegisterStationBlock(STATION_BLOCK_BRIDGE, CBridge::SaveState, CBridge::LoadState);
+    RegisterStationBlock(STATION_BLOCK_EXTERNAL, CExternal::SaveState, CExternal::LoadState);
     // Sliding panels.
     RegisterSlidingPanel(SLIDING_PANEL_NAV, CreateSlidingNav);
     RegisterSlidingPanel(SLIDING_PANEL_TDC, CreateSlidingTDC);
+    RegisterSlidingPanel(SLIDING_PANEL_SAVE, CreateAbandonPanel);
 }

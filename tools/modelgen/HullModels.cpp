@@ -881,6 +881,76 @@ HullModel UZO()
     return m.Finish();
 }
 
+// The boat's 8.8 cm deck gun as its station shows it: the model's origin is
+// the foot of the pedestal on the deck; "d2" trains on the pedestal, "d3"
+// (the cradle) elevates on its trunnions and "d4" is the barrel, which runs
+// back in the cradle when it fires. The gunner's eye stands to the left of
+// the breech, above the trunnions.
+HullModel DeckGun()
+{
+    ModelMaker m("DeckGun_low");
+    m.Boxes(
+        m.Root(), "pedestal", GUN, [](BoxBuilder& b) { b.Cylinder(RVector3(0, 0, 0), 0.35f, 0.8f, 1, 12); });
+    RNode* mount = m.Node(m.Root(), NODE_TRANSFORM, "d2", nullptr, RVector3(0.0f, 0.8f, 0.0f));
+    m.Boxes(mount, "carriage", GUN, [](BoxBuilder& b) {
+        b.Box(-0.6f, 0.6f, 0.0f, 0.25f, -0.7f, 0.7f);
+        b.Box(-0.55f, -0.4f, 0.25f, 0.9f, -0.3f, 0.4f);
+        b.Box(0.4f, 0.55f, 0.25f, 0.9f, -0.3f, 0.4f);
+        // The gunners' platform and the shield.
+        b.Box(-0.9f, -0.55f, 0.0f, 0.08f, -0.8f, 0.2f);
+        b.Box(-1.0f, 1.0f, 0.2f, 1.6f, 0.9f, 0.95f);
+    });
+    RNode* cradle = m.Node(mount, NODE_TRANSFORM, "d3", nullptr, RVector3(0.0f, 0.8f, 0.1f));
+    m.Boxes(cradle, "cradle", GUN, [](BoxBuilder& b) {
+        b.Box(-0.22f, 0.22f, -0.2f, 0.2f, -0.9f, 1.4f);
+        b.Box(-0.36f, -0.3f, 0.1f, 0.28f, -0.2f, 0.5f); // the telescope
+    });
+    RNode* barrel = m.Node(cradle, NODE_TRANSFORM, "d4");
+    m.Boxes(barrel, "barrel", GUN, [](BoxBuilder& b) {
+        b.Cylinder(RVector3(0, 0, 1.4f), 0.07f, 3.4f, 2, 12);
+        b.Box(-0.16f, 0.16f, -0.16f, 0.16f, -1.2f, -0.6f); // the breech
+    });
+    return m.Finish();
+}
+
+// The anti-aircraft guns as their station shows them, each with its origin
+// at the foot of the mount: "d21" trains, "d22" carries the barrels ("d23"
+// and, on the twins, the next sibling "d24"), and on the 37 mm and the Type
+// XXI's twin mount the sight arm "d30" elevates with the gunner's eye while
+// the barrels follow the gun's own laying.
+HullModel MachineGun(const char* name, int barrels, bool sightArm, float calibre, float length)
+{
+    ModelMaker m(name);
+    m.Boxes(
+        m.Root(), "pedestal", GUN, [](BoxBuilder& b) { b.Cylinder(RVector3(0, 0, 0), 0.12f, 0.7f, 1, 10); });
+    RNode* train = m.Node(m.Root(), NODE_TRANSFORM, "d21", nullptr, RVector3(0.0f, 0.7f, 0.0f));
+    m.Boxes(train, "cradle_frame", GUN, [](BoxBuilder& b) {
+        b.Box(-0.3f, 0.3f, 0.0f, 0.12f, -0.25f, 0.25f);
+        b.Box(-0.32f, -0.26f, 0.0f, 0.45f, -0.1f, 0.1f);
+        b.Box(0.26f, 0.32f, 0.0f, 0.45f, -0.1f, 0.1f);
+        b.Box(-0.5f, 0.5f, 0.1f, 0.7f, 0.35f, 0.38f); // the shield
+    });
+    RNode* cradle = m.Node(train, NODE_TRANSFORM, "d22", nullptr, RVector3(0.0f, 0.4f, 0.0f));
+    const float spacing = barrels > 1 ? 0.18f : 0.0f;
+    for (int i = 0; i < barrels; ++i) {
+        const float x = (i - (barrels - 1) / 2.0f) * spacing;
+        RNode* barrel
+            = m.Node(cradle, NODE_TRANSFORM, i == 0 ? "d23" : "d24", nullptr, RVector3(x, 0.0f, 0.0f));
+        m.Boxes(barrel, i == 0 ? "barrel_1" : "barrel_2", GUN, [calibre, length](BoxBuilder& b) {
+            b.Cylinder(RVector3(0, 0, 0.1f), calibre, length, 2, 8);
+            b.Box(-0.05f, 0.05f, -0.08f, 0.12f, -0.3f, 0.15f); // the magazine and the breech
+        });
+    }
+    if (sightArm) {
+        RNode* arm = m.Node(train, NODE_TRANSFORM, "d30", nullptr, RVector3(0.0f, 0.4f, 0.0f));
+        m.Boxes(arm, "sight", GUN, [](BoxBuilder& b) {
+            b.Box(-0.36f, -0.3f, 0.0f, 0.06f, -0.2f, 0.3f);
+            b.Box(-0.42f, -0.24f, 0.06f, 0.22f, 0.28f, 0.3f); // the ring sight
+        });
+    }
+    return m.Finish();
+}
+
 // The stand-in hull a unit shows when its own model is missing: a plain
 // grey 80 m hull with a box of a deckhouse, every node a unit's systems
 // look for.
@@ -1087,7 +1157,8 @@ std::string HullOutline(const HullModel& model, float cell)
 std::vector<std::string> HullModelNames()
 {
     return { "TrampSteamer", "T2Tanker", "DestroyerEscort", "FlowerCorvette", "TypeVIIC", "Liberator", "G7",
-        "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour", "UZO" };
+        "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour", "UZO", "DeckGun_low", "Single_20mm_C30_low",
+        "Twin_20mm_C38_low", "Single_37mm_C30_low", "Twin_20mm_21mount_low" };
 }
 
 HullModel BuildHullModel(const std::string& name)
@@ -1116,6 +1187,16 @@ HullModel BuildHullModel(const std::string& name)
         return Harbour();
     if (name == "UZO")
         return UZO();
+    if (name == "DeckGun_low")
+        return DeckGun();
+    if (name == "Single_20mm_C30_low")
+        return MachineGun("Single_20mm_C30_low", 1, false, 0.022f, 1.3f);
+    if (name == "Twin_20mm_C38_low")
+        return MachineGun("Twin_20mm_C38_low", 2, false, 0.022f, 1.3f);
+    if (name == "Single_37mm_C30_low")
+        return MachineGun("Single_37mm_C30_low", 1, true, 0.04f, 2.0f);
+    if (name == "Twin_20mm_21mount_low")
+        return MachineGun("Twin_20mm_21mount_low", 2, true, 0.022f, 1.3f);
     return HullModel {};
 }
 
