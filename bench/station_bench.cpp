@@ -5,7 +5,8 @@
 // too) and the interface over it. The torpedo director and the torpedo room
 // (goal 60 fps) over the bundled mission's Type VIIC: each frame the station
 // follows the boat (the director its target, with a torpedo's timer
-// running) and its screen is drawn.
+// running) and its screen is drawn. The gun stations and the external
+// camera over the convoy (30 fps), damage control (60 fps).
 //
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/station_bench
 #include <benchmark/benchmark.h>
@@ -32,6 +33,10 @@
 #include "sim/CSubControl.h"
 #include "sim/CViewList.h"
 #include "stations/CBridge.h"
+#include "stations/CDamage.h"
+#include "stations/CDeckGun.h"
+#include "stations/CExternal.h"
+#include "stations/CMachineGun.h"
 #include "stations/CPeriscope.h"
 #include "stations/CTdcShared.h"
 #include "stations/CTorpedo.h"
@@ -42,8 +47,10 @@
 #include "support/BundledMission.h"
 #include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
+#include "systems/SWeapon.h"
 #include "ui/ICmpsitr.h"
 #include "world/SContact.h"
+#include "world/SObject.h"
 #include "world/SPlot.h"
 
 namespace {
@@ -250,6 +257,122 @@ BENCHMARK(StationFrames)
     ->Arg(BRIDGE)
     ->Arg(UZO)
     ->Arg(BOOK)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+
+// The gun stations and the external camera over the convoy (goal 30 fps),
+// damage control of a boat on fire (goal 60 fps): 0 the deck gun with its
+// telescope, 1 the 2 cm Flak, 2 the external camera on the leading steamer,
+// 3 damage control.
+enum GunKind { DECK_GUN, FLAK, EXTERNAL, DAMAGE };
+
+void GunStationFrames(benchmark::State& state)
+{
+    Shared();
+    if (!port::CreateMainWindow("station_bench", W, H, false)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    auto* engine = new BD3DEngine(W, H, 32, true, false);
+    if (!engine->m_bReady) {
+        delete engine;
+        port::DestroyMainWindow();
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    engine->SetBatchFlag(false);
+    g_pEngine = engine;
+    RegisterSceneRecords();
+    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
+    g_nStdFont = engine->LoadFont("StdFont");
+    PClock clock;
+    PClock::SetStepped(true);
+    PClock::Step(100.0);
+    g_pClock = &clock;
+    const PPath savedHome = g_pathHome;
+    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
+    g_pCmpsitr = new ICmpsitr;
+    g_pTopHandler = g_pCmpsitr;
+    CStation::ResetStatics();
+    {
+        const GunKind kind = static_cast<GunKind>(state.range(0));
+        Battle battle(kind == DAMAGE ? 30.0f : 0.0f);
+        if (kind != DAMAGE)
+            battle.boat->GetPhysicsObject()->SetFlags(OBJ_FLAG_SURFACED);
+        for (SContact* c : battle.contacts)
+            c->m_uFlags |= CONTACT_TYPE_KNOWN;
+        CStation* station = nullptr;
+        RScene* scene = &battle.view.Scene();
+        RViewport* viewport = &battle.view.Viewport();
+        RCamera* camera = &battle.view.Camera();
+        const float ahead = battle.BearingToLeader() - g_pSubControl->GetHeading();
+        switch (kind) {
+        case DECK_GUN: {
+            CDeckGun::c_fHeading = ahead;
+            auto* gun = new CDeckGun(scene, viewport, camera);
+            gun->m_pViewList = &battle.passes;
+            station = gun;
+            break;
+        }
+        case FLAK: {
+            auto* weapon = new SWeapon(31, battle.boat);
+            battle.boat->AddSystem(weapon);
+            weapon->m_fFiringRate = 8.0f;
+            CSubControl::SMachineGun& mount = g_pSubControl->m_aMGs[g_pSubControl->m_nMGCnt++];
+            mount.pWeapon = weapon;
+            mount.pNode = battle.hull->FindObject("Aa1");
+            auto* guns = new CMachineGun(scene, viewport, camera);
+            guns->m_pViewList = &battle.passes;
+            guns->m_fYaw = ahead;
+            station = guns;
+            break;
+        }
+        case EXTERNAL:
+            station = new CExternal(scene, viewport, camera);
+            break;
+        case DAMAGE:
+            battle.boat->m_nCrewComplement = battle.boat->m_nCrew = 44;
+            battle.boat->m_fFireRate = 0.04f;
+            station = new CDamage(scene, viewport, camera);
+            break;
+        }
+        station->m_bNoSlidingPanels = true;
+        if (station->Create(nullptr)) {
+            if (kind == EXTERNAL)
+                station->DoKeyDown(52, false, false);
+            for (auto _ : state)
+                battle.Frame(*station, kind != DAMAGE);
+            station->Close();
+        } else {
+            state.SkipWithError("the station did not open");
+        }
+        delete station;
+        state.counters["fps"]
+            = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    CDeckGun::ResetStatics();
+    CExternal::ResetStatics();
+    CMachineGun::ResetStatics();
+    RObject::c_fLODScale = 1.0f;
+    CStation::ResetStatics();
+    delete g_pCmpsitr;
+    g_pCmpsitr = nullptr;
+    g_pTopHandler = nullptr;
+    g_pathHome = savedHome;
+    g_pClock = nullptr;
+    PClock::SetStepped(false);
+    RMaterialLibrary::ReleaseDefaultMaterial();
+    g_pEngine = nullptr;
+    delete engine;
+    port::DestroyMainWindow();
+}
+BENCHMARK(GunStationFrames)
+    ->ArgName("deckgun0_flak1_external2_damage3")
+    ->Arg(DECK_GUN)
+    ->Arg(FLAK)
+    ->Arg(EXTERNAL)
+    ->Arg(DAMAGE)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();

@@ -209,7 +209,7 @@ void CExternal::Follow(SUnit* unit)
         if (model != nullptr) {
             float box[6] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
             model->GetBoundingBox(box);
-            const float extent = 1.2f * (box[3] - box[0]);
+            const float extent = 1.2f * (box[1] - box[0]);
             if (std::isfinite(extent) && extent > 0.0f)
                 m_fDistance = extent;
         }
@@ -221,6 +221,9 @@ void CExternal::Follow(SUnit* unit)
             m_fDistanceMin = SHIP_DISTANCE_MIN;
             m_fDistanceMax = SHIP_DISTANCE_MAX;
         }
+        // A narrow ship's beam would put the camera inside its limits'
+        // near end: it starts within them.
+        m_fDistance = Clamp(m_fDistance, m_fDistanceMin, m_fDistanceMax);
     }
     ApplyLimits();
 }

@@ -156,10 +156,10 @@ TEST_F(AbandonPanelTest, TheOrdersAreOfferedByWhereTheBoatIsAndTheTogglesReadAsT
     IHandler::DispatchMessages();
     EXPECT_EQ(textOf(CAbandonPanel::ID_NIGHT_LIGHTING), "Lights: off") << "message 3319";
     m_pPanel->DoControlActuate(CAbandonPanel::ID_QUIET_RUNNING);
-    EXPECT_EQ(textOf(CAbandonPanel::ID_QUIET_RUNNING), "Quiet running: on");
+    EXPECT_EQ(textOf(CAbandonPanel::ID_QUIET_RUNNING), "Silent: on");
     g_pSubControl->SetQuietRunning(false);
     m_pPanel->DoMessage(0, 2013, 0, 0);
-    EXPECT_EQ(textOf(CAbandonPanel::ID_QUIET_RUNNING), "Quiet running: off");
+    EXPECT_EQ(textOf(CAbandonPanel::ID_QUIET_RUNNING), "Silent: off");
     m_pPanel->DoControlActuate(CAbandonPanel::ID_END_MISSION);
     IHandler::DispatchMessages();
     ASSERT_EQ(m_below.m_messages[2003].size(), 1u);

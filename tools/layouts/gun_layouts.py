@@ -23,9 +23,9 @@ from lookout_layouts import (Station, index_mark, RAIL_TOP, ENAMEL, BRASS, BRASS
 
 
 def sight_frame(L, l, t, r, b):
-    """The brass rim of a gun's telescope round its view."""
-    L.rect(l - 8, t - 8, r + 8, b + 8, BRASS, priority=1)
-    L.rect(l - 4, t - 4, r + 4, b + 4, ENAMEL, priority=1)
+    """The brass rim of a gun's telescope round its view, which stays open."""
+    for bar in ((l - 8, t - 8, r + 8, t), (l - 8, b, r + 8, b + 8), (l - 8, t, l, b), (r, t, r + 8, b)):
+        L.rect(*bar, BRASS, priority=2)
 
 
 def bearing(L, ident, plate, prompt):
@@ -69,7 +69,7 @@ training buttons.""")
     L.section("DIAL", Type="BIGSTRIP", Image="PeriMark", Transparent="TRUE",
               UV="0,0,%d,%d" % (mark_w, mark_h), Bounds=z.rect(30, 160, 110, 550),
               Orientation="VERTICAL", PointerSide="Right", Font="CIC", Color="232,224,200,255",
-              Low=0, High=10000, Value=0, Major=1000, Minor=5, Delta=z.s(3000),
+              Low=0, High=10000, Value=0, Major=10, Minor=5, Delta=z.s(3000),
               LengthMajor=z.s(10), LengthMinor=z.s(5), Priority=3, ID=16, Prompt="Range set on the sight, metres")
     L.caption(24, 126, "Range", font="CIC")
     w, h = (320, 40) if z.width == 1024 else (250, 31)
@@ -163,20 +163,20 @@ def plate(L, x, y, text, ident, prompt=None, action=None, keycmd=None):
 # The emergency orders panel: its buttons, top to bottom, with the texts the
 # panel starts with.
 SAVE_BUTTONS = [
-    (212, "Emergency surface", "Blow all tanks and surface at once"),
+    (212, "Blow all tanks", "Emergency surfacing: blow all tanks and surface at once"),
     (213, "Dive", "Dive to a safe depth"),
     (214, "Periscope depth", "Come to periscope depth"),
     (215, "Surface", "Surface the boat"),
-    (216, "Quiet running: off", "Run silent, or run normally again"),
+    (216, "Silent: off", "Run silent, or run normally again"),
     (217, "Lights: off", "Darken the boat for the night, or light it again"),
-    (218, "Man the deck gun", "Send the gun crew to the deck gun, or bring it below"),
-    (219, "Man the AA guns", "Send the crews to the anti-aircraft guns, or bring them below"),
+    (218, "Man deck gun", "Send the gun crew to the deck gun, or bring it below"),
+    (219, "Man AA guns", "Send the crews to the anti-aircraft guns, or bring them below"),
     (220, "Abandon ship", "Abandon the boat (you will be asked to confirm)"),
     (222, "End patrol", "End the mission now"),
 ]
 SAVE_W, SAVE_H = 210, 500
-SAVE_STRINGS = ["Lights: off", "Lights: on", "Quiet running: off", "Quiet running: on", "Man the deck gun",
-                "Secure the deck gun", "Man the AA guns", "Secure the AA guns"]
+SAVE_STRINGS = ["Lights: off", "Lights: on", "Silent: off", "Silent: on", "Man deck gun", "Secure deck gun",
+                "Man AA guns", "Secure AA guns"]
 
 
 def save_panel(z):
@@ -366,7 +366,7 @@ the damage levels and sub-systems in [STRINGS].""")
     L.section("ANGLE", Hull=-76, CO2=281, Flood=281, Fire=125)
     L.section("COLORS", Ok="70,150,70,150", Damaged="224,190,48,190", Inoperable="224,112,32,210",
               Destroyed="190,24,24,230")
-    L.picture(0, 0, 1024, 712, art, priority=0)
+    L.picture(0, 0, 1024, 712, art, priority=1)
     L.caption(24, 14, "DAMAGE CONTROL", color=BRASS_LIGHT)
     L.caption(300, 16, "Click a damaged part to repair it first; right button: repair list; Space: show all",
               font="CIC")
@@ -389,16 +389,16 @@ the damage levels and sub-systems in [STRINGS].""")
               Low=z.pt(612, 660), High=z.pt(612, 572), Width=mark_w, Height=mark_h, Priority=5, ID=13,
               Prompt="Rate of flooding")
     L.caption(612, 686, "Flood rate", font="CIC")
-    L.caption(40, 722, "Crew", font="CIC")
+    L.caption(40, 506, "Crew", font="CIC")
     h = 12 if z.width == 1024 else 9
-    x, y = z.s(90), z.s(724)
+    x, y = z.s(90), z.s(510)
     L.section("IMAGE", Image="16HDamageAlpha", Bounds="%d,%d,%d,%d" % (x, y, x + 4, y + h), Transparent="TRUE",
               Clickable="FALSE", Priority=6, ID=450)
     L.write(layout)
 
 
 def damage_notes(z):
-    l, t, r, b = 724, 60, 1004, 250
+    l, t, r, b = 780, 320, 1004, 510
     L = Station(z, """The repair list over the damage control station: the five places of the
 repair queue (400-404), their repair times (405-409) and the markers that
 raise a sub-system (left button) or take it off the list (410-414).""")
@@ -407,12 +407,12 @@ raise a sub-system (left button) or take it off the list (410-414).""")
     L.rect(l, t, r, b, BRASS, priority=1)
     L.rect(l + 3, t + 3, r - 3, b - 3, ENAMEL + ",230", priority=1)
     L.caption(l + 12, t + 8, "Repairs", color=BRASS_LIGHT)
-    L.caption(r - 70, t + 10, "hh:mm", font="CIC", color=DULL)
+    L.caption(r - 56, t + 10, "hh:mm", font="CIC", color=DULL)
     for k in range(5):
         y = t + 40 + k * 28
         L.rect(l + 10, y, l + 26, y + 16, BRASS_LIGHT, priority=3, ident=410 + k)
         L.caption(l + 34, y, "", font="CIC", ident=400 + k)
-        L.caption(r - 70, y, "", font="CIC", color=AMBER, ident=405 + k)
+        L.caption(r - 56, y, "", font="CIC", color=AMBER, ident=405 + k)
     L.write("DamageNotes.DSF")
 
 

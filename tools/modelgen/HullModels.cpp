@@ -896,9 +896,10 @@ HullModel DeckGun()
         b.Box(-0.6f, 0.6f, 0.0f, 0.25f, -0.7f, 0.7f);
         b.Box(-0.55f, -0.4f, 0.25f, 0.9f, -0.3f, 0.4f);
         b.Box(0.4f, 0.55f, 0.25f, 0.9f, -0.3f, 0.4f);
-        // The gunners' platform and the shield.
+        // The gunners' platform, and the low guard in front of the
+        // trunnions that the layer looks over.
         b.Box(-0.9f, -0.55f, 0.0f, 0.08f, -0.8f, 0.2f);
-        b.Box(-1.0f, 1.0f, 0.2f, 1.6f, 0.9f, 0.95f);
+        b.Box(-0.7f, 0.7f, 0.25f, 0.7f, 0.9f, 0.94f);
     });
     RNode* cradle = m.Node(mount, NODE_TRANSFORM, "d3", nullptr, RVector3(0.0f, 0.8f, 0.1f));
     m.Boxes(cradle, "cradle", GUN, [](BoxBuilder& b) {
