@@ -4,9 +4,8 @@
 // The stations' blocks are written by the stations that registered them:
 // the periscope (13 bytes), the attack binocular (12), the external view
 // (12) and the bridge (13); a block no station registered is written as
-// zeros of its size and read past. The radio room's traffic is written as a
-// page word and two empty lists; reading walks its lists, bounded by the
-// bytes left.
+// zeros of its size and read past. The radio room's traffic follows: its
+// page and both message lists, which a damaged block never half-replaces.
 
 #include "sim/CKV2World.h"
 
@@ -14,6 +13,7 @@
 #include "engine/PLog.h"
 #include "engine/UStateStream.h"
 #include "sim/CMsgLog.h"
+#include "sim/CRadioMsg.h"
 #include "sim/CResults.h"
 #include "world/SUnit.h"
 
@@ -33,10 +33,8 @@ struct StationBlockIO
 StationBlockIO s_aStationBlocks[STATION_BLOCK_CNT];
 // Bytes of a ledger entry before its optional unit record.
 constexpr uint32_t LEDGER_ENTRY_MIN = 22;
-// The radio room's record: its text with its terminator, and parameters.
-constexpr uint32_t RADIO_TEXT_MAX = 128;
-constexpr uint32_t RADIO_PARAM_MAX = 256;
-constexpr uint32_t RADIO_RECORD_FIXED = 4 + 32 + 16 + 4;
+// The radio room's block: the page word and the two list counts.
+constexpr int RADIO_BLOCK_WORDS = 3 * 4;
 
 int WriteZeros(PFile* file, int count)
 {
@@ -52,42 +50,6 @@ int SkipBytes(PFile* file, uint32_t count)
         const uint32_t chunk = count < sizeof buffer ? count : (uint32_t)sizeof buffer;
         n += ReadStateBytes(file, buffer, (int)chunk);
         count -= chunk;
-    }
-    return n;
-}
-
-// One list of the radio room's block, read past.
-int SkipRadioList(PFile* file)
-{
-    uint32_t count = 0;
-    int n = ReadBigEndian(file, &count);
-    if (count > StateBytesLeft(file) / (RADIO_RECORD_FIXED + 1)) {
-        STATE_READ_FAULT(file, "radio message count beyond the block");
-        return n;
-    }
-    for (uint32_t i = 0; i < count && !StateReadFailed(file); ++i) {
-        uint32_t length = 0;
-        n += ReadBigEndian(file, &length);
-        if (length == 0 || length > RADIO_TEXT_MAX) {
-            STATE_READ_FAULT(file, "radio message text length");
-            return n;
-        }
-        n += SkipBytes(file, length + 32 + 16);
-        uint32_t params = 0;
-        n += ReadBigEndian(file, &params);
-        if (params > StateBytesLeft(file) / 5) {
-            STATE_READ_FAULT(file, "radio message parameter count");
-            return n;
-        }
-        for (uint32_t p = 0; p < params && !StateReadFailed(file); ++p) {
-            uint32_t size = 0;
-            n += ReadBigEndian(file, &size);
-            if (size == 0 || size > RADIO_PARAM_MAX) {
-                STATE_READ_FAULT(file, "radio message parameter length");
-                return n;
-            }
-            n += SkipBytes(file, size);
-        }
     }
     return n;
 }
@@ -180,10 +142,7 @@ int CKV2World::SaveGamePart(PFile* file)
     for (int32_t b = 0; b < STATION_BLOCK_CNT; ++b)
         n += s_aStationBlocks[b].save != nullptr ? s_aStationBlocks[b].save(file)
                                                  : WriteZeros(file, STATION_BLOCK_SIZES[b]);
-    // The radio room: page 0, no received and no sent messages.
-    n += WriteBigEndian32(file, (uint32_t)0);
-    n += WriteBigEndian32(file, (uint32_t)0);
-    n += WriteBigEndian32(file, (uint32_t)0);
+    n += RADIO_BLOCK_WORDS + g_radioLog.SaveMessages(file);
 
     uint32_t count = 0;
     for (const UnitResultRecord* e = m_pUnitResults; e; e = e->m_pNext)
@@ -206,10 +165,8 @@ int CKV2World::LoadGamePart(PFile* file)
     for (int32_t b = 0; b < STATION_BLOCK_CNT && !StateReadFailed(file); ++b)
         n += s_aStationBlocks[b].load != nullptr ? s_aStationBlocks[b].load(file)
                                                  : SkipBytes(file, (uint32_t)STATION_BLOCK_SIZES[b]);
-    uint32_t page = 0;
-    n += ReadBigEndian(file, &page);
-    n += SkipRadioList(file);
-    n += SkipRadioList(file);
+    if (!StateReadFailed(file))
+        n += RADIO_BLOCK_WORDS + g_radioLog.LoadMessages(file);
 
     ClearUnitResults();
     uint32_t count = 0;

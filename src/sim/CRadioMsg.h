@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class PFile;
+
 // A line of filler for a radio message's text file: one of at most four
 // parameters a message's text is filled with.
 struct CRadioMsgParam
@@ -59,6 +61,19 @@ struct CRadioLog
 
     void AddReceived(CRadioMsg* message);
     void AddSent(CRadioMsg* message);
+    // Logs a message on the received (sent false) or sent list: its text
+    // gets the time of day it was logged in front. Returns its index there.
+    int32_t AddToList(CRadioMsg* message, bool sent);
+
+    // The saved game's radio block: the page and both lists. Each returns
+    // the bytes of the records alone (not the page and the two counts).
+    // Loading replaces both lists only when the whole block reads; damaged
+    // lengths or counts fail the stream (the saved game is refused) and
+    // leave the lists as they were.
+    int32_t SaveMessages(PFile* file) const;
+    int32_t LoadMessages(PFile* file);
+    // What one message takes in the block.
+    static int32_t RecordSize(const CRadioMsg* message);
     // A new mission starts with empty lists on the received page.
     void Clear();
 };

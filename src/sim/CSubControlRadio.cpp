@@ -121,7 +121,7 @@ void CSubControl::ProcessRadioQueues()
 {
     while (CRadioMsg* message = CRadioMsg::PopFront(m_pIncoming)) {
         StampTimeOfDay(message);
-        g_radioLog.AddReceived(message);
+        g_radioLog.AddToList(message, false);
         Send(SUB_MSG_RADIO_DELIVERED, reinterpret_cast<intptr_t>(message));
     }
     while (CRadioMsg* report = CRadioMsg::PopFront(m_pOutgoing)) {
@@ -132,7 +132,7 @@ void CSubControl::ProcessRadioQueues()
             continue;
         }
         StampTimeOfDay(report);
-        g_radioLog.AddSent(report);
+        g_radioLog.AddToList(report, true);
         Send(SUB_MSG_REPORT_SENT, reinterpret_cast<intptr_t>(report));
         for (SSystem* s = m_pUnit != nullptr ? m_pUnit->m_pRadios : nullptr; s != nullptr; s = s->GetNext()) {
             auto* radio = dynamic_cast<SCommunication*>(s);
