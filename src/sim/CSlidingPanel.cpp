@@ -19,8 +19,6 @@ constexpr int32_t TAB_FIRST = 204;
 constexpr int32_t TAB_TDC = 205;
 constexpr int32_t TAB_LAST = 207;
 constexpr int32_t MSG_OPEN_PANEL = 3201;
-// The text of the tutorial stand-in that names its page.
-constexpr int32_t TUTORIAL_TEXT_ID = 1;
 
 const char* const c_aPanelLayouts[4] = { "SLNav.dsf", "SLTDC.dsf", "SLSave.dsf", "SLInfo.dsf" };
 
@@ -127,20 +125,6 @@ void CSlidingPanel::CreateCustomControl(UNumberedProfile& profile, const char* s
         return;
     if (CStationControlCreator creator = FindStationControl(className))
         creator(this, profile, section, location, id);
-}
-
-CTutorial::CTutorial()
-    : IDialog("Tutorial.DSF")
-{
-}
-
-CTutorial::~CTutorial() = default;
-
-void CTutorial::ShowMessage(const char* name)
-{
-    std::snprintf(m_sName, sizeof(m_sName), "%s", name != nullptr ? name : "");
-    if (auto* text = dynamic_cast<ITxtOvly*>(FindOverlay(TUTORIAL_TEXT_ID)))
-        text->SetText(m_sName);
 }
 
 void RegisterSlidingPanel(int32_t kind, CSlidingPanelCreator panel)

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/CSlidingView.h"
 #include "ui/IDialog.h"
+
+class IListBox;
+class UStringList;
 
 // The base of the side panels that slide out from the right screen edge
 // over every station: a dialog of one kind (0 navigation, 1 torpedo data,
@@ -48,17 +52,37 @@ private:
     static bool c_bPanelOpen;
 };
 
-// The tutorial pop-up of the training missions ("Tutorial.DSF"): shows the
-// page of a scenario message name. Until its pages are read from the
-// mission's message files, it shows the name of the page it was asked for.
+// The tutorial pop-up of the training missions ("Tutorial.DSF"): a page of
+// text with a Continue button and an optional highlight round the part of
+// the screen the text talks about. Pages are the scenario's
+// Messages/<name>.txt: "<TEXT800 >x,y,w,h" and "<TEXT640" place the text
+// box for screens above and up to 640 wide, "<HILITE800" and "<HILITE640"
+// the highlight; every other line is the page's text. The mission runs at
+// normal speed while a page shows.
 class CTutorial : public IDialog
 {
 public:
     CTutorial();
     ~CTutorial() override;
 
-    void ShowMessage(const char* name);
+    bool DoCreateInterface() override;
+    void DoControlActuate(int32_t controlId) override;
 
+    // Reads and shows the page of a tutorial event's message name; a name
+    // that is no plain file name or a page that does not open shows nothing.
+    void ShowPage(const char* name);
+    // Shows a page from its lines (steps after the file is read).
+    void ShowPageLines(const UStringList& lines);
+    // The numbers of a tag line after the tag and one further character,
+    // separated by commas or '>'; false with fewer than four.
+    static bool ParseTag(const char* line, size_t tagLength, int32_t out[4]);
+
+    IListBox* m_pTextBox = nullptr;
+    IOverlay* m_pBackground = nullptr;
+    IOverlay* m_pHighlight = nullptr;
+    IControl* m_pContinue = nullptr;
+    int32_t m_nSavedCompression = 1;
+    bool m_bPageShown = false;
     char m_sName[64] = "";
 };
 

@@ -155,7 +155,7 @@ void CStation::ShowTutorial(const char* name)
         }
         s_state.tutorial = tutorial;
     }
-    s_state.tutorial->ShowMessage(name);
+    s_state.tutorial->ShowPage(name);
 }
 
 void CStation::CloseTutorial()

@@ -6,6 +6,7 @@
 #include "port/CrtRandom.h"
 #include "scene/REnviroMgr.h"
 #include "sim/CKV2Sim.h"
+#include "sim/CKV2World.h"
 #include "sim/CMsgLog.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSoundCtl.h"
@@ -247,7 +248,10 @@ bool CStation::HandleStationMessage(intptr_t source, int32_t id, intptr_t param)
         }
         return true;
     case 3320:
-        ShowTutorial(reinterpret_cast<const char*>(param));
+        // The world hands over the tutorial event; its page is the event's
+        // message file.
+        if (const auto* event = reinterpret_cast<const RadioEvent*>(param))
+            ShowTutorial(event->m_szFile);
         return true;
     case 3322:
         if (boat && param >= 1 && param <= 5)

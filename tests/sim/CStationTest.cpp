@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/PPath.h"
 #include "scene/RCamera.h"
 #include "scene/RObject.h"
+#include "sim/CKV2World.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CSlidingPanel.h"
 #include "sim/CSoundCtl.h"
@@ -352,13 +354,16 @@ TEST_F(StationTest, BoatReportsReachTheHandlerBelowExactlyOnce)
 {
     MakeBoat();
     CStation& station = OpenStation();
+    RadioEvent lesson;
+    std::snprintf(lesson.m_szFile, sizeof lesson.m_szFile, "Lesson1");
     for (int32_t id = 3300; id <= 3332; ++id) {
-        // The tutorial and panel reports carry texts and kinds.
-        const intptr_t param = id == 3320 ? reinterpret_cast<intptr_t>("Lesson1") : 0;
+        // The tutorial and panel reports carry events and kinds.
+        const intptr_t param = id == 3320 ? reinterpret_cast<intptr_t>(&lesson) : 0;
         station.DoMessage(0, id, param, 0);
     }
+    // The tutorial page sets normal speed: the boat reports that change too.
     for (int32_t id = 3300; id <= 3332; ++id)
-        EXPECT_EQ(m_below.m_counts[id], 1) << id;
+        EXPECT_EQ(m_below.m_counts[id], id == SUB_MSG_TIME_COMPRESSION ? 2 : 1) << id;
 
     // Contact, unit and sim events end at the station; messages without a
     // row go down once.
@@ -691,11 +696,14 @@ TEST_F(SlidingPanelTest, TheViewPanelSlidesFromTheLeftEdge)
 
 TEST_F(SlidingPanelTest, TutorialOpensOnceAndCloses)
 {
-    m_pStation->DoMessage(0, 3320, reinterpret_cast<intptr_t>("Lesson1"), 0);
+    RadioEvent lessons[2];
+    std::snprintf(lessons[0].m_szFile, sizeof lessons[0].m_szFile, "Lesson1");
+    std::snprintf(lessons[1].m_szFile, sizeof lessons[1].m_szFile, "Lesson2");
+    m_pStation->DoMessage(0, 3320, reinterpret_cast<intptr_t>(&lessons[0]), 0);
     auto* tutorial = dynamic_cast<CTutorial*>(CStation::GetTutorial());
     ASSERT_NE(tutorial, nullptr);
     EXPECT_STREQ(tutorial->m_sName, "Lesson1");
-    m_pStation->DoMessage(0, 3320, reinterpret_cast<intptr_t>("Lesson2"), 0);
+    m_pStation->DoMessage(0, 3320, reinterpret_cast<intptr_t>(&lessons[1]), 0);
     EXPECT_EQ(CStation::GetTutorial(), tutorial);
     EXPECT_STREQ(tutorial->m_sName, "Lesson2");
     CStation::CloseTutorial();
