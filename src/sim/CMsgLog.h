@@ -77,6 +77,8 @@ public:
     // MSG_LOG_FILE_LINES of them.
     static int32_t ParseLogText(const char* data, size_t size, UStringList& out);
     void UpdateStationBar();
+    // The strip shows its lines again (after the ship's log changed them).
+    void RedisplayLines() { ShowLines(); }
 
     // The log entries of the game.
     void LogWeaponFired(SUnit* unit, int32_t kind, int32_t number);

@@ -213,6 +213,9 @@ public:
     void StopPeriscope();
     void SetNavigator(bool on);
     void SetSonar(bool on);
+    // The hydrophones' listening direction, radians from the bow.
+    void SetSonarListenBearing(float relativeBearing);
+    float GetSonarListenBearing() const { return m_fSonarBearing; }
     void SetRadar(bool on);
     void SetRadarManual(bool manual);
     void SetRadarBearing(float relativeBearing);

@@ -600,6 +600,12 @@ void CSubControl::SetSonar(bool on)
         m_bSonarOn = SwitchSensor(m_pSonar, on, 31);
 }
 
+void CSubControl::SetSonarListenBearing(float relativeBearing)
+{
+    if (std::isfinite(relativeBearing))
+        m_fSonarBearing = WrapTwoPiAngle(relativeBearing);
+}
+
 void CSubControl::SetRadar(bool on)
 {
     if (m_pRadar == nullptr)

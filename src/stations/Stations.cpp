@@ -13,11 +13,16 @@
 #include "stations/CDialSelect.h"
 #include "stations/CDiveBubble.h"
 #include "stations/CExternal.h"
+#include "stations/CHelp.h"
+#include "stations/CLogScreen.h"
 #include "stations/CMachineGun.h"
 #include "stations/CNavigation.h"
 #include "stations/CPeriscope.h"
+#include "stations/CRadar.h"
+#include "stations/CRadio.h"
 #include "stations/CSlidingNav.h"
 #include "stations/CSlidingTDC.h"
+#include "stations/CSonar.h"
 #include "stations/CTorpedo.h"
 #include "stations/CTorpedoLoad.h"
 #include "stations/CUZO.h"
@@ -71,6 +76,12 @@ void RegisterStations()
     RegisterSimModule(MODULE_EXTERNAL, CExternal::CreateModule);
     RegisterSimModule(MODULE_DAMAGE, CDamage::CreateModule);
     RegisterCharts();
+    // The radio room and the other rooms below.
+    RegisterSimModule(MODULE_HELP, CHelp::CreateModule);
+    RegisterSimModule(MODULE_RADIO, CRadio::CreateModule);
+    RegisterSimModule(MODULE_SONAR, CSonar::CreateModule);
+    RegisterSimModule(MODULE_RADAR, CRadar::CreateModule);
+    RegisterSimModule(MODULE_SHIPS_LOG, CLogScreen::CreateModule);
     // Their blocks of saved games.
     RegisterStationBlock(STATION_BLOCK_PERISCOPE, CPeriscope::SaveState, CPeriscope::LoadState);
     RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);

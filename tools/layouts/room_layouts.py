@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""Writes the layouts of the boat's quieter rooms at 1024 and 800: the radio
+room (Radio.DSF) and the others that follow it.
+
+Every screen is described once in the units of the 1024 x 768 screen; DSF/800
+is the same scaled by 0.78125. The element ids are the ones the stations find
+their members by; every control a player points at carries a Prompt. The
+mission's log strip keeps the bottom 56 pixels. Run it from the repository
+root after changing a screen:
+
+    python3 tools/layouts/room_layouts.py
+
+and commit data/Sim/DSF with it.
+"""
+import math
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from torpedo_layouts import Layout, Size, ENAMEL, ENGRAVED, DULL, INK, BRASS, BAKELITE, AMBER  # noqa: E402
+
+SVG = os.path.join(os.path.dirname(__file__), "..", "artgen", "svg")
+
+SIZES = [Size(1024, "1024", "Interface"), Size(800, "800", "Interface\\800")]
+# The tutorial pop-up comes at the 640 size too.
+SIZE_640 = Size(640, "", "Interface\\800")
+
+PAPER = "233,223,197"
+RED_INK = "139,26,26"
+PANEL_GREY = "54,60,56"
+PANEL_DARK = "34,38,36"
+
+
+def list_box(L, l, t, r, b, ident, prompt, item_height=18, font="Courier", select=True):
+    keys = {"Type": "LISTBOX", "Bounds": L.rect(l, t, r, b), "ID": ident, "Font": font,
+            "BackgroundColor": PAPER, "ItemHeight": L.s(item_height), "TextColor": INK, "Priority": 5}
+    if select:
+        keys.update({"TextSelectColor": RED_INK, "SelectStyle": "UNDERLINE", "SelectColor": RED_INK})
+    keys["Prompt"] = prompt
+    L.section("CONTROL", **keys)
+
+
+def frame(L, l, t, r, b, ident=None, priority=2):
+    """A brass-edged plate."""
+    L.rectangle(l - 4, t - 4, r + 4, b + 4, BRASS, ident=ident, priority=priority)
+    L.rectangle(l, t, r, b, PANEL_DARK, ident=None if ident is None else ident + 100, priority=priority)
+
+
+def radio_room(z):
+    L = Layout(z, """The radio room: the received page (the list of messages and the selected
+one's text) and the sent page (the list of reports and the report
+buttons: automatic weather and contact reports, each sent now, and the
+refuel request). Overlays 30, 31, 34, 35, 38 belong to the sent page;
+50-52 are the received page's spare decorations, kept hidden.""")
+    L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
+    L.rectangle(0, 0, 1024, 712, PANEL_GREY, priority=1)
+    L.rectangle(0, 0, 1024, 60, PANEL_DARK, priority=1)
+    L.rectangle(0, 60, 1024, 63, BRASS, priority=1)
+    L.text(40, 22, "Radio room", font="DD14b", color=ENGRAVED)
+    L.button(600, 12, "Received", 21, "The messages received from headquarters", kind="TEXTRADIO", group=1)
+    L.button(780, 12, "Sent", 20, "The reports the boat has sent", kind="TEXTRADIO", group=1)
+    list_box(L, 40, 90, 984, 300, 14, "Click a message to read it")
+    list_box(L, 40, 330, 984, 690, 13, "The text of the message", select=False)
+    # The sent page's report board over the place of the message text.
+    L.rectangle(40, 330, 984, 690, PANEL_DARK, ident=31, priority=3)
+    L.text(70, 350, "Reports to headquarters", font="DD14b", color=AMBER, ident=30, priority=4)
+    L.text(70, 410, "Weather report", font="DD14b", color=ENGRAVED, ident=34, priority=4)
+    L.check(330, 404, "Every 4 hours", 32, "Send a weather report every four hours")
+    L.button(600, 398, "Send now", 33, "Send a weather report now", priority=5)
+    L.text(70, 480, "Contact report", font="DD14b", color=ENGRAVED, ident=35, priority=4)
+    L.check(330, 474, "Every hour", 36, "Report the contacts in sight every hour")
+    L.button(600, 468, "Send now", 37, "Report the contacts in sight now", priority=5)
+    L.text(70, 550, "Refuel request", font="DD14b", color=ENGRAVED, ident=38, priority=4)
+    L.button(600, 538, "Request", 39, "Ask headquarters for a supply rendezvous", priority=5)
+    for i, ident in enumerate((50, 51, 52)):
+        L.rectangle(40 + i * 320, 304, 344 + i * 320, 306, BRASS, ident=ident, priority=2)
+    L.write("Radio.DSF")
+
+
+# ---------------------------------------------------------------- the art
+
+def svg(name, w, h, comment, body):
+    lines = ['<?xml version="1.0" encoding="UTF-8"?>',
+             "<!-- %s Written by tools/layouts/room_layouts.py. -->" % comment,
+             '<svg xmlns="http://www.w3.org/2000/svg" width="@W@" height="@H@" viewBox="0 0 %d %d">' % (w, h)]
+    with open(os.path.join(SVG, name), "w") as f:
+        f.write("\n".join(lines + body + ["</svg>", ""]))
+
+
+def polar(cx, cy, r, deg):
+    a = math.radians(deg)
+    return cx + math.sin(a) * r, cy - math.cos(a) * r
+
+
+def ring_ticks(cx, cy, r_out, r_in, degs, width, colour):
+    out = []
+    for d in degs:
+        x1, y1 = polar(cx, cy, r_out, d)
+        x2, y2 = polar(cx, cy, r_in, d)
+        out.append('<line x1="%.1f" y1="%.1f" x2="%.1f" y2="%.1f" stroke="@%s@" stroke-width="%s"/>'
+                   % (x1, y1, x2, y2, colour, width))
+    return out
+
+
+SONAR_DIAL = 400  # the picture's side; the layout scales it to the dial's bounds
+
+
+def sonar_art():
+    c = SONAR_DIAL / 2
+    body = ['<circle cx="%d" cy="%d" r="%d" fill="@brass-shadow@"/>' % (c, c, c),
+            '<circle cx="%d" cy="%d" r="%d" fill="@brass@"/>' % (c, c, c - 4),
+            '<circle cx="%d" cy="%d" r="%d" fill="@enamel@"/>' % (c, c, c - 14)]
+    body += ring_ticks(c, c, c - 16, c - 26, range(0, 360, 5), 1.2, "engraved")
+    body += ring_ticks(c, c, c - 16, c - 38, range(0, 360, 30), 3, "engraved")
+    for d in range(0, 360, 30):
+        x, y = polar(c, c, c - 56, d)
+        body.append('<text x="%.1f" y="%.1f" font-family="Allerta" font-size="18" fill="@engraved@" '
+                    'text-anchor="middle">%03d</text>' % (x, y + 6, d))
+    # the boat from above, bow up, at the centre
+    body.append('<path d="M%d,%d C%d,%d %d,%d %d,%d L%d,%d L%d,%d C%d,%d %d,%d %d,%d Z" fill="@steel@" '
+                'stroke="@steel-light@"/>' % (c, c - 60, c + 14, c - 30, c + 14, c + 20, c + 8, c + 56,
+                                              c - 8, c + 56, c - 8, c + 56, c - 14, c + 20, c - 14, c - 30,
+                                              c, c - 60))
+    svg("sonar-dial.svg", SONAR_DIAL, SONAR_DIAL,
+        "The hydrophone dial: bearings from the bow on black enamel in a brass ring, the boat at its centre.",
+        body)
+    needle = ['<path d="M%d,%d L%d,%d L%d,%d Z" fill="@lamp-amber@" stroke="@brass-shadow@"/>'
+              % (c, 30, c + 9, c - 64, c - 9, c - 64),
+              '<line x1="%d" y1="%d" x2="%d" y2="%d" stroke="@lamp-amber@" stroke-width="3"/>'
+              % (c, c - 64, c, c + 70),
+              '<circle cx="%d" cy="%d" r="10" fill="@brass@" stroke="@brass-shadow@"/>' % (c, c)]
+    svg("sonar-needle.svg", SONAR_DIAL, SONAR_DIAL,
+        "The hydrophone's listening direction, turned by the station.", needle)
+    # The hand wheels: eight frames of a twelfth of a turn each side by side.
+    frames = []
+    for k in range(8):
+        x0 = k * 160
+        cx, cy = x0 + 80, 80
+        frames.append('<circle cx="%d" cy="%d" r="74" fill="none" stroke="@brass-shadow@" stroke-width="14"/>'
+                      % (cx, cy))
+        frames.append('<circle cx="%d" cy="%d" r="74" fill="none" stroke="@brass@" stroke-width="9"/>' % (cx, cy))
+        for spoke in range(6):
+            d = spoke * 60 + k * 7.5
+            x1, y1 = polar(cx, cy, 16, d)
+            x2, y2 = polar(cx, cy, 70, d)
+            frames.append('<line x1="%.1f" y1="%.1f" x2="%.1f" y2="%.1f" stroke="@brass-shadow@" '
+                          'stroke-width="8"/>' % (x1, y1, x2, y2))
+            frames.append('<line x1="%.1f" y1="%.1f" x2="%.1f" y2="%.1f" stroke="@brass@" stroke-width="4"/>'
+                          % (x1, y1, x2, y2))
+            hx, hy = polar(cx, cy, 74, d + 30)
+            frames.append('<circle cx="%.1f" cy="%.1f" r="7" fill="@bakelite-light@" stroke="@bakelite@"/>'
+                          % (hx, hy))
+        frames.append('<circle cx="%d" cy="%d" r="18" fill="@brass@" stroke="@brass-shadow@" stroke-width="3"/>'
+                      % (cx, cy))
+    svg("sonar-wheel.svg", 1280, 160, "The hydrophone hand wheel in eight frames of its turn.", frames)
+
+
+def sonar_room(z):
+    L = Layout(z, """The hydrophone station: the bearing dial (17) with the listening needle (10),
+the dark cover (13) and the off-duty word (12) while nobody listens, the
+operator's switch (11), the two hand wheels (14, 15) turned by dragging in
+their area (16) and the list of the contacts heard (20). Texts 0-4 are the
+rows of the list by kind (contact, merchant, warship, submarine, torpedo):
+the time heard and the bearing in whole degrees.""")
+    L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
+    L.section("STRINGS", String1="%s  Contact    %03d", String2="%s  Merchant   %03d",
+              String3="%s  Warship    %03d", String4="%s  Submarine  %03d", String5="%s  Torpedo    %03d")
+    L.rectangle(0, 0, 1024, 712, PANEL_GREY, priority=1)
+    L.rectangle(0, 0, 1024, 60, PANEL_DARK, priority=1)
+    L.rectangle(0, 60, 1024, 63, BRASS, priority=1)
+    L.text(40, 22, "Hydrophones", font="DD14b", color=ENGRAVED)
+    L.image(60, 110, 540, 590, "SonarDial", ident=17, priority=2, clickable=True,
+            prompt="Click a bearing to listen there")
+    L.section("DIAL", Image="SonarNeedle", Bounds=L.rect(60, 110, 540, 590), Transparent="TRUE", Priority=3,
+              ID=10, Prompt="The listening direction")
+    L.section("RECTANGLE", Bounds=L.rect(60, 110, 540, 590), Color="6,20,10,170", Priority=4, ID=13)
+    L.text(300, 620, "Operator off duty", font="DD14b", color=AMBER, justify="CENTER", ident=12, priority=5)
+    L.check(600, 110, "Operator listening", 11, "The operator listens (on) or stands down (off)")
+    L.text(600, 160, "Contacts heard", font="DD14b", color=ENGRAVED)
+    list_box(L, 600, 186, 984, 400, 20, "The contacts heard: time and bearing from the bow", select=False)
+    L.image(600, 440, 780, 620, "SonarWheel", ident=14, uv=(0, 0, 160, 160), priority=3)
+    L.image(804, 440, 984, 620, "SonarWheel", ident=15, uv=(0, 0, 160, 160), priority=3)
+    L.section("RECTANGLE", Bounds=L.rect(702, 440, 882, 620), Color="0,0,0,0", Priority=6, ID=16,
+              Prompt="Drag left or right to turn the hydrophones")
+    L.text(792, 640, "Turn: drag the wheels or Left / Right", font="CIC", color=ENGRAVED, justify="CENTER")
+    L.write("Sonar.DSF")
+
+
+# The A-scope: the face at 1024 and the trace on it (CenterX, BaseY, the
+# trace's full width, the pixels of the whole range scale, the lines drawn).
+SCOPE = (150, 300, 450, 640)
+TRACE = dict(CenterX=300, BaseY=610, SignalWidth=200, SignalHeight=250, MaxHeight=256)
+
+
+def radar_art():
+    l, t, r, b = SCOPE
+    w, h = r - l, b - t
+    cx = TRACE["CenterX"] - l
+    base = TRACE["BaseY"] - t
+    body = ['<rect x="0" y="0" width="%d" height="%d" rx="16" fill="@brass-shadow@"/>' % (w, h),
+            '<rect x="5" y="5" width="%d" height="%d" rx="12" fill="@brass@"/>' % (w - 10, h - 10),
+            '<rect x="16" y="16" width="%d" height="%d" rx="8" fill="@phosphor-bg@"/>' % (w - 32, h - 32),
+            '<line x1="%d" y1="24" x2="%d" y2="%d" stroke="@lamp-green@" stroke-width="1"/>' % (cx, cx, base)]
+    # range marks: tenths of the scale along the trace (the trace grows with
+    # the square root of the range, so the marks close up toward the top)
+    for k in range(1, 11):
+        y = base - math.sqrt(k / 10.0) * TRACE["SignalHeight"]
+        half = 18 if k % 5 == 0 else 9
+        body.append('<line x1="%d" y1="%.1f" x2="%d" y2="%.1f" stroke="@lamp-green@" stroke-width="1"/>'
+                    % (cx - half - 30, y, cx - 30, y))
+    body.append('<line x1="24" y1="%d" x2="%d" y2="%d" stroke="@lamp-green@" stroke-width="1"/>'
+                % (base, w - 24, base))
+    svg("radar-scope.svg", w, h, "The radar's A-scope: the phosphor face with its range marks.", body)
+
+
+def radar_room(z):
+    L = Layout(z, """The radar station: the A-scope (its trace drawn by the station from [SCALE]),
+power (10), range scale (11: on 15000 m, off 4500 m), antenna mode (12: on
+manual), the nearest echo's range (13, metres), the antenna bearing (14,
+degrees) and the antenna dial (15, tenths of a degree).""")
+    L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
+    L.section("SCALE", **{k: L.s(v) for k, v in TRACE.items() if k != "MaxHeight"},
+              MaxHeight=min(256, L.s(TRACE["MaxHeight"])))
+    L.rectangle(0, 0, 1024, 712, PANEL_GREY, priority=1)
+    L.rectangle(0, 0, 1024, 60, PANEL_DARK, priority=1)
+    L.rectangle(0, 60, 1024, 63, BRASS, priority=1)
+    L.text(40, 22, "Radar", font="DD14b", color=ENGRAVED)
+    L.image(*SCOPE, "RadarScope", priority=1)
+    L.text(300, 660, "Range", font="CIC", color=ENGRAVED, justify="CENTER")
+    L.check(560, 120, "Power", 10, "Radar power (surfaced only)")
+    L.check(560, 170, "15 km scale", 11, "Range scale: 15000 m (on) or 4500 m (off)")
+    L.check(560, 220, "Manual antenna", 12, "The antenna sweeps (off) or follows the dial (on)")
+    digit = (12, 18, 198) if z.width == 1024 else (10, 15, 165)
+    for ident, x, digits, label in ((13, 560, 5, "Range (m)"), (14, 800, 3, "Bearing")):
+        L.section("CONTROL", Type="DIGITREADOUT", ID=ident, DigitCnt=digits, Scale=1, Background="LogDigits",
+                  Bounds=L.rect(x, 300, x + 6 + digits * 12, 322), Width=digit[0], Height=digit[1],
+                  DigitUV="0,0,%d,%d" % (digit[0], digit[2]), Priority=4,
+                  Prompt="The nearest echo's range" if ident == 13 else "The antenna's bearing from the bow")
+        L.text(x, 276, label, font="CIC", color=ENGRAVED)
+    cx, cy, r = 780, 500, 110
+    L.image(cx - r, cy - r, cx + r, cy + r, "SonarDial", priority=2)
+    L.section("CONTROL", Type="KNOB", Image="SonarNeedle", Transparent="TRUE", Rotate="TRUE", Wrap="TRUE",
+              Bounds=L.rect(cx - r, cy - r, cx + r, cy + r), Min=0, Max=3599, Step=10, Priority=3, ID=15,
+              Prompt="Drag to turn the antenna (manual antenna)")
+    L.write("Radar.DSF")
+
+
+def help_room(z):
+    L = Layout(z, """The help screen: the key commands (control 3, two columns from KeyCmd.txt)
+on a sheet over the orbiting view of the boat, which stands still.""")
+    L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
+    L.section("VIEWPORT", Bounds=L.rect(0, 0, 1024, 712))
+    L.rectangle(36, 36, 644, 684, BRASS, priority=1)
+    L.rectangle(40, 40, 640, 680, PANEL_DARK, priority=1)
+    L.text(60, 54, "Key commands", font="DD14b", color=AMBER)
+    L.section("CONTROL", Type="LISTBOX", Bounds=L.rect(56, 84, 624, 668), ID=3, Font="Helvetica12",
+              BackgroundColor=PAPER, ItemHeight=L.s(18), TextColor=INK, Priority=5, Col1Width=L.s(170),
+              Col2Width=L.s(380), Prompt="The keys of the mission")
+    L.text(660, 54, "The mission stands still while this list is shown", font="CIC", color=ENGRAVED)
+    L.write("Help.DSF")
+
+
+# The log book: the page's lines are 14 pixels apart at every size (the
+# marker moves by that much a line); 22 lines at 1024, 27 at 800.
+LOG_TOP = 112
+LOG_PITCH = 14
+
+
+def log_art():
+    body = ['<rect x="0" y="0" width="1024" height="712" fill="@bakelite@"/>',
+            '<rect x="40" y="40" width="944" height="640" rx="6" fill="@brass-shadow@"/>',
+            '<rect x="48" y="46" width="460" height="628" fill="@paper@"/>',
+            '<rect x="516" y="46" width="460" height="628" fill="@paper@"/>',
+            '<rect x="506" y="46" width="12" height="628" fill="@paper-shadow@"/>']
+    for y in range(LOG_TOP + 13, 660, LOG_PITCH):
+        body.append('<line x1="64" y1="%d" x2="960" y2="%d" stroke="@paper-shadow@" stroke-width="1"/>' % (y, y))
+    body.append('<line x1="96" y1="60" x2="96" y2="660" stroke="@red-ink@" stroke-width="1"/>')
+    svg("log-page.svg", 1024, 712, "The ship's log book open on the desk, ruled for the log's lines.", body)
+
+
+def log_room(z):
+    L = Layout(z, """The ship's log: the log's lines on the book (401 + k), their click areas
+(301 + k), the marker (5) moved 14 pixels a line, the page buttons (3, 4),
+the note's edit box (6) with add (7) and delete (8), and the way to the
+captain's quarters (1).""")
+    L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
+    L.image(0, 0, 1024, 712, "LogPage", priority=1)
+    lines = 22 if z.width == 1024 else 27
+    left, right = L.s(100), L.s(950)
+    top = L.s(LOG_TOP) if z.width == 1024 else L.s(LOG_TOP) - 20
+    for k in range(lines):
+        y = top + LOG_PITCH * k
+        L.section("RECTANGLE", Bounds="%d,%d,%d,%d" % (left, y, right, y + LOG_PITCH), Color="0,0,0,0",
+                  Priority=2, ID=301 + k)
+        L.section("TEXT", Location="%d,%d" % (left + 6, y), Font="Courier", Text=" ", Color=INK, Priority=4,
+                  ID=401 + k)
+    L.section("RECTANGLE", Bounds="%d,%d,%d,%d" % (left - 8, top + 3, left - 2, top + 11), Color=RED_INK,
+              Priority=5, ID=5)
+    note_y = top + LOG_PITCH * lines + 8
+    L.section("CONTROL", Type="EDITBOX", Bounds="%d,%d,%d,%d" % (left, note_y, L.s(700), note_y + 18),
+              Font="Courier", Color=INK, BGColor="201,188,152", MaxLength=252, Priority=6, ID=6,
+              Prompt="Write a note; Enter puts it into the log at the marker")
+    L.button(730, note_y / z.k - 8, "Add note", 7, "Put the note into the log at the marker")
+    L.button(60, 684, "< Page", 3, "The previous page (Page Up)")
+    L.button(230, 684, "Page >", 4, "The next page (Page Down)")
+    L.button(840, 684, "Delete", 8, "Delete the note at the marker (only notes can go)")
+    L.rectangle(420, 686, 700, 710, PANEL_DARK, ident=1, priority=3)
+    L.text(560, 692, "To the captain's quarters", font="CIC", color=ENGRAVED, justify="CENTER", priority=4)
+    L.write("Log.DSF")
+
+
+def tutorial_art():
+    body = ['<rect x="3" y="3" width="250" height="250" fill="none" stroke="@lamp-amber@" stroke-width="6"/>',
+            '<rect x="9" y="9" width="238" height="238" fill="none" stroke="@brass-shadow@" stroke-width="2"/>']
+    svg("tutorial-hilite.svg", 256, 256, "The tutorial's highlight frame round a part of the screen.", body)
+
+
+def tutorial(z):
+    L = Layout(z, """The tutorial pop-up: the page's text (901) on its frame (902), the
+highlight frame (903, hidden until a page places it) and Continue (904).
+A page's tags move them to screen positions, so the overlays are global.""")
+    x, y, w, h = 312, 548, 400, 156
+    L.section("DIALOG", Bounds=L.rect(x, y, x + w, y + h), ImageFolder=z.images)
+    L.section("WINDOW", Bounds=L.rect(x, y, x + w, y + h), OverlaysAreGlobal="TRUE", Background="NONE")
+    L.image(x, y, x + w, y + h, "FrameDialog", ident=902, priority=20)
+    L.section("CONTROL", Type="LISTBOX", Bounds=L.rect(x + 4, y + 4, x + w - 14, y + h - 40), ID=901,
+              Font="Helvetica12", TextColor=INK, ItemHeight=L.s(16), Transparent="TRUE", Priority=21,
+              Margins="TRUE")
+    L.section("IMAGE", Image="TutorialHilite", Bounds=L.rect(0, 0, 256, 256), Transparent="TRUE",
+              Clickable="FALSE", Priority=22, ID=903, Hidden="TRUE")
+    keys = {"Type": "TEXTBUTTON", "Image": "BtnLamp", "Transparent": "TRUE"}
+    from torpedo_layouts import states_uv
+    keys.update(states_uv(z.lamp))
+    keys.update({"Location": L.pt(x + w / 2 - 16, y + h - 36), "Font": "DD14b", "Justify": "LEFT",
+                 "TextLocation": "%d,%d" % (L.s(34), L.s(5)), "TextDownLocation": "0,0", "Text": "Continue",
+                 "TextColorUp": INK + ",255", "TextColorDown": INK + ",255", "TextColorHilite": RED_INK + ",255",
+                 "TextColorDisable": DULL + ",255", "Priority": 23, "ID": 904,
+                 "Prompt": "On to the next step of the training"})
+    L.section("CONTROL", **keys)
+    L.write("Tutorial.DSF")
+
+
+if __name__ == "__main__":
+    sonar_art()
+    tutorial_art()
+    tutorial(SIZE_640)
+    log_art()
+    radar_art()
+    for z in SIZES:
+        radio_room(z)
+        sonar_room(z)
+        radar_room(z)
+        help_room(z)
+        log_room(z)
+        tutorial(z)
