@@ -83,6 +83,7 @@ public:
     IControl* m_pContinue = nullptr;
     int32_t m_nSavedCompression = 1;
     bool m_bPageShown = false;
+    bool m_bCompressionChanged = false;
     char m_sName[64] = "";
 };
 

@@ -98,8 +98,11 @@ bool CTutorial::ParseTag(const char* line, size_t tagLength, int32_t out[4])
 void CTutorial::ShowPage(const char* name)
 {
     SelectLayer();
-    if (!m_bPageShown && g_pSubControl != nullptr) {
+    // A running mission slows to normal speed for the page; a paused one
+    // (the pause dialog at the start) stays paused and is left alone.
+    if (!m_bPageShown && g_pSubControl != nullptr && g_pSubControl->GetTimeCompression() != 0) {
         m_nSavedCompression = g_pSubControl->GetTimeCompression();
+        m_bCompressionChanged = true;
         g_pSubControl->SetTimeCompression(PAGE_COMPRESSION, true);
     }
     m_bPageShown = true;
@@ -199,8 +202,9 @@ void CTutorial::DoControlActuate(int32_t controlId)
         m_pHighlight->Show(false);
     // The level comes back before the world moves on: a page that opens at
     // once remembers it again.
-    if (m_bPageShown && g_pSubControl != nullptr)
+    if (m_bCompressionChanged && g_pSubControl != nullptr)
         g_pSubControl->SetTimeCompression(m_nSavedCompression, true);
+    m_bCompressionChanged = false;
     m_bPageShown = false;
     if (auto* world = dynamic_cast<CKV2World*>(g_pWorld))
         world->NextTutorialEvent();

@@ -361,9 +361,8 @@ TEST_F(StationTest, BoatReportsReachTheHandlerBelowExactlyOnce)
         const intptr_t param = id == 3320 ? reinterpret_cast<intptr_t>(&lesson) : 0;
         station.DoMessage(0, id, param, 0);
     }
-    // The tutorial page sets normal speed: the boat reports that change too.
     for (int32_t id = 3300; id <= 3332; ++id)
-        EXPECT_EQ(m_below.m_counts[id], id == SUB_MSG_TIME_COMPRESSION ? 2 : 1) << id;
+        EXPECT_EQ(m_below.m_counts[id], 1) << id;
 
     // Contact, unit and sim events end at the station; messages without a
     // row go down once.
