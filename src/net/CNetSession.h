@@ -97,7 +97,9 @@ public:
 
     // ---- what the sim's screens call
     bool IsActive() const { return m_bStarted; }
-    const char* GetPlayerName() const { return m_sPlayerName.c_str(); }
+    // The player's name once hosting or joining gave one; before, the
+    // engine's name text.
+    const char* GetPlayerName() const { return m_sPlayerName.empty() ? m_sName : m_sPlayerName.c_str(); }
     virtual int32_t GetTeam() { return m_nLocalSide; }
     // The values the next mission's command line is made from: the host's
     // address, the port, 0 and the second text of the host or join.
@@ -110,7 +112,7 @@ public:
     // The next line for the screens (PopLogLine with the buffer's size).
     virtual bool PopText(char* out, size_t size);
     // A chat line to every player (all) or to the own side's.
-    virtual bool SendChat(const char* text, bool all, int32_t team);
+    virtual void SendChat(const char* text, bool all, int32_t team);
 
     // ---- the session's own
     float GetFrameSeconds();

@@ -6,6 +6,7 @@
 #include "net/CNetSession.h"
 
 #include "charts/CMapNoteRecord.h"
+#include "engine/PLog.h"
 #include "systems/SCompartment.h"
 #include "systems/SProjectile.h"
 #include "systems/SWeapon.h"
@@ -127,7 +128,7 @@ bool CNetSession::SendEvent(FieldStream& message, int priority)
     return Send(message, 0, true, false, false, 0, priority);
 }
 
-bool CNetSession::SendChat(const char* text, bool all, int32_t team)
+void CNetSession::SendChat(const char* text, bool all, int32_t team)
 {
     (void)team;
     m_Message.Reset();
@@ -137,7 +138,8 @@ bool CNetSession::SendChat(const char* text, bool all, int32_t team)
     if (line.size() > NET_TEXT_MAX)
         line.resize(NET_TEXT_MAX);
     m_Message.WriteText(line.c_str());
-    return Send(m_Message, 0, true, false, true, 0, 2);
+    if (!Send(m_Message, 0, true, false, true, 0, 2))
+        LogPrintf("Network: a chat line could not be sent\n");
 }
 
 bool CNetSession::HandleEvent(void* sender, SUnit* unit, int32_t eventId, intptr_t datum)

@@ -2,6 +2,7 @@
 
 #include "engine/PClock.h"
 #include "engine/PLog.h"
+#include "engine/PNetwork.h"
 #include "engine/UProfile.h"
 #include "engine/UStateStream.h"
 #include "world/SContact.h"
@@ -231,14 +232,23 @@ void SSensorSonar::Update(float)
         return;
     if (IsActive() && m_pUnit && now - m_fLastPingTime >= 12.0 && g_pWorld) {
         // Every unit of another side, and the submerged ones of our own, hear
-        // a ping that reaches them.
+        // a ping that reaches them. A player who does not host hears only
+        // the pings of units simulated elsewhere that are not of the
+        // player's own side, and tells the units simulated here; the other
+        // machines tell theirs.
         const RVector3 at = GetPosition();
         const int32_t alignment = m_pUnit->GetAlignment();
-        const int n = g_pWorld->GetUnitCount();
+        const bool member = IsNetworkStarted() && !g_pNetwork->IsHost();
+        const SUnit* player = g_pWorld->GetPlayerUnit();
+        const bool announced
+            = !member || (m_pUnit->IsRemote() && player != nullptr && player->GetAlignment() != alignment);
+        const int n = announced ? g_pWorld->GetUnitCount() : 0;
         for (int i = 0; i < n; ++i) {
             SUnit* u = g_pWorld->GetUnit(i);
             SObject* body = u ? u->GetPhysicsObject() : nullptr;
-            if (!u || u == m_pUnit || !body || (u->GetAlignment() == alignment && !body->IsSubmerged()))
+            if (!u || u == m_pUnit || !body)
+                continue;
+            if (member ? u->IsRemote() : (u->GetAlignment() == alignment && !body->IsSubmerged()))
                 continue;
             float d2 = 0.0f;
             MeasureTo(at, body->GetWorldPosition(), &d2, nullptr);

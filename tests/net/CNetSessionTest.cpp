@@ -36,7 +36,7 @@ TEST(CNetSession, StartAndHostRefuseMissingValuesWithoutStartingAnything)
 
 TEST_F(SessionPair, ChatToEveryoneHasItsWireBytesAndReachesTheSendersOwnLogOnce)
 {
-    ASSERT_TRUE(m_member.SendChat("hi", true, 0));
+    m_member.SendChat("hi", true, 0);
     const auto got = Drain(m_host, 1);
     ASSERT_EQ(got.size(), 1u);
     const std::vector<uint8_t> expected

@@ -49,6 +49,7 @@ protected:
     void SetUp() override
     {
         PClock::SetStepped(true);
+        ResetSideInfo();
         m_hostWorld.reset(new TestWorld());
         m_memberWorld.reset(new TestWorld());
         // The geographic frame is the engine world's; both worlds share it.
