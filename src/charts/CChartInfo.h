@@ -12,6 +12,9 @@ class SUnit;
 class SUnitGroup;
 struct SSightingReport;
 struct WWIISObjective;
+namespace kvshell {
+class CKV2MapIcon;
+}
 
 // Lines of the panel.
 constexpr int32_t CHART_INFO_TEXT_CNT = 11;
@@ -49,6 +52,8 @@ public:
     void ShowBase(SBase* base);
     void ShowReport(const SSightingReport* report);
     void ShowObjective(const WWIISObjective* objective);
+    // An icon of the front end's bases map, from the panel's dialog strings.
+    void ShowMapIcon(kvshell::CKV2MapIcon* icon);
 
     // The format entry n stands for: the layout's when it takes the
     // arguments the panel passes, else the panel's own text.

@@ -155,7 +155,12 @@ void CChartOvly::Draw(const URect& clip)
     }
     if (!m_pMapView)
         return;
+    // The segments round the view run past the chart's edges: they are drawn
+    // in a viewport of the chart alone, so a chart smaller than the screen
+    // stays inside its frame.
+    const URect screen = g_pEngine->m_rViewport;
     g_pEngine->PushTransforms();
+    g_pEngine->SetViewport2D(m_rScreen);
     BVertexList* quads = g_pEngine->CreateVertexList(VERTEX_COLOR, 1, 8);
     const float side = m_pMapView->m_fSegmentSize * UNITS_PER_DEGREE;
     const uint32_t colours[2] = { m_cTint.GetValue(), 0xFFFFFFFFu };
@@ -175,7 +180,9 @@ void CChartOvly::Draw(const URect& clip)
         for (int j = 0; j < m_pMapView->m_nRowsUsed; ++j) {
             const SEnviroMapSegment& s = m_pMapView->m_aSegments[i][j];
             g_pEngine->SetTexture(s.pTexture, 0);
-            g_pEngine->SetWorldMatrix(s.placement);
+            RMatrix4 placement = s.placement;
+            placement.Translate((float)-m_rScreen.left, (float)-m_rScreen.top, 0.0f);
+            g_pEngine->SetWorldMatrix(placement);
             const bool tinted = m_pMapView->m_fSegmentSize == 2.0f && s.dNorth <= 80.0;
             g_pEngine->DrawTriangleStrip(quads, tinted ? 0 : 4, 4);
             const SEnviroLandMesh& mesh = m_pMapView->m_aMeshes[i][j];
@@ -188,5 +195,6 @@ void CChartOvly::Draw(const URect& clip)
     g_pEngine->SetMagFilter(false, 0);
     g_pEngine->SetTexture(nullptr, 0);
     delete quads;
+    g_pEngine->SetViewport2D(screen);
     g_pEngine->PopTransforms();
 }

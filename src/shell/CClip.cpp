@@ -8,6 +8,7 @@
 #include "port/PortFile.h"
 #include "port/PortPath.h"
 #include "render/BImage.h"
+#include "shell/CClipGen.h"
 #include "shell/EEditorDD.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
@@ -186,9 +187,13 @@ void CClip::SetScenarioPathFor(const UString& name)
     std::string path;
     if (GetMode() == MODE_CAMPAIGN)
         path = HomeSubFolder("CampaignFiles");
-    else if (strcasecmp(name.GetString(), "Random") == 0)
-        path = HomeSubFolder("Scenarios") + "Random/";
-    else
+    else if (strcasecmp(name.GetString(), "Random") == 0) {
+        // The random mission is written into the player's own tree.
+        if (!PUserTree::GetPath(PUserTree::USER_DATA, RANDOM_MISSION_FILE, path))
+            return;
+        m_pApp->SetScenarioPath(UString(path.substr(0, path.rfind('.')).c_str()));
+        return;
+    } else
         path = HomeSubFolder("Scenarios");
     path += name.GetString();
     m_pApp->SetScenarioPath(UString(path.c_str()));
@@ -270,9 +275,21 @@ void CClip::StartMission()
     if (m_pApp == nullptr)
         return;
     switch (GetMode()) {
-    case MODE_GENERATOR:
-        RefuseStart("no random mission was written");
+    case MODE_GENERATOR: {
+        std::string path;
+        if (!GenerateRandomMission()
+            || !PUserTree::GetPath(PUserTree::USER_DATA, RANDOM_MISSION_FILE, path)) {
+            RefuseStart("no random mission was written");
+            return;
+        }
+        m_pApp->SetScenarioPath(UString(path.substr(0, path.rfind('.')).c_str()));
+        if (!SaveShellDat()) {
+            RefuseStart("Shell.dat could not be written");
+            return;
+        }
+        PostAction("BeginMission", this);
         return;
+    }
     case MODE_NEW: {
         if (m_nSelected < 0 || m_nSelected >= m_FileList.GetCount())
             return;
@@ -411,8 +428,7 @@ void CClip::DoControlActuate(int32_t controlId)
         PostAction(campaign ? "SetupMission" : "ScenarioMenu", this);
         return;
     case ID_AREA:
-        // The area chart needs the charts; until then the briefing stays.
-        PostAction("ScenarioBriefing", this);
+        PostAction("ScenarioArea", this);
         return;
     case ID_BOAT:
         PostAction("ScenarioSub", this);

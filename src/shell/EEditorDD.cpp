@@ -3,6 +3,8 @@
 // and the command line in EEditorDDLaunch.cpp.
 #include "shell/EEditorDD.h"
 
+#include "shell/CShellWorld.h"
+
 #include "engine/PClock.h"
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
@@ -139,6 +141,8 @@ EEditorDD::~EEditorDD()
         delete m_pScreen;
         m_pScreen = nullptr;
     }
+    delete m_pEditorWorld;
+    m_pEditorWorld = nullptr;
     StopMusic();
 }
 

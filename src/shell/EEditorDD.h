@@ -37,6 +37,7 @@ struct ShellScreenRow
 extern const ShellScreenRow c_aShellScreens[SHELL_SCREEN_CNT];
 
 class EEditorDD;
+class CShellWorld;
 
 // Builds the screen of a row that has a class of its own. The careers and
 // mission screens register theirs (EEditorDD::RegisterScreen); a row whose
@@ -141,6 +142,14 @@ public:
     // The scenario of the editor's create and edit commands.
     PPath m_EditorScenarioFolder { PPath::EmptyTag {} };
     UString m_sEditorScenario;
+    // The world the editor's scenario is loaded into, and its title.
+    CShellWorld* m_pEditorWorld = nullptr;
+    UString m_sEditorTitle;
+    // Creates (598) or edits (698) the scenario chosen in the editor's list;
+    // false when it cannot be read.
+    bool OpenEditorScenario(bool create);
+    // "Scenario 2002Aug11 0005" of a local time.
+    static UString DefaultScenarioTitle(const struct tm& local);
 
 protected:
     // The first screen and its music from the command line (-1: none).

@@ -2,7 +2,10 @@
 #include "engine/PLog.h"
 #include "engine/PUserTree.h"
 #include "port/PortFile.h"
+#include "shell/CClipArea.h"
 #include "shell/CClipBriefing.h"
+#include "shell/CClipGen.h"
+#include "shell/CClipSub.h"
 #include "shell/CGraphics.h"
 #include "shell/CIntroMovie.h"
 #include "shell/CRealism.h"
@@ -208,6 +211,18 @@ IHandler* MakeBriefing(EEditorDD*, int32_t, const char* dsf)
 {
     return new CClipBriefing(dsf);
 }
+IHandler* MakeArea(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CClipArea(dsf);
+}
+IHandler* MakeBoat(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CClipSub(dsf);
+}
+IHandler* MakeGenerator(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CClipGen(dsf);
+}
 IHandler* MakeReturnFromSim(EEditorDD*, int32_t, const char* dsf)
 {
     return new CReturnFromSim(dsf);
@@ -231,7 +246,10 @@ void FillOwnCreators()
         { 3, MakeSplash },
         { 6, MakeBriefing },
         { 7, MakeBriefing },
+        { 8, MakeGenerator },
         { 9, MakeBriefing },
+        { 10, MakeArea },
+        { 11, MakeBoat },
         { 20, MakeRealism },
         { 30, MakeRealism },
         { 31, MakeGraphics },

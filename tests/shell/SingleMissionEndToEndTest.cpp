@@ -202,7 +202,7 @@ TEST_F(SingleMissionEndToEnd, ConvoyMissionThereAndBack)
     ASSERT_NE(orders, nullptr);
     ASSERT_GT(orders->GetItemCount(), 3);
     EXPECT_STREQ(orders->GetItemText(0, 0), "BdU to U-650. 15 October 1943, 0900.");
-    Click(642, 439); // Put to Sea
+    Click(642, 489); // Put to Sea
     ASSERT_STREQ(g_sLaunchProgram, "Sim");
     const std::string mission = m_sGame + "/Shell/Scenarios/ConvoyBiscay.sdf";
     EXPECT_NE(std::string(g_sLaunchArgs).find("-l -s\"" + mission + "\""), std::string::npos)

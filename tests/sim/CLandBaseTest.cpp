@@ -239,7 +239,7 @@ TEST(LandBaseData, TheBundledPortsChangeHandsWithTheDate)
             EXPECT_EQ(c.alignment, base.m_nAlignment);
         }
         EXPECT_TRUE(found);
-        EXPECT_EQ(9, count);
+        EXPECT_EQ(21, count);
         profile.Close();
     }
 }

@@ -389,10 +389,14 @@ mission (7314), Start (7398) and Back (7399).""")
     paper_list(lay, 72, 378, 588, 696, 7314, select=False)
     lay.text(822, 182, "BRIEF_HEADING", justify="CENTER")
     lay.section("IMAGE", Bounds=lay.z.rect(672, 216, 972, 366), Image="ScenPicture", ID=7400)
-    lay.button(PANEL_X, 396, "BRIEF_PREVIOUS", 7312)
-    lay.button(PANEL_X, 396 + PANEL_STEP, "BRIEF_NEXT", 7313)
-    lay.button(PANEL_X, 396 + 2 * PANEL_STEP + 16, "BRIEF_START", 7398, keycmd="OKAY")
-    lay.button(PANEL_X, 396 + 3 * PANEL_STEP + 16, "MENU_BACK", 7399, keycmd="CANCEL")
+    # Previous, next, the area chart and the boat, then start and back.
+    step = 52
+    lay.button(PANEL_X, 384, "BRIEF_PREVIOUS", 7312)
+    lay.button(PANEL_X, 384 + step, "BRIEF_NEXT", 7313)
+    lay.button(PANEL_X, 384 + 2 * step, "BRIEF_AREA", 8002)
+    lay.button(PANEL_X, 384 + 3 * step, "BRIEF_BOAT", 9002)
+    lay.button(PANEL_X, 384 + 4 * step + 12, "BRIEF_START", 7398, keycmd="OKAY")
+    lay.button(PANEL_X, 384 + 5 * step + 12, "MENU_BACK", 7399, keycmd="CANCEL")
     lay.write("ScenarioBriefing.DSF")
 
     lay = Layout(size, """The debriefing after a mission: the report on paper (5012 after a success,
@@ -408,10 +412,11 @@ heading (5014) move 260 to the left), Continue and Fly Again (5013).""")
     lay.write("ReturnFromSim.DSF")
 
 
-for width in (1024, 800):
-    size = Size(width)
-    menus(size)
-    splashes(size)
-    message_dialog(size)
-    options(size)
-    missions(size)
+if __name__ == "__main__":
+    for width in (1024, 800):
+        size = Size(width)
+        menus(size)
+        splashes(size)
+        message_dialog(size)
+        options(size)
+        missions(size)

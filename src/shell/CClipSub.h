@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/PPath.h"
+#include "engine/TPtrMgr.h"
+#include "engine/URect.h"
+#include "render/BImage.h"
+#include "shell/CClip.h"
+
+class IImgOvly;
+class ITrackball;
+class RCamera;
+class RLightObject;
+class RMaterialLibrary;
+class RNode;
+class RObject;
+class RScene;
+class RSkyDome;
+class RViewport;
+class UNumberedProfile;
+
+// The boat screen: the player's boat of the chosen mission turning in 3D in
+// a picture on the screen, its description, and the insignia painted on its
+// tower, which the sim is handed when the mission starts.
+class CClipSub : public CClip
+{
+public:
+    static constexpr int32_t ID_TARGET = 7320;
+    static constexpr int32_t ID_TRACKBALL = 7321;
+    static constexpr int32_t ID_INSIGNIA_LEFT = 7322;
+    static constexpr int32_t ID_INSIGNIA_RIGHT = 7323;
+    static constexpr int32_t ID_INSIGNIA_FRONT = 7324;
+    static constexpr int32_t ID_INSIGNIA = 7325;
+    static constexpr int32_t ZOOM_LEVELS = 5;
+
+    explicit CClipSub(const char* dsfName);
+    ~CClipSub() override;
+
+    bool DoCreateInterface() override;
+    void DoDestroyInterface() override;
+    void DoReadScript(UNumberedProfile& profile) override;
+    void DoControlChange(int32_t controlId) override;
+    void DoControlActuate(int32_t controlId) override;
+
+    // Shows the model of a unit class (Sim/Units/<class>.UDF's Model); false
+    // when the class or its model cannot be read (the boat shown stays).
+    bool ShowClass(const char* className);
+    // Insignia i of the list on the tower and on the three pictures; a
+    // negative i hides them.
+    void SelectInsignia(int32_t index);
+    void NextInsignia(bool backwards);
+    void SetBoatAngle(int32_t degrees);
+    void SetZoom(int32_t level);
+    // The scene into the target picture.
+    void Draw();
+    // Fills the description list from Text/<language>/Units/<name>.txt.
+    void LoadUnitText(const char* name);
+
+    IImgOvly* m_pTargetOvly = nullptr;
+    TPtr<BImage> m_spTarget;
+    ITrackball* m_pTrackBall = nullptr;
+    IImgOvly* m_pInsigLeft = nullptr;
+    IImgOvly* m_pInsigRight = nullptr;
+    IImgOvly* m_pInsigFront = nullptr;
+    URect m_rRender = { 0, 0, 0, 0 };
+    RScene* m_pScene = nullptr;
+    RCamera* m_pCamera = nullptr;
+    RViewport* m_pViewport = nullptr;
+    RLightObject* m_pLight = nullptr;
+    TPtr<RMaterialLibrary> m_spSkyLibrary;
+    RSkyDome* m_pSky = nullptr;
+    TPtr<RNode> m_spModel;
+    TPtr<RMaterialLibrary> m_spModelLibrary;
+    RObject* m_pBoat = nullptr;
+    UString m_sModelName;
+    int32_t m_nBoatAngle = 90;
+    float m_aCameraPos[3] = { 0.0f, 4.0f, -120.0f };
+    float m_fBoatSize = 0.0f;
+    int32_t m_nZoom = 2;
+    PPath m_InsigniaFolder;
+    UStringList m_InsigniaList;
+    int32_t m_nInsignia = 0;
+    // How many times the scene was drawn into the picture.
+    int32_t m_nDrawCount = 0;
+
+protected:
+    void OnSelection(int32_t position) override;
+
+private:
+    void BuildScene();
+    void FreeScene();
+    class SWorld* m_pOwnWorld = nullptr;
+    void FreeBoat();
+    void ApplyZoom();
+    // The insignia that is current: the career's in a campaign, else the
+    // shell's own.
+    const char* CurrentInsignia() const;
+    void StoreInsignia(const char* name);
+};

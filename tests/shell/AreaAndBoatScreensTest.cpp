@@ -1,0 +1,308 @@
+// ctest-resource-lock: game-data
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "charts/CChartInfo.h"
+#include "charts/CKV2MapIcon.h"
+#include "shell/CClipArea.h"
+#include "shell/CClipSub.h"
+#include "shell/CKV2MapIcon.h"
+#include "shell/CMapControl.h"
+#include "shell/EEditorDD.h"
+#include "support/ShellApp.h"
+#include "ui/IListBox.h"
+#include "ui/ITrackball.h"
+#include "world/SEnviroMgr.h"
+#include "world/SUnit.h"
+
+using ShellIcon = kvshell::CKV2MapIcon;
+
+namespace {
+
+// The staged single missions by their place in the list (sorted by title).
+constexpr int32_t LONE_TANKER = 1;
+constexpr int32_t WEATHER_WEST = 2;
+
+class ScenarioMapScreens : public kvtest::ShellAppTest
+{
+protected:
+    template <typename Screen> Screen* Open(const char* name, int32_t position)
+    {
+        // The list's place goes from one screen to the next as it closes.
+        if (auto* list = dynamic_cast<CClip*>(m_app->GetScreen()))
+            list->m_nSelected = position;
+        EXPECT_TRUE(m_app->SetScreenByName(name, nullptr)) << name;
+        return dynamic_cast<Screen*>(m_app->GetScreen());
+    }
+    // The single missions' list first, as the menu opens it.
+    void StartSingleMissions()
+    {
+        Start("-m");
+        ASSERT_TRUE(m_app->SetScreenByName("ScenarioNew", nullptr));
+    }
+    static ShellIcon* Base(CMapControl* map, const char* name)
+    {
+        for (ShellIcon* i = map->GetChain(ShellIcon::KIND_BASE); i != nullptr; i = i->GetNextIcon())
+            if (std::strcmp(i->m_sName.GetString(), name) == 0)
+                return i;
+        return nullptr;
+    }
+};
+
+} // namespace
+
+TEST(MapIcons, UnitSymbolImages)
+{
+    const struct
+    {
+        uint32_t code;
+        int32_t side;
+        int32_t image;
+    } cases[] = {
+        { UNIT_CAT_SUBMARINE, ShellIcon::SIDE_AXIS, 19 },
+        { UNIT_CAT_SUBMARINE, ShellIcon::SIDE_UNKNOWN, 21 },
+        { UNIT_CAT_SUBMARINE, ShellIcon::SIDE_ALLIED, 18 },
+        { UNIT_CAT_SUBMARINE, ShellIcon::SIDE_NEUTRAL, 20 },
+        { 0, ShellIcon::SIDE_ALLIED, 10 },
+        { UNIT_TYPE_MERCHANT, ShellIcon::SIDE_ALLIED, 10 },
+        { UNIT_TYPE_TANKER, ShellIcon::SIDE_AXIS, 11 },
+        { 0x405000, ShellIcon::SIDE_ALLIED, 14 },
+        { 0x410000, ShellIcon::SIDE_NEUTRAL, 16 },
+        { UNIT_CAT_AIRCRAFT + 0x3000, ShellIcon::SIDE_ALLIED, 22 },
+        { UNIT_TYPE_TORPEDO, ShellIcon::SIDE_AXIS, 27 },
+        { UNIT_CAT_EMPLACEMENT + 0x8000, ShellIcon::SIDE_ALLIED, 30 },
+        { UNIT_CAT_PERSONNEL + 0x1000, ShellIcon::SIDE_ALLIED, 30 },
+        // Beyond the table's ranges: the general symbol.
+        { UNIT_CAT_SUBMARINE + 0x3000, ShellIcon::SIDE_ALLIED, 13 },
+        { UNIT_CAT_PERSONNEL + 0x2000, ShellIcon::SIDE_AXIS, 14 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShellIcon::UnitSymbolImage(c.code, c.side), c.image) << std::hex << c.code << " " << c.side;
+
+    const struct
+    {
+        int32_t kind;
+        int32_t side;
+        int32_t image;
+    } kinds[] = {
+        { ShellIcon::KIND_BASE, ShellIcon::SIDE_NEUTRAL, 9 },
+        { ShellIcon::KIND_BASE, ShellIcon::SIDE_ALLIED, 7 },
+        { ShellIcon::KIND_BASE, ShellIcon::SIDE_AXIS, 8 },
+        { ShellIcon::KIND_HISTORY, ShellIcon::SIDE_AXIS, 0 },
+        { ShellIcon::KIND_MARKER, ShellIcon::SIDE_NEUTRAL, 50 },
+    };
+    for (const auto& k : kinds) {
+        ShellIcon icon(k.kind, 2, "x", k.side, 0.0f, 0.0f);
+        EXPECT_EQ(icon.GetImage(), k.image) << k.kind << " " << k.side;
+    }
+}
+
+TEST(MapIcons, ChainsAppendAndUnlink)
+{
+    ShellIcon a(1, 2, "a", 1, 0, 0), b(1, 2, "b", 1, 0, 0), c(1, 2, "c", 1, 0, 0), d(1, 2, "d", 1, 0, 0);
+    a.Append(&b);
+    a.Append(&c);
+    ShellIcon::Unlink(&a, &d);
+    EXPECT_EQ(a.GetNextIcon(), &b);
+    ShellIcon::Unlink(&a, &b);
+    EXPECT_EQ(a.GetNextIcon(), &c);
+    EXPECT_EQ(b.GetNextIcon(), nullptr);
+    EXPECT_EQ(c.GetNextIcon(), nullptr);
+}
+
+TEST(ScenarioArea, ChartBoundsFollowThePlayersLongitude)
+{
+    const struct
+    {
+        float lon;
+        double west, east;
+    } cases[] = {
+        { 120.0f, 100.0, 180.0 },
+        { 100.0f, 100.0, 180.0 },
+        { 99.0f, 40.0, 130.0 },
+        { 40.0f, 40.0, 130.0 },
+        { -2.0f, -100.0, 60.0 },
+        { -100.0f, -100.0, 60.0 },
+        { -120.0f, -180.0, -70.0 },
+    };
+    for (const auto& c : cases) {
+        double west = 0.0, east = 0.0;
+        CClipArea::BoundsFor(c.lon, west, east);
+        EXPECT_EQ(west, c.west) << c.lon;
+        EXPECT_EQ(east, c.east) << c.lon;
+    }
+}
+
+TEST_F(ScenarioMapScreens, AreaShowsTheBoatTheObjectiveAndTheBasesOfTheDate)
+{
+    StartSingleMissions();
+    auto* area = Open<CClipArea>("ScenarioArea", WEATHER_WEST);
+    ASSERT_NE(area, nullptr);
+    CMapControl* map = area->m_pMap;
+    ASSERT_NE(map, nullptr);
+    EXPECT_GT(::CKV2MapIcon::GetIconCount(), 114) << "the front end's icon table";
+
+    // The boat at its start and the one position to reach.
+    ASSERT_EQ(map->CountIcons(ShellIcon::KIND_UNIT), 1);
+    ShellIcon* boat = map->GetChain(ShellIcon::KIND_UNIT);
+    EXPECT_EQ(boat->m_nSide, ShellIcon::SIDE_AXIS);
+    EXPECT_EQ(boat->GetImage(), 19);
+    EXPECT_FLOAT_EQ(area->m_fPlayerLon, static_cast<float>(boat->GetLongitude()));
+    EXPECT_NEAR(map->GetCentreLon(), area->m_fPlayerLon, 1.0);
+    ASSERT_EQ(map->CountIcons(ShellIcon::KIND_MARKER), 1);
+    EXPECT_DOUBLE_EQ(map->GetChain(ShellIcon::KIND_MARKER)->GetLongitude(), -13.5);
+    EXPECT_STREQ(map->GetChain(ShellIcon::KIND_MARKER)->m_sName.GetString(), "1");
+    EXPECT_EQ(map->m_dLimitWest, -100.0);
+    EXPECT_EQ(map->m_dLimitEast, 60.0);
+
+    // February 1941: the French ports are the Germans'.
+    EXPECT_EQ(map->CountIcons(ShellIcon::KIND_BASE), 21);
+    ASSERT_NE(Base(map, "Lorient"), nullptr);
+    EXPECT_EQ(Base(map, "Lorient")->m_nSide, ShellIcon::SIDE_AXIS);
+    EXPECT_EQ(Base(map, "Vigo")->m_nSide, ShellIcon::SIDE_NEUTRAL);
+    EXPECT_TRUE(Base(map, "Londonderry")->m_bNameLeft);
+
+    // The bases follow the chart's date through the file's conditions.
+    const struct
+    {
+        int32_t date;
+        const char* base;
+        int32_t side;
+    } dates[] = {
+        { 19400601, "Lorient", ShellIcon::SIDE_ALLIED },
+        { 19400701, "Lorient", ShellIcon::SIDE_AXIS },
+        { 19400301, "Bergen", ShellIcon::SIDE_NEUTRAL },
+        { 19400601, "Bergen", ShellIcon::SIDE_AXIS },
+        { 19411201, "New York", ShellIcon::SIDE_NEUTRAL },
+        { 19420101, "New York", ShellIcon::SIDE_ALLIED },
+    };
+    for (const auto& d : dates) {
+        g_pEnviroMgr->m_dateCurrent.Set(d.date, 1200);
+        map->LoadBases();
+        ASSERT_NE(Base(map, d.base), nullptr) << d.base;
+        EXPECT_EQ(Base(map, d.base)->m_nSide, d.side) << d.base << " " << d.date;
+        EXPECT_EQ(map->CountIcons(ShellIcon::KIND_BASE), 21);
+    }
+
+    // The zoom stops at the chart's limits however often it is asked.
+    for (int i = 0; i < 20; ++i)
+        area->DoMessage(0, CClipArea::MSG_ZOOM_IN, 0, 0);
+    EXPECT_EQ(map->GetZoom(), 11);
+    EXPECT_TRUE(map->DoKeyDown(CMapControl::KEY_PAGE_UP, false, false)) << "taken at the limit too";
+    EXPECT_EQ(map->GetZoom(), 11);
+    for (int i = 0; i < 20; ++i)
+        area->DoControlActuate(CClipArea::MSG_ZOOM_OUT);
+    EXPECT_EQ(map->GetZoom(), 2);
+    EXPECT_TRUE(map->DoKeyDown(CMapControl::KEY_PAGE_DOWN, false, false));
+    EXPECT_EQ(map->GetZoom(), 2);
+
+    // Another mission moves the boat and clears the markers.
+    area->DoControlActuate(CClip::ID_UP);
+    EXPECT_EQ(area->m_nSelected, LONE_TANKER);
+    EXPECT_EQ(map->CountIcons(ShellIcon::KIND_MARKER), 0);
+    EXPECT_EQ(map->CountIcons(ShellIcon::KIND_UNIT), 1);
+}
+
+TEST_F(ScenarioMapScreens, AScenarioWithoutAHumanUnitShowsTheAtlantic)
+{
+    StartSingleMissions();
+    auto* area = Open<CClipArea>("ScenarioArea", WEATHER_WEST);
+    ASSERT_NE(area, nullptr);
+    TempFolder temp;
+    temp.Write("Empty.sdf",
+        "[SCENARIO]\nDate = 19420301\n[UNIT1]\nClass = TrampSteamer\nLocation = -30, 50\n"
+        "[UNIT2]\nClass = TrampSteamer\nControl = COMPUTER\n");
+    area->ShowScenario((temp.Path() + "/").c_str(), "Empty");
+    EXPECT_FLOAT_EQ(area->m_fPlayerLon, -2.0f);
+    EXPECT_FLOAT_EQ(area->m_fPlayerLat, 58.0f);
+    EXPECT_EQ(area->m_pMap->CountIcons(ShellIcon::KIND_UNIT), 0);
+    EXPECT_EQ(area->m_pMap->m_dLimitWest, -100.0);
+    EXPECT_EQ(g_pEnviroMgr->m_dateCurrent.m_nMonth, 3);
+}
+
+TEST_F(ScenarioMapScreens, ThePanelTellsWhatAnIconIs)
+{
+    StartSingleMissions();
+    auto* area = Open<CClipArea>("ScenarioArea", WEATHER_WEST);
+    ASSERT_NE(area, nullptr);
+    CChartInfo panel;
+    ASSERT_TRUE(panel.Create(area));
+    ShellIcon base(ShellIcon::KIND_BASE, 2, "Lorient", ShellIcon::SIDE_ALLIED, -3.37f, 47.73f);
+    panel.ShowMapIcon(&base);
+    EXPECT_STREQ(panel.GetLineText(0), "Lorient");
+    EXPECT_STREQ(panel.GetLineText(1), "Allied Naval base");
+    EXPECT_FALSE(panel.IsLineShown(2));
+    EXPECT_STREQ(panel.GetLineText(3), "Position");
+    EXPECT_NE(std::string(panel.GetLineText(4)), "");
+    EXPECT_FALSE(panel.IsLineShown(5));
+
+    ShellIcon sunk(ShellIcon::KIND_HISTORY, 2, "Empire Heron", ShellIcon::SIDE_ALLIED, -20.0f, 55.0f);
+    sunk.m_uTypeCode = UNIT_TYPE_MERCHANT;
+    sunk.m_nHistoryNumber = 4;
+    panel.ShowMapIcon(&sunk);
+    EXPECT_STREQ(panel.GetLineText(1), "Allied Merchant");
+    EXPECT_STREQ(panel.GetLineText(2), "Sunk: number 4");
+    EXPECT_STREQ(panel.GetLineText(4), "Position");
+
+    ShellIcon boat(ShellIcon::KIND_UNIT, 2, "U-431", ShellIcon::SIDE_AXIS, -20.0f, 55.0f);
+    boat.m_uTypeCode = UNIT_CAT_SUBMARINE;
+    panel.ShowMapIcon(&boat);
+    EXPECT_STREQ(panel.GetLineText(1), "Axis Submarine");
+    panel.Close();
+}
+
+TEST_F(ScenarioMapScreens, BoatOfTheMissionTurnsAndWearsTheChosenInsignia)
+{
+    StartSingleMissions();
+    std::snprintf(m_app->m_sInsignia, sizeof m_app->m_sInsignia, "%s", "NoSuchBadge");
+    auto* boat = Open<CClipSub>("ScenarioSub", WEATHER_WEST);
+    ASSERT_NE(boat, nullptr);
+    ASSERT_GE(boat->m_InsigniaList.GetCount(), 8);
+    EXPECT_GE(boat->m_InsigniaList.Find(UString("2Roriz")), 0);
+    // An insignia not in the list: the first is chosen and becomes current.
+    EXPECT_EQ(boat->m_nInsignia, 0);
+    EXPECT_STREQ(m_app->m_sInsignia, boat->m_InsigniaList.GetString(0));
+    // Backwards from the first is the last, forwards from the last the first.
+    boat->NextInsignia(true);
+    const int32_t last = boat->m_InsigniaList.GetCount() - 1;
+    EXPECT_EQ(boat->m_nInsignia, last);
+    EXPECT_STREQ(m_app->m_sInsignia, boat->m_InsigniaList.GetString(last));
+    boat->DoControlActuate(CClipSub::ID_INSIGNIA);
+    EXPECT_EQ(boat->m_nInsignia, 0);
+
+    // The boat of the mission: its model, its name over its class's text.
+    EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC");
+    ASSERT_NE(boat->m_pBoat, nullptr);
+    EXPECT_GT(boat->m_fBoatSize, 60.0f);
+    EXPECT_LT(boat->m_fBoatSize, 120.0f);
+    EXPECT_FLOAT_EQ(boat->m_pTrackBall->m_fDistance, boat->m_fBoatSize);
+    EXPECT_FLOAT_EQ(boat->m_aCameraPos[2], -boat->m_fBoatSize);
+    auto* text = dynamic_cast<IListBox*>(boat->FindControl(CClip::ID_TEXT));
+    ASSERT_NE(text, nullptr);
+    ASSERT_GT(text->GetItemCount(), 1);
+    EXPECT_STREQ(text->GetItemText(0, 0), "U-73");
+
+    // The trackball turns the boat and moves the camera.
+    boat->m_pTrackBall->m_fYaw = 30.0f / 57.29578f;
+    boat->m_pTrackBall->m_fDistance = 150.0f;
+    boat->DoControlChange(CClipSub::ID_TRACKBALL);
+    EXPECT_EQ(boat->m_nBoatAngle, 30);
+    EXPECT_FLOAT_EQ(boat->m_aCameraPos[2], -150.0f);
+
+    // Angles come back into 0..359.
+    const struct
+    {
+        int32_t in, out;
+    } angles[] = { { -10, 350 }, { 370, 10 }, { 0, 0 }, { 359, 359 }, { 360, 0 } };
+    for (const auto& a : angles) {
+        boat->SetBoatAngle(a.in);
+        EXPECT_EQ(boat->m_nBoatAngle, a.out) << a.in;
+    }
+    // A class that cannot be read leaves the boat shown.
+    EXPECT_FALSE(boat->ShowClass("NoSuchClass"));
+    EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC");
+}
