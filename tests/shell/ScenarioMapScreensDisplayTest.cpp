@@ -1,5 +1,7 @@
 // ctest-labels: display
-// ctest-resource-lock: game-data
+// ctest-resource-lock: game-data;desktop-input
+// (It gives the trackball mouse movement, so it takes its turn with the tests
+// that drive the shared display's desktop input.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
