@@ -71,11 +71,15 @@ public:
     // Reads and shows the page of a tutorial event's message name; a name
     // that is no plain file name or a page that does not open shows nothing.
     void ShowPage(const char* name);
+    // A page file's text as its lines, each cut to 128 characters.
+    static void ReadPageLines(const char* data, size_t size, UStringList& out);
     // Shows a page from its lines (steps after the file is read).
     void ShowPageLines(const UStringList& lines);
     // The numbers of a tag line after the tag and one further character,
     // separated by commas or '>'; false with fewer than four.
     static bool ParseTag(const char* line, size_t tagLength, int32_t out[4]);
+    // The numbers a tag may give, beyond any screen.
+    static constexpr int32_t TAG_NUMBER_LIMIT = 100000;
 
     IListBox* m_pTextBox = nullptr;
     IOverlay* m_pBackground = nullptr;

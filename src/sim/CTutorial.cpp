@@ -89,10 +89,29 @@ bool CTutorial::ParseTag(const char* line, size_t tagLength, int32_t out[4])
         const long v = std::strtol(p, &end, 10);
         if (end == p)
             break;
-        out[n++] = static_cast<int32_t>(std::max(-100000L, std::min(100000L, v)));
+        out[n++] = static_cast<int32_t>(
+            std::max(-static_cast<long>(TAG_NUMBER_LIMIT), std::min(static_cast<long>(TAG_NUMBER_LIMIT), v)));
         p = end;
     }
     return n >= 4;
+}
+
+void CTutorial::ReadPageLines(const char* data, size_t size, UStringList& out)
+{
+    out.Clear();
+    const std::string text(data != nullptr ? data : "", data != nullptr ? size : 0);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, std::min(end - start, PAGE_LINE_MAX));
+        line.resize(std::strlen(line.c_str()));
+        out.Add(line.c_str());
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
 }
 
 void CTutorial::ShowPage(const char* name)
@@ -124,18 +143,7 @@ void CTutorial::ShowPage(const char* name)
     text.resize(size > 0 ? file.Read(&text[0], size) : 0);
     file.Close();
     UStringList lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, std::min(end - start, PAGE_LINE_MAX));
-        line.resize(std::strlen(line.c_str()));
-        lines.Add(line.c_str());
-        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+    ReadPageLines(text.data(), text.size(), lines);
     ShowPageLines(lines);
 }
 
@@ -187,6 +195,7 @@ void CTutorial::ShowPageLines(const UStringList& lines)
     }
     m_pTextBox->SetColumn(page, 0);
     Show(true);
+    m_pBackground->Show(true);
     m_pHighlight->Show(highlight);
     SelectLayer();
 }
@@ -197,9 +206,12 @@ void CTutorial::DoControlActuate(int32_t controlId)
         IHandler::DoControlActuate(controlId);
         return;
     }
+    // The dialog's controls and its own overlays all go.
     Show(false);
     if (m_pHighlight != nullptr)
         m_pHighlight->Show(false);
+    if (m_pBackground != nullptr)
+        m_pBackground->Show(false);
     // The level comes back before the world moves on: a page that opens at
     // once remembers it again.
     if (m_bCompressionChanged && g_pSubControl != nullptr)
