@@ -168,7 +168,10 @@ HRESULT CDPlayPeer::SendTo(
     // priority cannot overtake there; the link flushes every send at once.
     const int rc
         = m_pLink->Send(to, data, size, (flags & DPNSEND_GUARANTEED) != 0, (flags & DPNSEND_NOLOOPBACK) == 0);
-    return rc == 0 ? S_OK : DPNERR_INVALIDPLAYER;
+    if (rc != 0)
+        return DPNERR_INVALIDPLAYER;
+    m_nBytesSent += size;
+    return S_OK;
 }
 
 HRESULT CDPlayPeer::GetPlayerContext(DPNID player, CNetPlayerContext** context)

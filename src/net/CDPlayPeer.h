@@ -83,6 +83,8 @@ public:
     void FlushQueue();
     DPNID GetLocalPlayerId() const { return m_dpnidLocal.load(); }
     bool IsConnected() const { return m_bConnected.load(); }
+    // Payload bytes handed to the network so far (for the traffic figures).
+    uint64_t GetBytesSent() const { return m_nBytesSent.load(); }
 
     uint32_t Run() override;
 
@@ -100,6 +102,7 @@ private:
     std::deque<CNetQueuedMessage*> m_Queue;
     std::mutex m_csQueue;
     std::atomic<size_t> m_nQueued { 0 };
+    std::atomic<uint64_t> m_nBytesSent { 0 };
     std::atomic<uint32_t> m_MessageMask { 0 };
     std::mutex m_csPlayers;
     std::map<DPNID, CNetPlayerContext*> m_Players;
