@@ -213,6 +213,18 @@ bool CDeckGun::DoCreateInterface()
     if (!CStation::DoCreateInterface())
         return false;
     m_fLastTime = m_fViewTime = GetRealTime();
+    // The read-outs' formats come from the layout: each takes one number.
+    const char* const builtIn[2] = { RANGE_FORMAT, DAMAGE_FORMAT };
+    for (int32_t i = 0; i < 2; ++i) {
+        const char* format = m_Strings.GetString(i);
+        if (format != nullptr && FormatMatchesArguments(format, "d"))
+            continue;
+        LogPrintf("DeckGun.DSF: string %d \"%s\" is not a format of one number; using \"%s\"\n", i + 1,
+            format != nullptr ? format : "", builtIn[i]);
+        while (m_Strings.GetString(i) == nullptr)
+            m_Strings.Add("");
+        m_Strings.Set(i, builtIn[i]);
+    }
     SetBoatShipNodeMode(false);
     CSubControl* boat = g_pSubControl;
     if (boat != nullptr)
@@ -337,12 +349,8 @@ void CDeckGun::UpdateTargetData()
         }
         SUnit* unit = m_pTarget != nullptr ? m_pTarget->GetUnit() : nullptr;
         if (unit != nullptr) {
-            const char* range = m_Strings.GetString(0);
-            const char* damage = m_Strings.GetString(1);
-            if (range == nullptr || !FormatMatchesArguments(range, "d"))
-                range = RANGE_FORMAT;
-            if (damage == nullptr || !FormatMatchesArguments(damage, "d"))
-                damage = DAMAGE_FORMAT;
+            const char* range = m_Strings.GetString(0) != nullptr ? m_Strings.GetString(0) : RANGE_FORMAT;
+            const char* damage = m_Strings.GetString(1) != nullptr ? m_Strings.GetString(1) : DAMAGE_FORMAT;
             char text[64];
             if (auto* overlay = dynamic_cast<ITxtOvly*>(FindOverlay(ID_RANGE_TEXT))) {
                 std::snprintf(text, sizeof text, range, static_cast<int32_t>(std::trunc(m_fTargetRange)));

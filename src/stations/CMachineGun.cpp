@@ -12,6 +12,7 @@
 #include "render/BEngine.h"
 #include "scene/RCamera.h"
 #include "scene/RLightObject.h"
+#include "scene/RMaterial.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
@@ -81,6 +82,7 @@ constexpr float TRAIN_RATE = 45.0f * DEGREE;
 constexpr float RECOIL_TRAVEL = 0.1f;
 constexpr float SINGLE_SHOT_RECOIL = 0.4f;
 constexpr uint32_t LIGHT_FLAG_OFF = 0x100;
+constexpr uint32_t MATERIAL_SIGHT_FLAG = 0x8000;
 constexpr float SHIFT_SLOW = 0.2f;
 constexpr float SHIFT_CTRL_SLOW = 0.05f;
 const RVector3 LAMP_ABOVE(0.0f, 0.3f, -0.3f);
@@ -202,6 +204,13 @@ void CMachineGun::LoadGun(int32_t type, const RVector3& eye, const RVector3& sig
     TPtr<RMaterialLibrary> library;
     gun.spGunModel = RNode::LoadModel(folder, c_aModels[type], library, nullptr);
     Required(gun.spGunModel.Get(), "m_spGunModel == 0");
+    // The sights' white marks are drawn black against the sky.
+    for (int32_t i = 0; library && i < library->GetCount(); ++i) {
+        RMaterial* material = library->GetMaterial(i);
+        if ((material->m_uFlags & MATERIAL_SIGHT_FLAG) != 0
+            && material->m_cDiffuse == UColor(255, 255, 255, 255))
+            material->m_cDiffuse = UColor(0, 0, 0, 255);
+    }
     gun.pGun = gun.spGunModel->CreateObject(library, 0);
     Required(gun.pGun, "m_pGun == 0");
     gun.nType = type;

@@ -154,4 +154,22 @@ TEST_F(DamageTest, ThePlanHasARectanglePerViewTheBoatHasAndAnIconPerCrewMember)
     EXPECT_FALSE(diesel->IsVisible());
 }
 
+TEST_F(DamageTest, TheRepairListsMarkersRaiseOrTakeOffTheirPlace)
+{
+    m_pStation = new CDamage(nullptr, &m_viewport, &m_camera);
+    CDamage& station = Open(m_pStation);
+    ASSERT_NE(station.m_pNotes, nullptr);
+    for (int32_t s : { 2, 3, 4 })
+        station.m_Queue.Raise(s);
+    // The markers are the list's own overlays, not the plan's rectangles
+    // that share their ids.
+    IOverlay* second = station.m_pNotes->FindOverlay(411);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, station.FindOverlay(411));
+    station.m_pNotes->DoOverlayDown(second, UPoint { 0, 0 }, 0, false, false);
+    EXPECT_EQ(PlacesOf(station.m_Queue), (Places { 3, 2, 4, E, E }));
+    station.m_pNotes->DoOverlayDown(station.m_pNotes->FindOverlay(410), UPoint { 0, 0 }, 1, false, false);
+    EXPECT_EQ(PlacesOf(station.m_Queue), (Places { 2, 4, E, E, E }));
+}
+
 } // namespace
