@@ -310,7 +310,7 @@ bool CDamage::DoCreateInterface()
     if (!CStation::DoCreateInterface())
         return false;
     m_fLastTime = GetRealTime();
-    m_spCursor = LoadInterfaceImage("ArrowGeneric", 0, 0);
+    m_spCursor = LoadInterfaceImage("ArrowGeneric", INTERFACE_MASKED, 0);
     m_vEyeOffset = RVector3(0.0f, 18.0f, 22.0f);
     m_pDialHull = dynamic_cast<IRotImage*>(FindOverlay(ID_DIAL_HULL));
     Required(m_pDialHull, "m_pDialHull == 0");

@@ -261,15 +261,19 @@ bool CDeckGun::DoCreateInterface()
     Required(m_spGunModel.Get(), "m_spGunModel == 0");
     m_pGun = m_spGunModel->CreateObject(library, 0);
     Required(m_pGun, "m_pGun == 0");
+    // The gun stands in for the boat's own; a boat that has no model yet
+    // (the station opened before the mission's scene) shows none.
     RObject* own = RenderOf(GetPlayerUnit());
-    m_pBoatGun = own != nullptr ? own->FindObject("Main1") : nullptr;
-    Required(m_pBoatGun, "pGun == 0");
-    m_pBoatGun->m_uFlags &= ~ROBJ_FLAG_VISIBLE;
-    m_pGun->SetPosition(PlaceInModel(m_pBoatGun, own));
-    if (boat != nullptr)
-        boat->AddModelChild(m_pGun);
-    else
-        own->AddChild(m_pGun);
+    if (own != nullptr) {
+        m_pBoatGun = own->FindObject("Main1");
+        Required(m_pBoatGun, "pGun == 0");
+        m_pBoatGun->m_uFlags &= ~ROBJ_FLAG_VISIBLE;
+        m_pGun->SetPosition(PlaceInModel(m_pBoatGun, own));
+        if (boat != nullptr)
+            boat->AddModelChild(m_pGun);
+        else
+            own->AddChild(m_pGun);
+    }
     m_pMount = m_pGun->FindObject("d2");
     m_pCradle = m_pGun->FindObject("d3");
     m_pBarrel = m_pGun->FindObject("d4");
@@ -314,7 +318,7 @@ void CDeckGun::DoDestroyInterface()
     delete m_pOwnScene;
     m_pOwnScene = nullptr;
     RObject::c_fLODScale = 1.0f;
-    if (m_pGun != nullptr) {
+    if (m_pGun != nullptr && m_pGun->GetParent() != nullptr) {
         if (g_pSubControl != nullptr)
             g_pSubControl->RemoveModelChild(m_pGun);
         else if (m_pGun->GetParent() != nullptr)

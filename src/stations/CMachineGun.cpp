@@ -10,6 +10,7 @@
 #include "engine/UColor.h"
 #include "engine/UNumberedProfile.h"
 #include "render/BEngine.h"
+#include "render/BImage.h"
 #include "scene/RCamera.h"
 #include "scene/RLightObject.h"
 #include "scene/RMaterial.h"
@@ -282,7 +283,7 @@ bool CMachineGun::DoCreateInterface()
     CSubControl* boat = g_pSubControl;
     if (boat != nullptr)
         boat->SetMachineGunStationActive(true);
-    m_spCursor = LoadInterfaceImage("ArrowGeneric", 0, 0);
+    m_spCursor = LoadInterfaceImage("ArrowGeneric", INTERFACE_MASKED, 0);
     m_pTrackOvly = FindOverlay(ID_TRACK);
     Required(m_pTrackOvly, "m_pTrackOvly == 0");
     m_pReloadText = FindOverlay(ID_RELOAD_TEXT);
@@ -332,7 +333,7 @@ void CMachineGun::DetachCurrent()
         if (m_pOwnScene != nullptr)
             m_pOwnScene->RemoveObject(gun->pGun);
         gun->pGun->m_uFlags |= ROBJ_FLAG_VISIBLE;
-        if (boat != nullptr)
+        if (boat != nullptr && gun->pGun->GetParent() != nullptr)
             boat->RemoveModelChild(gun->pGun);
         else if (gun->pGun->GetParent() != nullptr)
             gun->pGun->GetParent()->RemoveChild(gun->pGun);
@@ -790,6 +791,13 @@ void CMachineGun::DoOverlayUp(IOverlay* overlay, const UPoint& pt, int32_t butto
 {
     m_fYawRate = 0.0f;
     CStation::DoOverlayUp(overlay, pt, button, shift, ctrl);
+}
+
+void CMachineGun::DoOverlayHover(IOverlay* overlay, bool entering)
+{
+    if (m_spCursor)
+        ICmpsitr::SetCursor(m_spCursor.Get(), 1, 1, nullptr, nullptr, false);
+    CStation::DoOverlayHover(overlay, entering);
 }
 
 void CMachineGun::DoControlActuate(int32_t controlId)

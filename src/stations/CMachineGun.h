@@ -34,6 +34,7 @@ public:
     void DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoMouseUp(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoOverlayUp(IOverlay* overlay, const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
+    void DoOverlayHover(IOverlay* overlay, bool entering) override;
     void DoControlActuate(int32_t controlId) override;
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override;
     void DoReadScript(UNumberedProfile& profile) override;

@@ -46,8 +46,9 @@ protected:
         fs::create_directories(m_game / "Sim");
         fs::copy(data / "Sim/DSF", m_game / "Sim/DSF", fs::copy_options::recursive);
         fs::copy(data / "Text", m_game / "Text", fs::copy_options::recursive);
-        // The staged art and fonts are read where they are.
+        // The staged art, models and fonts are read where they are.
         fs::create_directory_symlink(fs::path(KV_GAME_DIR) / "Sim/Art", m_game / "Sim/Art");
+        fs::create_directory_symlink(fs::path(KV_GAME_DIR) / "Sim/Models", m_game / "Sim/Models");
         fs::create_directory_symlink(fs::path(KV_GAME_DIR) / "Fonts", m_game / "Fonts");
         m_game.Write("Sim/Sim.ini", "[SIM]\r\nScenario=Test\r\n");
         m_game.Write("Shell/readme.txt", "");
