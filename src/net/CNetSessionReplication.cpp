@@ -81,6 +81,13 @@ float FloodValue(SObject* body)
     return ship != nullptr ? ship->GetFloodMass() : 0.0f;
 }
 
+// The water and ballast a vessel's hull carries together.
+float LoadAboard(SObject* body)
+{
+    auto* ship = dynamic_cast<SObjectShip*>(body);
+    return ship != nullptr ? ship->GetFloodMass() + ship->GetBallastMass() : 0.0f;
+}
+
 void CollectCompartments(const SUnit* unit, std::vector<SCompartment*>* out)
 {
     ForEachInChain<SCompartment>(unit->GetFirstCompartment(), [out](SCompartment* c) { out->push_back(c); });
@@ -189,7 +196,7 @@ void CNetSession::CheckLoss(SUnit* unit)
         const double height = body->GetGeoPosition(false).GetHeight();
         sinks = sinks || (body->MaxDepth() > 0.0f && std::fabs(height) >= 1.05 * body->MaxDepth());
     } else if (unit->GetCategory() == UNIT_CAT_SHIP) {
-        sinks = sinks || FloodValue(body) + unit->m_fFloodWater >= 0.75f * body->GetMass();
+        sinks = sinks || LoadAboard(body) >= 0.75f * body->GetMass();
     } else {
         return;
     }

@@ -1,6 +1,8 @@
 // ctest-labels: net
 #include "net/SessionPair.h"
 
+#include "systems/SObjectShip.h"
+
 #include <cmath>
 #include <limits>
 
@@ -413,5 +415,57 @@ TEST_F(SessionPair, AConvoyAndTwoBoatsAgreeAfterASimulatedMinute)
         const RVector3 dv = a->GetVelocity(false) - b->GetVelocity(false);
         EXPECT_LE(std::fabs(dv.x), 0.5556) << m.local->GetName();
         EXPECT_LE(std::fabs(dv.z), 0.5556) << m.local->GetName();
+    }
+}
+
+TEST_F(SessionPair, ADestroyedShipFloodedToThreeQuartersOfItsMassIsReportedSunkOnce)
+{
+    SUnit* ship = new SUnit(UNIT_CAT_SHIP, 7, "Empire Brigade", "Empire Brigade");
+    auto* hull = new SObjectShip(ship, "hull");
+    ship->SetPhysicsObject(hull);
+    hull->SetMass(1000.0f);
+    hull->SetGeoPosition(SGeoPosition(-10.0, 46.0, 0.0));
+    m_hostWorld->AddUnit(ship);
+    m_host.OnUnitAdded(ship);
+    ship->m_fIntegrity = 0.0f;
+    size_t reports = 0;
+    for (float water : { 700.0f, 760.0f, 800.0f }) {
+        hull->m_fFloodMass = water;
+        PClock::Step(0.5);
+        hull->SetLastUpdate(m_hostWorld->GetTime());
+        m_host.Update();
+        reports += OfKind(DrainHostBatch(), NETMSG_SUNK).size();
+        if (water == 700.0f) {
+            EXPECT_EQ(reports, 0u);
+        }
+    }
+    EXPECT_EQ(reports, 1u);
+}
+
+TEST_F(SessionPair, TheRadarBitsOfTheFullStateSwitchTheRadarsAndClearTheSonar)
+{
+    SUnit* copy = nullptr;
+    AddBoth(UNIT_CAT_SHIP, 7, "Empire Brigade", false, &copy);
+    SSystem* radar = new SSystem(SYSTEM_CAT_SENSOR, 22, copy);
+    SSystem* sonar = new SSystem(SYSTEM_CAT_SENSOR, 26, copy);
+    copy->AddSystem(radar);
+    copy->AddSystem(sonar);
+    sonar->SetFlags(0x2);
+    const struct
+    {
+        uint16_t bits;
+        bool radarOn;
+    } cases[] = { { 0x100, true }, { 0x000, false }, { 0x200, true } };
+    for (const auto& c : cases) {
+        FieldStream m;
+        m.WriteU32(NETMSG_FULL_STATE);
+        m.WriteU32(7);
+        m.WriteU32(0);
+        m.WriteU16(c.bits);
+        FieldStream in(m.Data(), m.Size());
+        ASSERT_TRUE(m_member.DispatchGameMessage(in, m_hostId)) << m_member.GetLastRefusal();
+        EXPECT_EQ((radar->GetFlags() & 0x2) != 0, c.radarOn) << c.bits;
+        EXPECT_EQ(sonar->GetFlags() & 0x2, 0u);
+        EXPECT_EQ((copy->GetControlFlags() >> 16) & 0x3F0, c.bits);
     }
 }
