@@ -67,6 +67,9 @@ public:
 
     bool DoCreateInterface() override;
     void DoControlActuate(int32_t controlId) override;
+    // A page places its box and highlight anywhere on the screen: the
+    // pop-up's layer draws over the whole of it.
+    void GetBounds(URect& out) override;
 
     // Reads and shows the page of a tutorial event's message name; a name
     // that is no plain file name or a page that does not open shows nothing.

@@ -74,6 +74,12 @@ bool CTutorial::DoCreateInterface()
     return true;
 }
 
+void CTutorial::GetBounds(URect& out)
+{
+    out.Set(0, 0, g_pEngine != nullptr ? g_pEngine->m_nWidth : 640,
+        g_pEngine != nullptr ? g_pEngine->m_nHeight : 480);
+}
+
 bool CTutorial::ParseTag(const char* line, size_t tagLength, int32_t out[4])
 {
     if (line == nullptr || std::strlen(line) < tagLength + 1)

@@ -56,6 +56,15 @@ float Wrap(float a)
     return a >= TWO_PI ? 0.0f : a;
 }
 
+// The radar set itself: it knows whether its station is open.
+constexpr uint32_t RADAR_STATION_OPEN = 0x4;
+
+SSensor* RadarSet()
+{
+    return g_pSubControl != nullptr ? dynamic_cast<SSensor*>(g_pSubControl->GetSystemObject(SUB_SYSTEM_RADAR))
+                                    : nullptr;
+}
+
 SUnit* Boat()
 {
     return g_pSubControl != nullptr ? g_pSubControl->GetUnit() : nullptr;
@@ -205,6 +214,8 @@ bool CRadar::DoCreateInterface()
         m_pFocusAdj->SetState(10 * static_cast<int32_t>(degrees), false);
     }
     SetControlState(ID_RANGE_SCALE, c_bLongRange ? 1 : 0);
+    if (SSensor* set = RadarSet())
+        set->SetFlags(RADAR_STATION_OPEN);
     return true;
 }
 
@@ -212,6 +223,8 @@ void CRadar::DoDestroyInterface()
 {
     m_pFocusAdj = nullptr;
     CStation::DoDestroyInterface();
+    if (SSensor* set = RadarSet())
+        set->ClearFlags(RADAR_STATION_OPEN);
 }
 
 void CRadar::DoUpdate()

@@ -171,7 +171,8 @@ the time heard and the bearing in whole degrees.""")
     L.text(40, 22, "Hydrophones", font="DD14b", color=ENGRAVED)
     L.image(60, 110, 540, 590, "SonarDial", ident=17, priority=2, clickable=True,
             prompt="Click a bearing to listen there")
-    L.section("DIAL", Image="SonarNeedle", Bounds=L.rect(60, 110, 540, 590), Transparent="TRUE", Priority=3,
+    L.section("DIAL", Image="SonarNeedle", UV="0,0,%d,%d" % (L.s(480), L.s(480)),
+              Bounds=L.rect(60, 110, 540, 590), Transparent="TRUE", Priority=3, Color="255,255,255,255",
               ID=10, Prompt="The listening direction")
     L.section("RECTANGLE", Bounds=L.rect(60, 110, 540, 590), Color="6,20,10,170", Priority=4, ID=13)
     L.text(300, 620, "Operator off duty", font="DD14b", color=AMBER, justify="CENTER", ident=12, priority=5)
@@ -210,7 +211,13 @@ def radar_art():
                     % (cx - half - 30, y, cx - 30, y))
     body.append('<line x1="24" y1="%d" x2="%d" y2="%d" stroke="@lamp-green@" stroke-width="1"/>'
                 % (base, w - 24, base))
-    svg("radar-scope.svg", w, h, "The radar's A-scope: the phosphor face with its range marks.", body)
+    room = ['<rect x="0" y="0" width="1024" height="712" fill="@steel-shadow@"/>',
+            '<rect x="0" y="0" width="1024" height="60" fill="@enamel@"/>',
+            '<rect x="0" y="60" width="1024" height="3" fill="@brass@"/>',
+            '<rect x="%d" y="%d" width="%d" height="%d" rx="20" fill="@hull@"/>' % (l - 30, t - 30, w + 60, h + 70),
+            '<g transform="translate(%d,%d)">' % (l, t)] + body + ['</g>']
+    svg("radar-room.svg", 1024, 712, "The radar room: the set's cabinet with the A-scope's phosphor face and its "
+        "range marks.", room)
 
 
 def radar_room(z):
@@ -221,11 +228,8 @@ degrees) and the antenna dial (15, tenths of a degree).""")
     L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
     L.section("SCALE", **{k: L.s(v) for k, v in TRACE.items() if k != "MaxHeight"},
               MaxHeight=min(256, L.s(TRACE["MaxHeight"])))
-    L.rectangle(0, 0, 1024, 712, PANEL_GREY, priority=1)
-    L.rectangle(0, 0, 1024, 60, PANEL_DARK, priority=1)
-    L.rectangle(0, 60, 1024, 63, BRASS, priority=1)
+    L.image(0, 0, 1024, 712, "RadarRoom", priority=1)
     L.text(40, 22, "Radar", font="DD14b", color=ENGRAVED)
-    L.image(*SCOPE, "RadarScope", priority=1)
     L.text(300, 660, "Range", font="CIC", color=ENGRAVED, justify="CENTER")
     L.check(560, 120, "Power", 10, "Radar power (surfaced only)")
     L.check(560, 170, "15 km scale", 11, "Range scale: 15000 m (on) or 4500 m (off)")
@@ -239,7 +243,8 @@ degrees) and the antenna dial (15, tenths of a degree).""")
         L.text(x, 276, label, font="CIC", color=ENGRAVED)
     cx, cy, r = 780, 500, 110
     L.image(cx - r, cy - r, cx + r, cy + r, "SonarDial", priority=2)
-    L.section("CONTROL", Type="KNOB", Image="SonarNeedle", Transparent="TRUE", Rotate="TRUE", Wrap="TRUE",
+    L.section("CONTROL", Type="KNOB", Image="SonarNeedle", ImageUV="0,0,%d,%d" % (L.s(480), L.s(480)),
+              Transparent="TRUE", Rotate="TRUE", Wrap="TRUE",
               Bounds=L.rect(cx - r, cy - r, cx + r, cy + r), Min=0, Max=3599, Step=10, Priority=3, ID=15,
               Prompt="Drag to turn the antenna (manual antenna)")
     L.write("Radar.DSF")
