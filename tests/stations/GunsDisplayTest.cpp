@@ -33,6 +33,7 @@
 #include "support/SceneDisplay.h"
 #include "systems/SWeapon.h"
 #include "ui/ICmpsitr.h"
+#include "ui/IOverlay.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
@@ -268,6 +269,41 @@ TEST_F(GunPictures, AntiAircraftGunOverTheConvoy)
     KeepPicture("MachineGun_convoy_1024.png", frame);
     EXPECT_EQ(guns->m_nCurrent, 0);
     EXPECT_NE(guns->m_aGuns[0].pGun, nullptr);
+    EXPECT_EQ(passes.CountEnabled(), 1) << "the 2 cm gun has no telescope";
+    EXPECT_FALSE(guns->m_pTargetCircle->IsVisible());
+
+    guns->m_fYaw = std::remainder(BearingTo(w, 0) - g_pSubControl->GetHeading(), 6.2831855f);
+    guns->Close();
+    delete guns;
+    Unbuild(w);
+}
+
+TEST_F(GunPictures, ThirtySevenMillimetreGunWithItsTelescope)
+{
+    World w;
+    Build(w, 0.0f);
+    ASSERT_FALSE(HasFatalFailure());
+    w.boat->GetPhysicsObject()->SetFlags(OBJ_FLAG_SURFACED);
+    auto* weapon = new SWeapon(31, w.boat);
+    w.boat->AddSystem(weapon);
+    weapon->m_fFiringRate = 2.5f;
+    CSubControl::SMachineGun& mount = g_pSubControl->m_aMGs[g_pSubControl->m_nMGCnt++];
+    mount.pWeapon = weapon;
+    mount.nMountType = CSubControl::MG_OTHER_CALIBRE;
+    mount.pNode = w.hull->FindObject("Aa1");
+    CViewList passes;
+    passes.Add(&w.view.Viewport(), &w.view.Scene(), &w.view.Camera(), 0);
+    auto* guns = new CMachineGun(&w.view.Scene(), &w.view.Viewport(), &w.view.Camera());
+    guns->m_pViewList = &passes;
+    ASSERT_TRUE(guns->Create(nullptr));
+    guns->m_fYaw = std::remainder(BearingTo(w, 0) - g_pSubControl->GetHeading(), 6.2831855f);
+    guns->m_fPitch = -0.02f;
+    std::vector<uint8_t> frame;
+    for (int i = 0; i < 6; ++i)
+        Frame(w, *guns, frame, &passes);
+    KeepPicture("MachineGun_37mm_convoy_1024.png", frame);
+    EXPECT_EQ(passes.CountEnabled(), 3) << "the telescope's pass and the gun's own";
+    EXPECT_TRUE(guns->m_pTargetCircle->IsVisible());
     guns->Close();
     delete guns;
     Unbuild(w);

@@ -98,8 +98,9 @@ notice (2), the target's read-outs (17-19) and the mouse-look catcher (1).""")
               Position4="-0.3,0.16,-0.55", Position5="-0.33,0.14,-0.2")
     L.rect(0, 0, 1024, RAIL_TOP, "0,0,0,0", priority=0, ident=1)
     L.night((0, 0, 1024, RAIL_TOP))
-    sight_frame(L, 704, 60, 1004, 285)
-    L.picture(822, 140, 886, 204, "TargetCircle", priority=3, ident=16)
+    # The 37 mm gun's telescope: its rim and target circle are one picture,
+    # shown only while that gun is manned.
+    L.picture(696, 52, 1012, 293, "TargetCircle", priority=3, ident=16)
     bearing(L, 12, 14, "True bearing of the gun")
     tilt(L, 13, 15, "Elevation of the gun")
     L.rect(12, 8, 330, 100, ENAMEL + ",160", priority=2)
@@ -422,9 +423,10 @@ def damage_art():
     with open(os.path.join(SVG, "target-circle.svg"), "w") as out:
         out.write('<?xml version="1.0" encoding="UTF-8"?>\n<!-- The 37 mm gun\'s target circle in its telescope. '
                   'Written by tools/layouts/gun_layouts.py. -->\n')
-        out.write('<svg xmlns="http://www.w3.org/2000/svg" width="@W@" height="@H@" viewBox="0 0 64 64">\n')
-        out.write('  <circle cx="32" cy="32" r="28" fill="none" stroke="@enamel@" stroke-width="2"/>\n')
-        out.write('  <circle cx="32" cy="32" r="14" fill="none" stroke="@enamel@" stroke-width="1"/>\n')
+        out.write('<svg xmlns="http://www.w3.org/2000/svg" width="@W@" height="@H@" viewBox="0 0 316 241">\n')
+        out.write('  <rect x="4" y="4" width="308" height="233" fill="none" stroke="@brass@" stroke-width="8"/>\n')
+        out.write('  <circle cx="158" cy="120" r="60" fill="none" stroke="@enamel@" stroke-width="2"/>\n')
+        out.write('  <circle cx="158" cy="120" r="30" fill="none" stroke="@enamel@" stroke-width="1"/>\n')
         out.write("</svg>\n")
     # The crew icons: a standing sailor 4 pixels wide, 9 high for the 800
     # screen and 12 high for the 1024 one, in white for the station to tint.
