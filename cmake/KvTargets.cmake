@@ -96,6 +96,8 @@ function(kv_tests root)
     set(lockProperty "")
     if(lockLine)
       string(REGEX REPLACE "^// ctest-resource-lock:[ ]*" "" lockName "${lockLine}")
+      # Several locks stand separated by ';' ("game-data;desktop-input").
+      string(REPLACE "\\;" ";" lockName "${lockName}")
       set(lockProperty " RESOURCE_LOCK \"${lockName}\"")
     endif()
     set(props ${CMAKE_BINARY_DIR}/${exe}_props.cmake)
