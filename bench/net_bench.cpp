@@ -130,10 +130,12 @@ void NetTraffic(benchmark::State& state)
 {
     PClock::SetStepped(true);
     double bytesPerSecond = 0.0;
+    double messagesPerSecond = 0.0;
     for (auto _ : state) {
         Pair pair(20, 2);
         pair.hostWorld->SetTimeCompression(1);
         const uint64_t before = pair.host.GetPeer().GetBytesSent();
+        const uint64_t sent0 = pair.host.GetPeer().GetMessagesSent();
         const double dt = 1.0 / 30.0;
         for (int pass = 1; pass <= 30 * 60; ++pass) {
             PClock::Step(dt);
@@ -142,9 +144,11 @@ void NetTraffic(benchmark::State& state)
             pair.member.PumpQueue();
         }
         bytesPerSecond = static_cast<double>(pair.host.GetPeer().GetBytesSent() - before) / 60.0;
+        messagesPerSecond = static_cast<double>(pair.host.GetPeer().GetMessagesSent() - sent0) / 60.0;
     }
     PClock::SetStepped(false);
     state.counters["bytes_per_s_per_player"] = bytesPerSecond;
+    state.counters["messages_per_s"] = messagesPerSecond;
 }
 BENCHMARK(NetTraffic)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -153,20 +157,23 @@ void NetUpdatePass(benchmark::State& state)
     PClock::SetStepped(true);
     const int units = static_cast<int>(state.range(0));
     Pair pair(units - 2, 2);
+    pair.hostWorld->SetTimeCompression(1);
     double t = 0.0;
-    uint64_t messages = 0;
     const uint64_t bytes0 = pair.host.GetPeer().GetBytesSent();
+    const uint64_t messages0 = pair.host.GetPeer().GetMessagesSent();
     for (auto _ : state) {
         t += 1.0 / 30.0;
         PClock::Step(1.0 / 30.0);
         pair.Move(t, 1.0 / 30.0);
         pair.host.Update();
         state.PauseTiming();
-        messages = pair.member.GetPeer().QueueSize();
         pair.member.GetPeer().FlushQueue();
         state.ResumeTiming();
     }
-    (void)messages;
+    // Thirty passes a second, as the sim runs them.
+    state.counters["messages_per_s"]
+        = benchmark::Counter(static_cast<double>(pair.host.GetPeer().GetMessagesSent() - messages0) * 30.0,
+            benchmark::Counter::kAvgIterations);
     state.counters["bytes_per_pass"] = benchmark::Counter(
         static_cast<double>(pair.host.GetPeer().GetBytesSent() - bytes0), benchmark::Counter::kAvgIterations);
     PClock::SetStepped(false);

@@ -171,6 +171,7 @@ HRESULT CDPlayPeer::SendTo(
     if (rc != 0)
         return DPNERR_INVALIDPLAYER;
     m_nBytesSent += size;
+    ++m_nMessagesSent;
     return S_OK;
 }
 

@@ -85,6 +85,7 @@ public:
     bool IsConnected() const { return m_bConnected.load(); }
     // Payload bytes handed to the network so far (for the traffic figures).
     uint64_t GetBytesSent() const { return m_nBytesSent.load(); }
+    uint64_t GetMessagesSent() const { return m_nMessagesSent.load(); }
 
     uint32_t Run() override;
 
@@ -103,6 +104,7 @@ private:
     std::mutex m_csQueue;
     std::atomic<size_t> m_nQueued { 0 };
     std::atomic<uint64_t> m_nBytesSent { 0 };
+    std::atomic<uint64_t> m_nMessagesSent { 0 };
     std::atomic<uint32_t> m_MessageMask { 0 };
     std::mutex m_csPlayers;
     std::map<DPNID, CNetPlayerContext*> m_Players;

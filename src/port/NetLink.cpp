@@ -587,7 +587,8 @@ int NetLink::Send(uint32_t to, const void* data, size_t size, bool reliable, boo
         }
         if (loopback && (to == 0 || toSelf))
             d.Report(NetLinkEventKind::Received, d.localId, 0, d.name, bytes, size);
-        enet_host_flush(d.host);
+        // The servicing thread puts what waits on the wire at its next pass
+        // (within a millisecond); one datagram then carries many messages.
     }
     m_pImpl->Flush();
     return 0;

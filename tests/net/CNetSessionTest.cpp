@@ -469,3 +469,31 @@ TEST_F(SessionPair, TheRadarBitsOfTheFullStateSwitchTheRadarsAndClearTheSonar)
         EXPECT_EQ((copy->GetControlFlags() >> 16) & 0x3F0, c.bits);
     }
 }
+
+TEST_F(SessionPair, AHostChangeIsLoggedAndMakesThisMachineHostOnlyWhenItNamesItsPlayer)
+{
+    SUnit* escort = nullptr;
+    AddBoth(UNIT_CAT_SHIP, 7, "HMS Walker", false, &escort);
+    SUnit* boat = nullptr;
+    std::map<std::string, CMultiUnit> units;
+    units["U-99"].m_dpnidOwner = m_hostId;
+    m_member.SetGameSetup(CMultiSettings(), {}, units);
+    AddBoth(UNIT_CAT_SUBMARINE, 9, "U-99", false, &boat);
+    const struct
+    {
+        const char* name;
+        bool host;
+    } cases[] = { { "Schepke", false }, { "Prien", true } };
+    for (const auto& c : cases) {
+        auto* record = new CNetMsgPlayer(DPN_MSGID_HOST_MIGRATE);
+        record->m_sPlayerName = c.name;
+        ASSERT_TRUE(m_member.GetPeer().Enqueue(record));
+        m_member.PumpQueue();
+        char line[256];
+        ASSERT_TRUE(m_member.PopLogLine(line));
+        EXPECT_EQ(std::string(line), std::string(c.name) + " is now the host.");
+        EXPECT_EQ(m_member.IsHost(), c.host);
+        EXPECT_EQ(escort->IsRemote(), !c.host) << c.name;
+    }
+    EXPECT_TRUE(boat->IsRemote()); // a player's boat stays with its player
+}
