@@ -497,3 +497,21 @@ TEST_F(SessionPair, AHostChangeIsLoggedAndMakesThisMachineHostOnlyWhenItNamesIts
     }
     EXPECT_TRUE(boat->IsRemote()); // a player's boat stays with its player
 }
+
+TEST_F(SessionPair, ALongChatLineIsCutToTheLogLinesLength)
+{
+    const std::string text(300, 'k');
+    FieldStream m;
+    m.WriteU32(NETMSG_CHAT);
+    m.WriteU32(0);
+    m.WriteText(text.c_str());
+    FieldStream in(m.Data(), m.Size());
+    ASSERT_TRUE(m_member.DispatchGameMessage(in, m_hostId));
+    char line[256];
+    std::memset(line, 'x', sizeof line);
+    ASSERT_TRUE(m_member.PopLogLine(line));
+    EXPECT_EQ(std::string(line), text.substr(0, 255));
+    char small[8];
+    EXPECT_FALSE(m_member.PopText(small, sizeof small));
+    EXPECT_STREQ(small, "");
+}
