@@ -43,15 +43,6 @@ enum : int32_t {
 };
 
 constexpr uint32_t KEY_TAB_KEY = 15;
-constexpr uint32_t KEY_UP = 200;
-constexpr uint32_t KEY_DOWN = 208;
-constexpr uint32_t KEY_LEFT = 203;
-constexpr uint32_t KEY_RIGHT = 205;
-constexpr float CAMERA_TURN_RATE = 0.7853982f;
-
-constexpr float RESULTS_CAMERA_HEIGHT = 18.0f;
-constexpr float RESULTS_CAMERA_DISTANCE = 22.0f;
-constexpr float RESULTS_FIELD_OF_VIEW = 1.0471976f;
 
 CNetSession* Session()
 {
@@ -61,121 +52,22 @@ CNetSession* Session()
 } // namespace
 
 CMultiResults::CMultiResults(RScene* scene, RViewport* viewport, RCamera* camera)
-    : CStation("MultiResultsDlg.DSF", scene, viewport, camera)
+    : CResultsView("MultiResultsDlg.DSF", scene, viewport, camera)
 {
-    m_bNoSlidingPanels = true;
 }
 
-CMultiResults::~CMultiResults()
-{
-    CloseChildDialog();
-}
-
-void CMultiResults::DoReadScript(UNumberedProfile& profile)
-{
-    CStation::DoReadScript(profile);
-    if (!m_bHasViewport)
-        return;
-    if (g_pEngine)
-        g_pEngine->SetFogEnable(true);
-    if (m_pViewport) {
-        m_pViewport->SetRect(m_rViewport);
-        if (m_pCamera)
-            m_pCamera->SetFieldOfView(RESULTS_FIELD_OF_VIEW, m_pViewport);
-    }
-}
+CMultiResults::~CMultiResults() = default;
 
 bool CMultiResults::DoCreateInterface()
 {
-    const bool made = CStation::DoCreateInterface();
-    m_pTextList = dynamic_cast<IListBox*>(FindControl(CTRL_RESULTS));
-    if (!m_pTextList)
-        FatalError(-1, "m_pTextList == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-    m_pOutcome = dynamic_cast<ITxtOvly*>(FindOverlay(OVLY_OUTCOME));
-    if (!m_pOutcome)
-        FatalError(-1, "m_pOutcome == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-    m_Table.SetTexts(GetStrings());
-    m_Table.m_nHeadingFont = LoadLayoutFont("Helvetica12");
-
-    if (g_pWorld)
-        m_pViewUnit = g_pWorld->GetPlayerUnit();
-    m_fHeight = RESULTS_CAMERA_HEIGHT;
-    m_fDistance = RESULTS_CAMERA_DISTANCE;
-    if (m_fDistanceMin > RESULTS_CAMERA_DISTANCE)
-        m_fDistanceMin = RESULTS_CAMERA_DISTANCE;
-    m_nViewMode = STATION_VIEW_ORBIT;
-    ApplyViewport();
-
-    CResultsDlg::FillResults(*this, m_Table, m_pTextList, m_pOutcome);
-
-    if (g_pSoundCtl)
-        g_pSoundCtl->SetOutside(1);
-    FollowBoatState();
-    if (m_spCursor)
-        ICmpsitr::SetCursor(m_spCursor.Get(), 1, 1, nullptr, nullptr, false);
-    if (g_pMsgLog)
-        g_pMsgLog->Show(false);
+    const bool made = OpenResultsView();
+    ShowResultsView();
     // Only the host starts the next mission.
     if (!(g_pNetwork && g_pNetwork->IsHost())) {
         ShowControl(CTRL_NEXT, false);
         EnableControl(CTRL_NEXT, false);
     }
     return made;
-}
-
-void CMultiResults::DoDestroyInterface()
-{
-    CloseChildDialog();
-    CStation::DoDestroyInterface();
-}
-
-void CMultiResults::FollowBoatState()
-{
-    if (g_pSubControl && g_pSubControl->IsSurfaced()) {
-        m_fHeightMin = 10.0f;
-        m_fHeightMax = 40.0f;
-        if (m_fHeight < m_fHeightMin)
-            m_fHeight = m_fHeightMin;
-    } else {
-        m_fHeightMin = -20.0f;
-        m_fHeightMax = 0.0f;
-        if (m_fHeight > m_fHeightMax)
-            m_fHeight = m_fHeightMax;
-    }
-}
-
-void CMultiResults::DoUpdate()
-{
-    CStation::DoUpdate();
-    FollowBoatState();
-    if (g_pSoundCtl && m_pCamera)
-        g_pSoundCtl->SetEnvironment(m_pCamera->GetWorldPosition().y < 0.0f ? 1 : 0);
-}
-
-// ---- the rows
-
-void CMultiResults::AddRow(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    m_Table.AddRowV(format, args);
-    va_end(args);
-}
-
-void CMultiResults::AddResultCell(int32_t column, bool achieved)
-{
-    m_Table.AddResultCell(column, achieved);
-}
-
-void CMultiResults::AddSeparator()
-{
-    m_Table.AddSeparator();
-}
-
-int32_t CMultiResults::GetAircraftKilled(
-    const CResults& results, int32_t side, int32_t index, int32_t* textIndex)
-{
-    return CResultsTable::GetAircraftKilled(results, side, index, textIndex);
 }
 
 // ---- the chat
@@ -299,16 +191,6 @@ void CMultiResults::DoMessage(intptr_t source, int32_t id, intptr_t param, intpt
     }
 }
 
-void CMultiResults::CloseChildDialog()
-{
-    if (!m_pChildDialog)
-        return;
-    IDialog* child = m_pChildDialog;
-    m_pChildDialog = nullptr;
-    child->Close();
-    delete child;
-}
-
 // ---- keys
 
 bool CMultiResults::DoKeyDown(uint32_t key, bool shift, bool ctrl)
@@ -316,29 +198,12 @@ bool CMultiResults::DoKeyDown(uint32_t key, bool shift, bool ctrl)
     const bool chatFocus = ChatHasFocus();
     if (key == KEY_ESC || key == KEY_ENTER)
         return chatFocus ? true : IDialog::DoKeyDown(key, shift, ctrl);
-    if (CResultsDlg::IsSwallowedKey(key))
+    if (IsSwallowedKey(key))
         return true;
-    switch (key) {
-    case KEY_TAB_KEY:
+    if (key == KEY_TAB_KEY)
         return IDialog::DoKeyDown(key, shift, ctrl);
-    case KEY_UP:
-    case KEY_DOWN: {
-        const float sign = key == KEY_UP ? 1.0f : -1.0f;
-        if (shift)
-            m_fDistanceRate = -20.0f * sign;
-        else
-            m_fHeightRate = 10.0f * sign;
+    if (StartCameraMove(key, shift))
         return true;
-    }
-    case KEY_LEFT:
-        m_fYawRate = CAMERA_TURN_RATE;
-        return true;
-    case KEY_RIGHT:
-        m_fYawRate = -CAMERA_TURN_RATE;
-        return true;
-    default:
-        break;
-    }
     if (!chatFocus) {
         if (IEdCntr* edit = ChatEdit()) {
             SetFocusControl(edit);
@@ -352,20 +217,8 @@ void CMultiResults::DoKeyUp(uint32_t key, bool shift, bool ctrl)
 {
     if (key == KEY_ESC && ChatHasFocus())
         return;
-    if (CResultsDlg::IsSwallowedKey(key))
+    if (IsSwallowedKey(key))
         return;
-    switch (key) {
-    case KEY_UP:
-    case KEY_DOWN:
-        m_fHeightRate = 0.0f;
-        m_fDistanceRate = 0.0f;
-        m_fYawRate = 0.0f;
-        return;
-    case KEY_LEFT:
-    case KEY_RIGHT:
-        m_fYawRate = 0.0f;
-        return;
-    default:
+    if (!StopCameraMove(key))
         IDialog::DoKeyUp(key, shift, ctrl);
-    }
 }

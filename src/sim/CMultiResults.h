@@ -2,8 +2,7 @@
 
 #include <cstdint>
 
-#include "sim/CResultsTable.h"
-#include "sim/CStation.h"
+#include "sim/CResultsView.h"
 
 class CResults;
 class IDialog;
@@ -18,49 +17,29 @@ constexpr int32_t CHAT_LINE_LENGTH = 255;
 // mission's over the live view, and the players' chat. There is no saving;
 // the host starts the next mission of the session and every player can
 // leave (the host through a warning that leaving ends it for all).
-class CMultiResults : public CStation
+class CMultiResults : public CResultsView
 {
 public:
     CMultiResults(RScene* scene, RViewport* viewport, RCamera* camera);
     ~CMultiResults() override;
 
     bool DoCreateInterface() override; // 3
-    void DoDestroyInterface() override; // 4
-    void DoUpdate() override; // 9
     bool DoKeyDown(uint32_t key, bool shift, bool ctrl) override; // 14
     void DoKeyUp(uint32_t key, bool shift, bool ctrl) override; // 16
     void DoControlActuate(int32_t controlId) override; // 37
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override; // 41
-    void DoReadScript(UNumberedProfile& profile) override; // 49
 
     // What the application hands the screen: chat lines from the session,
     // and the host's leaving.
     void AddChatText(const char* text) override;
     void ShowHostExit(const char* text) override;
 
-    void AddRow(const char* format, ...);
-    void AddResultCell(int32_t column, bool achieved);
-    void AddSeparator();
-    static int32_t GetAircraftKilled(
-        const CResults& results, int32_t side, int32_t index, int32_t* textIndex);
-    void CloseChildDialog();
     // One line into the chat list (cut to 255 characters); the list follows
     // the newest line when it showed the last one before.
     void AddChatLine(const char* text);
-
-    IListBox* GetResultList() const { return m_pTextList; }
-    ITxtOvly* GetOutcome() const { return m_pOutcome; }
-    IDialog* GetChildDialog() const { return m_pChildDialog; }
-    const CResultsTable& GetTable() const { return m_Table; }
-
-    CResultsTable m_Table;
-    IListBox* m_pTextList = nullptr;
-    ITxtOvly* m_pOutcome = nullptr;
-    IDialog* m_pChildDialog = nullptr;
 
 private:
     IEdCntr* ChatEdit() const;
     bool ChatHasFocus() const;
     void SendChatLine();
-    void FollowBoatState();
 };

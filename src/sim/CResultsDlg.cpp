@@ -60,20 +60,6 @@ enum : int32_t {
 // Results of a save request.
 enum : int32_t { SAVE_DONE = 0, SAVE_EXISTS = 1, SAVE_INVALID = 2 };
 
-// The keys the screen keeps from the station (engine key codes).
-constexpr uint32_t c_aSwallowedKeys[]
-    = { 12, 13, 14, 41, 43, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 74, 78, 87, 88, 183, 197, 201 };
-constexpr uint32_t KEY_UP = 200;
-constexpr uint32_t KEY_DOWN = 208;
-constexpr uint32_t KEY_LEFT = 203;
-constexpr uint32_t KEY_RIGHT = 205;
-constexpr float CAMERA_TURN_RATE = 0.7853982f;
-
-// The view of the boat the results open on: 18 m up, 22 m off, orbiting.
-constexpr float RESULTS_CAMERA_HEIGHT = 18.0f;
-constexpr float RESULTS_CAMERA_DISTANCE = 22.0f;
-constexpr float RESULTS_FIELD_OF_VIEW = 1.0471976f;
-
 CKV2Sim* Application()
 {
     return dynamic_cast<CKV2Sim*>(g_pGame);
@@ -86,18 +72,9 @@ CNetSession* Session()
 
 } // namespace
 
-bool CResultsDlg::IsSwallowedKey(uint32_t key)
-{
-    for (uint32_t k : c_aSwallowedKeys)
-        if (k == key)
-            return true;
-    return false;
-}
-
 CResultsDlg::CResultsDlg(RScene* scene, RViewport* viewport, RCamera* camera)
-    : CStation("ResultsDlg.DSF", scene, viewport, camera)
+    : CResultsView("ResultsDlg.DSF", scene, viewport, camera)
 {
-    m_bNoSlidingPanels = true;
     const CKV2Sim* app = Application();
     std::string folder;
     if (PUserTree::GetPath(PUserTree::USER_DATA,
@@ -105,10 +82,7 @@ CResultsDlg::CResultsDlg(RScene* scene, RViewport* viewport, RCamera* camera)
         m_SaveFolder.Set(folder.c_str(), nullptr);
 }
 
-CResultsDlg::~CResultsDlg()
-{
-    CloseChildDialog();
-}
+CResultsDlg::~CResultsDlg() = default;
 
 // ---- what the application hands over
 
@@ -132,45 +106,9 @@ void CResultsDlg::MarkDone(bool done)
 
 // ---- the interface
 
-void CResultsDlg::DoReadScript(UNumberedProfile& profile)
-{
-    CStation::DoReadScript(profile);
-    if (!m_bHasViewport)
-        return;
-    if (g_pEngine)
-        g_pEngine->SetFogEnable(true);
-    if (m_pViewport) {
-        m_pViewport->SetRect(m_rViewport);
-        if (m_pCamera)
-            m_pCamera->SetFieldOfView(RESULTS_FIELD_OF_VIEW, m_pViewport);
-    }
-}
-
 bool CResultsDlg::DoCreateInterface()
 {
-    const bool made = CStation::DoCreateInterface();
-    m_pTextList = dynamic_cast<IListBox*>(FindControl(CTRL_RESULTS));
-    if (!m_pTextList)
-        FatalError(-1, "m_pTextList == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-    m_pOutcome = dynamic_cast<ITxtOvly*>(FindOverlay(OVLY_OUTCOME));
-    if (!m_pOutcome)
-        FatalError(-1, "m_pOutcome == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-    m_Table.SetTexts(GetStrings());
-    m_Table.m_nHeadingFont = LoadLayoutFont("Helvetica12");
-
-    if (g_pWorld)
-        m_pViewUnit = g_pWorld->GetPlayerUnit();
-    m_fHeight = RESULTS_CAMERA_HEIGHT;
-    m_fDistance = RESULTS_CAMERA_DISTANCE;
-    if (m_fDistanceMin > RESULTS_CAMERA_DISTANCE)
-        m_fDistanceMin = RESULTS_CAMERA_DISTANCE;
-    m_nViewMode = STATION_VIEW_ORBIT;
-    ApplyViewport();
-
-    FillDialog();
-
-    if (g_pSoundCtl)
-        g_pSoundCtl->SetOutside(1);
+    const bool made = OpenResultsView();
     CNetSession* session = Session();
     if (!g_bMultiplayer) {
         SetBoatTimeCompression(0);
@@ -187,112 +125,13 @@ bool CResultsDlg::DoCreateInterface()
             ShowControl(CTRL_CONTINUE, false);
     }
     ShowControl(CTRL_LEAVE, g_bMultiplayer);
-
-    FollowBoatState();
-    if (m_spCursor)
-        ICmpsitr::SetCursor(m_spCursor.Get(), 1, 1, nullptr, nullptr, false);
-    if (g_pMsgLog)
-        g_pMsgLog->Show(false);
+    ShowResultsView();
     return made;
-}
-
-void CResultsDlg::DoDestroyInterface()
-{
-    CloseChildDialog();
-    CStation::DoDestroyInterface();
 }
 
 void CResultsDlg::FillDialog()
 {
     FillResults(*this, m_Table, m_pTextList, m_pOutcome);
-}
-
-void CResultsDlg::FillResults(IDialog& dialog, CResultsTable& table, IListBox* list, ITxtOvly* outcomeText)
-{
-    char heading[RESULTS_ROW_LENGTH + 1];
-    CKV2World* world = CKV2World::Get();
-    const char* token = g_pStringTable ? g_pStringTable->GetText("RESULTS_HDG_RESULTS", false) : nullptr;
-    std::snprintf(heading, sizeof heading, "%s %s", token ? token : "", world ? world->GetTitle() : "");
-    dialog.SetOverlayText(OVLY_HEADING, heading);
-
-    const CKV2Sim* app = Application();
-    if (world)
-        world->DecideOutcome(app ? app->m_nForcedOutcome : 0, false);
-    CResults* results = world ? world->GetResults() : nullptr;
-    if (!results)
-        FatalError(-1, "pResults == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-
-    table.Clear();
-    if (list)
-        list->Clear();
-    SUnit* player = GetPlayerUnit();
-    const int32_t side = player ? player->GetAlignment() : UNIT_ALIGN_AXIS;
-    bool home = false;
-    const bool allPrimary = table.AddObjectiveSection(*results, side, &home);
-    table.AddLossSections(*results, side);
-    table.ApplyTo(list);
-
-    const int32_t state = CResultsTable::RaiseState(GetGameState(), allPrimary, home);
-    if (state != GetGameState())
-        SetGameState(state);
-    char outcome[RESULTS_ROW_LENGTH + 1];
-    bool favourable = false;
-    table.OutcomeText(state, outcome, sizeof outcome, &favourable);
-    if (outcomeText) {
-        outcomeText->SetText(outcome);
-        outcomeText->SetColor(favourable ? table.m_cFavourable : table.m_cUnfavourable);
-    }
-}
-
-// ---- per frame
-
-void CResultsDlg::FollowBoatState()
-{
-    if (g_pSubControl && g_pSubControl->IsSurfaced()) {
-        m_fHeightMin = 10.0f;
-        m_fHeightMax = 40.0f;
-        if (m_fHeight < m_fHeightMin)
-            m_fHeight = m_fHeightMin;
-    } else {
-        m_fHeightMin = -20.0f;
-        m_fHeightMax = 0.0f;
-        if (m_fHeight > m_fHeightMax)
-            m_fHeight = m_fHeightMax;
-    }
-}
-
-void CResultsDlg::DoUpdate()
-{
-    CStation::DoUpdate();
-    FollowBoatState();
-    if (g_pSoundCtl && m_pCamera)
-        g_pSoundCtl->SetEnvironment(m_pCamera->GetWorldPosition().y < 0.0f ? 1 : 0);
-}
-
-// ---- the rows (the table builds them; the names stay the dialog's)
-
-void CResultsDlg::AddRow(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    m_Table.AddRowV(format, args);
-    va_end(args);
-}
-
-void CResultsDlg::AddResultCell(int32_t column, bool achieved)
-{
-    m_Table.AddResultCell(column, achieved);
-}
-
-void CResultsDlg::AddSeparator()
-{
-    m_Table.AddSeparator();
-}
-
-int32_t CResultsDlg::GetAircraftKilled(
-    const CResults& results, int32_t side, int32_t index, int32_t* textIndex)
-{
-    return CResultsTable::GetAircraftKilled(results, side, index, textIndex);
 }
 
 // ---- keys
@@ -301,45 +140,17 @@ bool CResultsDlg::DoKeyDown(uint32_t key, bool shift, bool ctrl)
 {
     if (IsSwallowedKey(key))
         return true;
-    switch (key) {
-    case KEY_UP:
-    case KEY_DOWN: {
-        const float sign = key == KEY_UP ? 1.0f : -1.0f;
-        if (shift)
-            m_fDistanceRate = -20.0f * sign;
-        else
-            m_fHeightRate = 10.0f * sign;
+    if (StartCameraMove(key, shift))
         return true;
-    }
-    case KEY_LEFT:
-        m_fYawRate = CAMERA_TURN_RATE;
-        return true;
-    case KEY_RIGHT:
-        m_fYawRate = -CAMERA_TURN_RATE;
-        return true;
-    default:
-        return IDialog::DoKeyDown(key, shift, ctrl);
-    }
+    return IDialog::DoKeyDown(key, shift, ctrl);
 }
 
 void CResultsDlg::DoKeyUp(uint32_t key, bool shift, bool ctrl)
 {
     if (IsSwallowedKey(key))
         return;
-    switch (key) {
-    case KEY_UP:
-    case KEY_DOWN:
-        m_fHeightRate = 0.0f;
-        m_fDistanceRate = 0.0f;
-        m_fYawRate = 0.0f;
-        return;
-    case KEY_LEFT:
-    case KEY_RIGHT:
-        m_fYawRate = 0.0f;
-        return;
-    default:
+    if (!StopCameraMove(key))
         IDialog::DoKeyUp(key, shift, ctrl);
-    }
 }
 
 // ---- controls and commands
@@ -403,16 +214,6 @@ void CResultsDlg::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_
     } else {
         CStation::DoMessage(source, id, param, extra);
     }
-}
-
-void CResultsDlg::CloseChildDialog()
-{
-    if (!m_pChildDialog)
-        return;
-    IDialog* child = m_pChildDialog;
-    m_pChildDialog = nullptr;
-    child->Close();
-    delete child;
 }
 
 void CResultsDlg::OpenChildDialog(const char* layout, const char* failure)

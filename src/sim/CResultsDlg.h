@@ -3,8 +3,7 @@
 #include <cstdint>
 
 #include "engine/PPath.h"
-#include "sim/CResultsTable.h"
-#include "sim/CStation.h"
+#include "sim/CResultsView.h"
 
 class CResults;
 class IDialog;
@@ -22,32 +21,22 @@ constexpr int32_t SAVE_NUMBER_MAX = 101;
 // the tonnage, the outcome underneath, over the live view of the boat. From
 // here the captain continues the patrol, saves it or goes back to the front
 // end, through the quit, host warning and save dialogs it owns.
-class CResultsDlg : public CStation
+class CResultsDlg : public CResultsView
 {
 public:
     CResultsDlg(RScene* scene, RViewport* viewport, RCamera* camera);
     ~CResultsDlg() override;
 
     bool DoCreateInterface() override; // 3
-    void DoDestroyInterface() override; // 4
-    void DoUpdate() override; // 9
     bool DoKeyDown(uint32_t key, bool shift, bool ctrl) override; // 14
     void DoKeyUp(uint32_t key, bool shift, bool ctrl) override; // 16
     void DoControlActuate(int32_t controlId) override; // 37
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override; // 41
-    void DoReadScript(UNumberedProfile& profile) override; // 49
 
     // What the application hands the screen before it shows.
     void SetSaveName(const char* name) override;
     void SetSaveFolder(const char* folder) override;
     void MarkDone(bool done) override;
-
-    void AddRow(const char* format, ...);
-    void AddResultCell(int32_t column, bool achieved);
-    void AddSeparator();
-    static int32_t GetAircraftKilled(
-        const CResults& results, int32_t side, int32_t index, int32_t* textIndex);
-    void CloseChildDialog();
 
     // The save name the dialog proposes for a name (or the scenario's when
     // it is empty): found in the folder as described above.
@@ -55,24 +44,9 @@ public:
 
     // Fills the list and the outcome line from the world's results.
     void FillDialog();
-    // The same for either results screen: its heading (overlay 3), the
-    // table into its list, the outcome line; the game state is raised when
-    // every primary objective was met.
-    static void FillResults(IDialog& dialog, CResultsTable& table, IListBox* list, ITxtOvly* outcome);
-    // Keys the results screens keep from the station's own.
-    static bool IsSwallowedKey(uint32_t key);
-
-    IListBox* GetResultList() const { return m_pTextList; }
-    ITxtOvly* GetOutcome() const { return m_pOutcome; }
-    IDialog* GetChildDialog() const { return m_pChildDialog; }
     const char* GetSaveName() const { return m_sSaveName; }
     bool IsDone() const { return m_bDone; }
-    const CResultsTable& GetTable() const { return m_Table; }
 
-    CResultsTable m_Table;
-    IListBox* m_pTextList = nullptr;
-    ITxtOvly* m_pOutcome = nullptr;
-    IDialog* m_pChildDialog = nullptr;
     // The name typed in the save dialog, without ".gam".
     char m_sSaveName[SAVE_NAME_LENGTH + 1] = "";
     PPath m_SaveFolder;
@@ -85,7 +59,6 @@ private:
     // The answer of the save dialog in its prompt; after a save the name is
     // fixed and OK closes the dialog.
     void ShowSaveAnswer(int32_t result);
-    void FollowBoatState();
 };
 
 // Registers the results screens for modules 19 and 20.
