@@ -133,8 +133,9 @@ uint32_t CKV2World::RecordHit(SUnit* unit, uint32_t flags, float damage)
     }
     // A kill is booked once: a later report on a unit another sank does not
     // turn it into the player's.
-    if (!(entry->m_uFlags & (LEDGER_KILLED_BY_PLAYER | LEDGER_KILLED_BY_OTHER))
-        && unit->GetIntegrity() <= 0.0f) {
+    if (entry->m_uFlags & (LEDGER_KILLED_BY_PLAYER | LEDGER_KILLED_BY_OTHER)) {
+        flags &= ~(LEDGER_KILLED_BY_PLAYER | LEDGER_KILLED_BY_OTHER);
+    } else if (unit->GetIntegrity() <= 0.0f) {
         // Half the damage or more is the player's kill, whoever fired last.
         if ((flags & LEDGER_KILLED_BY_OTHER) && entry->m_fDamage >= 0.5f)
             flags &= ~LEDGER_KILLED_BY_OTHER;

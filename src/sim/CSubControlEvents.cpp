@@ -172,11 +172,16 @@ void CSubControl::OnWeaponFired(const SWorldEvent* event)
         return;
     }
     if (weapon->GetType() == SYSTEM_TYPE_TUBE) {
-        SProjectile* last = weapon->GetLastProjectile();
+        // The launch's own torpedo among the tube set's runs: two tubes of
+        // one set fired within a frame have both left before either launch
+        // is heard of.
         const auto* torpedo = reinterpret_cast<const SUnit*>(event->m_nExtra);
-        if (last != nullptr && torpedo != nullptr && last->GetOrdnanceUnit() == torpedo
-            && FindTrackByTorpedo(torpedo) == nullptr)
-            AddTrack(last);
+        if (torpedo != nullptr && FindTrackByTorpedo(torpedo) == nullptr)
+            for (SProjectile* run : weapon->m_aInFlight)
+                if (run != nullptr && run->GetOrdnanceUnit() == torpedo) {
+                    AddTrack(run);
+                    break;
+                }
         SelectNextTube(true);
     }
 }
@@ -187,9 +192,11 @@ void CSubControl::OnUnitHit(const SWorldEvent* event)
     SUnit* target = event->m_pSubject;
     if (hit == nullptr || target == nullptr)
         return;
-    // The round's own unit (a torpedo) or the unit that fired it.
-    auto* round = static_cast<SUnit*>(event->m_pOther);
-    SUnit* attacker = hit->pSource != nullptr ? hit->pSource : round;
+    // The hit's data names the round's own unit (a torpedo's) or, for a
+    // shell, the unit that fired it; the event names the firing unit.
+    SUnit* round = hit->pSource;
+    auto* firer = static_cast<SUnit*>(event->m_pOther);
+    SUnit* attacker = firer != nullptr ? firer : round;
     const float raw = hit->fDamage != 0.0f ? hit->fDamage : static_cast<float>(hit->uDamage);
     const float damage = target->m_fDamageCapacity > 0.0f ? raw / target->m_fDamageCapacity : 0.0f;
     const int32_t kind = hit->nAmmoType;

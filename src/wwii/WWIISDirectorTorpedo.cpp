@@ -172,11 +172,13 @@ bool WWIISDirectorTorpedo::ComputeGyroAngle(float* gyro)
 
 void WWIISDirectorTorpedo::TrackTarget(float dt)
 {
-    if (m_bSolutionChanged) {
-        float gyro = 0.0f;
-        const float turn = ComputeGyroAngle(&gyro) ? gyro : 0.0f;
-        if (std::fabs(turn - m_fLaunchTurnAngle) > c_fGyroStep)
-            m_fLaunchTurnAngle = turn;
-    }
+    // The turn a torpedo makes after leaving the tube follows the boat's
+    // heading as much as the solution: a boat that swings onto its firing
+    // course between two solutions would otherwise aim with the turn of its
+    // old heading and miss by the turn's offset.
+    float gyro = 0.0f;
+    const float turn = ComputeGyroAngle(&gyro) ? gyro : 0.0f;
+    if (std::fabs(turn - m_fLaunchTurnAngle) > c_fGyroStep)
+        m_fLaunchTurnAngle = turn;
     SDirectorTorpedo::TrackTarget(dt);
 }

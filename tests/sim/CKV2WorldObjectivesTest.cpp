@@ -123,8 +123,12 @@ TEST_F(Outcome, AKillSharedWithAnotherIsThePlayersFromHalfTheDamage)
         m_pWorld->RecordHit(u, LEDGER_HIT_A, c.playerDamage);
         Sink(u);
         EXPECT_EQ(m_pWorld->RecordHit(u, LEDGER_KILLED_BY_OTHER, 0.0f), c.expected) << c.playerDamage;
-        // Once the kill is booked, a later report keeps it.
+        // Once the kill is booked, a later report keeps it, even one that
+        // names the other side of it.
         EXPECT_EQ(m_pWorld->RecordHit(u, 0, 0.0f), c.expected) << c.playerDamage;
+        const uint32_t other
+            = (c.expected & LEDGER_KILLED_BY_PLAYER) ? LEDGER_KILLED_BY_OTHER : LEDGER_KILLED_BY_PLAYER;
+        EXPECT_EQ(m_pWorld->RecordHit(u, other, 0.0f), c.expected) << c.playerDamage;
     }
 }
 

@@ -11,21 +11,27 @@
 
 #include "ai/AITacBase.h"
 #include "engine/PLog.h"
+#include "scene/RObject.h"
 #include "sim/CKV2Sim.h"
 #include "sim/CKV2World.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CResults.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
+#include "systems/SDirectorTorpedo.h"
+#include "ui/IHandler.h"
 #include "world/SBase.h"
 #include "world/SContact.h"
 #include "world/SDamageReport.h"
+#include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
+#include "world/SWorld.h"
 #include "world/SWorldEvent.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -243,4 +249,186 @@ TEST_F(BoatEvents, DudTorpedoesAreReported)
     ASSERT_EQ(2, m_sound.GetVoiceQueueCount());
     EXPECT_EQ(27, m_sound.GetVoiceEntry(0).m_nPhrase);
     EXPECT_EQ(26, m_sound.GetVoiceEntry(1).m_nPhrase);
+}
+
+namespace {
+
+// The top handler of the torpedo scene: the world's events go to the boat
+// as the stations hand them over; the boat's own messages are kept.
+class BoatTop : public IHandler
+{
+public:
+    void DoMessage(intptr_t, int32_t id, intptr_t param, intptr_t) override
+    {
+        if (id == EVENT_WORLD_EVENT) {
+            if (g_pSubControl != nullptr)
+                g_pSubControl->OnWorldEvent(reinterpret_cast<const SWorldEvent*>(param));
+            return;
+        }
+        messages.emplace_back(id, static_cast<int32_t>(param));
+    }
+    int Count(int32_t id) const
+    {
+        int n = 0;
+        for (const auto& m : messages)
+            n += m.first == id;
+        return n;
+    }
+    std::vector<std::pair<int32_t, int32_t>> messages;
+};
+
+} // namespace
+
+namespace {
+
+// The boat placed for an attack: 1500 m on the beam of a steamer of the
+// convoy's eastern column (nothing lies between them), at periscope depth,
+// her bow turned onto the firing course, the steamer marked and the
+// director settled on her; the world's events reach the boat as the
+// stations hand them over.
+class BoatAttack : public BoatEvents
+{
+protected:
+    void SetUp() override
+    {
+        BoatEvents::SetUp();
+        m_savedTop = g_pTopHandler;
+        g_pTopHandler = &m_top;
+        for (int i = 0; i < m_pWorld->GetUnitCount(); ++i) {
+            SUnit* u = m_pWorld->GetUnit(i);
+            if (u != nullptr && u->GetType() == UNIT_TYPE_MERCHANT && u->GetPhysicsObject() != nullptr
+                && (m_pSteamer == nullptr
+                    || u->GetPhysicsObject()->GetLocalPosition().x
+                        > m_pSteamer->GetPhysicsObject()->GetLocalPosition().x))
+                m_pSteamer = u;
+        }
+        ASSERT_NE(nullptr, m_pSteamer);
+        CSubControl& boat = *m_pControl;
+        boat.SetupTubes();
+        boat.m_nTimeCompression = 1;
+        SObject* body = m_pBoat->GetPhysicsObject();
+        const RVector3 at = m_pSteamer->GetPhysicsObject()->GetLocalPosition();
+        body->SetLocalPosition(RVector3(at.x + 1500.0f, -boat.m_fPeriscopeDepth, at.z));
+        body->SetVelocity(RVector3());
+        body->SetOrientation(RVector3(0.0f, 285.0f * 0.0174533f, 0.0f));
+        boat.SetOrderedDepth(boat.m_fPeriscopeDepth);
+        SContact* contact = m_pBoat->GetPlot()->AddContact(m_pSteamer);
+        ASSERT_NE(nullptr, contact);
+        contact->m_uFlags |= CONTACT_VISUAL | CONTACT_RANGE | CONTACT_TYPE_KNOWN;
+        contact->m_fPositionConfidence = 1.0f;
+        boat.SetTdcTarget(contact);
+        boat.SetAutoTrack(true);
+        // The director's tracking settles on the new range first.
+        Run(12);
+    }
+    void TearDown() override
+    {
+        g_pTopHandler = m_savedTop;
+        BoatEvents::TearDown();
+    }
+    void Run(int seconds)
+    {
+        for (int second = 0; second < seconds; ++second) {
+            kvtest::RunWorld(*m_pWorld, 1.0f, 1);
+            m_pControl->Update();
+        }
+    }
+    // The first loaded tube within the gyro limit; -1 for none.
+    int32_t NextTube()
+    {
+        for (int32_t t = 0; t < m_pControl->GetTubeCount(); ++t)
+            if (m_pControl->GetTubeState(t) == CSubControl::TUBE_LOADED && m_pControl->IsWithinGyroLimit(t))
+                return t;
+        return -1;
+    }
+
+    BoatTop m_top;
+    IHandler* m_savedTop = nullptr;
+    SUnit* m_pSteamer = nullptr;
+};
+
+} // namespace
+
+// The attack as the player makes it: a steamer of the convoy 1500 m on the
+// beam, the boat at periscope depth, the steamer marked and the director
+// left to its automatic set-up (under the keel, the slow setting for the
+// range, the gyro within its limit). The launch is answered and tracked;
+// the torpedoes' hits go into the ledger, and when she goes down the
+// first officer reports it three seconds later and her tonnage counts.
+TEST_F(BoatAttack, TorpedoesOnTheAutomaticSolutionSinkASteamer)
+{
+    CSubControl& boat = *m_pControl;
+    SUnit* steamer = m_pSteamer;
+    BoatTop& top = m_top;
+
+    float box[6] = { 0, 0, 0, 0, 0, 0 };
+    ASSERT_NE(nullptr, SSystem::ModelOf(steamer));
+    SSystem::ModelOf(steamer)->GetBoundingBox(box);
+    int32_t tube = 0;
+    if (!boat.IsWithinGyroLimit(tube))
+        tube = boat.GetFirstAftTube();
+    ASSERT_TRUE(boat.IsWithinGyroLimit(tube));
+    EXPECT_NEAR(0.66f * -box[2], boat.GetTubeDepth(tube), 1e-3f) << "under her keel";
+    std::printf("torpedo scene: depth %.2f m, speed index %d, gyro %.1f deg\n", boat.GetTubeDepth(tube),
+        boat.GetTubeSpeedIndex(tube), boat.GetTorpedoDirector()->GetGyroAngle() * 57.29578f);
+
+    // Fires from the tubes within the gyro limit until she goes down or
+    // the tubes are spent; a minute between shots to see each one home.
+    int shots = 0;
+    float sunkAt = -1.0f;
+    float reportIn = -1.0f;
+    for (int second = 0; second < 600 && sunkAt < 0.0f; ++second) {
+        if (second % 60 == 0 && shots < 4) {
+            const int32_t next = NextTube();
+            if (next >= 0) {
+                boat.SelectTube(next);
+                m_sound.m_nVoiceCnt = 0;
+                const int tracked = top.Count(SUB_MSG_TRACK_ADDED);
+                boat.FireTorpedo();
+                bool answered = false;
+                for (int32_t i = 0; i < m_sound.GetVoiceQueueCount(); ++i)
+                    answered |= m_sound.GetVoiceEntry(i).m_eID == 39
+                        && m_sound.GetVoiceEntry(i).m_nPhrase == 7 + next;
+                EXPECT_TRUE(answered) << "tube " << next + 1;
+                boat.Update();
+                kvtest::RunWorld(*m_pWorld, 0.1f, 1);
+                boat.Update();
+                EXPECT_EQ(tracked + 1, top.Count(SUB_MSG_TRACK_ADDED)) << "the launch is tracked";
+                ++shots;
+            }
+        }
+        kvtest::RunWorld(*m_pWorld, 1.0f, 1);
+        boat.Update();
+        if (Ledger(steamer) & LEDGER_KILLED_BY_PLAYER) {
+            sunkAt = static_cast<float>(CKV2World::GetMissionTime());
+            reportIn = SunkReportIn();
+        }
+    }
+    std::printf("torpedo scene: %d torpedoes fired, sunk %s\n", shots, sunkAt >= 0.0f ? "yes" : "no");
+    ASSERT_GT(shots, 0);
+    EXPECT_NE(0u, Ledger(steamer) & LEDGER_HIT_A) << "a hit by the boat's torpedo";
+    ASSERT_GE(sunkAt, 0.0f) << "she went down";
+    EXPECT_EQ(0u, Ledger(steamer) & LEDGER_KILLED_BY_OTHER) << "her sinking is booked once, as the boat's";
+    EXPECT_NEAR(3.0f, reportIn, 1.0f) << "the report three seconds after";
+    m_pWorld->DecideOutcome(0, false);
+    ASSERT_NE(nullptr, m_pWorld->GetResults());
+    EXPECT_GT(m_pWorld->GetResults()->m_fMerchantTonnage, 1000.0f);
+}
+
+// Two tubes of the bow set fired within one frame: both launches are heard
+// of after both torpedoes have left, and each keeps its own track.
+TEST_F(BoatAttack, TwoLaunchesWithinAFrameEachKeepTheirTrack)
+{
+    CSubControl& boat = *m_pControl;
+    for (int shot = 0; shot < 2; ++shot) {
+        const int32_t tube = NextTube();
+        ASSERT_GE(tube, 0);
+        boat.SelectTube(tube);
+        boat.FireTorpedo();
+    }
+    kvtest::RunWorld(*m_pWorld, 0.1f, 1);
+    boat.Update();
+    ASSERT_EQ(2, boat.GetTrackCount());
+    EXPECT_NE(boat.GetTrack(0).pTorpedo, boat.GetTrack(1).pTorpedo);
+    EXPECT_EQ(2, m_top.Count(SUB_MSG_TRACK_ADDED));
 }
