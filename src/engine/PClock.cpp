@@ -79,6 +79,11 @@ void PClock::Step(double seconds)
 
 void SeedRandom(uint32_t seed)
 {
+    // The linear seeding turns 0 into a state of zeros, from which the
+    // generator draws nothing but 0 (and every loop that waits for a usable
+    // draw waits for ever): a seed of 0 means the default seed.
+    if (seed == 0)
+        seed = MT_DEFAULT_SEED;
     s_aState[0] = seed;
     for (int i = 1; i < MT_N; ++i)
         s_aState[i] = s_aState[i - 1] * 69069u;
