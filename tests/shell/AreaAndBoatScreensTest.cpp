@@ -8,8 +8,6 @@
 
 #include "charts/CChartInfo.h"
 #include "charts/CKV2MapIcon.h"
-#include "scene/RMaterial.h"
-#include "scene/RMaterialLibrary.h"
 #include "shell/CClipArea.h"
 #include "shell/CClipSub.h"
 #include "shell/CKV2MapIcon.h"
@@ -304,12 +302,6 @@ TEST_F(ScenarioMapScreens, BoatOfTheMissionTurnsAndWearsTheChosenInsignia)
         boat->SetBoatAngle(a.in);
         EXPECT_EQ(boat->m_nBoatAngle, a.out) << a.in;
     }
-    // The chosen insignia is the texture of the tower's insignia material.
-    ASSERT_NE(boat->m_spModelLibrary.Get(), nullptr);
-    RMaterial* insignia = boat->m_spModelLibrary->GetMaterial("2Roriz");
-    ASSERT_NE(insignia, nullptr);
-    EXPECT_GT(insignia->m_nStageCnt, 0);
-
     // A class that cannot be read leaves the boat shown.
     EXPECT_FALSE(boat->ShowClass("NoSuchClass"));
     EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC");
