@@ -1,5 +1,8 @@
 #include "shell/CClip.h"
 
+#include "campaign/CCamDB.h"
+#include "campaign/CScenProcess.h"
+
 #include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
@@ -128,8 +131,16 @@ void CClip::ListScenarios()
     m_FileList.Clear();
     switch (GetMode()) {
     case MODE_CAMPAIGN:
+        // The career's patrols, the newest first.
+        if (g_pCamDB != nullptr)
+            for (int i = g_pCamDB->GetHistoryCount() - 1; i >= 0; --i) {
+                UString title;
+                g_pCamDB->ReadScenarioTitle(i, title);
+                m_DisplayList.Add(title.GetString());
+            }
+        return;
     case MODE_GENERATOR:
-        // The careers fill the campaign's list; the generator has none.
+        // The generator has no list.
         return;
     case MODE_NEW: {
         const std::string folder = HomeSubFolder("Scenarios");
@@ -156,7 +167,15 @@ void CClip::ListScenarios()
 
 bool CClip::GetSelectedScenario(UString& name)
 {
-    if (GetMode() == MODE_CAMPAIGN || GetMode() == MODE_GENERATOR)
+    if (GetMode() == MODE_CAMPAIGN) {
+        if (g_pCamDB == nullptr)
+            return false;
+        int index = g_pCamDB->GetHistoryCount() - m_nSelected - 1;
+        if (index < 0)
+            index = 0;
+        return g_pCamDB->GetScenarioFile(index, name);
+    }
+    if (GetMode() == MODE_GENERATOR)
         return false;
     IListBox* list = GetList();
     if (list == nullptr)
@@ -229,7 +248,8 @@ bool CClip::SaveShellDat()
     if (m_pApp == nullptr)
         return false;
     // The player name is the career's; a single mission has none.
-    std::string text = "\r\n";
+    std::string text = m_pApp->m_bCampaign && g_pCamDB != nullptr ? g_pCamDB->m_sCareerName.GetString() : "";
+    text += "\r\n";
     text += m_pApp->m_sScenarioPath.GetString();
     text += m_pApp->m_bCampaign ? "\r\ntrue\r\n" : "\r\nfalse\r\n";
     if (std::strchr(m_pApp->m_sScenarioPath.GetString(), '"') != nullptr)
@@ -258,10 +278,17 @@ void CClip::PreprocessSelectedScenario()
     profile.Close();
     if (strcasecmp(value, "TRUE") != 0)
         return;
-    // The template processor belongs to the careers; without it the
-    // scenario is played as it stands.
-    LogPrintf(
-        "CClip: %s asks for the template processor, which this build lacks; played as it is\n", file.c_str());
+    std::string output;
+    PPath outputFolder, templates;
+    if (!PUserTree::PreparePath(PUserTree::USER_DATA, "Sim/Scenarios/", output)
+        || !outputFolder.Set(output.c_str(), nullptr))
+        return;
+    templates.Set(HomeSubFolder("CampaignFiles/Templates").c_str(), nullptr);
+    CScenProcess1 process(path, file.c_str(), templates, "Temp.sdf", &outputFolder);
+    if (process.Process())
+        m_pApp->SetScenarioPath(UString((output + "Temp").c_str()));
+    else
+        LogPrintf("CClip: %s could not be prepared; played as it is\n", file.c_str());
 }
 
 void CClip::RefuseStart(const char* why)
@@ -333,9 +360,52 @@ void CClip::StartMission()
         return;
     }
     case MODE_CAMPAIGN:
-        RefuseStart("the careers cannot build a mission in this build");
+        StartCampaignMission();
         return;
     }
+}
+
+void CClip::StartCampaignMission()
+{
+    if (g_pCamDB == nullptr || !g_pCamDB->IsOpen()) {
+        RefuseStart("no career is open");
+        return;
+    }
+    SaveShellDat();
+    const int32_t count = g_pCamDB->GetHistoryCount();
+    if (m_nSelected > 0)
+        for (CCamHistoryEntry& entry : g_pCamDB->m_aHistory)
+            entry.SetSavedGame(nullptr);
+    g_pCamDB->SetCurrentIndex(count - m_nSelected - 1);
+    CCamHistoryEntry* entry = g_pCamDB->GetEntry(g_pCamDB->GetScenariosCompleted());
+    if (entry != nullptr && entry->HasSavedGame()) {
+        ShowYesNoDialog(MSG_REPLAY_SAVED, REPLY_REPLAY);
+        return;
+    }
+    BeginCampaignMission();
+}
+
+void CClip::BeginCampaignMission()
+{
+    // A mission that cannot be built is not started: the player stays here.
+    if (!g_pCamDB->BuildCampaignMission()) {
+        RefuseStart("the campaign mission could not be built");
+        return;
+    }
+    g_pCamDB->SaveCareer();
+    PostAction("BeginMission", this);
+}
+
+void CClip::ReloadCampaignGame()
+{
+    CCamHistoryEntry* last = g_pCamDB != nullptr ? g_pCamDB->GetLastEntry() : nullptr;
+    if (last != nullptr && last->HasSavedGame()) {
+        m_pApp->m_sSavedGame = last->m_szSavedGame;
+        g_pCamDB->SaveCareer();
+        PostAction("ReloadMission", this);
+        return;
+    }
+    BeginCampaignMission();
 }
 
 void CClip::OnSelection(int32_t position)
@@ -469,6 +539,15 @@ void CClip::DeleteSelectedSavedGame()
 
 void CClip::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra)
 {
+    if ((id == SHELL_MSG_ANSWER_YES || id == SHELL_MSG_ANSWER_NO) && param == REPLY_REPLAY
+        && GetMode() == MODE_CAMPAIGN && m_pApp != nullptr && g_pCamDB != nullptr) {
+        LogPrintf(id == SHELL_MSG_ANSWER_YES ? "Error dialog ok!\n" : "Error dialog cancel\n");
+        if (id == SHELL_MSG_ANSWER_YES)
+            ReloadCampaignGame();
+        else
+            BeginCampaignMission();
+        return;
+    }
     if (id == SHELL_MSG_ANSWER_YES && param == REPLY_DELETE) {
         LogPrintf("Error dialog ok!\n");
         DeleteSelectedSavedGame();

@@ -91,6 +91,11 @@ protected:
     void DoControlState(int32_t controlId, int32_t state) override;
     // Refuses the start of a mission that cannot be built: the player stays
     // on the screen with a message.
+    // The campaign's mode: a patrol from the career's list, or the saved
+    // game of its last patrol.
+    void StartCampaignMission();
+    void BeginCampaignMission();
+    void ReloadCampaignGame();
     void RefuseStart(const char* why);
     EEditorDD* m_pApp = nullptr;
     // Whether the last selection named a scenario.

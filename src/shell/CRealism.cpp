@@ -1,5 +1,7 @@
 #include "shell/CRealism.h"
 
+#include "campaign/CCamDB.h"
+
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/PUserTree.h"
@@ -225,6 +227,12 @@ void SetCampaignRealism()
     if (EEditorDD* app = GetShellApp()) {
         app->m_nCampaignRealismBits = GetRealismBits();
         app->m_fCampaignVulnerability = g_fVulnerabilityScale;
+    }
+    // The career keeps its realism in its file.
+    if (g_pCamDB != nullptr && g_pCamDB->IsOpen()) {
+        g_pCamDB->m_uRealismBits = GetRealismBits();
+        g_pCamDB->m_fVulnerability = g_fVulnerabilityScale;
+        g_pCamDB->SaveCareer();
     }
 }
 

@@ -1,5 +1,8 @@
 #include "shell/CReturnFromSim.h"
 
+#include "campaign/CCamDB.h"
+#include "shell/EEditorDDCampaign.h"
+
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UStringList.h"
@@ -382,12 +385,16 @@ bool CReturnFromSim::DoCreateInterface()
     if (!CKVWind::DoCreateInterface())
         return false;
     CheckFormats();
-    // Until the careers keep a mission's results, a campaign mission's are
-    // read here as a single mission's are.
-    m_pOwnResults = std::make_unique<CResults>();
-    m_pResults = m_pOwnResults.get();
-    PPath folder;
-    m_bResultsRead = CResults::GetFolder(folder) && m_pResults->Read(folder, RESULTS_FILE_NAME);
+    // A career keeps the results it scored; anything else reads them here.
+    if (m_bCampaign && g_pCamDB != nullptr && g_pCamDB->GetResults() != nullptr) {
+        m_pResults = const_cast<CResults*>(g_pCamDB->GetResults());
+        m_bResultsRead = true;
+    } else {
+        m_pOwnResults = std::make_unique<CResults>();
+        m_pResults = m_pOwnResults.get();
+        PPath folder;
+        m_bResultsRead = CResults::GetFolder(folder) && m_pResults->Read(folder, RESULTS_FILE_NAME);
+    }
     if (!m_bResultsRead) {
         // Nothing to debrief: the player is told, and Continue still leads on.
         LogPrintf("ReturnFromSim: the mission's results could not be read\n");
@@ -428,11 +435,11 @@ void CReturnFromSim::DoControlActuate(int32_t controlId)
     if (controlId != ID_CONTINUE)
         return;
     if (m_bCampaign) {
-        // The careers move the campaign on; until they do, the career menu.
-        LogPrintf("ReturnFromSim: no career to move on; back to the career menu\n");
-        PostAction("CampaignMenu", this);
-    } else {
-        PostAction("ScenarioMenu", this);
+        int32_t music = -1;
+        PostAction(AdvanceCampaign(&music), this);
+        PlayMusicPiece(music >= 0 ? music : MUSIC_THEME);
+        return;
     }
+    PostAction("ScenarioMenu", this);
     PlayMusicPiece(MUSIC_THEME);
 }

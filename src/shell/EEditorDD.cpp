@@ -5,6 +5,7 @@
 
 #include "shell/CShellWorld.h"
 
+#include "campaign/CCamDB.h"
 #include "engine/PClock.h"
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
@@ -21,6 +22,7 @@
 #include "render/BImage.h"
 #include "scene/RMaterialLibrary.h"
 #include "shell/CRealism.h"
+#include "shell/EEditorDDCampaign.h"
 #include "shell/EIcons.h"
 #include "shell/ShellOnlineService.h"
 #include "sim/SimDebugLines.h"
@@ -132,6 +134,7 @@ EEditorDD::EEditorDD()
     // The front end keeps its sounds' pitch to 50000 Hz.
     PSound::c_nPitchMaxHz = 50000;
     DeleteTildeFiles();
+    RegisterCampaignScreens();
 }
 
 EEditorDD::~EEditorDD()
@@ -144,6 +147,9 @@ EEditorDD::~EEditorDD()
     delete m_pEditorWorld;
     m_pEditorWorld = nullptr;
     StopMusic();
+    // The open career is written as the front end ends.
+    delete g_pCamDB;
+    g_pCamDB = nullptr;
 }
 
 // ---- start-up

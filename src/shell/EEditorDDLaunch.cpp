@@ -1,5 +1,6 @@
 // The front end's launches of the other programs, its own command line,
 // Shell.dat and the online service.
+#include "campaign/CCamDB.h"
 #include "engine/PLog.h"
 #include "engine/PUserTree.h"
 #include "port/PortFile.h"
@@ -220,11 +221,20 @@ bool EEditorDD::BuildLaunch(int32_t id, PPath& folder, char* program, size_t pro
         char numbers[64];
         if (m_bCampaign) {
             // The campaign's realism travels on the command line.
-            const int32_t percent = static_cast<int32_t>(m_fCampaignVulnerability * 100.0f);
+            // The career keeps them once there is one.
+            uint32_t bits = m_nCampaignRealismBits;
+            float scale = m_fCampaignVulnerability;
+            const char* insignia = m_sCampaignInsignia.GetString();
+            if (g_pCamDB != nullptr && g_pCamDB->IsOpen()) {
+                bits = g_pCamDB->m_uRealismBits;
+                scale = g_pCamDB->m_fVulnerability;
+                insignia = g_pCamDB->m_szInsignia;
+            }
+            const int32_t percent = static_cast<int32_t>(scale * 100.0f);
             std::snprintf(numbers, sizeof(numbers), "%s -r%u -v%d ", id == 15 ? "-c" : "-cf",
-                static_cast<unsigned>(m_nCampaignRealismBits), percent);
+                static_cast<unsigned>(bits), percent);
             args.Append(numbers);
-            AppendQuoted(args, "-i", m_sCampaignInsignia.GetString());
+            AppendQuoted(args, "-i", Quotable(insignia) ? insignia : "");
             args.Append(' ');
             if (id == 15) {
                 if (!UserFolder("Sim/Scenarios/", path))
