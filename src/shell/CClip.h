@@ -40,7 +40,7 @@ public:
 
     // The message dialog's texts this screen asks.
     static constexpr int32_t MSG_REPLAY_SAVED = 3;
-    static constexpr int32_t MSG_DELETE_SAVED = 5;
+    static constexpr int32_t MSG_DELETE_SAVED = 4;
     static constexpr int32_t MSG_CANNOT_START = 9;
     static constexpr int32_t REPLY_REPLAY = 3;
     static constexpr int32_t REPLY_DELETE = 4;

@@ -8,6 +8,12 @@
 
 #include "campaign/CCamDB.h"
 #include "engine/PLog.h"
+#include "shell/CAward.h"
+#include "shell/CCamBlock.h"
+#include "shell/CCamMenu.h"
+#include "shell/CCampaignTotals.h"
+#include "shell/CClipBriefing.h"
+#include "shell/CSetupMission.h"
 #include "shell/EEditorDD.h"
 #include "sim/CResults.h"
 
@@ -98,7 +104,77 @@ const char* AdvanceCampaign(int32_t* music)
     return "CampaignLoad";
 }
 
+namespace {
+
+IHandler* MakeSetupMission(EEditorDD*, int32_t, const char* dsf)
+{
+    // A patrol that starts at sea has its own set-up picture.
+    const bool atSea = g_pCamDB != nullptr && g_pCamDB->IsCurrentScenarioAtSea();
+    return new CSetupMission(atSea ? "SetupAtSea.DSF" : dsf);
+}
+IHandler* MakeTopCommanders(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CTopCommanders(dsf);
+}
+IHandler* MakeCamNew(EEditorDD*, int32_t, const char* dsf)
+{
+    // A new career starts from a database of its own.
+    delete g_pCamDB;
+    g_pCamDB = nullptr;
+    return new CCamNew(dsf);
+}
+IHandler* MakeCamOld(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CCamOld(dsf);
+}
+IHandler* MakeCamBlock(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CCamBlock(dsf);
+}
+IHandler* MakeCampaignBriefing(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CClipBriefing(dsf);
+}
+IHandler* MakeCamAwards(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CCamAwards(dsf);
+}
+IHandler* MakeAward(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CAward(dsf);
+}
+IHandler* MakeTotals(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CCampaignTotals(dsf);
+}
+IHandler* MakeEndCampaign(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CEndCampaign(dsf);
+}
+
+} // namespace
+
 void RegisterCampaignScreens()
 {
     EEditorDD::c_pContinueCampaign = ContinueCampaign;
+    const struct
+    {
+        int32_t id;
+        ShellScreenCreator creator;
+    } screens[] = {
+        { 12, MakeSetupMission },
+        { 13, MakeTopCommanders },
+        { 18, MakeCamNew },
+        { 19, MakeCamOld },
+        { 21, MakeCamBlock },
+        { 22, MakeCampaignBriefing },
+        { 23, MakeCamAwards },
+        { 24, MakeCamBlock },
+        { 49, MakeTotals },
+        { 50, MakeEndCampaign },
+    };
+    for (const auto& row : screens)
+        EEditorDD::RegisterScreen(row.id, row.creator);
+    for (int32_t id = 38; id <= 47; ++id)
+        EEditorDD::RegisterScreen(id, MakeAward);
 }

@@ -256,8 +256,8 @@ the messages the screens show by number.""")
     l, t, r, b = 272, 244, 752, 524
     lay.dialog("FrameDialog", bounds=(l, t, r, b), modal=True, strings=[
         "#{ERR_UNKNOWN}#", "#{ERR_NO_FILE}#", "#{ERR_SETTINGS_NOT_SAVED}#",
-        "#{ERR_NO_CAREER}#", "#{ERR_DELETE_CAREER}#", "#{ERR_DELETE_SAVE}#",
-        "#{ERR_OVERWRITE}#", "#{ERR_NAME_QUOTE}#", "#{ERR_NAME_EMPTY}#", "#{ERR_CANNOT_START}#"])
+        "#{ERR_REPLAY_SAVED}#", "#{ERR_DELETE_SAVE}#", "#{ERR_DELETE_CAREER}#",
+        "#{ERR_OVERWRITE}#", "#{ERR_BAD_CAREER}#", "#{ERR_CAREER_DAMAGED}#", "#{ERR_CANNOT_START}#"])
     w = r - l
     for i in range(8):
         lay.text(w // 2, 30 + 22 * i, " ", font="Helvetica12", color=INK, justify="CENTER", ident=2010 + i,
