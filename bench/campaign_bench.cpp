@@ -1,7 +1,7 @@
 // The careers' heavy steps: building a campaign mission from a template of
 // 100 units against a 5,000-record units database, the template processor on
 // 128 groups and 256 units, and writing and reading a career of 100 patrols
-// with 200 damaged or sunk ships each.
+// with 200 damaged or sunk ships each, and the top commanders over 50 careers.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,6 +16,7 @@
 #include "engine/PClock.h"
 #include "engine/PFile.h"
 #include "engine/PPath.h"
+#include "shell/CAward.h"
 #include "sim/CUnitDB.h"
 
 namespace {
@@ -176,5 +177,31 @@ void CareerSaveAndLoad(benchmark::State& state)
     }
 }
 BENCHMARK(CareerSaveAndLoad)->Unit(benchmark::kMillisecond);
+
+// The top commanders' table over 50 careers of five patrols: every career
+// is read, written back and ranked.
+void TopCommanders(benchmark::State& state)
+{
+    static MissionTree tree;
+    CUnitDB::ClearCache();
+    g_pCamDB = new CCamDatabase();
+    for (int c = 0; c < 50; ++c) {
+        const std::string name = "Commander" + std::to_string(c);
+        if (!g_pCamDB->NewCareer(name.c_str(), "bench")) {
+            state.SkipWithError("no career");
+            return;
+        }
+        g_pCamDB->m_aHistory.resize(5, g_pCamDB->m_aHistory[0]);
+        g_pCamDB->m_aHistory[0].m_fTonnageA = 1000.0f * c;
+        g_pCamDB->SaveCareer();
+    }
+    UStringList strings;
+    strings.Add("Kptlt. A,U-1,200000");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CTopCommanders::BuildTable(strings));
+    delete g_pCamDB;
+    g_pCamDB = nullptr;
+}
+BENCHMARK(TopCommanders)->Unit(benchmark::kMillisecond);
 
 } // namespace
