@@ -74,6 +74,12 @@ TEST_F(CampaignScreensDisplay, CareerScreensAtBothSizes)
 
         ASSERT_NE(g_pCamDB, nullptr);
         ASSERT_TRUE(g_pCamDB->NewCareer("Kretschmer", "atlantic"));
+        m_app->m_bCampaign = true;
+        // The first patrol opens the campaign's first block.
+        ASSERT_TRUE(m_app->SetScreenByName("CampaignStart", nullptr));
+        Capture("NewBlock", width, height);
+        EXPECT_GT(Variety(width, s(84), s(208), s(580), s(400)), 200) << "the block's text";
+
         CCamHistoryEntry& first = g_pCamDB->m_aHistory[0];
         first.m_uFlags |= CAM_ENTRY_SUCCESS;
         first.m_fTonnageA = 23500.0f;
@@ -86,10 +92,6 @@ TEST_F(CampaignScreensDisplay, CareerScreensAtBothSizes)
         Capture("CampaignOld", width, height);
         EXPECT_GT(Variety(width, s(84), s(208), s(580), s(300)), 50) << "the career in the list";
 
-        ASSERT_TRUE(m_app->SetScreenByName("CampaignStart", nullptr));
-        Capture("NewBlock", width, height);
-        EXPECT_GT(Variety(width, s(84), s(208), s(580), s(400)), 200) << "the block's text";
-
         ASSERT_TRUE(m_app->SetScreenByName("SetupMission", nullptr));
         Capture("SetupMission", width, height);
         EXPECT_GT(Variety(width, s(672), s(236), s(972), s(600)), 200) << "the choices";
@@ -100,7 +102,7 @@ TEST_F(CampaignScreensDisplay, CareerScreensAtBothSizes)
 
         ASSERT_TRUE(m_app->SetScreenByName("CamAwards", nullptr));
         Capture("CamAwards", width, height);
-        EXPECT_GT(Variety(width, s(66), s(204), s(162), s(300)), 200) << "the first decoration";
+        EXPECT_GT(Variety(width, s(64), s(196), s(112), s(244)), 60) << "the first decoration";
 
         ASSERT_TRUE(m_app->SetScreenByName("TopCommanders", nullptr));
         Capture("TopCommanders", width, height);

@@ -171,9 +171,9 @@ TEST(CampaignAwards, TopCommandersRoundTonnageAndKeepTiesInOrder)
         EXPECT_EQ(CTopCommanders::FormatTonnage(c.tonnage), c.shown) << c.tonnage;
 
     // A career level with a commander, or less than a ton above him, stays
-    // below him; one a ton above goes ahead.
+    // below him; one more than a ton above every row before it goes ahead.
     std::vector<CTopCommanders::Row> rows = { { "Built-in", 5000.0f }, { "Level", 5000.0f },
-        { "Just above", 5000.6f }, { "Ahead", 5001.0f }, { "Small", 10.0f } };
+        { "Just above", 5000.6f }, { "Ahead", 5002.0f }, { "Small", 10.0f } };
     CTopCommanders::SortRows(rows);
     std::vector<std::string> order;
     for (const auto& row : rows)

@@ -46,6 +46,11 @@ COMMANDERS = [
 ]
 
 
+def picture(lay, x, y, w, h, name):
+    # The decorations stand on the enamel (above it) with their own alpha.
+    lay.section("IMAGE", Bounds=lay.z.rect(x, y, x + w, y + h), Image=name, Transparent="TRUE", Priority=3)
+
+
 def panel(lay, title, heading):
     lay.text(320, 56, title, color=ENAMEL, justify="CENTER")
     lay.rectangle(40, 150, 620, 716, BRASS)
@@ -138,11 +143,10 @@ def awards(size):
     lay = Layout(size, "The award cabinet: a lamp for each award (501-510) and Back (6011).")
     lay.dialog("MenuBack")
     panel(lay, "CABINET_TITLE", "CABINET_HEADING")
-    for i, (_, picture, token) in enumerate(AWARDS):
-        column, row = i % 2, i // 2
-        x, y = 66 + column * 276, 204 + row * 100
-        lay.image(x, y, "Medal" + picture)
-        lay.check(x + 104, y + 34, token, 501 + i)
+    for i, (_, art, token) in enumerate(AWARDS):
+        y = 196 + i * 51
+        picture(lay, 64, y, 48, 48, "Medal" + art)
+        lay.check(128, y + 10, token, 501 + i)
     lay.text(822, 182, "CABINET_ORDERS", justify="CENTER")
     lay.button(PANEL_X, PANEL_Y, "MENU_BACK", 6011, keycmd="CANCEL")
     lay.write("CamAwards.DSF")
@@ -163,14 +167,14 @@ strings are the built-in commanders, "name,boat,tonnage"; Back (6011).""")
     lay.button(PANEL_X, PANEL_Y, "MENU_BACK", 6011, keycmd="CANCEL")
     lay.write("TopCommanders.DSF")
 
-    for screen, picture, token in AWARDS:
+    for screen, art, token in AWARDS:
         lay = Layout(size, "An award: its picture and name; a click anywhere goes on.")
         lay.dialog("MenuBack")
         lay.text(320, 56, "AWARD_TITLE", color=ENAMEL, justify="CENTER")
         lay.rectangle(40, 150, 620, 716, BRASS)
         lay.rectangle(46, 156, 614, 710, ENAMEL)
         lay.text(330, 190, "AWARD_CITATION", justify="CENTER")
-        lay.image(210, 250, "Award" + picture)
+        picture(lay, 210, 250, 240, 240, "Award" + art)
         lay.text(330, 530, token, font="DD14b", color=AMBER, justify="CENTER")
         lay.text(330, 640, "AWARD_CLICK", font="CIC", justify="CENTER")
         lay.text(822, 182, "AWARD_HEADING", justify="CENTER")
