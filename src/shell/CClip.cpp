@@ -297,6 +297,15 @@ void CClip::RefuseStart(const char* why)
     ShowErrorDialog(MSG_CANNOT_START, 0);
 }
 
+void CClip::LeaveForBriefing()
+{
+    if (GetMode() == MODE_CAMPAIGN || GetMode() == MODE_GENERATOR)
+        return;
+    SetBlankPicture(true);
+    if (m_bBlankPicture)
+        PostAction("ScenarioBriefing", this);
+}
+
 void CClip::StartMission()
 {
     if (m_pApp == nullptr)

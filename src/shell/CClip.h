@@ -97,6 +97,10 @@ protected:
     void BeginCampaignMission();
     void ReloadCampaignGame();
     void RefuseStart(const char* why);
+    // A selection with no scenario behind it (a saved random patrol) has
+    // no chart or boat to show: the blank picture is set and the screen
+    // gives way to the briefing.
+    void LeaveForBriefing();
     EEditorDD* m_pApp = nullptr;
     // Whether the last selection named a scenario.
     bool m_bHasScenario = false;

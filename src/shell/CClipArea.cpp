@@ -229,8 +229,10 @@ void CClipArea::OnSelection(int32_t position)
         return;
     UString name;
     m_bHasScenario = GetSelectedScenario(name);
-    if (!m_bHasScenario)
+    if (!m_bHasScenario) {
+        LeaveForBriefing();
         return;
+    }
     SetScenarioPathFor(name);
     std::string folder = g_pathHome.GetText();
     if (!folder.empty() && folder.back() != '/')

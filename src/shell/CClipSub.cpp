@@ -417,8 +417,10 @@ void CClipSub::OnSelection(int32_t position)
         return;
     UString name;
     m_bHasScenario = GetSelectedScenario(name);
-    if (!m_bHasScenario)
+    if (!m_bHasScenario) {
+        LeaveForBriefing();
         return;
+    }
     SetScenarioPathFor(name);
     // The player's boat of a single mission: the first unit under human
     // control, by its class and name.

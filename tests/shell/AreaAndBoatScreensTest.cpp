@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -305,4 +306,26 @@ TEST_F(ScenarioMapScreens, BoatOfTheMissionTurnsAndWearsTheChosenInsignia)
     // A class that cannot be read leaves the boat shown.
     EXPECT_FALSE(boat->ShowClass("NoSuchClass"));
     EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC");
+}
+
+// A saved random patrol names no scenario of the list: the area and boat
+// screens have nothing to show and give way to the briefing.
+TEST_F(ScenarioMapScreens, ASavedRandomPatrolSendsThePlayerToTheBriefing)
+{
+    Start("-m");
+    std::filesystem::create_directories(UserFile("Save/Games"));
+    std::string bytes(512, '\0');
+    std::memcpy(&bytes[128], "Random.sdf", 10);
+    std::ofstream(UserFile("Save/Games/Patrol.gam"), std::ios::binary) << bytes;
+    for (const char* screen : { "ScenarioArea", "ScenarioSub" }) {
+        ASSERT_TRUE(m_app->SetScreenByName("ScenarioOld", nullptr));
+        ASSERT_TRUE(m_app->SetScreenByName(screen, nullptr)) << screen;
+        EXPECT_EQ(dynamic_cast<CClip*>(m_app->GetScreen())->GetMode(), CClip::MODE_SAVED);
+        Deliver();
+        auto* now = dynamic_cast<CClip*>(m_app->GetScreen());
+        ASSERT_NE(now, nullptr) << screen;
+        EXPECT_EQ(dynamic_cast<CClipArea*>(now), nullptr) << screen;
+        EXPECT_EQ(dynamic_cast<CClipSub*>(now), nullptr) << screen;
+        EXPECT_TRUE(now->m_bBlankPicture) << screen;
+    }
 }
