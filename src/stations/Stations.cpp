@@ -8,6 +8,7 @@
 #include "sim/CStation.h"
 #include "stations/CAbandonPanel.h"
 #include "stations/CBridge.h"
+#include "stations/CCaptQuarters.h"
 #include "stations/CDamage.h"
 #include "stations/CDeckGun.h"
 #include "stations/CDialSelect.h"
@@ -82,6 +83,7 @@ void RegisterStations()
     RegisterSimModule(MODULE_SONAR, CSonar::CreateModule);
     RegisterSimModule(MODULE_RADAR, CRadar::CreateModule);
     RegisterSimModule(MODULE_SHIPS_LOG, CLogScreen::CreateModule);
+    RegisterSimModule(MODULE_CAPTAIN, CCaptQuarters::CreateModule);
     // Their blocks of saved games.
     RegisterStationBlock(STATION_BLOCK_PERISCOPE, CPeriscope::SaveState, CPeriscope::LoadState);
     RegisterStationBlock(STATION_BLOCK_UZO, CUZO::SaveState, CUZO::LoadState);

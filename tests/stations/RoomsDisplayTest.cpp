@@ -22,6 +22,7 @@
 #include "sim/CSlidingPanel.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
+#include "stations/CCaptQuarters.h"
 #include "stations/CHelp.h"
 #include "stations/CLogScreen.h"
 #include "stations/CRadar.h"
@@ -35,9 +36,11 @@
 #include "systems/SSensor.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
+#include "ui/IImgOvly.h"
 #include "ui/IOverlay.h"
 #include "world/SContact.h"
 #include "world/SContactReport.h"
+#include "world/SEnviroMgr.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"
 #include "world/SUnit.h"
@@ -357,6 +360,30 @@ TEST_F(RoomsPictures, TutorialPageWithHighlight)
     EXPECT_GT(Count(frame, URect { 596, 6, 776, 12 }, Amber), 200) << "the highlight's top edge";
     EXPECT_GT(Count(frame, URect { 44, 444, 580, 520 }, Ink), 200) << "the page's text";
     CStation::CloseTutorial();
+}
+
+TEST_F(RoomsPictures, QuartersWithTheCalendarAndADaysPopup)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NE(nullptr, g_pEnviroMgr);
+    g_pEnviroMgr->m_dateCurrent.Set(19430510, 1200);
+    CCaptQuarters& room = Open<CCaptQuarters>();
+    std::vector<uint8_t> frame;
+    Frame(frame);
+    kvtest::KeepPicture("Quarters_1024.png", W, H, frame);
+    room.OpenCalendar();
+    URect calendar;
+    room.m_pImgCalendar->GetBounds(calendar);
+    // Over 27 May, bottom right of the month.
+    room.CalendarHover(UPoint { calendar.left + 14 + 4 * 325 / 7 + 20, calendar.top + 46 + 4 * 49 + 20 });
+    ASSERT_TRUE(room.m_pInfo->m_bVisible);
+    Frame(frame);
+    kvtest::KeepPicture("QuartersCalendar_1024.png", W, H, frame);
+    EXPECT_GT(Count(frame, calendar, Ink), 400) << "the days of the month";
+    URect popup;
+    room.m_pInfo->GetBounds(popup);
+    EXPECT_GT(Count(frame, popup, Ink), 200) << "the day's lines";
 }
 
 } // namespace

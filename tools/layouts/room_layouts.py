@@ -345,8 +345,137 @@ A page's tags move them to screen positions, so the overlays are global.""")
     L.write("Tutorial.DSF")
 
 
+# The captain's quarters: the open calendar's picture (its day grid 14, 46
+# from its corner, 325 x 294, seven columns and six rows, at every size) and
+# the closed one on the wall.
+CALENDAR_AT = (336, 130)
+CAL_W, CAL_H = 352, 356
+MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
+          "November", "December"]
+WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"]
+
+
+def moon_phase(cx, cy, r, k):
+    """Phase k of 8 (0 new, 4 full) as a lit shape over the dark disc."""
+    out = ['<circle cx="%.1f" cy="%.1f" r="%.1f" fill="@night-sea@" stroke="@steel@" stroke-width="0.6"/>'
+           % (cx, cy, r)]
+    f = k / 8.0
+    if k == 0:
+        return out
+    if k == 4:
+        return out + ['<circle cx="%.1f" cy="%.1f" r="%.1f" fill="@paper@"/>' % (cx, cy, r - 0.6)]
+    # the terminator's half-width: the lit part grows from the right
+    w = abs(math.cos(2 * math.pi * f)) * (r - 0.6)
+    waxing = k < 4
+    right = 1 if waxing else 0
+    big = 1 if (2 < k < 6) else 0
+    sweep_outer = right
+    sweep_inner = 1 - right if big else right
+    out.append('<path d="M%.1f,%.1f A%.1f,%.1f 0 0,%d %.1f,%.1f A%.1f,%.1f 0 0,%d %.1f,%.1f Z" fill="@paper@"/>'
+               % (cx, cy - r + 0.6, r - 0.6, r - 0.6, sweep_outer, cx, cy + r - 0.6, w, r - 0.6, sweep_inner,
+                  cx, cy - r + 0.6))
+    return out
+
+
+def quarters_art():
+    body = ['<rect x="0" y="0" width="1024" height="712" fill="@bakelite@"/>',
+            '<rect x="0" y="520" width="1024" height="192" fill="@bakelite-light@"/>',
+            '<rect x="40" y="60" width="250" height="440" rx="8" fill="@steel-shadow@"/>',
+            '<rect x="56" y="330" width="218" height="150" rx="6" fill="@paper-shadow@"/>',
+            '<rect x="720" y="420" width="260" height="120" fill="@bakelite-light@" stroke="@brass-shadow@"/>',
+            '<rect x="760" y="440" width="120" height="80" fill="@red-ink@" stroke="@ink@"/>',
+            '<text x="820" y="486" font-family="DejaVu Serif" font-size="14" fill="@paper@" '
+            'text-anchor="middle">KTB</text>',
+            '<rect x="430" y="150" width="140" height="170" fill="@paper@" stroke="@ink@"/>',
+            '<rect x="430" y="150" width="140" height="36" fill="@red-ink@"/>']
+    for r in range(5):
+        for c in range(7):
+            body.append('<rect x="%d" y="%d" width="16" height="20" fill="none" stroke="@paper-shadow@"/>'
+                        % (440 + c * 18, 196 + r * 24))
+    svg("capt-room.svg", 1024, 712, "The captain's quarters: bunk, curtain, the logbook on the desk and the "
+        "calendar on the wall.", body)
+    cal = ['<rect x="0" y="0" width="%d" height="%d" fill="@paper@" stroke="@ink@" stroke-width="2"/>' % (CAL_W, CAL_H),
+           '<rect x="0" y="0" width="%d" height="40" fill="@red-ink@"/>' % CAL_W]
+    for c in range(8):
+        x = 14 + c * 325 / 7.0
+        cal.append('<line x1="%.1f" y1="46" x2="%.1f" y2="340" stroke="@paper-shadow@"/>' % (x, x))
+    for r in range(7):
+        y = 46 + r * 49
+        cal.append('<line x1="14" y1="%d" x2="339" y2="%d" stroke="@paper-shadow@"/>' % (y, y))
+    svg("capt-calendar.svg", CAL_W, CAL_H, "The open wall calendar: its day grid of seven columns and six rows.",
+        cal)
+    moon = ['<rect x="0" y="0" width="52" height="36" fill="none"/>']
+    for k in range(8):
+        moon += moon_phase(52 + 18 * (k % 4) + 9, 18 * (k // 4) + 9, 8, k)
+    svg("capt-moon.svg", 128, 36, "The moon's eight phases, new to waning crescent, 18 pixels a cell.", moon)
+    cross = ['<line x1="3" y1="3" x2="21" y2="21" stroke="@red-ink@" stroke-width="3"/>',
+             '<line x1="21" y1="3" x2="3" y2="21" stroke="@red-ink@" stroke-width="3"/>']
+    svg("capt-cross.svg", 24, 24, "The calendar's mark of a day gone.", cross)
+
+
+def quarters(z):
+    L = Layout(z, """The captain's quarters: the logbook (10) leads to the ship's log, the wall
+calendar (11) opens the calendar (120; 12 or a click on it closes it) with
+its title (121), weekdays (130-136) and for row r, column c the day (140 +
+10 r + c), the mark of a day gone (340 + ...) and the moon (440 + ...);
+the red night light (112). Texts 0-11 are the month names.""")
+    L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
+    L.section("STRINGS", **{"String%d" % (i + 1): m for i, m in enumerate(MONTHS)})
+    L.image(0, 0, 1024, 712, "CaptRoom", priority=1)
+    L.section("RECTANGLE", Bounds=L.rect(760, 440, 880, 520), Color="0,0,0,0", Priority=2, ID=10,
+              Prompt="The ship's log")
+    L.section("RECTANGLE", Bounds=L.rect(430, 150, 570, 320), Color="0,0,0,0", Priority=2, ID=11,
+              Prompt="Open the calendar")
+    x, y = CALENDAR_AT
+    # The calendar keeps its pixels at every size: its grid is fixed.
+    sx, sy = L.s(x), L.s(y)
+    L.section("IMAGE", Image="CaptCalendar", Bounds="%d,%d,%d,%d" % (sx, sy, sx + CAL_W, sy + CAL_H),
+              Transparent="TRUE", Clickable="TRUE", Priority=10, ID=120, Prompt="Click to close the calendar")
+    L.section("TEXT", Location="%d,%d" % (sx + CAL_W // 2, sy + 12), Font="DD14b", Text=" ", Color=PAPER,
+              Justify="CENTER", Priority=11, ID=121)
+    for d in range(7):
+        L.section("TEXT", Location="%d,%d" % (sx + 14 + int(d * 325 / 7) + 23, sy + 28), Font="CIC",
+                  Text=WEEKDAYS[d][:3], Color=PAPER, Justify="CENTER", Priority=11, ID=130 + d)
+    for r in range(6):
+        for c in range(7):
+            cx = sx + 14 + int(c * 325 / 7)
+            cy = sy + 46 + r * 49
+            L.section("TEXT", Location="%d,%d" % (cx + 4, cy + 3), Font="DD14b", Text=" ", Color=INK,
+                      Priority=12, ID=140 + 10 * r + c)
+            L.section("IMAGE", Image="CaptCross", Bounds="%d,%d,%d,%d" % (cx + 20, cy + 2, cx + 44, cy + 26),
+                      Transparent="TRUE", Clickable="FALSE", Priority=13, ID=340 + 10 * r + c)
+            L.section("IMAGE", Image="CaptMoon", ImageUV="52,0,70,18",
+                      Bounds="%d,%d,%d,%d" % (cx + 24, cy + 28, cx + 42, cy + 46), Transparent="TRUE",
+                      Clickable="FALSE", Priority=13, ID=440 + 10 * r + c)
+    L.section("TEXT", Location="%d,%d" % (sx + CAL_W - 40, sy + 12), Font="DD14b", Text="X", Color=PAPER,
+              Priority=12, ID=12, Prompt="Close the calendar")
+    L.section("RECTANGLE", Bounds=L.rect(0, 0, 1024, 712), Color="178,34,34,64", Priority=30, ID=112,
+              Hidden="TRUE")
+    L.write("CaptQuarters.DSF")
+
+
+def capt_info(z):
+    L = Layout(z, """The captain info pop-up over a calendar day: six lines (502-507) and the
+moon (508). Texts 0-11 months, 12-18 weekdays, then sunrise format and no
+sunrise, sunset, moonrise, moonset (formats take hours and minutes).""")
+    L.section("DIALOG", Bounds="0,0,136,136", ImageFolder=z.images)
+    L.section("WINDOW", Bounds="0,0,136,136", Background="NONE")
+    strings = MONTHS + WEEKDAYS + ["Sunrise %02d:%02d", "No sunrise", "Sunset %02d:%02d", "No sunset",
+                                   "Moonrise %02d:%02d", "No moonrise", "Moonset %02d:%02d", "No moonset"]
+    L.section("STRINGS", **{"String%d" % (i + 1): t for i, t in enumerate(strings)})
+    L.section("RECTANGLE", Bounds="0,0,136,136", Color=BRASS, Priority=1)
+    L.section("RECTANGLE", Bounds="2,2,134,134", Color=PAPER, Priority=2)
+    for i in range(6):
+        L.section("TEXT", Location="6,%d" % (4 + 15 * i), Font="Helvetica12", Text=" ", Color=INK, Priority=3,
+                  ID=502 + i)
+    L.section("IMAGE", Image="CaptMoon", ImageUV="52,0,70,18", Bounds="98,96,130,128", Transparent="TRUE",
+              Clickable="FALSE", Priority=3, ID=508)
+    L.write("CaptInfo.DSF")
+
+
 if __name__ == "__main__":
     sonar_art()
+    quarters_art()
     tutorial_art()
     tutorial(SIZE_640)
     log_art()
@@ -358,3 +487,5 @@ if __name__ == "__main__":
         help_room(z)
         log_room(z)
         tutorial(z)
+        quarters(z)
+        capt_info(z)
