@@ -46,7 +46,9 @@ public:
     }
 
     port::NullRender m_device;
-    TPtrMgr m_ptrMgr { 256 };
+    // As the sim has it: a scene of the whole convoy with a station's
+    // models needs more than a few hundred.
+    TPtrMgr m_ptrMgr { 4096 };
     UObjectRegistry m_registry;
 
 private:
