@@ -2,6 +2,8 @@
 // scenario unit or a marker is, from the panel's own dialog strings.
 #include "charts/CChartInfo.h"
 
+#include "campaign/CCamDB.h"
+
 #include "engine/PLog.h"
 #include "shell/CKV2MapIcon.h"
 #include "sim/MsgLogTexts.h"
@@ -94,8 +96,12 @@ void CChartInfo::ShowMapIcon(kvshell::CKV2MapIcon* icon)
     AddBlankLine();
     AddLine("%s", text(STRING_POSITION));
     AddPositionLine(icon->GetLongitude(), icon->GetLatitude());
-    // The title of a sunk unit's mission comes from the career, which the
-    // campaign database keeps.
-    (void)STRING_SCENARIO;
+    UString title;
+    if (icon->GetKind() == kvshell::CKV2MapIcon::KIND_HISTORY && g_pCamDB != nullptr
+        && g_pCamDB->ReadScenarioTitle(icon->m_nScenario, title)) {
+        AddBlankLine();
+        AddLine("%s", text(STRING_SCENARIO));
+        AddLine("%s", title.GetString());
+    }
     ClearRest();
 }

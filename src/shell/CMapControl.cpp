@@ -1,5 +1,6 @@
 #include "shell/CMapControl.h"
 
+#include "campaign/CCamDB.h"
 #include "charts/CNavalGrid.h"
 #include "engine/PPath.h"
 #include "engine/RMatrix4.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 using kvshell::CKV2MapIcon;
@@ -139,8 +141,36 @@ CKV2MapIcon* CMapControl::AddNumberedMarker(float lon, float lat)
 
 void CMapControl::AddHistoryIcons()
 {
-    // The career's history belongs to the campaign database, which fills
-    // this chain through AddIcon when a career is loaded.
+    if (g_pCamDB == nullptr)
+        return;
+    for (int i = 0; i < g_pCamDB->GetHistoryCount(); ++i) {
+        const CCamHistoryEntry* entry = g_pCamDB->GetEntry(i);
+        if (entry == nullptr)
+            continue;
+        for (const CCamUnitStatus& unit : entry->m_aUnits) {
+            if ((unit.m_nFlags & 1) == 0)
+                continue;
+            float lon = 0.0f, lat = 0.0f;
+            std::memcpy(&lon, &unit.m_aPosition[0], sizeof lon);
+            std::memcpy(&lat, &unit.m_aPosition[1], sizeof lat);
+            // A career file's position may be anything: it is placed only
+            // when it is one.
+            if (!std::isfinite(lon) || !std::isfinite(lat) || std::fabs(lon) > 360.0f
+                || std::fabs(lat) > 90.0f)
+                continue;
+            char name[sizeof unit.m_szName + 1];
+            std::memcpy(name, unit.m_szName, sizeof unit.m_szName);
+            name[sizeof unit.m_szName] = '\0';
+            const int32_t side = (unit.m_nFlags & 4) != 0 ? CKV2MapIcon::SIDE_AXIS
+                : (unit.m_nFlags & 8) != 0                ? CKV2MapIcon::SIDE_NEUTRAL
+                                                          : CKV2MapIcon::SIDE_ALLIED;
+            auto* icon = new CKV2MapIcon(CKV2MapIcon::KIND_HISTORY, ICON_PRIORITY, name, side, lon, lat);
+            icon->m_uTypeCode = static_cast<uint32_t>(unit.m_nValueB);
+            icon->m_nScenario = i;
+            icon->m_nHistoryNumber = i + 1;
+            AddIcon(icon);
+        }
+    }
 }
 
 void CMapControl::ClearChain(int32_t kind)

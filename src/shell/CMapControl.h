@@ -36,8 +36,8 @@ public:
     kvshell::CKV2MapIcon* AddUnitIcon(
         const char* name, uint32_t typeCode, int32_t side, float lon, float lat);
     kvshell::CKV2MapIcon* AddNumberedMarker(float lon, float lat);
-    // The units the career sank, from the campaign's history; nothing
-    // without a campaign.
+    // The units the career sank, from the campaign's history (numbered by
+    // their patrol); nothing without a campaign.
     void AddHistoryIcons();
     void ClearBases();
     void ClearUnitIcons();

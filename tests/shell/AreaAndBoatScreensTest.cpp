@@ -1,12 +1,15 @@
 // ctest-resource-lock: game-data
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "campaign/CCamDB.h"
 #include "charts/CChartInfo.h"
 #include "charts/CKV2MapIcon.h"
 #include "shell/CClipArea.h"
@@ -246,7 +249,7 @@ TEST_F(ScenarioMapScreens, ThePanelTellsWhatAnIconIs)
     sunk.m_nHistoryNumber = 4;
     panel.ShowMapIcon(&sunk);
     EXPECT_STREQ(panel.GetLineText(1), "Allied Merchant");
-    EXPECT_STREQ(panel.GetLineText(2), "Sunk: number 4");
+    EXPECT_STREQ(panel.GetLineText(2), "Sunk on patrol 4");
     EXPECT_STREQ(panel.GetLineText(4), "Position");
 
     ShellIcon boat(ShellIcon::KIND_UNIT, 2, "U-431", ShellIcon::SIDE_AXIS, -20.0f, 55.0f);
@@ -328,4 +331,45 @@ TEST_F(ScenarioMapScreens, ASavedRandomPatrolSendsThePlayerToTheBriefing)
         EXPECT_EQ(dynamic_cast<CClipSub*>(now), nullptr) << screen;
         EXPECT_TRUE(now->m_bBlankPicture) << screen;
     }
+}
+
+// The ships a career sank stand on the chart where they went down, by the
+// side their flags give; a position the career file cannot mean is left off.
+TEST_F(ScenarioMapScreens, TheCareersSunkShipsStandWhereTheyWentDown)
+{
+    StartSingleMissions();
+    auto* area = Open<CClipArea>("ScenarioArea", WEATHER_WEST);
+    ASSERT_NE(area, nullptr);
+    CCamDatabase db;
+    CCamDatabase* saved = g_pCamDB;
+    g_pCamDB = &db;
+    const auto status = [](const char* name, int16_t flags, float lon, float lat) {
+        CCamUnitStatus unit;
+        unit.m_nFlags = flags;
+        unit.m_nValueB = static_cast<int32_t>(UNIT_TYPE_MERCHANT);
+        std::snprintf(unit.m_szName, sizeof unit.m_szName, "%s", name);
+        std::memcpy(&unit.m_aPosition[0], &lon, 4);
+        std::memcpy(&unit.m_aPosition[1], &lat, 4);
+        return unit;
+    };
+    db.m_aHistory.resize(2);
+    db.m_aHistory[0].m_nScenario = 0;
+    db.m_aHistory[1].m_nScenario = 1;
+    db.m_aHistory[0].m_aUnits
+        = { status("Allied", 1, -20.0f, 55.0f), status("Damaged only", 0, -21.0f, 55.0f) };
+    db.m_aHistory[1].m_aUnits
+        = { status("Axis", 1 | 4, -15.0f, 50.0f), status("Neutral", 1 | 8, -16.0f, 50.0f),
+              status("Nowhere", 1, std::numeric_limits<float>::quiet_NaN(), 50.0f) };
+    area->m_pMap->AddHistoryIcons();
+    g_pCamDB = saved;
+
+    std::vector<std::pair<std::string, int32_t>> shown;
+    for (ShellIcon* i = area->m_pMap->GetChain(ShellIcon::KIND_HISTORY); i != nullptr; i = i->GetNextIcon()) {
+        shown.emplace_back(i->m_sName.GetString(), i->m_nSide);
+        EXPECT_EQ(i->GetImage(), 0);
+    }
+    const std::vector<std::pair<std::string, int32_t>> expected = { { "Allied", ShellIcon::SIDE_ALLIED },
+        { "Axis", ShellIcon::SIDE_AXIS }, { "Neutral", ShellIcon::SIDE_NEUTRAL } };
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(area->m_pMap->GetChain(ShellIcon::KIND_HISTORY)->GetNextIcon()->m_nHistoryNumber, 2);
 }

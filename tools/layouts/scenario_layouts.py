@@ -160,7 +160,7 @@ TYPE_TEXTS[46] = "Troops"
 TYPE_TEXTS[47] = "Ordnance"
 TYPE_TEXTS[48] = "Torpedo"
 TYPE_TEXTS[49] = "Missile"
-FORMATS = {50: "Neutral %s", 51: "Allied %s", 52: "Axis %s", 53: "Sunk: number %d", 54: "Mission"}
+FORMATS = {50: "Neutral %s", 51: "Allied %s", 52: "Axis %s", 53: "Sunk on patrol %d", 54: "Mission"}
 
 
 def chart_info(size):
