@@ -29,6 +29,12 @@ public:
     void DoControlActuate(int32_t controlId) override; // 37
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override; // 41
 
+    // The rows, as the results table builds them.
+    using CResultsView::AddResultCell;
+    using CResultsView::AddRow;
+    using CResultsView::AddSeparator;
+    using CResultsView::GetAircraftKilled;
+
     // What the application hands the screen: chat lines from the session,
     // and the host's leaving.
     void AddChatText(const char* text) override;

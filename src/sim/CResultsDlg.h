@@ -33,6 +33,12 @@ public:
     void DoControlActuate(int32_t controlId) override; // 37
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override; // 41
 
+    // The rows, as the results table builds them.
+    using CResultsView::AddResultCell;
+    using CResultsView::AddRow;
+    using CResultsView::AddSeparator;
+    using CResultsView::GetAircraftKilled;
+
     // What the application hands the screen before it shows.
     void SetSaveName(const char* name) override;
     void SetSaveFolder(const char* folder) override;
