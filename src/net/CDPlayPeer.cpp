@@ -49,10 +49,21 @@ CDPlayPeer::~CDPlayPeer()
 {
     Stop(true);
     FlushQueue();
-    std::lock_guard<std::mutex> lock(m_csPlayers);
-    for (auto& entry : m_Players)
+    ReleasePlayers();
+}
+
+void CDPlayPeer::ReleasePlayers()
+{
+    std::map<DPNID, CNetPlayerContext*> players;
+    {
+        std::lock_guard<std::mutex> lock(m_csPlayers);
+        players.swap(m_Players);
+    }
+    for (auto& entry : players) {
+        if (m_pOwner != nullptr)
+            m_pOwner->DetachPlayerData(entry.second);
         entry.second->Release();
-    m_Players.clear();
+    }
 }
 
 int CDPlayPeer::MaskBitOf(uint32_t messageId)
@@ -267,19 +278,23 @@ void CDPlayPeer::OnNetLinkEvent(const port::NetLinkEvent& event)
         if (m_pOwner != nullptr)
             m_pOwner->AttachPlayerData(context);
         context->m_nRefCount = 1;
+        const std::string name = context->m_szName;
         {
             std::lock_guard<std::mutex> lock(m_csPlayers);
-            auto& slot = m_Players[event.player];
-            if (slot != nullptr)
-                slot->Release();
-            slot = context;
+            std::swap(m_Players[event.player], context);
+        }
+        // An id the link reported twice: the older context goes.
+        if (context != nullptr) {
+            if (m_pOwner != nullptr)
+                m_pOwner->DetachPlayerData(context);
+            context->Release();
         }
         if ((event.flags & DPNPLAYER_LOCAL) != 0)
             m_dpnidLocal = event.player;
         auto* record = new (std::nothrow) CNetMsgPlayer(DPN_MSGID_CREATE_PLAYER);
         if (record != nullptr) {
             record->m_dpnidPlayer = event.player;
-            record->m_sPlayerName = context->m_szName;
+            record->m_sPlayerName = name;
             Enqueue(record);
         }
         break;

@@ -78,6 +78,10 @@ public:
     HRESULT GetConnectionInfo(DPNID player, CNetConnectionInfo* info);
     HRESULT EnumPlayers(std::vector<DPNID>* players, uint32_t flags);
 
+    // Hands every player's data back to the owner and lets the contexts go
+    // (the owner calls it as it ends, after stopping the thread).
+    void ReleasePlayers();
+
     size_t QueueSize() const { return m_nQueued.load(); }
     CNetQueuedMessage* PopMessage();
     void FlushQueue();

@@ -75,8 +75,9 @@ public:
     DPNID m_dpnid = 0;
     uint32_t m_dwFlags = 0;
     char m_szName[33] = {};
-    // The session's per-player data (CNetPlayerData), null until attached.
-    void* m_pSessionData = nullptr;
+    // The session's per-player data (CNetPlayerData), null until attached;
+    // set and cleared on the network thread, read on the game thread.
+    std::atomic<void*> m_pSessionData { nullptr };
 };
 
 class CNetGroupContext

@@ -48,6 +48,19 @@ CNetSession::~CNetSession()
 {
     Stop();
     m_Peer.FlushQueue();
+    m_Peer.ReleasePlayers();
+    FreeRetiredData();
+}
+
+void CNetSession::FreeRetiredData()
+{
+    std::vector<CNetPlayerData*> retired;
+    {
+        std::lock_guard<std::mutex> lock(m_RetiredLock);
+        retired.swap(m_Retired);
+    }
+    for (CNetPlayerData* data : retired)
+        delete data;
 }
 
 SWorld* CNetSession::GetWorld() const
@@ -209,7 +222,7 @@ void CNetSession::RemovePlayer(DPNID player)
 
 void CNetSession::AttachPlayerData(CNetPlayerContext* context)
 {
-    if (context != nullptr && context->m_pSessionData == nullptr)
+    if (context != nullptr && context->m_pSessionData.load() == nullptr)
         context->m_pSessionData = new CNetPlayerData;
 }
 
@@ -217,8 +230,13 @@ void CNetSession::DetachPlayerData(CNetPlayerContext* context)
 {
     if (context == nullptr)
         return;
-    delete static_cast<CNetPlayerData*>(context->m_pSessionData);
-    context->m_pSessionData = nullptr;
+    // The game thread may be reading the data through a context it holds:
+    // the data is freed there, at the next pump.
+    auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData.exchange(nullptr));
+    if (data == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_RetiredLock);
+    m_Retired.push_back(data);
 }
 
 bool CNetSession::OnUnitAdded(SUnit* unit)
@@ -231,7 +249,7 @@ bool CNetSession::OnUnitAdded(SUnit* unit)
     const DPNID owner = GetUnitOwner(unit->GetName());
     if (owner != 0) {
         if (CNetPlayerContext* context = GetPlayerContext(owner)) {
-            if (auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData))
+            if (auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData.load()))
                 data->m_pUnit = unit;
             context->Release();
         }
@@ -254,7 +272,7 @@ bool CNetSession::OnUnitRemoved(SUnit* unit)
     const DPNID owner = GetUnitOwner(unit->GetName());
     if (owner != 0) {
         if (CNetPlayerContext* context = GetPlayerContext(owner)) {
-            if (auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData))
+            if (auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData.load()))
                 if (data->m_pUnit == unit)
                     data->m_pUnit = nullptr;
             context->Release();
@@ -267,6 +285,7 @@ bool CNetSession::OnUnitRemoved(SUnit* unit)
 
 void CNetSession::PumpQueue()
 {
+    FreeRetiredData();
     if (!m_Peer.IsRunning() && m_Peer.QueueSize() == 0)
         return;
     while (m_Peer.QueueSize() > 0) {
@@ -415,7 +434,7 @@ bool CNetSession::AllPlayersRequested()
         CNetPlayerContext* context = GetPlayerContext(entry.first);
         if (context == nullptr)
             continue;
-        auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData);
+        auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData.load());
         SUnit* unit = data != nullptr ? data->m_pUnit : nullptr;
         context->Release();
         if (unit != nullptr && GetRequestedCompression(unit) == -1)
@@ -430,7 +449,7 @@ void CNetSession::ClearCompressionRequests()
         CNetPlayerContext* context = GetPlayerContext(entry.first);
         if (context == nullptr)
             continue;
-        auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData);
+        auto* data = static_cast<CNetPlayerData*>(context->m_pSessionData.load());
         if (data != nullptr && data->m_pUnit != nullptr)
             SetRequestedCompression(data->m_pUnit, -1);
         context->Release();

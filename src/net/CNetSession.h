@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/PClock.h"
 #include "engine/PNetwork.h"
@@ -170,6 +172,7 @@ protected:
     uint32_t Now() { return static_cast<uint32_t>(m_Clock.GetElapsed()); }
 
 private:
+    void FreeRetiredData();
     void OnPlayerLeft(const CNetMsgPlayer& record);
     void OnHostChanged(const CNetMsgPlayer& record);
     bool SendEvent(FieldStream& message, int priority);
@@ -239,6 +242,9 @@ private:
     FieldStream m_Message;
     SWorld* m_pWorld = nullptr;
     std::string m_sLastRefusal;
+    // Per-player data of players who left, freed on the game thread.
+    std::mutex m_RetiredLock;
+    std::vector<CNetPlayerData*> m_Retired;
 };
 
 // The program's application identifier: the same in every copy of the sim
