@@ -13,6 +13,7 @@
 #include "shell/CCamMenu.h"
 #include "shell/CCampaignTotals.h"
 #include "shell/CClipBriefing.h"
+#include "shell/CSelectArea.h"
 #include "shell/CSetupMission.h"
 #include "shell/EEditorDD.h"
 #include "sim/CResults.h"
@@ -135,6 +136,10 @@ IHandler* MakeCampaignBriefing(EEditorDD*, int32_t, const char* dsf)
 {
     return new CClipBriefing(dsf);
 }
+IHandler* MakeSelectArea(EEditorDD*, int32_t, const char* dsf)
+{
+    return new CSelectArea(dsf);
+}
 IHandler* MakeCamAwards(EEditorDD*, int32_t, const char* dsf)
 {
     return new CCamAwards(dsf);
@@ -164,6 +169,7 @@ void RegisterCampaignScreens()
     } screens[] = {
         { 12, MakeSetupMission },
         { 13, MakeTopCommanders },
+        { 14, MakeSelectArea },
         { 18, MakeCamNew },
         { 19, MakeCamOld },
         { 21, MakeCamBlock },

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -95,6 +97,19 @@ TEST_F(CampaignScreensDisplay, CareerScreensAtBothSizes)
         ASSERT_TRUE(m_app->SetScreenByName("SetupMission", nullptr));
         Capture("SetupMission", width, height);
         EXPECT_GT(Variety(width, s(672), s(236), s(972), s(600)), 200) << "the choices";
+
+        // A ship the first patrol sank, marked for the chart.
+        CCamUnitStatus sunk;
+        sunk.m_nFlags = 1;
+        sunk.m_nCondition = 0;
+        std::snprintf(sunk.m_szName, sizeof sunk.m_szName, "%s", "Harlesden");
+        const float lon = 7.5f, lat = 54.2f;
+        std::memcpy(&sunk.m_aPosition[0], &lon, 4);
+        std::memcpy(&sunk.m_aPosition[1], &lat, 4);
+        g_pCamDB->m_aHistory[0].m_aUnits.push_back(sunk);
+        ASSERT_TRUE(m_app->SetScreenByName("SelectArea", nullptr));
+        Capture("SelectArea", width, height);
+        EXPECT_GT(Variety(width, s(44), s(154), s(616), s(712)), 1000) << "the chart";
 
         ASSERT_TRUE(m_app->SetScreenByName("CampaignTotals", nullptr));
         Capture("CampaignTotals", width, height);

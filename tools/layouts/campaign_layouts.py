@@ -182,9 +182,29 @@ strings are the built-in commanders, "name,boat,tonnage"; Back (6011).""")
         lay.write(screen + ".DSF")
 
 
+def select_area(size):
+    lay = Layout(size, """The patrol area between patrols: the chart (MAPDISPLAY) with the bases of
+the patrol's date and the ships the career sank; zoom in and out and back to
+the centre (3001-3003), and back to the set-up (6011).""")
+    lay.dialog("MenuBack")
+    z = lay.z
+    lay.text(320, 56, "SELECT_AREA_TITLE", color=ENAMEL, justify="CENTER")
+    for box in ((34, 144, 626, 150), (34, 716, 626, 722), (34, 150, 40, 716), (620, 150, 626, 716)):
+        lay.rectangle(*box, BRASS)
+    lay.section("CONTROL", Type="CUSTOM", Class="MAPDISPLAY", Location=z.pt(40, 150), Map="Chart",
+                Width=z.s(580), Height=z.s(566), WidthExt=1024, HeightExt=1024, ID=8100)
+    lay.text(822, 182, "SELECT_AREA_HEADING", justify="CENTER")
+    lay.button(672, PANEL_Y, "AREA_ZOOM_IN", 3001, sheet="BtnSmall")
+    lay.button(822, PANEL_Y, "AREA_ZOOM_OUT", 3002, sheet="BtnSmall")
+    lay.button(PANEL_X, PANEL_Y + PANEL_STEP, "SELECT_AREA_CENTRE", 3003)
+    lay.button(PANEL_X, PANEL_Y + 3 * PANEL_STEP, "MENU_BACK", 6011, keycmd="CANCEL")
+    lay.write("SelectArea.DSF")
+
+
 for width in (1024, 800):
     size = Size(width)
     careers(size)
     text_screens(size)
     setup(size)
     awards(size)
+    select_area(size)
