@@ -100,6 +100,9 @@ protected:
     TempFolder m_tree;
     ScopedEnv m_data { "XDG_DATA_HOME", (m_tree.Path() + "/data").c_str() };
     ScopedEnv m_config { "XDG_CONFIG_HOME", (m_tree.Path() + "/config").c_str() };
+    // The mission builder's work files go to the cache: one of the test's own,
+    // so that tests side by side never share them.
+    ScopedEnv m_cache { "XDG_CACHE_HOME", (m_tree.Path() + "/cache").c_str() };
     PPath m_savedHome;
 };
 
