@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/TArray.h"
 #include "engine/UStringList.h"
 #include "sim/CUnitDB.h"
 #include "support/FuzzBlock.h"
@@ -38,6 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         db.CollectNames(names, key(1), "*");
         db.CollectNames(names, key(1), key(2));
         FuzzCheck(names.GetCount() <= 2 * int(lines.size()));
+        // The front end's lookups: ids and the walks over a family's and a
+        // class's run, with and without a limit.
+        UString name("n"), family("f"), cls("c"), successor("s");
+        const int id = any ? first.GetInt(8) : 0;
+        if (!db.LookupID(id, name, family, cls))
+            FuzzCheck(name == "n" && family == "f" && cls == "c");
+        UTokenizer byId;
+        db.FindByID(id, byId);
+        db.NextFamily(key(3), successor);
+        UStringList ships;
+        TArray<int> ids(1, 4);
+        const int shipCount = db.ReadShipNames(ships, key(3), &ids, 0);
+        FuzzCheck(shipCount == ships.GetCount() && ids.GetCount() == shipCount);
+        FuzzCheck(shipCount <= int(lines.size()));
+        const int limited = db.ReadClassNames(ships, key(4), nullptr, any ? first.GetInt(6) : 1);
+        FuzzCheck(limited >= shipCount && limited <= shipCount + int(lines.size()));
         FuzzCheck(g_bStringCaseSensitive == sensitive);
     }
     g_bStringCaseSensitive = true;

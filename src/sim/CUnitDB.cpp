@@ -4,10 +4,14 @@
 
 #include "engine/PFile.h"
 #include "engine/PLog.h"
+#include "engine/TArray.h"
 #include "engine/UStringList.h"
 #include "ui/IMenu.h"
 
 #include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -67,6 +71,19 @@ bool RecordNumber(const UnitDBRecord& record, unsigned& number)
     }
     number = (unsigned)value;
     return true;
+}
+
+// A number field as the C library's atoi reads it (leading blanks, a sign,
+// digits up to the first other character), but held to the int range: the
+// databases come from outside and a run of digits must not overflow.
+int FieldInt(const UnitDBRecord& record, int i)
+{
+    const long long value = std::strtoll(record.Field(i), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return (int)value;
 }
 
 } // namespace
@@ -315,6 +332,85 @@ bool CUnitDB::FindClassIndex(const UString& unitName, const UString& className, 
         }
     }
     return false;
+}
+
+const UnitDBRecord* CUnitDB::FindFirst(int field, const UString& key)
+{
+    if (!Rewind())
+        return nullptr;
+    while (const UnitDBRecord* record = Next())
+        if (FieldEquals(*record, field, key))
+            return record;
+    return nullptr;
+}
+
+bool CUnitDB::FindByID(int id, UTokenizer& out)
+{
+    CaseFree caseFree;
+    char text[16];
+    snprintf(text, sizeof text, "%d", id);
+    const UnitDBRecord* record = FindFirst(8, text);
+    if (!record)
+        return false;
+    out.SetDelimiters(",");
+    out.Set(record->m_sLine.c_str());
+    return true;
+}
+
+bool CUnitDB::LookupID(int id, UString& name, UString& family, UString& cls)
+{
+    UTokenizer record;
+    if (!FindByID(id, record))
+        return false;
+    const char* unit = record.GetToken(5);
+    const char* fam = record.GetToken(3);
+    const char* klass = record.GetToken(4);
+    name = unit ? unit : "";
+    family = fam ? fam : "";
+    cls = klass ? klass : "";
+    return true;
+}
+
+int CUnitDB::ReadRun(int keyField, UStringList& names, const UString& key, TArray<int>* ids, int limit)
+{
+    CaseFree caseFree;
+    const UnitDBRecord* record = FindFirst(keyField, key);
+    // Only the run that starts at the first record counts: records of the key
+    // further down, after another one, are not part of it.
+    for (; record && FieldEquals(*record, keyField, key); record = Next()) {
+        if (limit != 0 && FieldInt(*record, 6) >= limit)
+            continue;
+        names.Add(record->Field(5));
+        if (ids) {
+            const int at = ids->Reserve(1);
+            (*ids)[at] = FieldInt(*record, 8);
+            ++ids->m_nCount;
+        }
+    }
+    return names.GetCount();
+}
+
+int CUnitDB::ReadShipNames(UStringList& names, const UString& family, TArray<int>* ids, int limit)
+{
+    return ReadRun(3, names, family, ids, limit);
+}
+
+int CUnitDB::ReadClassNames(UStringList& names, const UString& cls, TArray<int>* ids, int limit)
+{
+    return ReadRun(4, names, cls, ids, limit);
+}
+
+bool CUnitDB::NextFamily(const UString& family, UString& successor)
+{
+    CaseFree caseFree;
+    const UnitDBRecord* record = FindFirst(3, family);
+    if (!record)
+        return false;
+    // A short record has no field 9: no successor either, rather than an
+    // empty family name the caller would go looking for.
+    const char* next = record->Field(9);
+    successor = next;
+    return *next && !(successor == "n/a");
 }
 
 int CUnitDB::NationOfOrigin(const char* origin)

@@ -10,6 +10,7 @@
 
 class IMenu;
 class UStringList;
+template <class T> class TArray;
 
 // One record of a units database as kept in memory: the line, and its fields
 // split at commas the way a tokenizer splits them.
@@ -84,6 +85,22 @@ public:
     // decimal number, never matches.
     bool FindClassIndex(const UString& unitName, const UString& className, unsigned& number);
 
+    // The front end's lookups. The first record whose field 8 is the decimal
+    // text of id, copied to out.
+    bool FindByID(int id, UTokenizer& out);
+    // FindByID; name = field 5, family = field 3, cls = field 4. False, and
+    // the outputs untouched, for an id the database does not hold.
+    bool LookupID(int id, UString& name, UString& family, UString& cls);
+    // Field 5 (and field 8 as a number into ids, when given) of the run of
+    // records from the family's (class's) first on while field 3 (4) still
+    // equals it, each taken when limit is 0 or its field 6 is below limit.
+    // Returns the list's count, names it held before included.
+    int ReadShipNames(UStringList& names, const UString& family, TArray<int>* ids, int limit);
+    int ReadClassNames(UStringList& names, const UString& cls, TArray<int>* ids, int limit);
+    // successor = field 9 of the family's first record; false without one
+    // or when it says "n/a".
+    bool NextFamily(const UString& family, UString& successor);
+
     // "UnitsGe.db" for 3 ...; null outside 1..16.
     static const char* NationFileName(int nation);
     // The files read so far are read again on their next opening.
@@ -97,6 +114,10 @@ private:
     static std::shared_ptr<const Records> Load(const PPath& folder, const char* name);
     // The next record of the main file; null at the end.
     const UnitDBRecord* Next();
+    // The walk of ReadShipNames and ReadClassNames over key field keyField.
+    int ReadRun(int keyField, UStringList& names, const UString& key, TArray<int>* ids, int limit);
+    // The first record whose field equals key, from the start; null for none.
+    const UnitDBRecord* FindFirst(int field, const UString& key);
 
     PPath m_folder { PPath::EmptyTag {} };
     UString m_sPrevious; // the last name CollectNames added

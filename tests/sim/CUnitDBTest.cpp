@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "engine/PPath.h"
+#include "engine/TArray.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStringList.h"
 #include "sim/CUnitDB.h"
@@ -104,6 +105,139 @@ TEST_F(UnitDB, SearchesIgnoreCaseAndRestoreTheSwitch)
     UString cls("kept");
     EXPECT_FALSE(m_db.LookupName("Town", cls, nullptr));
     EXPECT_STREQ("kept", cls.GetString());
+}
+
+// The front end's lookups over a small German database: the Type VII family
+// broken by a class of its own and coming back after the Type IX.
+class UnitDBLookups : public UnitDB
+{
+protected:
+    void SetUp() override
+    {
+        UnitDB::SetUp();
+        m_temp.Write("UnitsBoats.db",
+            "Ge,N,SS,VII,VIIC,U-96,19400914,TypeVIIC,96,IX\r\n"
+            "Ge,N,SS,VII,VIIC,U-552,19401204,TypeVIIC,552,IX\r\n"
+            "Ge,N,SS,VII,VIIC/41,U-1271,19440112,TypeVIIC,1271,IX\r\n"
+            "Ge,N,SS,IX,IXC,U-505,19410826,TypeIXC,505,n/a\r\n"
+            "Ge,N,SS,VII,VIIC,U-1000,19430904,TypeVIIC,1000,IX\r\n"
+            "Ge,N,SS,XXI,XXI,U-2511,19440929,TypeXXI\r\n");
+        ASSERT_TRUE(m_db.Open(m_folder, "Boats"));
+    }
+
+    static std::vector<std::string> Strings(const UStringList& list)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.GetCount(); ++i)
+            out.push_back(list.GetString(i));
+        return out;
+    }
+};
+
+TEST_F(UnitDBLookups, ShipAndClassNamesWalkTheFirstRunOnly)
+{
+    struct Case
+    {
+        bool byClass;
+        const char* key;
+        int limit;
+        std::vector<std::string> names;
+        std::vector<int> ids;
+    };
+    const Case cases[] = {
+        // U-1000 is of the family too, but after the Type IX.
+        { false, "vii", 0, { "U-96", "U-552", "U-1271" }, { 96, 552, 1271 } },
+        // A commissioning date equal to the limit is left out.
+        { false, "VII", 19401204, { "U-96" }, { 96 } },
+        { false, "VII", 19401205, { "U-96", "U-552" }, { 96, 552 } },
+        { false, "IX", 0, { "U-505" }, { 505 } },
+        { false, "Town", 0, {}, {} },
+        { false, "", 0, {}, {} },
+        // The class run ends at VIIC/41.
+        { true, "viic", 0, { "U-96", "U-552" }, { 96, 552 } },
+        { true, "VIIC/41", 0, { "U-1271" }, { 1271 } },
+        // A short record: no id field reads as 0.
+        { true, "XXI", 0, { "U-2511" }, { 0 } },
+    };
+    for (bool caseOn : { true, false }) {
+        CaseSwitch sw(caseOn);
+        for (const Case& c : cases) {
+            UStringList names;
+            names.Add("kept");
+            // Room for one id: the walk has to grow the array.
+            TArray<int> ids(1, 1);
+            const int count = c.byClass ? m_db.ReadClassNames(names, c.key, &ids, c.limit)
+                                        : m_db.ReadShipNames(names, c.key, &ids, c.limit);
+            EXPECT_EQ(caseOn, g_bStringCaseSensitive);
+            std::vector<std::string> want { "kept" };
+            want.insert(want.end(), c.names.begin(), c.names.end());
+            EXPECT_EQ(want, Strings(names)) << c.key << " " << c.limit;
+            EXPECT_EQ((int)want.size(), count) << c.key;
+            std::vector<int> got(ids.m_aElems, ids.m_aElems + ids.GetCount());
+            EXPECT_EQ(c.ids, got) << c.key << " " << c.limit;
+        }
+    }
+    // Without an id array only the names are taken.
+    UStringList names;
+    EXPECT_EQ(3, m_db.ReadShipNames(names, "VII", nullptr, 0));
+}
+
+TEST_F(UnitDBLookups, LookupIDAndNextFamily)
+{
+    struct IdCase
+    {
+        int id;
+        bool found;
+        const char* name;
+        const char* family;
+        const char* cls;
+    };
+    const IdCase ids[] = {
+        { 552, true, "U-552", "VII", "VIIC" },
+        { 1000, true, "U-1000", "VII", "VIIC" },
+        { 505, true, "U-505", "IX", "IXC" },
+        { 5, false, "", "", "" }, // "5" is no prefix match of "505"
+        { 0, false, "", "", "" }, // the short record has no id to match
+        { -96, false, "", "", "" },
+    };
+    for (const IdCase& c : ids) {
+        UString name("n"), family("f"), cls("c");
+        EXPECT_EQ(c.found, m_db.LookupID(c.id, name, family, cls)) << c.id;
+        EXPECT_STREQ(c.found ? c.name : "n", name.GetString()) << c.id;
+        EXPECT_STREQ(c.found ? c.family : "f", family.GetString()) << c.id;
+        EXPECT_STREQ(c.found ? c.cls : "c", cls.GetString()) << c.id;
+    }
+    UTokenizer record;
+    ASSERT_TRUE(m_db.FindByID(1271, record));
+    EXPECT_STREQ("VIIC/41", record.GetToken(4));
+
+    struct FamilyCase
+    {
+        const char* family;
+        bool has;
+        const char* successor;
+    };
+    const FamilyCase families[] = {
+        { "vii", true, "IX" },
+        { "IX", false, "n/a" },
+        { "XXI", false, "" }, // no field 9 at all
+        { "Town", false, "kept" },
+    };
+    for (bool caseOn : { true, false }) {
+        CaseSwitch sw(caseOn);
+        for (const FamilyCase& c : families) {
+            UString successor("kept");
+            EXPECT_EQ(c.has, m_db.NextFamily(c.family, successor)) << c.family;
+            EXPECT_STREQ(c.successor, successor.GetString()) << c.family;
+            EXPECT_EQ(caseOn, g_bStringCaseSensitive);
+        }
+    }
+
+    CUnitDB closed;
+    UString name("n"), family("f"), cls("c");
+    EXPECT_FALSE(closed.LookupID(96, name, family, cls));
+    UStringList names;
+    EXPECT_EQ(0, closed.ReadShipNames(names, "VII", nullptr, 0));
 }
 
 TEST_F(UnitDB, CollectNamesListsEachRunOfANameOnce)
