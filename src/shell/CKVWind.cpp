@@ -5,6 +5,7 @@
 #include "port/PortFile.h"
 #include "render/BEngine.h"
 #include "render/BImage.h"
+#include "sim/CUnitDB.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IImgOvly.h"
 #include "ui/IInterfaceArt.h"
@@ -94,6 +95,19 @@ void CKVWind::LoadState(int32_t* value)
     const long number = std::strtol(text.c_str(), nullptr, 10);
     if (errno == 0 && number >= INT32_MIN && number <= INT32_MAX)
         *value = static_cast<int32_t>(number);
+}
+
+void CKVWind::GetUnitName(uint32_t id, char* out, size_t outSize)
+{
+    if (out == nullptr || outSize == 0)
+        return;
+    out[0] = 0;
+    CUnitDB db;
+    UString name, family, cls;
+    if (!db.OpenDB(static_cast<int>(id >> 24))
+        || !db.LookupID(static_cast<int>(id & 0xFFFFFF), name, family, cls))
+        return;
+    std::snprintf(out, outSize, "%s", name.GetString());
 }
 
 // ---- message dialogs

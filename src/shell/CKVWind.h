@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/UString.h"
@@ -42,6 +43,10 @@ public:
     void HideControlOverlay(int32_t id);
     // The interface picture of that name as the dialog's background.
     void SetBackground(const char* name);
+    // The name of a unit by its id: the units database of nation id >> 24,
+    // record id & 0xFFFFFF. Empty when the nation or the record does not
+    // exist; the name is cut to fit outSize.
+    static void GetUnitName(uint32_t id, char* out, size_t outSize);
 
     int32_t m_nStateValue = 0;
     // Names the state file (<name>.sta among the player's Shell/States).

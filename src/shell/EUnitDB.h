@@ -4,6 +4,7 @@
 
 #include "engine/UString.h"
 #include "engine/UStringList.h"
+#include "sim/CUnitDB.h"
 
 // The editor's categories of unit types.
 enum EUnitCategory : int32_t {
@@ -56,8 +57,11 @@ struct EUnitLevels
 
 // The editor's vocabulary of units: type codes and names by category,
 // nations and sides, group types, the table of the scenario's units and the
-// names of merchant ships. The nation's units database (OpenNation,
-// ReadCategory, ChooseShip) comes with the database reader of the game world.
+// names of merchant ships, over the units database of one nation.
+//
+// The editor numbers its nations 1 America .. 7 Netherlands (Germany 4, "Gx");
+// the units database files are named by the nation's first two letters
+// ("UnitsGe.db"), not by the game world's nation numbers (Germany 3).
 class EUnitDB
 {
 public:
@@ -91,6 +95,20 @@ public:
     static const char* EditorTypeDescription(int32_t type);
     static const char* EditorTypeLetter(int32_t type);
 
+    // Closes the files, opens <home>/../DB/Units<first two letters>.db and
+    // reads the categories "N", "M", "A", "S" and "G". False for a name that
+    // does not start with two letters or a database that does not open.
+    bool OpenNation(const char* name);
+    // Refills the code and name lists of the category of key ("N" warships,
+    // "M" merchants, "S" submarines, "A" aircraft, "G" guns) from the run of
+    // records with that category letter.
+    void ReadCategory(const char* key);
+    // The next ship of the record's type from the database that is not the
+    // record's own and not in the table yet, into the record. False, with
+    // the class or "NoEntry" as its name, when there is none.
+    bool ChooseShip(EUnitRecord& record);
+    CUnitDB& GetDB() { return m_db; }
+
     // The scenario's units.
     int32_t AddUnit(const EUnitRecord& record);
     int32_t FindUnit(const EUnitRecord& record) const;
@@ -107,6 +125,7 @@ public:
     EUnitLevels m_Levels;
 
 private:
+    CUnitDB m_db;
     EUnitRecord m_aUnits[EUNIT_MAX];
     int32_t m_nUnitCnt = 0;
     int32_t m_nNameIndex = 0;
