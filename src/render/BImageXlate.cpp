@@ -8,6 +8,7 @@
 
 #include "engine/UByteOrder.h"
 #include "render/BImage.h"
+#include "render/BPixelPack.h"
 
 namespace {
 
@@ -16,21 +17,6 @@ const uint8_t* SourceRow(const uint8_t* source, int32_t pitch, int32_t height, i
 {
     const int32_t row = flip ? height - 1 - y : y;
     return source + static_cast<ptrdiff_t>(row) * pitch;
-}
-
-uint16_t Pack555(uint32_t r, uint32_t g, uint32_t b)
-{
-    return static_cast<uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-}
-
-uint16_t Pack565(uint32_t r, uint32_t g, uint32_t b)
-{
-    return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-}
-
-uint16_t Pack444(uint32_t r, uint32_t g, uint32_t b)
-{
-    return static_cast<uint16_t>(((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
 }
 
 // A normal component -1..1 as a byte.
