@@ -9,6 +9,7 @@
 #include "sim/CKV2Sim.h"
 #include "systems/SSystem.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -110,6 +111,33 @@ void ResultsSystemEntry::Set(const SSystem& system)
     m_uType = (uint8_t)system.GetType();
     m_uCondition = Percent(system.GetCondition());
     m_uFlags = system.GetFlags();
+}
+
+ResultsUnitRecord& ResultsUnitRecord::operator=(const ResultsUnitRecord& other)
+{
+    if (this == &other)
+        return *this;
+    m_uHealth = other.m_uHealth;
+    m_uSide = other.m_uSide;
+    m_uNation = other.m_uNation;
+    m_uFlags = other.m_uFlags;
+    m_uDBNumber = other.m_uDBNumber;
+    m_uTonnage = other.m_uTonnage;
+    m_uCategory = other.m_uCategory;
+    m_uType = other.m_uType;
+    m_fLongitude = other.m_fLongitude;
+    m_fLatitude = other.m_fLatitude;
+    std::memcpy(m_szName, other.m_szName, sizeof m_szName);
+    m_nKillerSide = other.m_nKillerSide;
+    std::memcpy(m_szKillerName, other.m_szKillerName, sizeof m_szKillerName);
+    // A count is never above its table; one that was would not be copied past it.
+    m_uReservedCnt = std::min<uint16_t>(other.m_uReservedCnt, RESULTS_RESERVED_MAX);
+    for (int i = 0; i < RESULTS_RESERVED_MAX; ++i)
+        m_aReserved[i] = i < m_uReservedCnt ? other.m_aReserved[i] : ResultsReservedEntry();
+    m_uSystemCnt = std::min<uint16_t>(other.m_uSystemCnt, RESULTS_SYSTEM_MAX);
+    for (int i = 0; i < RESULTS_SYSTEM_MAX; ++i)
+        m_aSystems[i] = i < m_uSystemCnt ? other.m_aSystems[i] : ResultsSystemEntry();
+    return *this;
 }
 
 void ResultsUnitRecord::Reset()

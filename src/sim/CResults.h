@@ -63,6 +63,12 @@ struct ResultsUnitRecord
     ResultsSystemEntry m_aSystems[RESULTS_SYSTEM_MAX];
     uint16_t m_uSystemCnt = 0;
 
+    ResultsUnitRecord() = default;
+    // Every field of the source; of the two tables only the counted entries,
+    // the rest of the target's tables left fresh.
+    ResultsUnitRecord(const ResultsUnitRecord& other) { *this = other; }
+    ResultsUnitRecord& operator=(const ResultsUnitRecord& other);
+
     void Reset();
     // Fatal "m_uSystemCnt >= RESULTS_SYSTEM_MAX" when full.
     void AddSystem(const ResultsSystemEntry& entry);

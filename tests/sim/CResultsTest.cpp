@@ -215,6 +215,60 @@ TEST_F(Results, UnitEntryEdgeCases)
     }
 }
 
+TEST_F(Results, ACopiedUnitKeepsItsFieldsAndOnlyTheCountedEntries)
+{
+    ResultsUnitRecord source = Convoy("Empire Tamar");
+    source.m_uSide = 1;
+    source.m_uNation = 4;
+    source.m_uDBNumber = 4;
+    source.m_fLatitude = 46.5f;
+    source.m_fLongitude = -11.25f;
+    source.SetKillerName("U-650");
+    source.m_nKillerSide = 2;
+    ResultsSystemEntry engine;
+    engine.m_uCategory = 3;
+    engine.m_uCondition = 40;
+    engine.m_uFlags = 0x11;
+    source.AddSystem(engine);
+    source.AddSystem(ResultsSystemEntry());
+    source.m_aReserved[0].m_aValue[1] = 7;
+    source.m_uReservedCnt = 1;
+
+    // The target held more of everything before the copy.
+    ResultsUnitRecord target = Convoy("Harlesden");
+    for (int i = 0; i < 5; ++i)
+        target.AddSystem(engine);
+    target.m_aReserved[3].m_aValue[0] = 9;
+    target.m_uReservedCnt = 4;
+    target = source;
+    const ResultsUnitRecord constructed(source);
+
+    const ResultsUnitRecord* const copies[] = { &target, &constructed };
+    for (const ResultsUnitRecord* copy : copies) {
+        EXPECT_STREQ("Empire Tamar", copy->m_szName);
+        EXPECT_STREQ("U-650", copy->m_szKillerName);
+        EXPECT_EQ(2, copy->m_nKillerSide);
+        EXPECT_EQ(source.m_uDBNumber, copy->m_uDBNumber);
+        EXPECT_EQ(source.m_uTonnage, copy->m_uTonnage);
+        EXPECT_EQ(1, copy->m_uSide);
+        EXPECT_EQ(4, copy->m_uNation);
+        EXPECT_EQ(46.5f, copy->m_fLatitude);
+        ASSERT_EQ(2, copy->m_uSystemCnt);
+        EXPECT_EQ(40, copy->m_aSystems[0].m_uCondition);
+        EXPECT_EQ(0x11u, copy->m_aSystems[0].m_uFlags);
+        EXPECT_EQ(0, copy->m_aSystems[2].m_uCondition); // the target's old entries are gone
+        ASSERT_EQ(1, copy->m_uReservedCnt);
+        EXPECT_EQ(7, copy->m_aReserved[0].m_aValue[1]);
+        EXPECT_EQ(0, copy->m_aReserved[3].m_aValue[0]);
+        // Written out, the copy is the source.
+        auto a = std::make_unique<CResults>();
+        auto b = std::make_unique<CResults>();
+        a->AddUnit(source, false);
+        b->AddUnit(*copy, false);
+        EXPECT_EQ(Written(*a), Written(*b));
+    }
+}
+
 TEST_F(Results, AllMetAndTonnageFields)
 {
     struct Case
