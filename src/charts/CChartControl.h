@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/TPtrMgr.h"
 #include "engine/UColor.h"
 #include "engine/UPoint.h"
 #include "engine/URect.h"
 #include "ui/IControl.h"
 
+class BImage;
 class CChartOvly;
+class IImgOvly;
 class MAPTHUMBNAIL;
 class UProfile;
 
@@ -20,6 +24,19 @@ constexpr int32_t CHART_PASS_GRATICULE = -8;
 constexpr int32_t CHART_PASS_SCALE = -7;
 constexpr int32_t CHART_PASS_ITEMS = -6;
 constexpr int32_t CHART_PASS_MEASURE = 124;
+
+// One map picture of the front end's charts: the area it shows in degrees
+// (a west bound above the east one crosses the 180 degree meridian), its
+// image among the map folder's and the pixel extent of the picture in it.
+struct ChartMapRegion
+{
+    double west = 0.0, east = 0.0, south = 0.0, north = 0.0;
+    char szImage[32] = { 0 };
+    int32_t width = 0;
+    int32_t height = 0;
+
+    bool Contains(double lon, double lat) const;
+};
 
 // The chart of the world as a dialog control: the world's chart segments
 // around a centre at one of the zoom levels 2 to 11, in a plain
@@ -51,6 +68,13 @@ public:
     void CentreAtPoint(const UPoint& p);
     void ScreenToGeo(const UPoint& p, double& lon, double& lat) const;
     void GetVisibleBounds(float& north, float& west, float& south, float& east) const;
+    // The area the chart may show, in degrees.
+    void SetLimits(double north, double east, double south, double west);
+    // Shows the picture of the first of m_aMapRegions that holds the point
+    // in place of the drawn chart and centres there (centreMode as SetView's
+    // flag). Nothing changes when no region holds it, when it is the region
+    // shown already, or when its picture does not load.
+    void LoadMapRegion(double longitude, double latitude, int32_t centreMode);
 
     void StartMeasure(const UPoint& p);
     void UpdateMeasure(const UPoint& p);
@@ -121,6 +145,11 @@ public:
 
     URect m_rChart = { 0, 0, 0, 0 };
     URect m_rTexture = { 0, 0, 0, 0 };
+
+    std::vector<ChartMapRegion> m_aMapRegions;
+    int32_t m_nCurrentRegion = -1;
+    IImgOvly* m_pMapImage = nullptr; // one of the control's overlays
+    TPtr<BImage> m_spMapImage;
 
 protected:
     void DrawGraticule();

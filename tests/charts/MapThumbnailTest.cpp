@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "charts/CChartControl.h"
+#include "charts/CChartOvly.h"
 #include "charts/MAPTHUMBNAIL.h"
 #include "engine/UFileProfile.h"
+#include "render/BImage.h"
 #include "support/MapProfile.h"
 #include "support/RenderTestSupport.h"
 #include "support/ScratchFolder.h"
@@ -176,6 +178,83 @@ TEST_F(MapThumbnailTest, WithoutAreasOrAcrossTheDateLine)
     EXPECT_TRUE(pacific->GetAreas()->Contains(-175.0, 0.0));
     EXPECT_FALSE(pacific->GetAreas()->Contains(-165.0, 0.0));
     EXPECT_DOUBLE_EQ(15.0, pacific->GetAreas()->OffsetEast(-175.0));
+}
+
+// The front end's chart pictures: regions of the map folder's images shown in
+// place of the drawn chart, one of them across the 180 degree meridian.
+TEST_F(MapThumbnailTest, ChartPicturesOfMapRegions)
+{
+    auto region = [](double west, double east, double south, double north, const char* image, int32_t width,
+                      int32_t height) {
+        ChartMapRegion r;
+        r.west = west;
+        r.east = east;
+        r.south = south;
+        r.north = north;
+        std::snprintf(r.szImage, sizeof r.szImage, "%s", image);
+        r.width = width;
+        r.height = height;
+        return r;
+    };
+    const ChartMapRegion pacific = region(170.0, 10.0, -10.0, 10.0, "Biscay", 50, 40);
+    struct Case
+    {
+        double lon, lat;
+        bool inside;
+    };
+    const Case cases[] = {
+        { 175.0, 0.0, true },
+        { 5.0, 0.0, true },
+        { 180.0, 10.0, true },
+        { -175.0, 0.0, false },
+        { 175.0, 10.5, false },
+        { 169.0, 0.0, false },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.inside, pacific.Contains(c.lon, c.lat)) << c.lon << "," << c.lat;
+
+    m_pChart->SetView(-20.0, 50.0, 5, 0);
+    m_pChart->m_aMapRegions = { pacific, region(-30.0, -10.0, 40.0, 60.0, "WestApproaches", 100, 80),
+        region(-10.0, 10.0, 40.0, 60.0, "NoSuchPicture", 100, 80) };
+    struct Step
+    {
+        double lon, lat;
+        int32_t region;
+        const char* image;
+        float u1, v1;
+    };
+    const Step steps[] = {
+        { 175.0, 0.0, 0, "Biscay", 0.5f, 0.5f },
+        { 5.0, 1.0, 0, "Biscay", 0.5f, 0.5f }, // the same region again: nothing new
+        { -175.0, 0.0, 0, "Biscay", 0.5f, 0.5f }, // no region: nothing changes
+        { -20.0, 50.0, 1, "WestApproaches", 1.0f, 1.0f },
+        { 0.0, 50.0, 1, "WestApproaches", 1.0f, 1.0f }, // its picture is missing
+    };
+    IImgOvly* first = nullptr;
+    for (const Step& s : steps) {
+        m_pChart->LoadMapRegion(s.lon, s.lat, 0);
+        EXPECT_EQ(s.region, m_pChart->m_nCurrentRegion) << s.lon;
+        ASSERT_NE(nullptr, m_pChart->m_pMapImage);
+        if (!first)
+            first = m_pChart->m_pMapImage;
+        EXPECT_EQ(first, m_pChart->m_pMapImage) << "one picture overlay, its image replaced";
+        EXPECT_TRUE(m_pChart->m_pMapImage->IsVisible());
+        ASSERT_NE(nullptr, m_pChart->m_pMapImage->GetImage());
+        EXPECT_EQ(std::string(s.image) + ".TGA", m_pChart->m_pMapImage->GetImage()->m_sName) << s.lon;
+        EXPECT_FLOAT_EQ(s.u1, m_pChart->m_pMapImage->m_fU1);
+        EXPECT_FLOAT_EQ(s.v1, m_pChart->m_pMapImage->m_fV1);
+    }
+    // The centre is the point of the last region shown, not of the misses.
+    EXPECT_DOUBLE_EQ(-20.0, m_pChart->GetCentreLon());
+    EXPECT_DOUBLE_EQ(50.0, m_pChart->GetCentreLat());
+    if (m_pChart->GetSurface())
+        EXPECT_FALSE(m_pChart->GetSurface()->IsVisible());
+
+    m_pChart->SetLimits(60.0, 10.0, 40.0, -30.0);
+    EXPECT_DOUBLE_EQ(60.0, m_pChart->m_dLimitNorth);
+    EXPECT_DOUBLE_EQ(10.0, m_pChart->m_dLimitEast);
+    EXPECT_DOUBLE_EQ(40.0, m_pChart->m_dLimitSouth);
+    EXPECT_DOUBLE_EQ(-30.0, m_pChart->m_dLimitWest);
 }
 
 } // namespace
