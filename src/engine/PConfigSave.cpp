@@ -1,5 +1,6 @@
 // The configuration writer that only the front end's options screens use.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "engine/PConfig.h"
@@ -22,13 +23,30 @@ int PConfig::Save()
         return CONFIG_WRITE_FAILED;
 
     auto flag = [](bool b) { return b ? 1u : 0u; };
-    machine.SetText(key, "DDrawDevice", m_sDDrawDevice);
+    // The machine file is the installation's and may be read-only: it is
+    // written only when one of its values changed.
+    bool machineChanged = false;
+    auto machineText = [&](const char* name, const char* text) {
+        char old[256];
+        if (!machine.GetText(key, name, old, sizeof(old)) || std::strcmp(old, text) != 0) {
+            machine.SetText(key, name, text);
+            machineChanged = true;
+        }
+    };
+    auto machineNumber = [&](const char* name, int32_t value) {
+        int32_t old = 0;
+        if (!machine.GetNumber(key, name, &old) || old != value) {
+            machine.SetNumber(key, name, static_cast<uint32_t>(value));
+            machineChanged = true;
+        }
+    };
+    machineText("DDrawDevice", m_sDDrawDevice);
     user.SetNumber(key, "DDrawWidth", static_cast<uint32_t>(m_nDDrawWidth));
     user.SetNumber(key, "DDrawHeight", static_cast<uint32_t>(m_nDDrawHeight));
     user.SetNumber(key, "DDrawDepth", static_cast<uint32_t>(m_nDDrawDepth));
-    machine.SetNumber(key, "DSoundDevice", static_cast<uint32_t>(m_nDSoundDevice));
-    machine.SetNumber(key, "DSoundChan2D", static_cast<uint32_t>(m_nDSoundChan2D));
-    machine.SetNumber(key, "DSoundChan3D", static_cast<uint32_t>(m_nDSoundChan3D));
+    machineNumber("DSoundDevice", m_nDSoundDevice);
+    machineNumber("DSoundChan2D", m_nDSoundChan2D);
+    machineNumber("DSoundChan3D", m_nDSoundChan3D);
     user.SetNumber(key, "DSoundMaster", static_cast<uint32_t>(m_nDSoundMaster));
     user.SetNumber(key, "DSoundEffects", static_cast<uint32_t>(m_nDSoundEffects));
     user.SetNumber(key, "DSoundMusic", static_cast<uint32_t>(m_nDSoundMusic));
@@ -49,7 +67,7 @@ int PConfig::Save()
 
     // Each hive's file is replaced whole; the machine values come first in
     // the write order, so they stay written when the user's file fails.
-    if (machine.Save(machinePath) != port::KeyStoreStatus::Ok)
+    if (machineChanged && machine.Save(machinePath) != port::KeyStoreStatus::Ok)
         return CONFIG_WRITE_FAILED;
     if (user.Save(userPath) != port::KeyStoreStatus::Ok)
         return CONFIG_WRITE_FAILED;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 #include "engine/PConfig.h"
 #include "engine/PLog.h"
@@ -261,6 +263,46 @@ TEST_F(ConfigTest, SaveWritesTheOptionsBackToTheirHives)
     ASSERT_EQ(port::KeyStoreStatus::Ok, user.Load(m_temp / "config/kelvane/user.keys"));
     EXPECT_TRUE(user.GetNumber(kKey, "LODFog", &value));
     EXPECT_EQ(0, value);
+}
+
+TEST_F(ConfigTest, SaveLeavesTheMachineFileAloneWhenItsValuesAreUnchanged)
+{
+    PConfig config("KelvaneII");
+    ASSERT_EQ(0, Load(config));
+    const std::string machinePath = m_temp / "game/Common/machine.keys";
+    // A saved file is replaced by a new one: its inode tells whether it was written.
+    auto inode = [&] {
+        struct stat st
+        {
+        };
+        return stat(machinePath.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    const std::string bytes = TempFolder::Read(machinePath);
+    config.m_nDSoundMusic = 9; // a user value only
+    ASSERT_EQ(CONFIG_SUCCESS, config.Save());
+    EXPECT_EQ(before, inode());
+    EXPECT_EQ(bytes, TempFolder::Read(machinePath));
+    struct Change
+    {
+        const char* what;
+        void (*apply)(PConfig&);
+    };
+    const Change changes[] = {
+        { "device", [](PConfig& c) { std::snprintf(c.m_sDDrawDevice, sizeof c.m_sDDrawDevice, "Other"); } },
+        { "3D channels", [](PConfig& c) { c.m_nDSoundChan3D = 4; } },
+    };
+    for (const Change& c : changes) {
+        const auto was = inode();
+        c.apply(config);
+        ASSERT_EQ(CONFIG_SUCCESS, config.Save()) << c.what;
+        EXPECT_NE(was, inode()) << c.what;
+    }
+    PConfig reread("KelvaneII");
+    ASSERT_EQ(0, reread.Load());
+    EXPECT_STREQ("Other", reread.m_sDDrawDevice);
+    EXPECT_EQ(4, reread.m_nDSoundChan3D);
+    EXPECT_EQ(9, reread.m_nDSoundMusic);
 }
 
 TEST_F(ConfigTest, SaveNeedsBothKeys)
