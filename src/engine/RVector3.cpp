@@ -1,5 +1,6 @@
 #include "engine/RVector3.h"
 
+#include "engine/PClock.h"
 #include "engine/RMatrix3.h"
 #include "engine/RMatrix4.h"
 #include "engine/UColor.h"
@@ -73,6 +74,36 @@ void SetColorRGBA(float out[4], UColor c)
 void RVector3::SetNormal(const RVector3& a, const RVector3& b, const RVector3& c)
 {
     *this = (b - a).Cross(c - a);
+}
+
+float RVector3::LengthXZ() const
+{
+    return std::sqrt(x * x + z * z);
+}
+
+float HorizontalDistanceSquared(const RVector3& a, const RVector3& b)
+{
+    const float dx = b.x - a.x;
+    const float dz = b.z - a.z;
+    return dx * dx + dz * dz;
+}
+
+double InterpolateThree(double y1, double y2, double y3, double n)
+{
+    const double a = y2 - y1;
+    const double b = y3 - y2;
+    const double c = b - a;
+    return y2 + n / 2.0 * (a + b + n * c);
+}
+
+int RandomInt(int n)
+{
+    return 1 + (int)((double)GetRandom() * (1.0 / 32768.0) * n);
+}
+
+float RandomFloat(float low, float high)
+{
+    return low + (float)GetRandom() * (high - low) / 32767.0f;
 }
 
 void RVector3::PolarToCartesian()

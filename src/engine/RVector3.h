@@ -89,7 +89,29 @@ public:
     void SetNormal(const RVector3& a, const RVector3& b, const RVector3& c);
     // In: x elevation, y azimuth, z radius. Out: Cartesian.
     void PolarToCartesian();
+    // The front end's name of the same conversion.
+    void FromSpherical() { PolarToCartesian(); }
+    // The horizontal length, y left out.
+    float LengthXZ() const;
+    // Each component times 1/s.
+    RVector3& operator/=(float s)
+    {
+        const float inv = 1.0f / s;
+        x *= inv;
+        y *= inv;
+        z *= inv;
+        return *this;
+    }
 };
+
+// (b.x - a.x)^2 + (b.z - a.z)^2.
+float HorizontalDistanceSquared(const RVector3& a, const RVector3& b);
+// The value at n (-1..1 around y2) of the parabola through three evenly
+// spaced values, as the sunrise and sunset tables interpolate.
+double InterpolateThree(double y1, double y2, double y3, double n);
+// 1..n and low..high from the engine's 15-bit generator.
+int RandomInt(int n);
+float RandomFloat(float low, float high);
 
 void SetColorRGBA(float out[4], UColor c);
 

@@ -1,4 +1,5 @@
 #include "engine/RVector3.h"
+#include "engine/PClock.h"
 #include "engine/RMatrix3.h"
 #include "engine/RMatrix4.h"
 #include "engine/UColor.h"
@@ -114,4 +115,55 @@ TEST(RVector3Test, WrapAngleStaysInHalfOpenTurn)
     EXPECT_LT(WrapAngle(-1e-9f), 6.2831855f);
     EXPECT_LT(WrapAngle(-1e-18), twoPi);
     EXPECT_GE(WrapAngle(-1e-9f), 0.0f);
+}
+
+TEST(RVector3Test, HorizontalMeasuresLeaveHeightOut)
+{
+    const RVector3 a(1.0f, 50.0f, 2.0f);
+    const RVector3 b(4.0f, -7.0f, 6.0f);
+    EXPECT_FLOAT_EQ(25.0f, HorizontalDistanceSquared(a, b));
+    EXPECT_FLOAT_EQ(5.0f, (b - a).LengthXZ());
+    RVector3 v(3.0f, -6.0f, 9.0f);
+    v /= 3.0f;
+    EXPECT_EQ(RVector3(1.0f, -2.0f, 3.0f), v);
+    // Elevation 90 degrees points straight up whatever the azimuth.
+    RVector3 up(1.5707964f, 2.0f, 10.0f);
+    up.FromSpherical();
+    EXPECT_NEAR(0.0f, up.x, 1e-5f);
+    EXPECT_NEAR(10.0f, up.y, 1e-5f);
+    EXPECT_NEAR(0.0f, up.z, 1e-5f);
+}
+
+TEST(RVector3Test, InterpolateThreeFollowsTheParabolaThroughItsValues)
+{
+    struct Case
+    {
+        double n, want;
+    };
+    // y = x^2 + 1 sampled at -1, 0, 1.
+    const Case cases[] = { { -1.0, 2.0 }, { 0.0, 1.0 }, { 1.0, 2.0 }, { 0.5, 1.25 }, { -0.5, 1.25 } };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(c.want, InterpolateThree(2.0, 1.0, 2.0, c.n)) << c.n;
+    // A straight line stays straight.
+    EXPECT_DOUBLE_EQ(3.5, InterpolateThree(1.0, 3.0, 5.0, 0.25));
+}
+
+TEST(RVector3Test, RandomNumbersStayInTheirRanges)
+{
+    ResetRandom();
+    SeedRandom(1234);
+    bool sawLow = false, sawHigh = false;
+    for (int i = 0; i < 4000; ++i) {
+        EXPECT_EQ(1, RandomInt(1));
+        const int r = RandomInt(6);
+        ASSERT_GE(r, 1);
+        ASSERT_LE(r, 6);
+        sawLow = sawLow || r == 1;
+        sawHigh = sawHigh || r == 6;
+        const float f = RandomFloat(-2.0f, 3.0f);
+        ASSERT_GE(f, -2.0f);
+        ASSERT_LE(f, 3.0f);
+    }
+    EXPECT_TRUE(sawLow && sawHigh);
+    ResetRandom();
 }
