@@ -220,35 +220,24 @@ void CSlidingTDC::OnAutoButton()
 
 void CSlidingTDC::OnManualDial(int32_t controlId)
 {
-    if (CTdcShared::IsAutomatic())
-        return;
-    CTdcShared::Inputs& inputs = CTdcShared::GetInputs();
-    CSubControl& boat = *g_pSubControl;
-    const int32_t state = FindControl(controlId)->GetState();
+    CTdcShared::ManualDial dial;
     switch (controlId) {
     case ID_TARGET_HEADING:
-        inputs.fHeading = state * PI / 180.0f;
-        boat.SetTargetHeading(inputs.fHeading);
-        CTdcShared::SendToPartner(this, CTdcShared::MSG_HEADING, 0);
+        dial = CTdcShared::DIAL_HEADING;
         break;
     case ID_TARGET_BEARING:
-        inputs.fBearing = state * PI / 180.0f;
-        boat.SetTargetBearing(inputs.fBearing);
-        CTdcShared::SendToPartner(this, CTdcShared::MSG_BEARING, 0);
+        dial = CTdcShared::DIAL_BEARING;
         break;
     case ID_RANGE:
-        inputs.fRange = CTdcShared::DialToRange(state);
-        boat.SetTargetRange(inputs.fRange);
-        CTdcShared::SendToPartner(this, CTdcShared::MSG_RANGE, 0);
+        dial = CTdcShared::DIAL_RANGE;
         break;
     case ID_SPEED:
-        inputs.fSpeed = CTdcShared::DialToSpeed(state);
-        boat.SetTargetSpeed(inputs.fSpeed);
-        CTdcShared::SendToPartner(this, CTdcShared::MSG_SPEED, 0);
+        dial = CTdcShared::DIAL_SPEED;
         break;
     default:
-        break;
+        return;
     }
+    CTdcShared::SetManualInput(this, dial, FindControl(controlId)->GetState());
 }
 
 void CSlidingTDC::OnAngleOffset()

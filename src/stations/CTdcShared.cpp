@@ -128,3 +128,33 @@ void CTdcShared::UpdateReadyLights(IImgOvly* const lights[6], const LightUVs& uv
         if (lights[i] != nullptr)
             lights[i]->SetUV(uvs.ForState(i, g_pSubControl->GetTubeState(i)));
 }
+
+void CTdcShared::SetManualInput(IHandler* sender, ManualDial dial, int32_t state)
+{
+    if (IsAutomatic())
+        return;
+    Inputs& inputs = GetInputs();
+    CSubControl& boat = *g_pSubControl;
+    switch (dial) {
+    case DIAL_HEADING:
+        inputs.fHeading = state * PI / 180.0f;
+        boat.SetTargetHeading(inputs.fHeading);
+        SendToPartner(sender, MSG_HEADING, 0);
+        break;
+    case DIAL_BEARING:
+        inputs.fBearing = state * PI / 180.0f;
+        boat.SetTargetBearing(inputs.fBearing);
+        SendToPartner(sender, MSG_BEARING, 0);
+        break;
+    case DIAL_RANGE:
+        inputs.fRange = DialToRange(state);
+        boat.SetTargetRange(inputs.fRange);
+        SendToPartner(sender, MSG_RANGE, 0);
+        break;
+    case DIAL_SPEED:
+        inputs.fSpeed = DialToSpeed(state);
+        boat.SetTargetSpeed(inputs.fSpeed);
+        SendToPartner(sender, MSG_SPEED, 0);
+        break;
+    }
+}

@@ -73,6 +73,13 @@ public:
     // director not damaged (a damaged director always counts as manual).
     static bool IsAutomatic();
 
+    // The manual dials both views have.
+    enum ManualDial : int32_t { DIAL_HEADING, DIAL_BEARING, DIAL_RANGE, DIAL_SPEED };
+    // A manual dial turned to state (whole degrees): the shared input is set
+    // from it, the boat told and the partner view sent its message. Nothing
+    // while the director works automatically.
+    static void SetManualInput(IHandler* sender, ManualDial dial, int32_t state);
+
     // Hands the message to the partner view: straight to the top handler
     // when a panel lies above the sender, else down the handler stack.
     static void SendToPartner(IHandler* sender, int32_t id, intptr_t value);
