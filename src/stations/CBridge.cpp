@@ -53,7 +53,7 @@ constexpr float BRIDGE_NEAR = 0.2f;
 } // namespace
 
 CBridge::CBridge(RScene* scene, RViewport* viewport, RCamera* camera)
-    : CStation("Bridge.DSF", scene, viewport, camera)
+    : CLookout("Bridge.DSF", scene, viewport, camera, true)
 {
     m_fYaw = c_fHeading;
     m_fHeight = c_fElevation;
@@ -153,18 +153,15 @@ void CBridge::DoUpdate()
         m_pTiltDial->m_fValue = CLookout::TiltFraction(m_fPitch);
         m_pTiltDial->UpdateStrip();
     }
-    if (m_bMouseLook)
-        CLookout::ApplyMouseLook(*this);
+    UpdateMouseLook();
 }
 
 bool CBridge::DoKeyDown(uint32_t key, bool shift, bool ctrl)
 {
     switch (key) {
     case KEY_ESCAPE:
-        if (!m_bMouseLook)
+        if (!EscapeMouseLook())
             break;
-        m_bMouseLook = false;
-        CLookout::EndMouseLook(*this);
         return true;
     case KEY_Z:
         SetBinoculars(!c_bBinoculars);
@@ -185,37 +182,6 @@ bool CBridge::DoKeyDown(uint32_t key, bool shift, bool ctrl)
         break;
     }
     return CStation::DoKeyDown(key, shift, ctrl);
-}
-
-void CBridge::DoKeyUp(uint32_t key, bool shift, bool ctrl)
-{
-    switch (key) {
-    case KEY_UP:
-    case KEY_DOWN:
-        m_fHeightRate = 0.0f;
-        m_fPitchRate = 0.0f;
-        m_fDistanceRate = 0.0f;
-        return;
-    case KEY_LEFT:
-    case KEY_RIGHT:
-        m_fYawRate = 0.0f;
-        return;
-    default:
-        CStation::DoKeyUp(key, shift, ctrl);
-    }
-}
-
-void CBridge::DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl)
-{
-    if (button != 1) {
-        CStation::DoMouseDown(pt, button, shift, ctrl);
-        return;
-    }
-    m_bMouseLook = !m_bMouseLook;
-    if (m_bMouseLook)
-        ICmpsitr::ShowCursor(false);
-    else
-        CLookout::EndMouseLook(*this);
 }
 
 void CBridge::DoControlChange(int32_t controlId)

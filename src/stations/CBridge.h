@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sim/CStation.h"
+#include "stations/CLookout.h"
 
 class IDialStrip;
 class IOverlay;
@@ -12,7 +12,7 @@ class PFile;
 // surfaced boat looks round the world, with or without binoculars, and is
 // sent below to the navigation station as soon as the boat dives. The view
 // and the binoculars outlive the station and go into saved games.
-class CBridge : public CStation
+class CBridge : public CLookout
 {
 public:
     CBridge(RScene* scene, RViewport* viewport, RCamera* camera);
@@ -22,8 +22,6 @@ public:
     void DoDestroyInterface() override;
     void DoUpdate() override;
     bool DoKeyDown(uint32_t key, bool shift, bool ctrl) override;
-    void DoKeyUp(uint32_t key, bool shift, bool ctrl) override;
-    void DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoControlChange(int32_t controlId) override;
     void DoControlActuate(int32_t controlId) override;
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override;
@@ -54,7 +52,6 @@ public:
     IDialStrip* m_pTiltDial = nullptr;
     IOverlay* m_pBinocMap = nullptr;
     float m_fSavedNear = 1.0f;
-    bool m_bMouseLook = false;
     // The boat dived and the player was sent below.
     bool m_bSentBelow = false;
 

@@ -8,7 +8,6 @@
 #include "engine/PMouse.h"
 #include "engine/UStateStream.h"
 #include "render/BEngine.h"
-#include "sim/CStation.h"
 #include "ui/IButton.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
@@ -23,12 +22,74 @@ constexpr float PITCH_RATE_LIMIT = 20.0f;
 constexpr float TILT_RANGE = 1.48353f;
 constexpr int32_t VIEW_BLOCK_FLOATS = 12;
 
+enum : uint32_t {
+    KEY_UP = 200,
+    KEY_LEFT = 203,
+    KEY_RIGHT = 205,
+    KEY_DOWN = 208,
+};
+
 float Clamp(float value, float low, float high)
 {
     return std::fmin(std::fmax(value, low), high);
 }
 
 } // namespace
+
+CLookout::CLookout(
+    const char* dsfName, RScene* scene, RViewport* viewport, RCamera* camera, bool upDownMovesEye)
+    : CStation(dsfName, scene, viewport, camera)
+    , m_bUpDownMovesEye(upDownMovesEye)
+{
+}
+
+void CLookout::DoKeyUp(uint32_t key, bool shift, bool ctrl)
+{
+    switch (key) {
+    case KEY_UP:
+    case KEY_DOWN:
+        if (m_bUpDownMovesEye) {
+            m_fHeightRate = 0.0f;
+            m_fDistanceRate = 0.0f;
+        }
+        m_fPitchRate = 0.0f;
+        return;
+    case KEY_LEFT:
+    case KEY_RIGHT:
+        m_fYawRate = 0.0f;
+        return;
+    default:
+        CStation::DoKeyUp(key, shift, ctrl);
+    }
+}
+
+void CLookout::DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl)
+{
+    if (button != 1) {
+        CStation::DoMouseDown(pt, button, shift, ctrl);
+        return;
+    }
+    m_bMouseLook = !m_bMouseLook;
+    if (m_bMouseLook)
+        ICmpsitr::ShowCursor(false);
+    else
+        EndMouseLook(*this);
+}
+
+bool CLookout::EscapeMouseLook()
+{
+    if (!m_bMouseLook)
+        return false;
+    m_bMouseLook = false;
+    EndMouseLook(*this);
+    return true;
+}
+
+void CLookout::UpdateMouseLook()
+{
+    if (m_bMouseLook)
+        ApplyMouseLook(*this);
+}
 
 void CLookout::MouseLookRates(int32_t dx, int32_t dy, float* headingRate, float* pitchRate)
 {

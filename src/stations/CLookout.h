@@ -2,16 +2,31 @@
 
 #include <cstdint>
 
-class CStation;
+#include "sim/CStation.h"
+
 class IControl;
 class PFile;
 
-// What the look-out stations (periscope, bridge, UZO) share: the mouse-look
-// rates, the reductions of a view angle to a dial strip's 0..1, the view
-// panel's strip switches, and the view blocks they keep in saved games.
-class CLookout
+// What the look-out stations (periscope, bridge, UZO) share: the arrow keys'
+// release and mouse-look with its rates, the reductions of a view angle to a
+// dial strip's 0..1, the view panel's strip switches, and the view blocks
+// they keep in saved games. The other stations with a view of their own use
+// the rates and reductions alone.
+class CLookout : public CStation
 {
 public:
+    // upDownMovesEye: the up and down keys raise and lower the eye and move
+    // it in and out as well as tilting it (periscope and bridge), so their
+    // release stops all three; otherwise only the tilt.
+    CLookout(const char* dsfName, RScene* scene, RViewport* viewport, RCamera* camera, bool upDownMovesEye);
+
+    // Releasing an arrow key stops what it turned.
+    void DoKeyUp(uint32_t key, bool shift, bool ctrl) override;
+    // The right button switches mouse-look on and off.
+    void DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
+
+    bool m_bMouseLook = false;
+
     // The rates of mouse-look from a poll's movement: heading from dx
     // (sign(dx) (|dx| / 4)^1.5 x 0.05, at most 100 either way), pitch from dy
     // (dy x 0.025, at most 20 either way).
@@ -62,4 +77,14 @@ public:
     static constexpr float ELEVATION_MAX = 60.0f;
     static constexpr float DISTANCE_MIN = 50.0f;
     static constexpr float DISTANCE_MAX = 200.0f;
+
+protected:
+    // Esc while mouse-look is on ends it; true when it did (the key is
+    // then used up).
+    bool EscapeMouseLook();
+    // Each frame: the rates from the mouse while mouse-look is on.
+    void UpdateMouseLook();
+
+private:
+    bool m_bUpDownMovesEye;
 };

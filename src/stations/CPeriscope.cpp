@@ -100,7 +100,7 @@ void SetDialValue(IOverlay* overlay, float value)
 } // namespace
 
 CPeriscope::CPeriscope(RScene* scene, RViewport* viewport, RCamera* camera)
-    : CStation("Periscope.DSF", scene, viewport, camera)
+    : CLookout("Periscope.DSF", scene, viewport, camera, true)
 {
     m_fYaw = c_fHeading;
     m_fPitch = c_fPitch;
@@ -231,8 +231,7 @@ void CPeriscope::DoUpdate()
 {
     CStation::DoUpdate();
     UpdateStrips();
-    if (m_bMouseLook)
-        CLookout::ApplyMouseLook(*this);
+    UpdateMouseLook();
     UpdateDepthMarks();
     if (g_pSubControl != nullptr) {
         m_vEyeOffset = g_pSubControl->GetEyePosition();
@@ -325,10 +324,8 @@ bool CPeriscope::DoKeyDown(uint32_t key, bool shift, bool ctrl)
 {
     switch (key) {
     case KEY_ESCAPE:
-        if (!m_bMouseLook)
+        if (!EscapeMouseLook())
             break;
-        m_bMouseLook = false;
-        CLookout::EndMouseLook(*this);
         return true;
     case KEY_Z:
         SetMagnification(!c_bMagnified);
@@ -349,37 +346,6 @@ bool CPeriscope::DoKeyDown(uint32_t key, bool shift, bool ctrl)
         break;
     }
     return CStation::DoKeyDown(key, shift, ctrl);
-}
-
-void CPeriscope::DoKeyUp(uint32_t key, bool shift, bool ctrl)
-{
-    switch (key) {
-    case KEY_UP:
-    case KEY_DOWN:
-        m_fHeightRate = 0.0f;
-        m_fPitchRate = 0.0f;
-        m_fDistanceRate = 0.0f;
-        return;
-    case KEY_LEFT:
-    case KEY_RIGHT:
-        m_fYawRate = 0.0f;
-        return;
-    default:
-        CStation::DoKeyUp(key, shift, ctrl);
-    }
-}
-
-void CPeriscope::DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl)
-{
-    if (button != 1) {
-        CStation::DoMouseDown(pt, button, shift, ctrl);
-        return;
-    }
-    m_bMouseLook = !m_bMouseLook;
-    if (m_bMouseLook)
-        ICmpsitr::ShowCursor(false);
-    else
-        CLookout::EndMouseLook(*this);
 }
 
 void CPeriscope::DoControlChange(int32_t controlId)

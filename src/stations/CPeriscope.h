@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/CStation.h"
+#include "stations/CLookout.h"
 
 class IDialStrip;
 class IOverlay;
@@ -14,7 +14,7 @@ class PFile;
 // 4x, raised and lowered by its lever, locked on the target and marking
 // what it is aimed at while the head is above water. Its training outlives
 // the station and goes into saved games.
-class CPeriscope : public CStation
+class CPeriscope : public CLookout
 {
 public:
     CPeriscope(RScene* scene, RViewport* viewport, RCamera* camera);
@@ -25,8 +25,6 @@ public:
     void DoUpdate() override;
     void DoDrawPrim(int32_t value) override;
     bool DoKeyDown(uint32_t key, bool shift, bool ctrl) override;
-    void DoKeyUp(uint32_t key, bool shift, bool ctrl) override;
-    void DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoControlChange(int32_t controlId) override;
     void DoControlActuate(int32_t controlId) override;
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override;
@@ -82,7 +80,6 @@ public:
     IOverlay* m_pDepthGauge = nullptr;
     float m_fSavedNear = 1.0f;
     float m_fSavedFar = 10000.0f;
-    bool m_bMouseLook = false;
 
     static float c_fHeading;
     static float c_fPitch;

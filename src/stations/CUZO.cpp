@@ -108,7 +108,7 @@ RVector3 PlaceInModel(RObject* node, RObject* root)
 } // namespace
 
 CUZO::CUZO(RScene* scene, RViewport* viewport, RCamera* camera)
-    : CStation("UZO.DSF", scene, viewport, camera)
+    : CLookout("UZO.DSF", scene, viewport, camera, false)
 {
     m_fYaw = c_fHeading;
     m_fHeight = c_fElevation;
@@ -287,8 +287,7 @@ void CUZO::DoUpdate()
         m_pTiltDial->m_fValue = CLookout::TiltFraction(m_fPitch);
         m_pTiltDial->UpdateStrip();
     }
-    if (m_bMouseLook)
-        CLookout::ApplyMouseLook(*this);
+    UpdateMouseLook();
     if (m_pLight != nullptr) {
         if (IsBoatNight())
             m_pLight->m_uFlags &= ~LIGHT_FLAG_OFF;
@@ -453,10 +452,8 @@ bool CUZO::DoKeyDown(uint32_t key, bool shift, bool ctrl)
 {
     switch (key) {
     case KEY_ESCAPE:
-        if (!m_bMouseLook)
+        if (!EscapeMouseLook())
             break;
-        m_bMouseLook = false;
-        CLookout::EndMouseLook(*this);
         return true;
     case KEY_UP:
         m_fPitchRate = TILT_RATE;
@@ -474,35 +471,6 @@ bool CUZO::DoKeyDown(uint32_t key, bool shift, bool ctrl)
         break;
     }
     return CStation::DoKeyDown(key, shift, ctrl);
-}
-
-void CUZO::DoKeyUp(uint32_t key, bool shift, bool ctrl)
-{
-    switch (key) {
-    case KEY_UP:
-    case KEY_DOWN:
-        m_fPitchRate = 0.0f;
-        return;
-    case KEY_LEFT:
-    case KEY_RIGHT:
-        m_fYawRate = 0.0f;
-        return;
-    default:
-        CStation::DoKeyUp(key, shift, ctrl);
-    }
-}
-
-void CUZO::DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl)
-{
-    if (button != 1) {
-        CStation::DoMouseDown(pt, button, shift, ctrl);
-        return;
-    }
-    m_bMouseLook = !m_bMouseLook;
-    if (m_bMouseLook)
-        ICmpsitr::ShowCursor(false);
-    else
-        CLookout::EndMouseLook(*this);
 }
 
 void CUZO::DoControlChange(int32_t controlId)

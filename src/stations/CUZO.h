@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/TPtrMgr.h"
-#include "sim/CStation.h"
+#include "stations/CLookout.h"
 
 class IDialStrip;
 class IOverlay;
@@ -16,7 +16,7 @@ class RNode;
 // the mouse and looks through its binoculars in a magnified view of their
 // own with a reticle. The UZO's model stands in front of the eye and turns
 // with the view; a target marked here is the torpedo director's target.
-class CUZO : public CStation
+class CUZO : public CLookout
 {
 public:
     CUZO(RScene* scene, RViewport* viewport, RCamera* camera);
@@ -26,8 +26,6 @@ public:
     void DoDestroyInterface() override;
     void DoUpdate() override;
     bool DoKeyDown(uint32_t key, bool shift, bool ctrl) override;
-    void DoKeyUp(uint32_t key, bool shift, bool ctrl) override;
-    void DoMouseDown(const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoControlChange(int32_t controlId) override;
     void DoControlActuate(int32_t controlId) override;
     void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra) override;
@@ -84,7 +82,6 @@ public:
     RScene* m_pModelScene = nullptr;
     int32_t m_nModelPass = -1;
     int32_t m_nMode = MODE_NORMAL;
-    bool m_bMouseLook = false;
     bool m_bSentBelow = false;
     RVector3 m_vPivot;
     float m_fSavedNear = 1.0f;
