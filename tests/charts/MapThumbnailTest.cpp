@@ -247,8 +247,9 @@ TEST_F(MapThumbnailTest, ChartPicturesOfMapRegions)
     // The centre is the point of the last region shown, not of the misses.
     EXPECT_DOUBLE_EQ(-20.0, m_pChart->GetCentreLon());
     EXPECT_DOUBLE_EQ(50.0, m_pChart->GetCentreLat());
-    if (m_pChart->GetSurface())
+    if (m_pChart->GetSurface()) {
         EXPECT_FALSE(m_pChart->GetSurface()->IsVisible());
+    }
 
     m_pChart->SetLimits(60.0, 10.0, 40.0, -30.0);
     EXPECT_DOUBLE_EQ(60.0, m_pChart->m_dLimitNorth);
