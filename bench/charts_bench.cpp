@@ -215,8 +215,9 @@ void ChartsFrames(benchmark::State& state)
         g_pSubControl = nullptr;
         delete g_pSoundCtl;
         g_pSoundCtl = nullptr;
-        g_pWorld = nullptr;
     }
+    // The units go with the world still in place: their removal reaches it.
+    g_pWorld = nullptr;
     CKV2MapIcon::ResetStatics();
     CWayPtOvly::ReleaseIcons();
     CWayPtOvly::ResetStyle();
