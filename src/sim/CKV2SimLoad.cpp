@@ -291,7 +291,8 @@ bool CKV2Sim::LoadScenario()
 
     g_pSubControl->SetTimeCompression(0, 0);
     g_pSubControl->ShowPauseDialog(true);
-    if (auto* world = CKV2World::Get())
+    // A continued mission picks the tutorial up where it was saved.
+    if (auto* world = CKV2World::Get(); world != nullptr && !world->m_bContinued)
         world->RestartTutorial();
 
     ApplyInsignia();

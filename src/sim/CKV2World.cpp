@@ -530,6 +530,8 @@ void* InstantiateWorld(uint32_t signature, PFile* file, UObjStoreRecordDesc* des
     SWorld* const outer = g_pWorld;
     auto* world = new CKV2World;
     g_pWorld = world;
+    if (desc && file->Tell() >= 0)
+        world->m_uRecordEnd = (uint32_t)file->Tell() + desc->size;
     const int read = world->Load(file);
     g_pWorld = outer;
     const int expected = desc ? (int)desc->size : read;

@@ -101,6 +101,11 @@ struct RadioEvent
     int32_t m_nStation = 0;
     int32_t m_nKeyCode = 0;
     int32_t m_nTimeCompression = -1;
+    // The ids the scenario named (-1 = none): a saved game keeps the event's
+    // group and unit by id, the pointers are not safe to follow once the
+    // unit has left the world.
+    int32_t m_nGroupId = -1;
+    int32_t m_nUnitId = -1;
     RadioEvent* m_pNext = nullptr;
 };
 
@@ -234,6 +239,13 @@ public:
     // ---- Saved games (CKV2WorldSave.cpp) -----------------------------------
     int SaveGamePart(PFile* file);
     int LoadGamePart(PFile* file);
+    // What a continued mission needs besides the ledger: time-out, start,
+    // chart bounds, report counts, the events with their fired state and the
+    // tutorial's place. Written behind its size word after the ledger; a
+    // game part that ends at the ledger (an older save) keeps the world as
+    // it is.
+    int SaveContinuation(PFile* file);
+    int LoadContinuation(PFile* file);
 
     // ---- Queries -----------------------------------------------------------
     // The program's world, when it is a game world.
@@ -300,4 +312,10 @@ public:
     bool m_bHoldResultsFile = false;
     // The name a saved game was written under or read from (no extension).
     char m_szSaveName[128] = { 0 };
+    // File position where the world record being read ends (0 = the end of
+    // the file): the game part tells an older save by ending there.
+    uint32_t m_uRecordEnd = 0;
+    // Read from a save that kept the tutorial's place: the application
+    // continues the tutorial there instead of restarting it.
+    bool m_bContinued = false;
 };

@@ -110,6 +110,7 @@ void CKV2World::ReadRadioEvents(UProfile* scenario, int date, int time)
             if (scenario->GetString(section, "Group", text, "", (int)sizeof text)) {
                 const int32_t id = ParseGroupId(scenario, text);
                 event->m_pGroup = id == -1 ? nullptr : FindGroup(id);
+                event->m_nGroupId = event->m_pGroup ? id : -1;
             }
             if (trigger == RADIO_TRIGGER_WAYPT) {
                 scenario->GetFloat(section, "Longitude", &event->m_fLongitude, 0.0f);
@@ -120,9 +121,11 @@ void CKV2World::ReadRadioEvents(UProfile* scenario, int date, int time)
             int id = -1;
             if (scenario->GetInt(section, "Unit", &id, -1)) {
                 event->m_pUnit = FindUnit(id);
+                event->m_nUnitId = event->m_pUnit ? id : -1;
             } else {
                 scenario->GetInt(section, "Group", &id, -1);
                 event->m_pGroup = id == -1 ? nullptr : FindGroup(id);
+                event->m_nGroupId = event->m_pGroup ? id : -1;
             }
             break;
         }

@@ -6,6 +6,12 @@
 // (12) and the bridge (13); a block no station registered is written as
 // zeros of its size and read past. The radio room's traffic follows: its
 // page and both message lists, which a damaged block never half-replaces.
+//
+// Behind the ledger comes the continuation block, led by its size word: the
+// time-out, the mission's start, the chart bounds, the radio reports sent,
+// the radio and tutorial events (a continued mission reads no scenario) with
+// their fired state, and the tutorial's place. A game part that ends at the
+// ledger was written before the block existed and leaves these as they are.
 
 #include "sim/CKV2World.h"
 
@@ -17,6 +23,7 @@
 #include "sim/CResults.h"
 #include "world/SUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -52,6 +59,71 @@ int SkipBytes(PFile* file, uint32_t count)
         count -= chunk;
     }
     return n;
+}
+
+// The continuation block's fixed words: time-out, start, four chart bounds,
+// the two report counts and times, the tutorial's place and the event count.
+constexpr uint32_t CONTINUATION_FIXED = 4 + 4 + 4 * 8 + 4 * 4 + 4 + 4;
+// Bytes of an event with an empty title and file.
+constexpr uint32_t SAVED_EVENT_MIN = 4 + 1 + 1 + 1 + 1 + 4 + 4 + 3 * 4 + 3 * 4;
+constexpr int SAVED_TITLE_MAX = 255;
+constexpr int SAVED_FILE_MAX = 31;
+
+bool IsSavedTrigger(int32_t trigger)
+{
+    switch (trigger) {
+    case RADIO_TRIGGER_TIME:
+    case RADIO_TRIGGER_WAYPT:
+    case RADIO_TRIGGER_WOLFPACK:
+    case RADIO_TRIGGER_DESTRUCT:
+    case RADIO_TRIGGER_SIGHTING:
+    case RADIO_TRIGGER_CONTINUE:
+    case RADIO_TRIGGER_STATION:
+    case RADIO_TRIGGER_KEYCMD:
+        return true;
+    default:
+        return false;
+    }
+}
+
+int WriteShortText(PFile* file, const char* text, int max)
+{
+    const uint8_t length = (uint8_t)strnlen(text, (size_t)max);
+    int n = WriteStateByte(file, length);
+    if (length)
+        n += WriteStateBytes(file, text, length);
+    return n;
+}
+
+// Reads a length byte and the text into out (size max + 1, zero-filled),
+// never more than the bytes left in the block.
+int ReadShortText(PFile* file, char* out, int max, uint32_t left)
+{
+    uint8_t length = 0;
+    int n = ReadStateByte(file, &length);
+    if (StateReadFailed(file))
+        return n;
+    if (length > max || length + 1u > left) {
+        STATE_READ_FAULT(file, "event text longer than its field");
+        return n;
+    }
+    if (length)
+        n += ReadStateBytes(file, out, length);
+    return n;
+}
+
+bool ReadFlagByte(PFile* file, bool* out, int* n)
+{
+    uint8_t value = 0;
+    *n += ReadStateByte(file, &value);
+    if (StateReadFailed(file))
+        return false;
+    if (value > 1) {
+        STATE_READ_FAULT(file, "event flag byte is neither 0 nor 1");
+        return false;
+    }
+    *out = value == 1;
+    return true;
 }
 
 std::string StemOf(const char* fileName)
@@ -150,6 +222,197 @@ int CKV2World::SaveGamePart(PFile* file)
     n += WriteBigEndian32(file, count);
     for (const UnitResultRecord* e = m_pUnitResults; e; e = e->m_pNext)
         n += e->Write(file);
+    n += SaveContinuation(file);
+    return n;
+}
+
+int CKV2World::SaveContinuation(PFile* file)
+{
+    uint32_t size = CONTINUATION_FIXED;
+    uint32_t count = 0;
+    int32_t tutorial = -1;
+    for (const RadioEvent* e = m_pEvents; e; e = e->m_pNext, ++count) {
+        if (e == m_pTutorialEvent)
+            tutorial = (int32_t)count;
+        size += SAVED_EVENT_MIN + (uint32_t)strnlen(e->m_szTitle, SAVED_TITLE_MAX)
+            + (uint32_t)strnlen(e->m_szFile, SAVED_FILE_MAX);
+    }
+    int n = WriteBigEndian32(file, size);
+    n += WriteBigEndian32(file, &m_fTimeOut);
+    n += WriteBigEndian32(file, &m_fStartTime);
+    for (double bound : m_aChartBounds)
+        n += WriteStateDouble(file, bound);
+    n += WriteBigEndian32(file, m_nWeatherReports);
+    n += WriteBigEndian32(file, &m_fLastWeatherReport);
+    n += WriteBigEndian32(file, m_nContactReports);
+    n += WriteBigEndian32(file, &m_fLastContactReport);
+    n += WriteBigEndian32(file, tutorial);
+    n += WriteBigEndian32(file, count);
+    for (const RadioEvent* e = m_pEvents; e; e = e->m_pNext) {
+        n += WriteBigEndian32(file, e->m_nTrigger);
+        n += WriteStateByte(file, e->m_bFired ? 1 : 0);
+        n += WriteStateByte(file, e->m_bTutorial ? 1 : 0);
+        n += WriteShortText(file, e->m_szTitle, SAVED_TITLE_MAX);
+        n += WriteShortText(file, e->m_szFile, SAVED_FILE_MAX);
+        n += WriteBigEndian32(file, e->m_nGroupId);
+        n += WriteBigEndian32(file, e->m_nUnitId);
+        n += WriteBigEndian32(file, &e->m_fLongitude);
+        n += WriteBigEndian32(file, &e->m_fLatitude);
+        n += WriteBigEndian32(file, &e->m_fTime);
+        n += WriteBigEndian32(file, e->m_nStation);
+        n += WriteBigEndian32(file, e->m_nKeyCode);
+        n += WriteBigEndian32(file, e->m_nTimeCompression);
+    }
+    return n;
+}
+
+namespace {
+
+// Bytes left in the world record, not just in the file (the store's table
+// follows the record).
+uint32_t RecordBytesLeft(PFile* file, uint32_t recordEnd)
+{
+    const uint32_t left = StateBytesLeft(file);
+    if (recordEnd == 0)
+        return left;
+    const int32_t pos = file->Tell();
+    if (pos < 0 || (uint32_t)pos >= recordEnd)
+        return 0;
+    return std::min(left, recordEnd - (uint32_t)pos);
+}
+
+void FreeEventList(RadioEvent* e)
+{
+    while (e) {
+        RadioEvent* next = e->m_pNext;
+        delete e;
+        e = next;
+    }
+}
+
+} // namespace
+
+int CKV2World::LoadContinuation(PFile* file)
+{
+    // An older save ends at the ledger.
+    if (StateReadFailed(file) || RecordBytesLeft(file, m_uRecordEnd) == 0)
+        return 0;
+    uint32_t size = 0;
+    int n = ReadBigEndian(file, &size);
+    if (StateReadFailed(file))
+        return n;
+    if (size < CONTINUATION_FIXED || size != RecordBytesLeft(file, m_uRecordEnd)) {
+        STATE_READ_FAULT(file, "continuation block size does not match the record");
+        return n;
+    }
+    float timeOut = 0.0f, start = 0.0f, lastWeather = 0.0f, lastContact = 0.0f;
+    double bounds[4] = {};
+    int32_t weather = 0, contact = 0, tutorial = -1;
+    uint32_t count = 0;
+    n += ReadBigEndian(file, &timeOut);
+    n += ReadBigEndian(file, &start);
+    for (double& bound : bounds)
+        n += ReadStateDouble(file, &bound);
+    n += ReadBigEndian(file, &weather);
+    n += ReadBigEndian(file, &lastWeather);
+    n += ReadBigEndian(file, &contact);
+    n += ReadBigEndian(file, &lastContact);
+    n += ReadBigEndian(file, &tutorial);
+    n += ReadBigEndian(file, &count);
+    if (StateReadFailed(file))
+        return n;
+    bool finite = std::isfinite(timeOut) && std::isfinite(start) && std::isfinite(lastWeather)
+        && std::isfinite(lastContact);
+    for (double bound : bounds)
+        finite = finite && std::isfinite(bound);
+    if (!finite || timeOut < 0.0f || weather < 0 || contact < 0) {
+        STATE_READ_FAULT(file, "continuation time or report count out of range");
+        return n;
+    }
+    if (count > (uint32_t)RADIO_EVENT_SECTION_MAX || count > (size - CONTINUATION_FIXED) / SAVED_EVENT_MIN) {
+        STATE_READ_FAULT(file, "radio event count beyond the block");
+        return n;
+    }
+    if (tutorial < -1 || tutorial >= (int32_t)count) {
+        STATE_READ_FAULT(file, "tutorial place names no event");
+        return n;
+    }
+
+    RadioEvent* head = nullptr;
+    RadioEvent** tail = &head;
+    RadioEvent* current = nullptr;
+    // Bytes of the block left by its size word (n counts the word too).
+    auto blockLeft = [&]() { return size - std::min(size, (uint32_t)(n - 4)); };
+    for (uint32_t i = 0; i < count && !StateReadFailed(file); ++i) {
+        if (blockLeft() < SAVED_EVENT_MIN) {
+            STATE_READ_FAULT(file, "radio events beyond the block");
+            break;
+        }
+        auto* e = new RadioEvent;
+        *tail = e;
+        tail = &e->m_pNext;
+        n += ReadBigEndian(file, &e->m_nTrigger);
+        if (StateReadFailed(file))
+            break;
+        if (!IsSavedTrigger(e->m_nTrigger)) {
+            STATE_READ_FAULT(file, "radio event trigger unknown");
+            break;
+        }
+        if (!ReadFlagByte(file, &e->m_bFired, &n) || !ReadFlagByte(file, &e->m_bTutorial, &n))
+            break;
+        n += ReadShortText(file, e->m_szTitle, SAVED_TITLE_MAX, blockLeft());
+        if (StateReadFailed(file))
+            break;
+        n += ReadShortText(file, e->m_szFile, SAVED_FILE_MAX, blockLeft());
+        if (StateReadFailed(file) || blockLeft() < SAVED_EVENT_MIN - 8) {
+            STATE_READ_FAULT(file, "radio event beyond the block");
+            break;
+        }
+        n += ReadBigEndian(file, &e->m_nGroupId);
+        n += ReadBigEndian(file, &e->m_nUnitId);
+        n += ReadBigEndian(file, &e->m_fLongitude);
+        n += ReadBigEndian(file, &e->m_fLatitude);
+        n += ReadBigEndian(file, &e->m_fTime);
+        n += ReadBigEndian(file, &e->m_nStation);
+        n += ReadBigEndian(file, &e->m_nKeyCode);
+        n += ReadBigEndian(file, &e->m_nTimeCompression);
+        if (StateReadFailed(file))
+            break;
+        if (!std::isfinite(e->m_fLongitude) || !std::isfinite(e->m_fLatitude) || !std::isfinite(e->m_fTime)) {
+            STATE_READ_FAULT(file, "radio event position or time is not a number");
+            break;
+        }
+        if (e->m_nGroupId < -1 || e->m_nUnitId < -1) {
+            STATE_READ_FAULT(file, "radio event id out of range");
+            break;
+        }
+        // A unit or group gone since the save leaves the event without it,
+        // as it would have been in the running mission.
+        e->m_pGroup = e->m_nGroupId == -1 ? nullptr : FindGroup(e->m_nGroupId);
+        e->m_pUnit = e->m_nUnitId == -1 ? nullptr : FindUnit(e->m_nUnitId);
+        if ((int32_t)i == tutorial)
+            current = e;
+    }
+    if (!StateReadFailed(file) && current && !current->m_bTutorial)
+        STATE_READ_FAULT(file, "tutorial place is no tutorial event");
+    if (!StateReadFailed(file) && ((uint32_t)(n - 4) != size || RecordBytesLeft(file, m_uRecordEnd) != 0))
+        STATE_READ_FAULT(file, "bytes after the continuation block");
+    if (StateReadFailed(file)) {
+        FreeEventList(head);
+        return n;
+    }
+
+    FreeEvents();
+    m_pEvents = head;
+    m_pTutorialEvent = current;
+    m_fTimeOut = timeOut;
+    m_fStartTime = start;
+    std::memcpy(m_aChartBounds, bounds, sizeof bounds);
+    m_nWeatherReports = weather;
+    m_fLastWeatherReport = lastWeather;
+    m_nContactReports = contact;
+    m_fLastContactReport = lastContact;
+    m_bContinued = true;
     return n;
 }
 
@@ -182,6 +445,7 @@ int CKV2World::LoadGamePart(PFile* file)
         n += entry->Read(file);
         AddUnitResult(entry);
     }
+    n += LoadContinuation(file);
     return n;
 }
 

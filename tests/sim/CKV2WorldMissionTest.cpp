@@ -119,6 +119,9 @@ TEST_F(ConvoyGame, TheMissionsGamePartIsRead)
 TEST_F(ConvoyGame, ASavedGameLoadsAndSavesAgainToTheSameBytes)
 {
     kvtest::RunWorld(*m_pWorld, 600.0f);
+    // The tutorial at its first page, as the application starts it.
+    m_pWorld->RestartTutorial();
+    ASSERT_NE(m_pWorld->GetTutorialEvent(), nullptr);
     // One kill in the ledger that leaves the world, one hit on a unit that stays.
     SUnit* tamar = m_pWorld->FindUnit(1);
     SUnit* escort = m_pWorld->FindUnit(7);
@@ -144,6 +147,23 @@ TEST_F(ConvoyGame, ASavedGameLoadsAndSavesAgainToTheSameBytes)
     ASSERT_NE(loaded, nullptr) << Log();
     g_pWorld = loaded;
     EXPECT_STREQ(loaded->GetTitle(), m_pWorld->GetTitle());
+    // The continued mission has the scenario's events as they stood, its
+    // time-out and its place in the tutorial, though it reads no scenario.
+    EXPECT_FLOAT_EQ(loaded->GetTimeOut(), m_pWorld->GetTimeOut());
+    EXPECT_FLOAT_EQ(loaded->MissionTime(), m_pWorld->MissionTime());
+    EXPECT_TRUE(loaded->m_bContinued);
+    int events = 0;
+    for (const RadioEvent *a = m_pWorld->GetFirstRadioEvent(), *b = loaded->GetFirstRadioEvent(); a || b;
+         a = a->m_pNext, b = b->m_pNext, ++events) {
+        ASSERT_TRUE(a && b) << "event " << events;
+        EXPECT_STREQ(a->m_szTitle, b->m_szTitle);
+        EXPECT_EQ(a->m_nTrigger, b->m_nTrigger);
+        EXPECT_EQ(a->m_bFired, b->m_bFired) << a->m_szTitle;
+        EXPECT_EQ(a->m_pUnit != nullptr, b->m_pUnit != nullptr) << a->m_szTitle;
+        EXPECT_EQ(a->m_pGroup != nullptr, b->m_pGroup != nullptr) << a->m_szTitle;
+        EXPECT_EQ(a == m_pWorld->GetTutorialEvent(), b == loaded->GetTutorialEvent()) << a->m_szTitle;
+    }
+    EXPECT_GT(events, 0);
     const UnitResultRecord* first = loaded->GetFirstUnitResult();
     ASSERT_NE(first, nullptr);
     ASSERT_NE(first->m_pUnit, nullptr);
