@@ -173,7 +173,11 @@ int SPropSeaDieselElec::GetEngine(int nEngine) const
 
 void SPropSeaDieselElec::ApplyThrottle(float dt)
 {
-    if (IsCutOffFromAir())
+    // Diesels stop for want of air as time passes. A throttle applied
+    // without time (a unit just read from a saved game, a new throttle
+    // order) leaves the modes as they are, or a boat read back would not
+    // be the boat that was saved; SetEngineMode refuses diesels without air.
+    if (dt > 0.0f && IsCutOffFromAir())
         for (int i = 0; i < EngineSlots(); ++i)
             m_aEngineMode[i] = ENGINE_MODE_ELECTRIC;
     if (dt > 0.0f)

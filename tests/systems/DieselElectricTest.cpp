@@ -172,6 +172,10 @@ TEST_F(DieselElectricTest, DieselsRunOnlyWithAirAndFuel)
     p->ApplyThrottle(1.0f);
     EXPECT_EQ(p->GetEngine(0), (int)ENGINE_MODE_DIESEL);
     At(u, c_fDeep);
+    // A throttle applied without time passing (a unit just read back)
+    // changes no mode; the next step stops the diesels.
+    p->ApplyThrottle(0.0f);
+    EXPECT_EQ(p->GetEngine(0), (int)ENGINE_MODE_DIESEL);
     p->ApplyThrottle(1.0f);
     EXPECT_EQ(p->GetEngine(0), (int)ENGINE_MODE_ELECTRIC);
     EXPECT_EQ(p->GetEngine(1), (int)ENGINE_MODE_ELECTRIC);

@@ -228,8 +228,8 @@ TEST_F(BundledMission, TheFirstHourTheConvoyKeepsItsCourseAndFormation)
 
 // The hour run twice from one seed ends in the same world; that world
 // saved and read into a fresh world gives back every unit as it was: its
-// class, its place, the war layer's part of its block, and a block of the
-// same size.
+// class, its place and its block, and the world saves again to the same
+// bytes.
 TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
 {
     struct Saved
@@ -292,5 +292,11 @@ TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
     for (int i = 0; i < m_world->GetGroupCount(); ++i)
         EXPECT_TRUE(groups[(size_t)i] == GroupBlock(m_world->GetGroup(i)))
             << "group " << m_world->GetGroup(i)->GetID();
-    EXPECT_EQ(runs[0].size(), SaveOf(m_world, "again.sav").size());
+    // Saved again, the whole world is the same bytes (an engine's mode
+    // coming back other than saved once showed here and nowhere else).
+    const std::vector<uint8_t> again = SaveOf(m_world, "again.sav");
+    ASSERT_EQ(runs[0].size(), again.size());
+    const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), again.begin());
+    EXPECT_TRUE(differ.first == runs[0].end())
+        << "the world saved again differs from byte " << (differ.first - runs[0].begin());
 }
