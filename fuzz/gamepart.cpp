@@ -1,7 +1,8 @@
 // The game part of a saved game's world record (title, the stations' blocks,
-// the kill ledger): whatever the bytes, the reader answers without reading
-// past them, a part it accepts has its title terminated and its ledger's
-// floats finite, and saved again it reads back to the same bytes.
+// the kill ledger, the continuation block): whatever the bytes, the reader
+// answers without reading past them, a part it accepts has its title and
+// event texts terminated, its floats finite and its tutorial on a tutorial
+// event, and saved again it reads back to the same bytes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (e->m_pRecord)
                 FuzzCheck(e->m_pRecord->m_uSystemCnt <= RESULTS_SYSTEM_MAX);
         }
+        int events = 0;
+        for (const RadioEvent* e = world.GetFirstRadioEvent(); e; e = e->m_pNext, ++events) {
+            FuzzCheck(std::memchr(e->m_szTitle, 0, sizeof e->m_szTitle) != nullptr);
+            FuzzCheck(std::memchr(e->m_szFile, 0, sizeof e->m_szFile) != nullptr);
+            FuzzCheck(
+                std::isfinite(e->m_fLongitude) && std::isfinite(e->m_fLatitude) && std::isfinite(e->m_fTime));
+            FuzzCheck(e->m_pUnit == nullptr || e->m_pUnit == unit);
+        }
+        FuzzCheck(events <= RADIO_EVENT_SECTION_MAX);
+        FuzzCheck(world.GetTutorialEvent() == nullptr || world.GetTutorialEvent()->m_bTutorial);
+        FuzzCheck(std::isfinite(world.GetTimeOut()) && world.GetTimeOut() >= 0.0f);
         // A second world with the same unit takes the part back.
         CKV2World other;
         other.AddUnit(new SUnit(UNIT_CAT_SHIP, 7, "Empire Tamar", "Tamar"));
