@@ -514,6 +514,12 @@ bool CScenProcess1::PassOne(const std::vector<std::string>& lines, std::string& 
                 Line(out, "[GROUP%d.%d]", g.newNumber, sub);
                 continue;
             }
+            // A group's section named twice is numbered twice: the count is
+            // held to the table as the units' is.
+            if (m_nGroupCnt >= SCEN_GROUP_MAX) {
+                LogPrintf("CScenProcess1: the scenario has more than %d groups\n", SCEN_GROUP_MAX);
+                return false;
+            }
             g.newNumber = ++m_nGroupCnt;
             Line(out, "[GROUP%d]", g.newNumber);
             if (g.templateFile.empty())
@@ -537,6 +543,11 @@ bool CScenProcess1::PassOne(const std::vector<std::string>& lines, std::string& 
             for (Order& order : g.orders)
                 if (order.formation && order.unit > 0)
                     order.resolved = m_nUnitCnt + order.unit;
+        } else if (StartsWith(line, "[UNIT") || StartsWith(line, "[GROUP")) {
+            // Not a number the renumbering can follow: copied, the section
+            // would keep an old name nothing refers to any more.
+            LogPrintf("CScenProcess1: %s is not a numbered section and is left out\n", line.c_str());
+            kind = Kind::Skip;
         } else {
             kind = Kind::Other;
             CopyLine(out, line);

@@ -250,13 +250,21 @@ bool CopyTemplate(const std::string& text, float lon, float lat, float heading, 
             }
             key[n] = '\0';
             double X = 0.0, Z = 0.0;
-            if (ReadPair(numbers, a, b)) {
-                place(a, b, X, Z);
-                Appendf(out, "%s = WayPt,%f,%f,-1,-1", key, X, Z);
-                continue;
+            if (!ReadPair(numbers, a, b)) {
+                // Copied as it stands it would be a point of the template's
+                // own chart, not of the sea the patrol is set in.
+                LogPrintf("Random mission: the template's %s is not a point\n", key);
+                return false;
             }
+            place(a, b, X, Z);
+            Appendf(out, "%s = WayPt,%f,%f,-1,-1", key, X, Z);
+            continue;
         }
-        if (kind == UNIT && StartsWithNoCase(p, "Location") && value != nullptr && ReadPair(value, a, b)) {
+        if (kind == UNIT && StartsWithNoCase(p, "Location") && value != nullptr) {
+            if (!ReadPair(value, a, b)) {
+                LogPrintf("Random mission: a unit of the template has a Location that is not a point\n");
+                return false;
+            }
             double X = 0.0, Z = 0.0;
             place(a, b, X, Z);
             Appendf(out, "Location = %f,%f", X, Z);
