@@ -185,6 +185,34 @@ int32_t LoadLayoutFont(const char* name)
 
 // ---- loading
 
+namespace {
+
+// A fingerprint of a dictionary's tokens and texts (FNV-1a); 0 for none.
+uint64_t DictionaryPrint(const UTokenTable* dictionary)
+{
+    if (dictionary == nullptr)
+        return 0;
+    uint64_t h = 14695981039346656037ull;
+    const auto mix = [&h](const char* text) {
+        for (const char* c = text; c != nullptr && *c != '\0'; ++c) {
+            h ^= static_cast<uint8_t>(*c);
+            h *= 1099511628211ull;
+        }
+        h ^= 0xFF;
+        h *= 1099511628211ull;
+    };
+    for (int i = 0; i < dictionary->GetMax(); ++i) {
+        const UTokenTable::Entry& e = dictionary->GetEntry(i);
+        if (e.token == nullptr)
+            continue;
+        mix(e.token);
+        mix(e.text);
+    }
+    return h == 0 ? 1 : h;
+}
+
+} // namespace
+
 bool IDialog::OpenLayout(UNumberedProfile& profile, const PPath& layouts)
 {
     if (!profile.Open())
@@ -205,9 +233,11 @@ bool IDialog::OpenLayout(UNumberedProfile& profile, const PPath& layouts)
     SourceStamp source;
     const PFile sourceFile(layouts, m_sName);
     const bool stamped = StampOf(sourceFile.GetPath(), &source);
-    char stampText[64];
-    std::snprintf(stampText, sizeof(stampText), "%lld %lld\n", static_cast<long long>(source.size),
-        static_cast<long long>(source.time));
+    // The copy holds the dictionary's texts too: one made in another
+    // language, or without a dictionary, is not this one.
+    char stampText[96];
+    std::snprintf(stampText, sizeof(stampText), "%lld %lld %016llx\n", static_cast<long long>(source.size),
+        static_cast<long long>(source.time), static_cast<unsigned long long>(DictionaryPrint(c_pDictionary)));
     bool fresh = false;
     if (haveCache && stamped) {
         const PFile stampFile(cache, stampName);

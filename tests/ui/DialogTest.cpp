@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/UTokenTable.h"
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -431,6 +433,33 @@ TEST_F(Dialogs, APreprocessedCopyIsReusedOnlyWhileItsSourceIsUnchanged)
     ASSERT_TRUE(UFileProfile::GetCacheFolder(layouts, &cache, false));
     std::ofstream(std::string(cache.GetText()) + "~Pre.dsf") << "[TEXT]\nLocation=0,0\nText=copy\nID=1\n";
     EXPECT_EQ(shown(), "copy");
+}
+
+// The copy holds the dictionary's texts: a copy made without the
+// dictionary, or with another language's, is made again.
+TEST_F(Dialogs, APreprocessedCopyFollowsTheDictionaryItWasMadeWith)
+{
+    Layout("Words.dsf", "[PREPROCESS]\nFlag=TRUE\n[TEXT]\nLocation=0,0\nText=#{TITLE}#\nID=1\n");
+    auto shown = [&] {
+        Panel panel("Words.dsf");
+        EXPECT_TRUE(panel.Create(nullptr));
+        const std::string text = dynamic_cast<ITxtOvly*>(panel.FindOverlay(1))->GetText();
+        panel.Close();
+        return text;
+    };
+    UTokenTable english(16), german(16);
+    english.Add("TITLE", "Paused");
+    german.Add("TITLE", "Angehalten");
+    UTokenTable* const saved = IDialog::c_pDictionary;
+    IDialog::c_pDictionary = nullptr;
+    const std::string bare = shown();
+    IDialog::c_pDictionary = &english;
+    EXPECT_EQ(shown(), "Paused") << "not the copy made without the dictionary (" << bare << ")";
+    IDialog::c_pDictionary = &german;
+    EXPECT_EQ(shown(), "Angehalten");
+    IDialog::c_pDictionary = &english;
+    EXPECT_EQ(shown(), "Paused");
+    IDialog::c_pDictionary = saved;
 }
 
 TEST_F(Dialogs, AMessageDialogShowsItsTextInElement66)
