@@ -184,6 +184,10 @@ void CClipSub::FreeScene()
         if (m_pLight != nullptr)
             m_pScene->RemoveLight(m_pLight);
     }
+    // The engine keeps the lights of the scene it drew last until the next
+    // scene is drawn; it must not read this one after it is gone.
+    if (m_pLight != nullptr && g_pEngine != nullptr)
+        g_pEngine->RemoveLight(m_pLight);
     delete m_pSky;
     m_pSky = nullptr;
     delete m_pLight;

@@ -97,7 +97,7 @@ TEST_F(RadioLog, ARecordIsItsTextAndFixedFieldsAndParameters)
     EXPECT_EQ(1u, Word(bytes, 33 + 32 + 16));
     EXPECT_EQ(3u, Word(bytes, 33 + 32 + 20));
     EXPECT_EQ(std::string("AB"), std::string((const char*)&bytes[33 + 32 + 24]));
-    EXPECT_EQ(0u, Word(bytes, 12 + 84)) << "no sent messages";
+    EXPECT_EQ(0u, Word(bytes, bytes.size() - 4)) << "no sent messages";
 }
 
 TEST_F(RadioLog, ThreeReceivedAndTwoSentComeBackWithThePage)
