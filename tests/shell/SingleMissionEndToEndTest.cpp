@@ -108,6 +108,11 @@ protected:
         while (port::PeekWindowMessage(message))
             WndProc(message);
         port::InputFeedFocus(true);
+        // A window that lost the focus takes input again only once its
+        // devices are polled with it back (a press fed before is dropped),
+        // and what the desktop's pointer did meanwhile is read off first,
+        // so that it cannot move the pointer placed below.
+        PGame::PollInput();
         g_pMouse->SetPosition(UPoint { x, y });
         port::InputFeedMouseButton(0, true, x, y);
         PGame::PollInput();
