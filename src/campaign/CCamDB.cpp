@@ -8,7 +8,6 @@
 #include <ctime>
 #include <string>
 
-#include "campaign/UnitDBLookups.h"
 #include "engine/PConfig.h"
 #include "engine/PFile.h"
 #include "engine/PLog.h"
@@ -295,7 +294,7 @@ bool CCamDatabase::GetPlayerBoatName(UString& name, UString& family)
     if (last == nullptr || !db.OpenDB(EDB_GERMANY))
         return false;
     UString cls;
-    return LookupID(db, last->m_PlayerBoat.m_nID, name, family, cls);
+    return db.LookupID(last->m_PlayerBoat.m_nID, name, family, cls);
 }
 
 bool CCamDatabase::GetBlockTextFile(UString& out)

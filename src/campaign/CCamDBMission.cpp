@@ -10,11 +10,11 @@
 #include "campaign/CCamDB.h"
 #include "campaign/CScenProcess.h"
 #include "campaign/CamMission.h"
-#include "campaign/UnitDBLookups.h"
 #include "engine/PClock.h"
 #include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/PUserTree.h"
+#include "engine/TArray.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStringList.h"
 #include "sim/CUnitDB.h"
@@ -121,7 +121,7 @@ bool FindShip(CUnitDB& db, const std::string& cls, const std::string& name, int&
 bool ShipOfID(CUnitDB& db, int id, std::string& name, std::string& cls)
 {
     UTokenizer record;
-    if (!FindByID(db, id, record))
+    if (!db.FindByID(id, record))
         return false;
     name = Field(record, FIELD_NAME).substr(0, 63);
     cls = UnitFileOf(record).substr(0, 63);
@@ -346,18 +346,19 @@ void CCamDatabase::ChooseShipName(std::string& cls, bool human, int nation, std:
         condition = 100;
         return;
     }
-    if (!LookupID(db, id, shipName, family, klass))
+    if (!db.LookupID(id, shipName, family, klass))
         return;
     std::vector<std::string> tried;
     for (;;) {
         UStringList names;
-        std::vector<int> ids;
-        if (ReadShipNames(db, names, family, &ids, 0) <= 0) {
+        TArray<int> ids(16, 16);
+        if (db.ReadShipNames(names, family, &ids, 0) <= 0) {
             LogPrintf("CCamDB: family %s has no ships (shipList.Size() <= 0)\n", family.GetString());
             return;
         }
         std::vector<int> candidates;
-        for (int candidate : ids) {
+        for (int i = 0; i < ids.GetCount(); ++i) {
+            const int candidate = ids[i];
             const bool damaged = std::any_of(
                 entry->m_aUnits.begin(), entry->m_aUnits.end(), [candidate](const CCamUnitStatus& s) {
                     return s.m_nID == candidate && s.m_nCondition <= 80;
@@ -380,7 +381,7 @@ void CCamDatabase::ChooseShipName(std::string& cls, bool human, int nation, std:
         }
         tried.push_back(family.GetString());
         UString successor;
-        if (!NextFamily(db, family, successor))
+        if (!db.NextFamily(family, successor))
             return;
         if (std::any_of(tried.begin(), tried.end(),
                 [&](const std::string& t) { return strcasecmp(t.c_str(), successor.GetString()) == 0; }))

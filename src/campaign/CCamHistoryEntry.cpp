@@ -6,11 +6,11 @@
 #include <string>
 
 #include "campaign/CCamDB.h"
-#include "campaign/UnitDBLookups.h"
 #include "engine/PClock.h"
 #include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/PUserTree.h"
+#include "engine/TArray.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStringList.h"
 #include "sim/CResults.h"
@@ -148,28 +148,28 @@ bool CCamHistoryEntry::ChooseNewShips(const char* cls, int count, CCamDatabase&)
     UString family;
     if (cls == nullptr) {
         UString name, klass;
-        if (!LookupID(db, m_uFlagShipID, name, family, klass))
+        if (!db.LookupID(m_uFlagShipID, name, family, klass))
             return false;
     } else {
         family = cls;
     }
     UStringList names;
-    std::vector<int> ids;
-    if (ReadShipNames(db, names, family, &ids, 0) <= 0) {
+    TArray<int> ids(16, 16);
+    if (db.ReadShipNames(names, family, &ids, 0) <= 0) {
         LogPrintf(
             "ReadShipNames failed in ChooseNewShips, sClass = %s, m_uFlagShipID = %d, sClassParm = %s\n",
             family.GetString(), m_uFlagShipID, cls != nullptr ? cls : "(null)");
         return false;
     }
     int available = 0;
-    for (int id : ids)
-        available += IsAvailable(id) ? 1 : 0;
+    for (int i = 0; i < ids.GetCount(); ++i)
+        available += IsAvailable(ids[i]) ? 1 : 0;
     if (available < count)
         return false;
     for (int i = 0; i < count; ++i) {
         int pick = 0;
         do
-            pick = GetRandom() % static_cast<int>(ids.size());
+            pick = GetRandom() % ids.GetCount();
         while (!IsAvailable(ids[pick]));
         m_PlayerBoat = CCamPlayerBoat();
         m_PlayerBoat.m_nNation = EDB_GERMANY;
