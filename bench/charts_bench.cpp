@@ -30,6 +30,7 @@
 #include "sim/CSoundCtl.h"
 #include "sim/CStation.h"
 #include "sim/CSubControl.h"
+#include "support/BenchDesk.h"
 #include "support/TestWorld.h"
 #include "ui/ICmpsitr.h"
 #include "world/SContact.h"
@@ -45,25 +46,6 @@ constexpr double BOAT_LON = -6.2;
 constexpr double BOAT_LAT = 47.3;
 
 enum Mode { FRAME_LEVEL7, REDRAW_LEVEL11 };
-
-struct Tables
-{
-    Tables()
-    {
-        g_bLogEnabled = false;
-        g_pPtrMgr = &ptrs;
-        g_pObjectRegistry = &registry;
-        g_pObjectStore = &store;
-    }
-    TPtrMgr ptrs { 4096 };
-    UObjectRegistry registry;
-    UObjectStore store;
-};
-Tables& Shared()
-{
-    static Tables t;
-    return t;
-}
 
 // The convoy battle of the charts' display test.
 struct Battle
@@ -148,30 +130,10 @@ void Draw(BD3DEngine& engine)
 
 void ChartsFrames(benchmark::State& state)
 {
-    Shared();
-    if (!port::CreateMainWindow("charts_bench", W, H, false)) {
-        state.SkipWithError("no display");
+    kvtest::BenchDesk desk(state, "charts_bench", W, H);
+    if (!desk.Ready())
         return;
-    }
-    auto* engine = new BD3DEngine(W, H, 32, true, false);
-    if (!engine->m_bReady) {
-        delete engine;
-        port::DestroyMainWindow();
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    g_pEngine = engine;
-    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-    const int32_t savedFont = g_nStdFont;
-    g_nStdFont = engine->LoadFont("StdFont");
-    PClock clock;
-    PClock::SetStepped(true);
-    PClock::Step(100.0);
-    g_pClock = &clock;
-    const PPath savedHome = g_pathHome;
-    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
-    g_pCmpsitr = new ICmpsitr;
-    g_pTopHandler = g_pCmpsitr;
+    BD3DEngine* engine = desk.Engine();
     SEnviroMgr::ResetTerrainTables();
     PPath maps;
     maps.Set(KV_GAME_DIR "/Common/Maps", nullptr);
@@ -229,17 +191,7 @@ void ChartsFrames(benchmark::State& state)
     SEnviroMgr::ResetTerrainTables();
     ICmpsitr::RemoveCursor(true);
     ICmpsitr::SelectCursorSet(nullptr);
-    delete g_pCmpsitr;
-    g_pCmpsitr = nullptr;
-    g_pTopHandler = nullptr;
-    g_pathHome = savedHome;
-    g_pClock = nullptr;
-    PClock::SetStepped(false);
-    g_nStdFont = savedFont;
     g_realism.Reset();
-    g_pEngine = nullptr;
-    delete engine;
-    port::DestroyMainWindow();
 }
 BENCHMARK(ChartsFrames)
     ->ArgName("frame7_redraw11")

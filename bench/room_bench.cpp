@@ -31,6 +31,7 @@
 #include "stations/CRadio.h"
 #include "stations/CSonar.h"
 #include "stations/Stations.h"
+#include "support/BenchDesk.h"
 #include "support/BundledMission.h"
 #include "support/SceneBuilders.h"
 #include "ui/ICmpsitr.h"
@@ -44,26 +45,6 @@ constexpr int32_t W = 1024;
 constexpr int32_t H = 768;
 
 enum Kind { RADIO, SONAR, RADAR, QUARTERS, LOG };
-
-struct Tables
-{
-    Tables()
-    {
-        g_bLogEnabled = false;
-        g_pPtrMgr = &ptrs;
-        g_pObjectRegistry = &registry;
-        g_pObjectStore = &store;
-    }
-    TPtrMgr ptrs { 4096 };
-    UObjectRegistry registry;
-    UObjectStore store;
-};
-
-Tables& Shared()
-{
-    static Tables t;
-    return t;
-}
 
 CStation* MakeRoom(int32_t kind, RCamera* camera, SUnit* boat)
 {
@@ -94,30 +75,10 @@ CStation* MakeRoom(int32_t kind, RCamera* camera, SUnit* boat)
 
 void RoomFrames(benchmark::State& state)
 {
-    Shared();
-    if (!port::CreateMainWindow("room_bench", W, H, false)) {
-        state.SkipWithError("no display");
+    kvtest::BenchDesk desk(state, "room_bench", W, H);
+    if (!desk.Ready())
         return;
-    }
-    auto* engine = new BD3DEngine(W, H, 32, true, false);
-    if (!engine->m_bReady) {
-        delete engine;
-        port::DestroyMainWindow();
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    g_pEngine = engine;
-    RegisterSceneRecords();
-    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-    g_nStdFont = engine->LoadFont("StdFont");
-    PClock clock;
-    PClock::SetStepped(true);
-    PClock::Step(100.0);
-    g_pClock = &clock;
-    const PPath savedHome = g_pathHome;
-    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
-    g_pCmpsitr = new ICmpsitr;
-    g_pTopHandler = g_pCmpsitr;
+    BD3DEngine* engine = desk.Engine();
     RegisterStations();
     CStation::ResetStatics();
     CRadar::ResetStatics();
@@ -172,16 +133,6 @@ void RoomFrames(benchmark::State& state)
     g_radioLog.Clear();
     if (world != nullptr)
         kvtest::ReleaseMission(world);
-    delete g_pCmpsitr;
-    g_pCmpsitr = nullptr;
-    g_pTopHandler = nullptr;
-    g_pathHome = savedHome;
-    g_pClock = nullptr;
-    PClock::SetStepped(false);
-    RMaterialLibrary::ReleaseDefaultMaterial();
-    g_pEngine = nullptr;
-    delete engine;
-    port::DestroyMainWindow();
 }
 
 } // namespace

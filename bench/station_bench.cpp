@@ -44,6 +44,7 @@
 #include "stations/CUZO.h"
 #include "stations/CVesselID.h"
 #include "stations/Stations.h"
+#include "support/BenchDesk.h"
 #include "support/BundledMission.h"
 #include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
@@ -59,25 +60,6 @@ constexpr int32_t W = 1024;
 constexpr int32_t H = 768;
 
 enum Kind { PERISCOPE, BRIDGE, UZO, BOOK };
-
-struct Tables
-{
-    Tables()
-    {
-        g_bLogEnabled = false;
-        g_pPtrMgr = &ptrs;
-        g_pObjectRegistry = &registry;
-        g_pObjectStore = &store;
-    }
-    TPtrMgr ptrs { 4096 };
-    UObjectRegistry registry;
-    UObjectStore store;
-};
-Tables& Shared()
-{
-    static Tables t;
-    return t;
-}
 
 // The convoy 900 m ahead and the player's Type VIIC, its boat control and
 // sound control, the interface and the stepped clock.
@@ -170,31 +152,11 @@ struct Battle
 
 void StationFrames(benchmark::State& state)
 {
-    Shared();
-    if (!port::CreateMainWindow("station_bench", W, H, false)) {
-        state.SkipWithError("no display");
+    kvtest::BenchDesk desk(state, "station_bench", W, H);
+    if (!desk.Ready())
         return;
-    }
-    auto* engine = new BD3DEngine(W, H, 32, true, false);
-    if (!engine->m_bReady) {
-        delete engine;
-        port::DestroyMainWindow();
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
+    BD3DEngine* engine = desk.Engine();
     engine->SetBatchFlag(false);
-    g_pEngine = engine;
-    RegisterSceneRecords();
-    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-    g_nStdFont = engine->LoadFont("StdFont");
-    PClock clock;
-    PClock::SetStepped(true);
-    PClock::Step(100.0);
-    g_pClock = &clock;
-    const PPath savedHome = g_pathHome;
-    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
-    g_pCmpsitr = new ICmpsitr;
-    g_pTopHandler = g_pCmpsitr;
     CStation::ResetStatics();
     {
         const Kind kind = static_cast<Kind>(state.range(0));
@@ -240,16 +202,6 @@ void StationFrames(benchmark::State& state)
     CUZO::ResetStatics();
     RObject::c_fLODScale = 1.0f;
     CStation::ResetStatics();
-    delete g_pCmpsitr;
-    g_pCmpsitr = nullptr;
-    g_pTopHandler = nullptr;
-    g_pathHome = savedHome;
-    g_pClock = nullptr;
-    PClock::SetStepped(false);
-    RMaterialLibrary::ReleaseDefaultMaterial();
-    g_pEngine = nullptr;
-    delete engine;
-    port::DestroyMainWindow();
 }
 BENCHMARK(StationFrames)
     ->ArgName("periscope0_bridge1_uzo2_book3")
@@ -269,31 +221,11 @@ enum GunKind { DECK_GUN, FLAK, EXTERNAL, DAMAGE };
 
 void GunStationFrames(benchmark::State& state)
 {
-    Shared();
-    if (!port::CreateMainWindow("station_bench", W, H, false)) {
-        state.SkipWithError("no display");
+    kvtest::BenchDesk desk(state, "station_bench", W, H);
+    if (!desk.Ready())
         return;
-    }
-    auto* engine = new BD3DEngine(W, H, 32, true, false);
-    if (!engine->m_bReady) {
-        delete engine;
-        port::DestroyMainWindow();
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
+    BD3DEngine* engine = desk.Engine();
     engine->SetBatchFlag(false);
-    g_pEngine = engine;
-    RegisterSceneRecords();
-    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-    g_nStdFont = engine->LoadFont("StdFont");
-    PClock clock;
-    PClock::SetStepped(true);
-    PClock::Step(100.0);
-    g_pClock = &clock;
-    const PPath savedHome = g_pathHome;
-    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
-    g_pCmpsitr = new ICmpsitr;
-    g_pTopHandler = g_pCmpsitr;
     CStation::ResetStatics();
     {
         const GunKind kind = static_cast<GunKind>(state.range(0));
@@ -356,16 +288,6 @@ void GunStationFrames(benchmark::State& state)
     CMachineGun::ResetStatics();
     RObject::c_fLODScale = 1.0f;
     CStation::ResetStatics();
-    delete g_pCmpsitr;
-    g_pCmpsitr = nullptr;
-    g_pTopHandler = nullptr;
-    g_pathHome = savedHome;
-    g_pClock = nullptr;
-    PClock::SetStepped(false);
-    RMaterialLibrary::ReleaseDefaultMaterial();
-    g_pEngine = nullptr;
-    delete engine;
-    port::DestroyMainWindow();
 }
 BENCHMARK(GunStationFrames)
     ->ArgName("deckgun0_flak1_external2_damage3")
@@ -381,30 +303,10 @@ BENCHMARK(GunStationFrames)
 // stores.
 void TorpedoStationFrames(benchmark::State& state)
 {
-    Shared();
-    if (!port::CreateMainWindow("station_bench", W, H, false)) {
-        state.SkipWithError("no display");
+    kvtest::BenchDesk desk(state, "station_bench", W, H);
+    if (!desk.Ready())
         return;
-    }
-    auto* engine = new BD3DEngine(W, H, 32, true, false);
-    if (!engine->m_bReady) {
-        delete engine;
-        port::DestroyMainWindow();
-        state.SkipWithError("no OpenGL context");
-        return;
-    }
-    g_pEngine = engine;
-    RegisterSceneRecords();
-    engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-    g_nStdFont = engine->LoadFont("StdFont");
-    PClock clock;
-    PClock::SetStepped(true);
-    PClock::Step(100.0);
-    g_pClock = &clock;
-    const PPath savedHome = g_pathHome;
-    g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr);
-    g_pCmpsitr = new ICmpsitr;
-    g_pTopHandler = g_pCmpsitr;
+    BD3DEngine* engine = desk.Engine();
     RegisterStations();
     CStation::ResetStatics();
     CTdcShared::ResetStatics();
@@ -458,16 +360,6 @@ void TorpedoStationFrames(benchmark::State& state)
     CTorpedoLoad::ResetStatics();
     if (world != nullptr)
         kvtest::ReleaseMission(world);
-    delete g_pCmpsitr;
-    g_pCmpsitr = nullptr;
-    g_pTopHandler = nullptr;
-    g_pathHome = savedHome;
-    g_pClock = nullptr;
-    PClock::SetStepped(false);
-    RMaterialLibrary::ReleaseDefaultMaterial();
-    g_pEngine = nullptr;
-    delete engine;
-    port::DestroyMainWindow();
 }
 BENCHMARK(TorpedoStationFrames)
     ->ArgName("director0_tubes1_stores2")
