@@ -4,6 +4,7 @@
 
 #include "net/CNetSession.h"
 
+#include "scene/RShipObject.h"
 #include "systems/SCompartment.h"
 #include "systems/SObjectShip.h"
 #include "systems/SPropulsion.h"
@@ -13,6 +14,7 @@
 #include "world/SWorld.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -30,6 +32,25 @@ constexpr int c_nTurnFractionStep = 500;
 constexpr double c_dSurfacedHeightSlack = 2.0;
 constexpr float c_fThrottleDeadBand = 0.175f;
 constexpr uint32_t c_uGoingDown = 0x400000;
+
+// The ship model's effects that travel: the fires of its three sections and
+// its smoke screen. Units without a ship model have neither.
+RShipObject* ShipModel(SObject* body)
+{
+    return body != nullptr ? dynamic_cast<RShipObject*>(body->GetRenderObject()) : nullptr;
+}
+
+void ReadFires(const RShipObject* ship, uint8_t out[SHIP_SECTIONS])
+{
+    for (int k = 0; k < SHIP_SECTIONS; ++k)
+        out[k] = ship->m_apFire[k] != nullptr ? 1 : 0;
+}
+
+// The state byte of a boat is its quiet running.
+uint8_t StateByte(const SUnit* unit)
+{
+    return unit->m_bQuietRunning ? 1 : 0;
+}
 
 enum : uint32_t {
     STATE_POSITION = 0,
@@ -138,6 +159,9 @@ void CNetSession::Snapshot(SUnit* unit)
     state->m_PropulsionValues[0] = unit->GetThrottle();
     state->m_PropulsionValues[1] = 0.0f;
     state->m_nPropulsionWord = 0;
+    if (const RShipObject* ship = ShipModel(body))
+        ReadFires(ship, state->m_abFires);
+    state->m_nLastStateByte = StateByte(unit);
     state->m_nFullStateTick = Now();
 }
 
@@ -340,6 +364,32 @@ void CNetSession::SendFullState(SUnit* unit)
         send();
         state->m_fLastIntegrity = integrity;
     }
+    RShipObject* ship = ShipModel(body);
+    if (ship != nullptr) {
+        uint8_t fires[SHIP_SECTIONS];
+        ReadFires(ship, fires);
+        if (std::memcmp(fires, state->m_abFires, sizeof fires) != 0) {
+            begin(FULL_FIRES);
+            for (uint8_t f : fires)
+                m.WriteU8(f);
+            send();
+            std::memcpy(state->m_abFires, fires, sizeof fires);
+        }
+    }
+    const uint8_t stateByte = StateByte(unit);
+    if (stateByte != state->m_nLastStateByte) {
+        begin(FULL_STATE_BYTE);
+        m.WriteU8(stateByte);
+        send();
+        state->m_nLastStateByte = stateByte;
+    }
+    const uint8_t smoke = ship != nullptr && ship->m_pSmokeScreen != nullptr ? 1 : 0;
+    if (ship != nullptr && smoke != state->m_bSmokeScreen) {
+        begin(FULL_SMOKE);
+        m.WriteU8(smoke);
+        send();
+        state->m_bSmokeScreen = smoke;
+    }
 }
 
 bool CNetSession::ReadUnitState(FieldStream& in, DPNID sender)
@@ -486,6 +536,23 @@ bool CNetSession::ReadFullState(FieldStream& in, DPNID sender)
             in.ReadU8(&bytes[i]);
         if (in.IsExhausted())
             return Refuse(sender, NETMSG_FULL_STATE, "short"), false;
+        for (int i = 0; i < n; ++i)
+            if (bytes[i] > 1)
+                return Refuse(sender, NETMSG_FULL_STATE, "flag out of range"), false;
+        RShipObject* ship = ShipModel(body);
+        if (kind == FULL_FIRES) {
+            if (ship != nullptr) {
+                const bool burning[SHIP_SECTIONS] = { bytes[0] != 0, bytes[1] != 0, bytes[2] != 0 };
+                ship->SetFires(burning);
+            }
+        } else if (kind == FULL_STATE_BYTE) {
+            if (unit->GetCategory() != UNIT_CAT_SUBMARINE)
+                return false;
+            unit->SetQuietRunning(bytes[0] != 0);
+        } else if (bytes[0] == 1 && ship != nullptr) {
+            // A smoke screen is laid once and burns out by itself.
+            ship->StartSmokeScreen();
+        }
         return true;
     }
     default: {
