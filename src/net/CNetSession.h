@@ -130,6 +130,8 @@ public:
     void ClearCompressionRequests();
     void AttachPlayerData(CNetPlayerContext* context) override;
     void DetachPlayerData(CNetPlayerContext* context) override;
+    // Whether the sender is the session's host (the host's own id on the host).
+    bool IsFromHost(DPNID sender);
     // Applies one received game message; false when it was ignored or refused.
     bool DispatchGameMessage(FieldStream& in, DPNID sender);
 
@@ -179,7 +181,6 @@ private:
     SUnit* FindUnit(uint32_t id) const;
     SUnit* GetOwnUnit() const;
     bool IsOwnBoatSubmerged() const;
-    bool IsFromHost(DPNID sender);
     // Whether state from the sender may change the unit here.
     bool MayDriveUnit(const SUnit* unit, DPNID sender);
     void RemovePlayerOfUnit(const SUnit* unit, DPNID sender);

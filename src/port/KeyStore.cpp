@@ -593,4 +593,36 @@ std::string BackUpDamagedFile(const std::string& path, bool move)
     return WriteFileAtomically(backup.c_str(), text.data(), text.size()) ? backup : std::string();
 }
 
+std::vector<std::string> KeyStore::SubKeys(const std::string& key) const
+{
+    const std::string prefix = Folded(key) + "\\";
+    std::vector<std::string> out;
+    for (const Key& k : m_aKeys) {
+        const std::string folded = Folded(k.name);
+        if (folded.size() > prefix.size() && folded.compare(0, prefix.size(), prefix) == 0
+            && folded.find('\\', prefix.size()) == std::string::npos)
+            out.push_back(k.name.substr(prefix.size()));
+    }
+    return out;
+}
+
+bool KeyStore::RemoveKey(const std::string& key)
+{
+    if (!FindKey(key))
+        return false;
+    const std::string self = Folded(key);
+    const std::string below = self + "\\";
+    std::vector<Key> kept;
+    for (Key& k : m_aKeys) {
+        const std::string folded = Folded(k.name);
+        if (folded != self && folded.compare(0, below.size(), below) != 0)
+            kept.push_back(std::move(k));
+    }
+    m_aKeys = std::move(kept);
+    m_keyIndex.clear();
+    for (size_t i = 0; i < m_aKeys.size(); ++i)
+        m_keyIndex.emplace(Folded(m_aKeys[i].name), i);
+    return true;
+}
+
 } // namespace port

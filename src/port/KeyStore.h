@@ -77,6 +77,11 @@ public:
     void SetText(const std::string& key, const std::string& name, const char* text);
     void SetNumber(const std::string& key, const std::string& name, uint32_t value);
     bool Remove(const std::string& key, const std::string& name);
+    // The names of the keys one level below key, in the order they were
+    // read or made (the registry's enumeration of subkeys).
+    std::vector<std::string> SubKeys(const std::string& key) const;
+    // Removes the key with everything below it; false when it is missing.
+    bool RemoveKey(const std::string& key);
 
     // The registry's way of reading into a caller's buffer: the value's bytes
     // are copied when they fit in size bytes; a value longer than the buffer

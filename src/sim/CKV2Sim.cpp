@@ -57,6 +57,7 @@ int32_t g_nGameState = 0;
 // The stations' registration (src/stations): the sim reaches its stations
 // only through the factories this fills, never through their headers.
 void RegisterStations();
+void RegisterLobby();
 
 namespace {
 
@@ -89,6 +90,7 @@ CKV2Sim::CKV2Sim()
     RegisterResultsModules();
     // The stations first: the stand-ins only fill the modules left over.
     RegisterStations();
+    RegisterLobby();
     RegisterStandInModules();
     for (int i = 0; i < 3; ++i)
         g_afFogEnd[i] = SIM_FAR_DISTANCES[i];

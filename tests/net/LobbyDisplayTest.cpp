@@ -1,0 +1,185 @@
+// ctest-labels: display net
+// ctest-resource-lock: game-data
+// The lobby's screens from the staged game at both screen sizes: the host's
+// five pages and the peer's four over the chat plate, each filled by its
+// page object, and the quit slip. Every page keeps its picture; each must
+// show its texts inside the sheet.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/PClock.h"
+#include "engine/PPath.h"
+#include "engine/UTokenTable.h"
+#include "net/CDDXPage.h"
+#include "net/CMultiHost.h"
+#include "net/CMultiPeer.h"
+#include "sim/CKV2Sim.h"
+#include "sim/CStation.h"
+#include "support/DisplayDevice.h"
+#include "support/RenderTestSupport.h"
+#include "ui/ICmpsitr.h"
+#include "ui/IDialog.h"
+#include "ui/IListBox.h"
+
+namespace {
+
+class LobbyScreens : public ::testing::TestWithParam<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        m_w = GetParam();
+        m_h = m_w == 1024 ? 768 : 600;
+        kvtest::OpenDisplayDevice(m_w, m_h, m_engine);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_render.reset(new kvtest::RenderScope);
+        g_pClock = &m_clock;
+        m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
+        m_savedFont = g_nStdFont;
+        g_nStdFont = m_engine->LoadFont("StdFont");
+        m_savedHome = g_pathHome;
+        ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
+        ASSERT_TRUE(g_pathText.Set(KV_GAME_DIR "/Text/English", nullptr));
+        ASSERT_TRUE(m_strings.Load(g_pathText, "Sim.stb"));
+        g_pStringTable = &m_strings;
+        IDialog::c_pDictionary = &m_strings;
+        CStation::ResetStatics();
+        g_pCmpsitr = new ICmpsitr;
+        g_pTopHandler = g_pCmpsitr;
+    }
+    void TearDown() override
+    {
+        if (m_engine == nullptr)
+            return;
+        CStation::ResetStatics();
+        IDialog::c_pDictionary = nullptr;
+        g_pStringTable = nullptr;
+        delete g_pCmpsitr;
+        g_pCmpsitr = nullptr;
+        g_pTopHandler = nullptr;
+        g_pFocusControl = nullptr;
+        g_pathHome = m_savedHome;
+        g_pathText = PPath(PPath::EmptyTag {});
+        g_nStdFont = m_savedFont;
+        g_pClock = nullptr;
+        m_render.reset();
+        kvtest::CloseDisplayDevice(m_engine);
+    }
+
+    // Draws the screen, keeps it as Lobby<name><size>.png and counts the
+    // ink and engraved-text pixels inside the page's sheet.
+    int Draw(const char* name, CMultiNew& lobby)
+    {
+        std::vector<uint8_t> frame;
+        m_engine->BeginFrame(nullptr);
+        g_pCmpsitr->DrawBackground();
+        g_pCmpsitr->DrawForeground();
+        EXPECT_TRUE(kvtest::ReadFrame(m_engine, m_w, m_h, frame));
+        kvtest::KeepPicture(
+            ("Lobby" + std::string(name) + std::to_string(m_w) + ".png").c_str(), m_w, m_h, frame);
+        m_engine->EndFrame();
+        URect box { 0, 0, 0, 0 };
+        if (lobby.GetPage() != nullptr)
+            lobby.GetPage()->GetBounds(box);
+        int ink = 0;
+        for (int y = box.top + 30; y < box.bottom - 30; ++y)
+            for (int x = box.left + 30; x < box.right - 30; ++x) {
+                const uint8_t* p = &frame[(size_t(y) * size_t(m_w) + size_t(x)) * 4];
+                ink += p[2] < 90 && p[1] < 80 && p[0] < 70;
+            }
+        return ink;
+    }
+    void Deliver() { IHandler::DispatchMessages(); }
+
+    int32_t m_w = 0, m_h = 0;
+    BD3DEngine* m_engine = nullptr;
+    std::unique_ptr<kvtest::RenderScope> m_render;
+    PClock m_clock;
+    int32_t m_savedFont = 0;
+    PPath m_savedHome { PPath::EmptyTag {} };
+    UTokenTable m_strings { 512 };
+};
+
+TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
+{
+    if (m_engine == nullptr)
+        return;
+    CMultiHost lobby("ZID", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(lobby.Create(nullptr));
+    lobby.AddChatLine("Kretschmer - Guten Morgen, meine Herren.");
+    EXPECT_GT(Draw("HostConfig", lobby), 200);
+    EXPECT_EQ(lobby.GetPageId(), 0);
+
+    // The pages after hosting, as the host walks through them.
+    const struct
+    {
+        int32_t page;
+        const char* name;
+    } pages[] = { { 1, "HostScenario" }, { 2, "HostOffer" }, { 3, "HostParameters" }, { 4, "HostUnits" } };
+    for (const auto& p : pages) {
+        lobby.MoveToPage(p.page);
+        Deliver();
+        ASSERT_EQ(lobby.GetPageId(), p.page) << p.name;
+        EXPECT_GT(Draw(p.name, lobby), 200) << p.name;
+    }
+    // The scenario list filled itself from the folder, and the unit page
+    // lists the scenario's boats.
+    EXPECT_EQ(lobby.GetSettings().m_sScenario, "WolfpackBiscay");
+    auto* units = dynamic_cast<IListBox*>(lobby.GetPage()->FindControl(224));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->GetItemCount(), 6);
+
+    // Reading the parameters page back untouched gives what it was filled from.
+    const CMultiSettings before = lobby.GetSettings();
+    lobby.MoveToPage(3);
+    Deliver();
+    lobby.MoveToPage(2);
+    Deliver();
+    EXPECT_EQ(std::vector<uint8_t>(lobby.GetSettings().m_abRealism, lobby.GetSettings().m_abRealism + 11),
+        std::vector<uint8_t>(before.m_abRealism, before.m_abRealism + 11));
+    EXPECT_EQ(lobby.GetSettings().m_nWeather, before.m_nWeather);
+    EXPECT_EQ(lobby.GetSettings().m_nTimeOfDay, before.m_nTimeOfDay);
+
+    lobby.ShowQuitDialog();
+    EXPECT_GT(Draw("HostQuit", lobby), 200);
+    lobby.Close();
+}
+
+TEST_P(LobbyScreens, ThePeersPagesShowTheirTextsInsideTheSheet)
+{
+    if (m_engine == nullptr)
+        return;
+    CMultiPeer lobby("ZID", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(lobby.Create(nullptr));
+    EXPECT_GT(Draw("PeerConnect", lobby), 200);
+    // Without a host in the list there is nothing to connect to or delete.
+    if (lobby.GetHostList().empty()) {
+        EXPECT_FALSE(lobby.GetPage()->FindControl(306)->IsEnabled());
+        EXPECT_FALSE(lobby.GetPage()->FindControl(324)->IsEnabled());
+    }
+    lobby.MoveToPage(3);
+    Deliver();
+    ASSERT_EQ(lobby.GetPageId(), 3);
+    EXPECT_FALSE(lobby.GetPage()->FindControl(326)->IsEnabled());
+    EXPECT_GT(Draw("PeerAddServer", lobby), 200);
+
+    // The host's pages as the peer shows them, filled from the settings.
+    lobby.GetSettings().m_sScenario = "WolfpackBiscay";
+    ASSERT_TRUE(lobby.EnumScenarioUnits());
+    ASSERT_TRUE(lobby.OpenPage(1));
+    EXPECT_TRUE(CDDXPeerMission(&lobby).SetAll());
+    EXPECT_GT(Draw("PeerMission", lobby), 200);
+    ASSERT_TRUE(lobby.OpenPage(2));
+    EXPECT_TRUE(CDDXPeerSelUnit(&lobby).SetAll());
+    EXPECT_GT(Draw("PeerUnits", lobby), 200);
+    lobby.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, LobbyScreens, ::testing::Values(1024, 800));
+
+} // namespace
