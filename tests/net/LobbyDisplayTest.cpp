@@ -16,13 +16,18 @@
 #include "engine/UTokenTable.h"
 #include "net/CDDXPage.h"
 #include "net/CMultiHost.h"
+#include "net/CMultiHostList.h"
 #include "net/CMultiPeer.h"
+#include "net/CNetSession.h"
+#include "net/NetTestSupport.h"
+#include "port/KeyStore.h"
 #include "sim/CKV2Sim.h"
 #include "sim/CStation.h"
 #include "support/DisplayDevice.h"
 #include "support/RenderTestSupport.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
+#include "ui/IEdCntr.h"
 #include "ui/IListBox.h"
 
 namespace {
@@ -115,6 +120,32 @@ TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
     EXPECT_GT(Draw("HostConfig", lobby), 200);
     EXPECT_EQ(lobby.GetPageId(), 0);
 
+    // What is missing is said, and the lobby stays on its first page.
+    auto type = [&](int32_t id, const char* text) {
+        dynamic_cast<IEdCntr*>(lobby.GetPage()->FindControl(id))->SetText(text);
+    };
+    lobby.DoControlActuate(205);
+    EXPECT_EQ(lobby.GetLastMessage(), "Player Name cannot be empty.");
+    type(201, "Kiel Flotilla");
+    type(202, "Kretschmer");
+    type(209, "30x0");
+    lobby.DoControlActuate(205);
+    EXPECT_EQ(lobby.GetLastMessage(), "Host Port cannot be empty.");
+    // Without a session to host the start fails, and the page stays too.
+    type(209, std::to_string(FreeUdpPort()).c_str());
+    lobby.DoControlActuate(205);
+    Deliver();
+    EXPECT_EQ(lobby.GetLastMessage(), "Error starting Host.");
+    EXPECT_EQ(lobby.GetPageId(), 0);
+    CNetSession session;
+    ASSERT_TRUE(session.Start(g_aSimApplicationId, "KelvaneII"));
+    g_pNetwork = &session;
+    lobby.DoControlActuate(205);
+    Deliver();
+    EXPECT_TRUE(lobby.IsHostStarted());
+    EXPECT_EQ(lobby.GetLastChatLine(), "Host successfully started.");
+    EXPECT_EQ(lobby.GetPageId(), 1);
+
     // The pages after hosting, as the host walks through them.
     const struct
     {
@@ -148,6 +179,8 @@ TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
     lobby.ShowQuitDialog();
     EXPECT_GT(Draw("HostQuit", lobby), 200);
     lobby.Close();
+    g_pNetwork = nullptr;
+    session.Stop();
 }
 
 TEST_P(LobbyScreens, ThePeersPagesShowTheirTextsInsideTheSheet)
@@ -167,6 +200,48 @@ TEST_P(LobbyScreens, ThePeersPagesShowTheirTextsInsideTheSheet)
     ASSERT_EQ(lobby.GetPageId(), 3);
     EXPECT_FALSE(lobby.GetPage()->FindControl(326)->IsEnabled());
     EXPECT_GT(Draw("PeerAddServer", lobby), 200);
+
+    // OK opens once all three fields hold text; leaving with it adds the
+    // host, and a second host of that name is refused.
+    auto type = [&](int32_t id, const char* text) {
+        dynamic_cast<IEdCntr*>(lobby.GetPage()->FindControl(id))->SetText(text);
+    };
+    const char* name = "Lobby Test Flotilla";
+    for (int round = 0; round < 2; ++round) {
+        type(302, name);
+        type(303, "127.0.0.1");
+        lobby.DoControlActuate(302);
+        EXPECT_FALSE(lobby.GetPage()->FindControl(326)->IsEnabled());
+        type(328, "3000");
+        lobby.DoControlActuate(328);
+        EXPECT_TRUE(lobby.GetPage()->FindControl(326)->IsEnabled());
+        lobby.DoControlActuate(326);
+        Deliver();
+        ASSERT_EQ(lobby.GetPageId(), 0);
+        ASSERT_EQ(lobby.GetHostList().count(name), 1u);
+        if (round == 0) {
+            lobby.MoveToPage(3);
+            Deliver();
+        }
+    }
+    EXPECT_EQ(lobby.GetLastMessage(), std::string("Already an entry for ") + name);
+    auto* hosts = dynamic_cast<IListBox*>(lobby.GetPage()->FindControl(327));
+    ASSERT_NE(hosts, nullptr);
+    int32_t row = -1;
+    for (int32_t r = 0; r < hosts->GetItemCount(); ++r)
+        if (std::string(hosts->GetItemText(r, 0)) == name)
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_STREQ(hosts->GetItemText(row, 1), "127.0.0.1");
+    EXPECT_STREQ(hosts->GetItemText(row, 2), "3000");
+    EXPECT_GT(Draw("PeerHosts", lobby), 200);
+    // Deleting the selected host takes it from the list and the key store.
+    hosts->SetState(row, false);
+    lobby.DoControlActuate(324);
+    EXPECT_EQ(lobby.GetHostList().count(name), 0u);
+    port::KeyStore store;
+    store.Load(port::UserKeyFile());
+    EXPECT_FALSE(store.HasKey(std::string(c_pHostsKey) + "\\" + name));
 
     // The host's pages as the peer shows them, filled from the settings.
     lobby.GetSettings().m_sScenario = "WolfpackBiscay";

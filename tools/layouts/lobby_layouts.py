@@ -24,11 +24,16 @@ from results_layouts import (BRASS, DULL, ENAMEL, ENGRAVED, INK, PAPER,  # noqa:
 class PageLayout(Layout):
     """A layout whose lists, too, are placed from the window's top left."""
 
-    def list(self, l, t, r, b, ident, widths, font, color, item_height, scroll=True):
-        start = len(self.lines)
+    def list(self, l, t, r, b, ident, widths, font, color, item_height, scroll=True, select=False):
         Layout.list(self, l - self.ox, t - self.oy, r - self.ox, b - self.oy, ident, widths, font, color,
                     item_height, scroll)
-        return start
+        if select:
+            # The chosen row is written in red ink and underlined.
+            at = len(self.lines) - 1
+            while self.lines[at] == "":
+                at -= 1
+            self.lines[at + 1:at + 1] = ["SelectStyle=UNDERLINE", "SelectColor=" + RED_INK,
+                                         "TextSelectColor=" + RED_INK]
 
 
 # A page of either lobby: the logbook sheet left of the chat.
@@ -137,7 +142,7 @@ def scenario_list(L, ident):
             "ItemHeight": z.s(20), "TextColor": INK, "TextSelectColor": RED_INK, "Priority": 5,
             "Transparent": "TRUE", "ListType": "DISPLAY_FILES_FROM_FOLDER",
             "SubDirectory": "Scenarios\\Multiplayer", "DisplaySuffix": "sdf", "NotifyAlways": "TRUE",
-            "Col1Width": z.s(250)}
+            "Col1Width": z.s(250), "SelectStyle": "UNDERLINE", "SelectColor": RED_INK}
     L.section("CONTROL", **keys)
 
 
@@ -236,7 +241,7 @@ def unit_page(z, name, comment, units, desc, overlay, buttons, title):
     L.text(64, 144, "MPL_UNIT_SIDE", font="Helvetica12", color=RED_INK)
     L.text(224, 144, "MPL_UNIT_NAME", font="Helvetica12", color=RED_INK)
     L.text(424, 144, "MPL_UNIT_OWNER", font="Helvetica12", color=RED_INK)
-    L.list(60, 166, 652, 440, units, (160, 200, 212), "Helvetica12", INK, 20)
+    L.list(60, 166, 652, 440, units, (160, 200, 212), "Helvetica12", INK, 20, select=True)
     L.rectangle(60, 450, 652, 451, RED_INK, priority=3)
     description(L, 64, 460, 652, 640, desc)
     foot(L, buttons)
@@ -261,7 +266,7 @@ address, port); leave (305), connect (306), delete (324), add (325).
     L.text(64, 200, "MPL_HOST_NAME", font="Helvetica12", color=RED_INK)
     L.text(264, 200, "MPL_ADDRESS", font="Helvetica12", color=RED_INK)
     L.text(504, 200, "MPL_PORT", font="Helvetica12", color=RED_INK)
-    L.list(60, 222, 652, 560, 327, (200, 240, 132), "Helvetica12", INK, 20)
+    L.list(60, 222, 652, 560, 327, (200, 240, 132), "Helvetica12", INK, 20, select=True)
     L.button(64, 590, "MPL_ADD", 325, sheet="BtnSmall")
     L.button(231, 590, "MPL_DELETE", 324, sheet="BtnSmall")
     foot(L, [("MPL_QUIT", 305), ("MPL_CONNECT", 306)])
