@@ -281,9 +281,13 @@ bool CMultiNew::DoKeyDown(uint32_t key, bool shift, bool ctrl)
         return true;
     if (key == KEY_TAB_CODE || IsArrowKey(key))
         return IDialog::DoKeyDown(key, shift, ctrl);
-    if (key >= KEY_SPACE_CODE && key <= KEY_TYPED_LAST && m_pPage != nullptr) {
-        IControl* edit = m_pPage->FindControl(LOBBY_CTRL_CHAT_EDIT);
-        if (edit != nullptr && !edit->HasFocus()) {
+    // Typing with no box to type into starts a chat line: the chat's line
+    // is the lobby's own, below the page, and takes the key.
+    if (key >= KEY_SPACE_CODE && key <= KEY_TYPED_LAST && g_pFocusControl == nullptr) {
+        IControl* edit = m_pPage != nullptr ? m_pPage->FindControl(LOBBY_CTRL_CHAT_EDIT) : nullptr;
+        if (edit == nullptr)
+            edit = FindControl(LOBBY_CTRL_CHAT_EDIT);
+        if (edit != nullptr && edit->IsEnabled() && !edit->HasFocus()) {
             SetFocusControl(edit);
             edit->DoKeyDown(key, shift, ctrl);
             return true;

@@ -145,6 +145,19 @@ TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
     EXPECT_TRUE(lobby.IsHostStarted());
     EXPECT_EQ(lobby.GetLastChatLine(), "Host successfully started.");
     EXPECT_EQ(lobby.GetPageId(), 1);
+    // Typing with no box in hand starts a chat line; Escape stays in the lobby.
+    g_pFocusControl = nullptr;
+    EXPECT_TRUE(lobby.DoKeyDown(57, false, false));
+    EXPECT_EQ(g_pFocusControl, lobby.FindControl(401));
+    EXPECT_TRUE(lobby.DoKeyDown(1, false, false));
+    EXPECT_EQ(lobby.GetPageId(), 1);
+    // A chat line shows under the sender's name and the line is emptied.
+    auto* chat = dynamic_cast<IEdCntr*>(lobby.FindControl(401));
+    ASSERT_NE(chat, nullptr);
+    chat->SetText("Alarm!");
+    lobby.DoControlActuate(402);
+    EXPECT_EQ(lobby.GetLastChatLine(), "Kretschmer - Alarm!");
+    EXPECT_STREQ(chat->GetText(), "");
 
     // The pages after hosting, as the host walks through them.
     const struct
@@ -164,6 +177,26 @@ TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
     auto* units = dynamic_cast<IListBox*>(lobby.GetPage()->FindControl(224));
     ASSERT_NE(units, nullptr);
     EXPECT_EQ(units->GetItemCount(), 6);
+    // The host takes a boat of its own; an AI-only unit, or a second boat,
+    // only beeps.
+    auto choose = [&](const char* name) {
+        for (int32_t r = 0; r < units->GetItemCount(); ++r)
+            if (std::string(units->GetItemText(r, 1)) == name)
+                units->SetStateQuietly(r);
+        lobby.DoControlActuate(224);
+    };
+    choose("HMS Saxifrage");
+    EXPECT_EQ(lobby.GetBeepCount(), 1);
+    choose("U-413");
+    EXPECT_EQ(lobby.GetUnits().at("U-413").m_dpnidOwner, session.GetLocalPlayerId());
+    EXPECT_TRUE(lobby.HasUnit());
+    EXPECT_EQ(lobby.GetAssignedUnits(), 1);
+    units = dynamic_cast<IListBox*>(lobby.GetPage()->FindControl(224));
+    EXPECT_STREQ(units->GetItemText(3, 2), "Kretschmer");
+    choose("U-631");
+    EXPECT_EQ(lobby.GetBeepCount(), 2);
+    EXPECT_EQ(lobby.GetUnits().at("U-631").m_dpnidOwner, 0u);
+    EXPECT_GT(Draw("HostUnitTaken", lobby), 200);
 
     // Reading the parameters page back untouched gives what it was filled from.
     const CMultiSettings before = lobby.GetSettings();
