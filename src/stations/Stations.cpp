@@ -21,6 +21,7 @@
 #include "stations/CPeriscope.h"
 #include "stations/CRadar.h"
 #include "stations/CRadio.h"
+#include "stations/CSlidingInfo.h"
 #include "stations/CSlidingNav.h"
 #include "stations/CSlidingTDC.h"
 #include "stations/CSonar.h"
@@ -93,4 +94,5 @@ void RegisterStations()
     RegisterSlidingPanel(SLIDING_PANEL_NAV, CreateSlidingNav);
     RegisterSlidingPanel(SLIDING_PANEL_TDC, CreateSlidingTDC);
     RegisterSlidingPanel(SLIDING_PANEL_SAVE, CreateAbandonPanel);
+    RegisterSlidingPanel(SLIDING_PANEL_INFO, CreateSlidingInfo);
 }

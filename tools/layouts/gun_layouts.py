@@ -3,7 +3,8 @@
 and the abandon-ship dialog.
 
 The deck gun (DeckGun.DSF), the anti-aircraft guns (MachineGun.DSF), the
-external camera (External.DSF), the damage control plans of the four boat
+external camera (External.DSF), the emergency orders and unit information
+panels (SLSave.dsf, SLInfo.dsf), the damage control plans of the four boat
 types (Damage2/7/9/21.DSF) with their repair notes (DamageNotes.DSF), and
 the confirmation of abandoning ship (Abandon.dsf), each described once in
 the units of the 1024 x 768 screen; DSF/800 is the same scaled by 0.78125.
@@ -211,6 +212,127 @@ panels (204-207).""")
         L.section("TEXT", Location=L.pt(l + 22, tab_top + 5), Font="CIC", Justify="CENTER", Text=label,
                   Color=ENAMEL, Priority=5, Clickable="FALSE")
     L.write("SLSave.dsf")
+
+
+# The unit information panel: the nations of its selector, in the panel's
+# order, and the types of its two type selectors.
+INFO_NATIONS = ["Germany", "Great Britain", "United States", "Canada", "Netherlands", "Norway", "France",
+                "Italy", "Japan", "Soviet Union", "Merchants"]
+INFO_TYPES = ["Patrol boats", "Destroyers", "Destroyer escorts", "Light cruisers", "Heavy cruisers", "Carriers",
+              "Escort carriers", "Battlecruisers", "Battleships", "Submarines", "Minesweepers", "Fighters",
+              "Bombers", "Torpedo bombers", "Dive bombers", "Scout planes"]
+INFO_MERCHANT_TYPES = ["Slow cargo ships", "Fast cargo ships", "Oil tankers", "Passenger ships"]
+INFO_STRINGS = ["Heading %d", "Length %d m", "Beam %d m", "Speed %d kn", "Draft %d m", "Displacement %d t",
+                "Displacement unknown", "Mast %d m", "Span %d m", "Height %d m"]
+INFO_W, INFO_H = 300, 600
+
+
+def info_menu(L, ident, items):
+    keys = {"ID": ident, "ItemCnt": len(items), "Font": "CIC", "Checkable": "TRUE", "Mutex": "TRUE",
+            "Inset": 3, "BackgroundColor": ENAMEL, "TextColor": ENGRAVED, "TextSelectColor": BRASS_LIGHT,
+            "HiliteColor": "92,72,40", "DisableColor": DULL}
+    for i, text in enumerate(items):
+        keys["Item%d" % (i + 1)] = text
+    L.section("MENU", **keys)
+
+
+def info_selector(L, x, y, ident, menu, prompt):
+    """A brass plate that opens its menu and shows the choice."""
+    z = L.z
+    w, h = z.small
+    keys = {"Type": "POPUPMENU", "Image": "BtnSmall", "Transparent": "TRUE"}
+    for i, state in enumerate(("Up", "Down", "Hilite", "Disable")):
+        keys["UV" + state] = "0,%d,%d,%d" % (i * h, w, (i + 1) * h)
+    keys["Location"] = L.pt(x, y)
+    keys["Font"] = "CIC"
+    keys["Justify"] = "CENTER"
+    keys["TextLocation"] = "0,-1"
+    keys["TextDownLocation"] = "0,1"
+    keys["Text"] = "-"
+    for state, colour in zip(("Up", "Down", "Hilite", "Disable"), (ENAMEL, ENAMEL, ENAMEL, DULL)):
+        keys["TextColor" + state] = colour + ",255"
+    keys["MenuID"] = menu
+    keys["Priority"] = 6
+    keys["ID"] = ident
+    keys["Prompt"] = prompt
+    L.section("CONTROL", **keys)
+
+
+def info_key(L, x, y, image, ident, prompt):
+    """A small key of the log's kit, held or pressed."""
+    c = L.z.key[0]
+    keys = {"Type": "BUTTON", "Image": image, "Transparent": "TRUE"}
+    for i, state in enumerate(("Up", "Down", "Hilite", "Disable")):
+        keys["UV" + state] = "0,%d,%d,%d" % (i * c, c, (i + 1) * c)
+    keys["Location"] = L.pt(x, y)
+    keys["Priority"] = 6
+    keys["ID"] = ident
+    keys["Prompt"] = prompt
+    L.section("CONTROL", **keys)
+
+
+def info_panel(z):
+    left, top = 1024 - INFO_W, (768 - INFO_H) // 2
+    L = Station(z, """The unit information panel on the right edge: a class of a nation's ships
+or aircraft turning in its picture (209), the nation (210, menu 3101), type
+(211, menu 3102; 228 and menu 3104 for the merchant shipping) and class
+(212, menu 3103) selectors, zoom (213/214), turning (215/216, heading text
+217), moving sideways (218/219) and the camera's height (226/227), the
+class's figures (220-225; the texts are the [STRINGS] entries 1-10), the
+pin (208) and the tabs to the other panels (204-207).""")
+    L.section("DIALOG", Bounds=z.rect(left, top, 1024, top + INFO_H), ImageFolder=z.folder)
+    L.section("WINDOW", Bounds=z.rect(left, top, 1024, top + INFO_H), OverlaysAreGlobal="TRUE")
+    L.section("STRINGS", **{"String%d" % (i + 1): t for i, t in enumerate(INFO_STRINGS)})
+    info_menu(L, 3101, INFO_NATIONS)
+    info_menu(L, 3102, INFO_TYPES)
+    info_menu(L, 3103, ["-"])
+    info_menu(L, 3104, INFO_MERCHANT_TYPES)
+    L.rect(left, top, 1024, top + INFO_H, BRASS, priority=1)
+    L.rect(left + 3, top + 3, 1021, top + INFO_H - 3, ENAMEL, priority=1)
+    L.caption(left + 14, top + 10, "Unit information", color=BRASS_LIGHT)
+    L.lamp(left + 14, top + 34, "Hold open", 208, "Keep the panel out")
+    x = left + 14
+    label_x = left + 172
+    rows = (("Nation", 210, 3101, "Choose the nation"), ("Type", 211, 3102, "Choose the type of ship or aircraft"),
+            ("Class", 212, 3103, "Choose the class"))
+    for n, (label, ident, menu, prompt) in enumerate(rows):
+        y = top + 72 + 40 * n
+        info_selector(L, x, y, ident, menu, prompt)
+        if ident == 211:
+            info_selector(L, x, y, 228, 3104, "Choose the type of merchant ship")
+        L.caption(label_x, y + 9, label)
+    pic = (left + 14, top + 196, 1010, top + 396)
+    L.rect(pic[0] - 3, pic[1] - 3, pic[2] + 3, pic[3] + 3, BRASS, priority=2)
+    L.section("IMAGE", Bounds=z.rect(*pic), Image="BtnSmall", UV="0,0,4,4", Transparent="FALSE",
+              Clickable="FALSE", ID=209, Priority=3)
+    keys_y = top + 404
+    keys = [("LogKeyLeft", 215, "Turn the model to the left while held"),
+            ("LogKeyRight", 216, "Turn the model to the right while held"),
+            ("LogKeyShiftL", 218, "Move the model to the left while held"),
+            ("LogKeyShiftR", 219, "Move the model to the right while held"),
+            ("LogKeyUp", 226, "Raise the camera while held"),
+            ("LogKeyDown", 227, "Lower the camera while held"),
+            ("LogKeyPlus", 213, "Zoom in"),
+            ("LogKeyMinus", 214, "Zoom out")]
+    for n, (image, ident, prompt) in enumerate(keys):
+        info_key(L, left + 14 + 34 * n, keys_y, image, ident, prompt)
+    L.caption(left + 14, keys_y + 32, "Heading", ident=217)
+    # Length and beam, speed and draft side by side; the mast, then the
+    # displacement, which may run long, on rows of their own.
+    places = {220: (0, 0), 221: (1, 0), 222: (0, 1), 223: (1, 1), 225: (0, 2), 224: (0, 3)}
+    for ident, (col, row) in sorted(places.items()):
+        L.caption(left + 14 + 140 * col, keys_y + 58 + 22 * row, "-", ident=ident)
+    tab_top = top + INFO_H - 34
+    names = (("Nav", "Navigation panel"), ("TDC", "Torpedo data panel"), ("Save", "Emergency orders panel"),
+             ("Info", "Unit information panel"))
+    for n, (label, prompt) in enumerate(names):
+        l = left + 10 + 48 * n
+        colour = BRASS_LIGHT if n == 3 else BRASS
+        L.section("RECTANGLE", Bounds=z.rect(l, tab_top, l + 44, tab_top + 24), Color=colour, ID=204 + n,
+                  Prompt=prompt, Priority=4)
+        L.section("TEXT", Location=L.pt(l + 22, tab_top + 5), Font="CIC", Justify="CENTER", Text=label,
+                  Color=ENAMEL, Priority=5, Clickable="FALSE")
+    L.write("SLInfo.dsf")
 
 
 def abandon(z):
@@ -445,6 +567,7 @@ def main():
         machine_gun(z)
         external(z)
         save_panel(z)
+        info_panel(z)
         abandon(z)
         for layout, art, share in BOATS:
             damage(z, layout, art, share)
