@@ -38,6 +38,7 @@
 #include "stations/CExternal.h"
 #include "stations/CMachineGun.h"
 #include "stations/CPeriscope.h"
+#include "stations/CSlidingInfo.h"
 #include "stations/CTdcShared.h"
 #include "stations/CTorpedo.h"
 #include "stations/CTorpedoLoad.h"
@@ -369,5 +370,41 @@ BENCHMARK(TorpedoStationFrames)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
+
+// The unit information panel turning its boat: the picture drawn into its
+// image, then the screen composed with the panel over it.
+void InfoPanelFrames(benchmark::State& state)
+{
+    kvtest::BenchDesk desk(state, "station_bench", W, H);
+    if (!desk.Ready())
+        return;
+    BD3DEngine* engine = desk.Engine();
+    RegisterStations();
+    CStation::ResetStatics();
+    CSlidingInfo::ResetStatics();
+    {
+        CSlidingInfo panel;
+        if (panel.Create(nullptr) && panel.m_pModel != nullptr) {
+            panel.Show(true);
+            int32_t heading = panel.m_nHeading;
+            for (auto _ : state) {
+                panel.SetHeading(++heading);
+                panel.Render();
+                engine->BeginFrame(nullptr);
+                g_pCmpsitr->DrawBackground();
+                g_pCmpsitr->DrawForeground();
+                engine->EndFrame();
+            }
+            state.counters["fps"]
+                = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        } else {
+            state.SkipWithError("the panel did not open on a model");
+        }
+        panel.Close();
+    }
+    CStation::ResetStatics();
+    CSlidingInfo::ResetStatics();
+}
+BENCHMARK(InfoPanelFrames)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 } // namespace
