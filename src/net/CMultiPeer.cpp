@@ -329,8 +329,15 @@ void CMultiPeer::HandleLobbyMessage(const CNetMsgReceive& record)
         }
         const std::string before = m_Settings.m_sScenario;
         m_Settings = settings;
-        if (!m_Settings.m_sScenario.empty() && m_Settings.m_sScenario != before)
+        if (!m_Settings.m_sScenario.empty() && m_Settings.m_sScenario != before) {
             EnumScenarioUnits();
+            // Reading the scenario sets its own time and weather; the host's
+            // choice holds, or a player who joins after the host changed them
+            // would sail in other weather at another hour.
+            m_Settings.m_nTimeOfDay = settings.m_nTimeOfDay;
+            m_Settings.m_nWeather = settings.m_nWeather;
+            m_Settings.m_sWeatherName = settings.m_sWeatherName;
+        }
         RefillShownPage();
         break;
     }

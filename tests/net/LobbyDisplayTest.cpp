@@ -268,6 +268,15 @@ TEST_P(LobbyScreens, ThePeersPagesShowTheirTextsInsideTheSheet)
     EXPECT_STREQ(hosts->GetItemText(row, 1), "127.0.0.1");
     EXPECT_STREQ(hosts->GetItemText(row, 2), "3000");
     EXPECT_GT(Draw("PeerHosts", lobby), 200);
+    // With no row chosen there is no host to connect to.
+    type(301, "Prien");
+    lobby.DoControlActuate(301);
+    hosts->SetStateQuietly(-1);
+    lobby.DoControlActuate(306);
+    Deliver();
+    EXPECT_EQ(lobby.GetLastMessage(), "Choose a host from the list.");
+    EXPECT_EQ(lobby.GetPageId(), 0);
+    EXPECT_FALSE(lobby.FindControl(401)->IsEnabled()) << "no chat without a connection";
     // Deleting the selected host takes it from the list and the key store.
     hosts->SetState(row, false);
     lobby.DoControlActuate(324);

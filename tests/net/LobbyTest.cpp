@@ -172,11 +172,37 @@ TEST_F(Lobbies, ChatCarriesTheSendersNameAndANewPeerIsToldTheOwnersSoFar)
     const DPNID id1 = m_peer1.session.GetLocalPlayerId();
     ASSERT_TRUE(Until([&] { return Owner(m_host, "U-103") == id1; }));
 
-    // The latecomer learns the settings and the owners without asking.
+    // The host sets the hour and the weather of the patrol.
+    m_host.With([&] {
+        auto* host = static_cast<CMultiHost*>(m_host.lobby.get());
+        host->GetSettings().m_nTimeOfDay = 1945;
+        host->GetSettings().m_nWeather = 1;
+        host->GetSettings().m_sWeatherName = "Calm";
+        host->SendSettings(0);
+    });
+    ASSERT_TRUE(Until([&] { return m_peer1.lobby->GetSettings().m_nTimeOfDay == 1945; }));
+
+    // The latecomer learns the settings and the owners without asking, and
+    // keeps the host's hour and weather over the scenario's own.
     Join(m_peer2, "Schepke");
     ASSERT_TRUE(Until([&] { return Owner(m_peer2, "U-103") == id1; }));
     EXPECT_FALSE(m_peer2.lobby->HasUnit());
     EXPECT_EQ(m_peer2.lobby->GetSettings().m_sScenario, "WolfpackBiscay");
+    EXPECT_EQ(m_peer2.lobby->GetSettings().m_nTimeOfDay, 1945);
+    EXPECT_EQ(m_peer2.lobby->GetSettings().m_sWeatherName, "Calm");
+    EXPECT_EQ(m_peer2.lobby->GetUnits().size(), 6u);
+
+    // Chat reaches the others under the sender's name.
+    m_peer2.With([&] {
+        FieldStream chat;
+        chat.WriteU16(LOBBY_MSG_CHAT);
+        chat.WriteText("Fühlungshalter");
+        m_peer2.lobby->SendLobby(chat, 0);
+    });
+    ASSERT_TRUE(Until([&] {
+        return m_host.lobby->GetLastChatLine() == "Schepke - Fühlungshalter"
+            && m_peer1.lobby->GetLastChatLine() == "Schepke - Fühlungshalter";
+    }));
 }
 
 TEST_F(Lobbies, WhatOnlyTheHostMaySayIsRefusedFromAnyoneElseOrWhenItIsBad)
