@@ -14,6 +14,7 @@
 #include "net/NetTestSupport.h"
 #include "sim/CRealismSettings.h"
 #include "support/ScratchFolder.h"
+#include "ui/IHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,8 @@ protected:
         }
         g_pNetwork = nullptr;
         g_pathHome = m_savedHome;
+        // A start sets the program's realism; the next test starts clean.
+        g_realism.Reset();
         PClock::SetStepped(false);
     }
 
@@ -203,6 +206,21 @@ TEST_F(Lobbies, ChatCarriesTheSendersNameAndANewPeerIsToldTheOwnersSoFar)
         return m_host.lobby->GetLastChatLine() == "Schepke - Fühlungshalter"
             && m_peer1.lobby->GetLastChatLine() == "Schepke - Fühlungshalter";
     }));
+
+    // The host's start hands the game to each peer's session and asks its
+    // application to load the mission.
+    IHandler::DispatchMessages();
+    m_host.With([&] {
+        FieldStream start;
+        start.WriteU16(LOBBY_MSG_START);
+        m_host.lobby->SendLobby(start, 0);
+    });
+    ASSERT_TRUE(Until([&] { return std::string(m_peer2.session.GetScenario()) == "WolfpackBiscay"; }));
+    ASSERT_TRUE(Until([&] { return std::string(m_peer1.session.GetScenario()) == "WolfpackBiscay"; }));
+    EXPECT_EQ(m_peer1.session.GetTeam(), 2) << "the side of the boat taken";
+    EXPECT_EQ(m_peer1.session.GetUnitOwner("U-103"), id1);
+    EXPECT_EQ(IHandler::GetMessageCount(), 2) << "one mission load on each peer";
+    IHandler::DispatchMessages();
 }
 
 TEST_F(Lobbies, WhatOnlyTheHostMaySayIsRefusedFromAnyoneElseOrWhenItIsBad)
