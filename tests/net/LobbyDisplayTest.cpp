@@ -126,8 +126,12 @@ TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
     };
     lobby.DoControlActuate(205);
     EXPECT_EQ(lobby.GetLastMessage(), "Player Name cannot be empty.");
-    type(201, "Kiel Flotilla");
+    // A typed name that would reach into the key store is refused.
+    type(201, "Kiel\\Flotilla");
     type(202, "Kretschmer");
+    lobby.DoControlActuate(205);
+    EXPECT_EQ(lobby.GetLastMessage(), "Host Name cannot contain a backslash.");
+    type(201, "Kiel Flotilla");
     type(209, "30x0");
     lobby.DoControlActuate(205);
     EXPECT_EQ(lobby.GetLastMessage(), "Host Port cannot be empty.");
@@ -258,6 +262,16 @@ TEST_P(LobbyScreens, ThePeersPagesShowTheirTextsInsideTheSheet)
         }
     }
     EXPECT_EQ(lobby.GetLastMessage(), std::string("Already an entry for ") + name);
+    // Nor does a name or an address with a backslash get in.
+    lobby.MoveToPage(3);
+    Deliver();
+    type(302, "Brest\\Lorient");
+    type(303, "127.0.0.1");
+    type(328, "3000");
+    lobby.DoControlActuate(326);
+    Deliver();
+    EXPECT_EQ(lobby.GetLastMessage(), "Host names and addresses cannot contain a backslash.");
+    EXPECT_EQ(lobby.GetHostList().count("Brest\\Lorient"), 0u);
     auto* hosts = dynamic_cast<IListBox*>(lobby.GetPage()->FindControl(327));
     ASSERT_NE(hosts, nullptr);
     int32_t row = -1;
