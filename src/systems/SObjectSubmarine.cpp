@@ -421,7 +421,11 @@ void SObjectSubmarine::SteerControlAngle(int axis, uint32_t holdBit, float held,
         RVector3 turn;
         (axis == 1 ? turn.x : turn.z) = e;
         Rotate(turn);
-        if (!pitch || !dynamic) {
+        // Under water nothing but the planes turns the hull: a pitch rate
+        // kept here would hide under the correction and swing the boat the
+        // moment the planes take over again. At the surface the sea keeps
+        // working the hull and its rate is kept.
+        if (!pitch || !dynamic || m_fSurfaceFactor == 0.0f) {
             RVector3 w = m_vAngularVelocity;
             (axis == 1 ? w.x : w.z) = 0.0f;
             SetAngularVelocity(w);
@@ -497,7 +501,7 @@ void SObjectSubmarine::ApplyForces(float dt)
     ApplyThrust();
     ApplyManeuverForces();
     if (m_pUnit && m_pUnit->IsBothControlFlags())
-        ApplyDrag(dt, m_vVelocity - m_vMeanWaveNormal, m_vAngularVelocity);
+        ApplyDrag(dt, m_vVelocity - m_vMeanWaveNormal * m_fSurfaceFactor, m_vAngularVelocity);
     else
         SObject::ApplyDrag(dt, m_vVelocity, m_vAngularVelocity);
 }

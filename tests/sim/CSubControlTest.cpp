@@ -10,13 +10,16 @@
 
 #include "ai/AITacBase.h"
 #include "engine/PPath.h"
+#include "engine/UStringList.h"
 #include "scene/RObject.h"
 #include "sim/CKV2Sim.h"
+#include "sim/CMsgLog.h"
 #include "sim/CRadioMsg.h"
 #include "sim/CRealismSettings.h"
 #include "sim/CResults.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
+#include "sim/MsgLogTexts.h"
 #include "systems/SAmmoStore.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectSubmarine.h"
@@ -32,6 +35,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -595,6 +600,37 @@ struct SceneLog
 class SubControlScene : public SubControlTest
 {
 protected:
+    void SetUp() override
+    {
+        SubControlTest::SetUp();
+        // The log's texts come with its layout, which no scene opens: each
+        // entry here reads as its number and its value.
+        UStringList texts;
+        for (int i = 0; i < 256; ++i)
+            texts.Add(("entry " + std::to_string(i) + " %d").c_str());
+        SetCannedTexts(texts);
+        g_pMsgLog = &m_log;
+    }
+    void TearDown() override
+    {
+        g_pMsgLog = nullptr;
+        ResetCannedTexts();
+        SubControlTest::TearDown();
+    }
+    // How many lines of the log carry that entry with that value.
+    int Logged(int32_t entry, int32_t value) const
+    {
+        const char* format = GetCannedList().GetString(entry);
+        if (format == nullptr)
+            return -1;
+        char text[256];
+        std::snprintf(text, sizeof text, format, value);
+        int n = 0;
+        for (int i = 0; i < m_log.m_lines.GetCount(); ++i)
+            if (std::strstr(m_log.m_lines.GetString(i), text) != nullptr)
+                ++n;
+        return n;
+    }
     // Runs until the time given (mission seconds from now) or until done()
     // says so; returns the mission time it stopped at.
     template <class Done> float Run(float seconds, SceneLog& log, Done done)
@@ -623,6 +659,7 @@ protected:
         Heard();
         m_messages.messages.clear();
     }
+    CMsgLog m_log;
 };
 
 // Crash dive from the surface: the alarm, the dive to a quarter of the
@@ -642,6 +679,98 @@ TEST_F(SubControlScene, ACrashDiveTakesTheKeelUnder20MetresWithinAMinute)
     EXPECT_GE(seconds, 20.0f);
     EXPECT_LE(seconds, 60.0f);
     std::printf("crash dive: keel at 20 m after %.0f s\n", seconds);
+}
+
+// A normal dive from the surface to 60 m: the order goes out with the keel
+// depth, the helmsman answers, the boat reaches the depth within half a
+// metre with his report and the log line, and holds it for ten minutes.
+TEST_F(SubControlScene, AnOrderedDepthIsReachedAndHeld)
+{
+    CSubControl& boat = Boat();
+    boat.SetNavigator(false);
+    StartOnTheSurface();
+    ASSERT_TRUE(boat.IsSurfaced()) << "depth " << boat.GetReferenceDepth();
+    boat.SetTelegraph(3);
+    SceneLog underWay;
+    Run(120.0f, underWay, [] { return false; });
+    Heard();
+    m_messages.messages.clear();
+    m_log.m_lines.Clear();
+    boat.SetOrderedDepth(60.0f);
+    EXPECT_EQ(std::vector<int32_t> { static_cast<int32_t>(60.0f + boat.GetDraught() + 0.5f) },
+        m_messages.Values(SUB_MSG_DEPTH));
+    EXPECT_EQ((Voices { { 41, 2 } }), Heard());
+    // Once the hull is under, the bow goes no further down than the five
+    // degrees of a normal dive, and never comes up past level.
+    float steepest = 0.0f, shallowest = 0.0f;
+    SceneLog log;
+    const float reached = Run(1800.0f, log, [&] {
+        if (m_body->m_fSurfaceFactor == 0.0f) {
+            steepest = std::max(steepest, m_body->GetPitch(false));
+            shallowest = std::min(shallowest, m_body->GetPitch(false));
+        }
+        return log.Heard({ 41, 3 });
+    });
+    std::printf("dive: 60 m reached after %.0f s at %.2f m, pitch under water %.1f to %.1f degrees\n",
+        reached, boat.GetReferenceDepth(), shallowest * 57.2958f, steepest * 57.2958f);
+    EXPECT_LE(steepest, 5.5f * 0.0174533f);
+    EXPECT_GE(shallowest, -0.5f * 0.0174533f);
+    ASSERT_TRUE(log.Heard({ 41, 3 })) << "depth " << boat.GetReferenceDepth();
+    EXPECT_NEAR(60.0f, boat.GetReferenceDepth(), 0.5f);
+    EXPECT_EQ(1, Logged(191, static_cast<int32_t>(boat.GetDepth())));
+    EXPECT_FALSE(boat.IsSurfaced());
+    float lowest = boat.GetReferenceDepth(), highest = lowest;
+    SceneLog held;
+    Run(600.0f, held, [&] {
+        lowest = std::min(lowest, boat.GetReferenceDepth());
+        highest = std::max(highest, boat.GetReferenceDepth());
+        return false;
+    });
+    std::printf("dive: held between %.2f and %.2f m for ten minutes\n", lowest, highest);
+    EXPECT_NEAR(60.0f, lowest, 0.5f);
+    EXPECT_NEAR(60.0f, highest, 0.5f);
+}
+
+// From 60 m the boat comes up to periscope depth and holds it there with
+// the periscope's eye above the water, and from there surfaces.
+TEST_F(SubControlScene, FromDepthTheBoatHoldsPeriscopeDepthAndSurfaces)
+{
+    CSubControl& boat = Boat();
+    boat.SetNavigator(false);
+    PlaceAt(60.0f);
+    m_body->SetBallastState(BALLAST_HOVER, (0.5f - 0.006f) * m_body->GetMass());
+    m_body->SetDepthHold(-60.0f, false);
+    boat.SetTelegraph(3);
+    SceneLog settle;
+    Run(120.0f, settle, [] { return false; });
+    ASSERT_NEAR(60.0f, boat.GetReferenceDepth(), 1.0f);
+    const float periscope = 12.0f;
+    boat.SetOrderedDepth(periscope);
+    SceneLog log;
+    const float reached = Run(1200.0f, log, [&] { return log.Heard({ 41, 3 }) || log.Heard({ 41, 34 }); });
+    std::printf("periscope depth: reached after %.0f s at %.2f m\n", reached, boat.GetReferenceDepth());
+    ASSERT_TRUE(log.Heard({ 41, 3 })) << "depth " << boat.GetReferenceDepth();
+    float lowest = boat.GetReferenceDepth(), highest = lowest;
+    SceneLog held;
+    Run(600.0f, held, [&] {
+        lowest = std::min(lowest, boat.GetReferenceDepth());
+        highest = std::max(highest, boat.GetReferenceDepth());
+        return false;
+    });
+    std::printf("periscope depth: held between %.2f and %.2f m\n", lowest, highest);
+    EXPECT_NEAR(periscope, lowest, 0.5f);
+    EXPECT_NEAR(periscope, highest, 0.5f);
+    EXPECT_FALSE(boat.IsSurfaced());
+
+    boat.SetOrderedDepth(0.0f);
+    SceneLog up;
+    const float surfaced = Run(900.0f, up, [&] { return boat.IsSurfaced(); });
+    std::printf("surfacing: surfaced after %.0f s\n", surfaced);
+    ASSERT_TRUE(boat.IsSurfaced()) << "depth " << boat.GetReferenceDepth();
+    SceneLog afloat;
+    Run(300.0f, afloat, [] { return false; });
+    EXPECT_TRUE(boat.IsSurfaced());
+    EXPECT_NEAR(0.0f, boat.GetReferenceDepth(), 1.0f);
 }
 
 // Each damage section reads its part of the boat: damaged below 1,

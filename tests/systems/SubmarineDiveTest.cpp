@@ -107,3 +107,35 @@ TEST_F(SubmarineDiveTest, ASurfacedBoatKeepsItsTrimAtRestAndUnderWay)
         EXPECT_NEAR(hull->GetLocalPosition().y, 0.0f, 1.0f);
     }
 }
+
+// A fully simulated boat trimmed to neutral under water, left to itself
+// stopped or under way, stays where it is: the sea's surface no longer
+// reaches it, so nothing but its own motion drags on the hull.
+TEST_F(SubmarineDiveTest, ANeutralBoatUnderWaterNeitherRisesNorSinks)
+{
+    const float speeds[] = { 0.0f, 4.0f };
+    for (float speed : speeds) {
+        SCOPED_TRACE(speed);
+        TearDown();
+        SetUp();
+        SUnit* u = Boat();
+        u->SetFullPhysics();
+        SObjectSubmarine* hull = static_cast<SObjectSubmarine*>(u->GetPhysicsObject());
+        RVector3 fwd;
+        hull->GetForwardVector(fwd, false);
+        hull->SetVelocity(fwd * speed);
+        static_cast<SPropulsionSea*>(u->GetPropulsion())->SetThrottle(speed > 0.0f ? 0.5f : 0.0f);
+        const float depth = -40.0f;
+        hull->SetLocalPosition(RVector3(0.0f, depth, 0.0f));
+        hull->m_uFlags &= ~OBJ_FLAG_SURFACED;
+        hull->SetBallastState(BALLAST_HOVER, (0.5f + 0.0001f * depth) * hull->GetMass());
+        float lowest = depth, highest = depth;
+        for (int t = 0; t < 300; t += 5) {
+            Run(t, t + 5);
+            lowest = std::min(lowest, hull->GetLocalPosition().y);
+            highest = std::max(highest, hull->GetLocalPosition().y);
+        }
+        EXPECT_NEAR(depth, highest, 1.0f);
+        EXPECT_NEAR(depth, lowest, 1.0f);
+    }
+}
