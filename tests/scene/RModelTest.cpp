@@ -55,7 +55,7 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
         { "TypeVIIC", 67.1f, 6.2f, true, { "tower", "Main1", "Aa1", "TubesBow", "TubeStern", "barrel" },
             { "Exhaust", "cav_1", "data_engine_bound", "barrel4" } },
         { "Liberator", 20.2f, 33.5f, false, { "fuselage", "Mg1", "DCBay", "BombBay" }, { "barrel8" } },
-        { "G7", 7.16f, 0.533f, false, { "body" }, { "cav_1" } },
+        { "G7", 7.16f, 0.533f, false, { "body" }, { "cav_1", "Exhaust" } },
         { "DepthCharge", 0.7f, 0.45f, false, { "drum" }, {} },
         { "Bomb500lb", 1.5f, 0.36f, false, { "bomb" }, {} },
     };
@@ -98,6 +98,25 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
         EXPECT_FLOAT_EQ(bounds[5], box.m_rZMax);
         delete ship;
     }
+}
+
+// The torpedo's trail leaves from the first point of its "Exhaust": on its
+// axis, just behind the propellers at the tail.
+TEST_F(Models, TheTorpedoExhaustsAtItsTailOnItsAxis)
+{
+    TPtr<RMaterialLibrary> lib;
+    TPtr<RNode> model = RNode::LoadModel(ModelsFolder(), "G7", lib, nullptr);
+    ASSERT_TRUE(model);
+    RDataNode* exhaust = model->FindData("Exhaust");
+    ASSERT_NE(exhaust, nullptr);
+    ASSERT_GE(exhaust->m_nVertexCnt, 1);
+    const RVector3& at = exhaust->m_aPoints[0];
+    EXPECT_NEAR(at.x, 0.0f, 0.01f);
+    EXPECT_NEAR(at.y, 0.0f, 0.01f);
+    EXPECT_NEAR(at.z, model->m_boundingBox.m_rZMin, 0.1f);
+    const RDataNode* cavitation = model->FindData("cav_1");
+    ASSERT_NE(cavitation, nullptr);
+    EXPECT_LE(at.z, cavitation->m_aPoints[0].z);
 }
 
 TEST_F(Models, InstancesShareTheModelAndItsLibrary)

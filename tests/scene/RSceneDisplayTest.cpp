@@ -1,10 +1,11 @@
 // ctest-labels: display
 // ctest-resource-lock: game-data
 // The generated hulls drawn lit by the OpenGL device: each fills the part of
-// the frame its measures give, in more than one shade. The frames are kept
-// as pictures in the build folder.
+// the frame its measures give, in more than one shade and in its class's
+// paint. The frames are kept as pictures in the build folder.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -44,13 +45,19 @@ protected:
 
 TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
 {
+    // The paint a class is known by: the merchants' buff upperworks over
+    // dark hulls, the escorts' blue-greys and the corvette's white with its
+    // pale blue panels; the boat is plain grey.
+    enum Paint { MERCHANT, BLUE_GREY, WHITE_AND_BLUE, GREY };
     struct Case
     {
         const char* model;
         float length;
+        Paint paint;
     };
-    const Case cases[] = { { "TrampSteamer", 125.0f }, { "T2Tanker", 159.6f }, { "DestroyerEscort", 93.3f },
-        { "FlowerCorvette", 62.5f }, { "TypeVIIC", 67.1f } };
+    const Case cases[] = { { "TrampSteamer", 125.0f, MERCHANT }, { "T2Tanker", 159.6f, MERCHANT },
+        { "DestroyerEscort", 93.3f, BLUE_GREY }, { "FlowerCorvette", 62.5f, WHITE_AND_BLUE },
+        { "TypeVIIC", 67.1f, GREY } };
     PPath folder;
     ASSERT_TRUE(folder.Set((std::string(KV_BINARY_DIR) + "/game/Sim/Models").c_str(), nullptr));
     for (const Case& c : cases) {
@@ -97,6 +104,7 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
         KeepPicture(std::string("Hull_") + c.model + ".png", screen);
 
         int left = W, right = -1, top = H, bottom = -1, covered = 0;
+        int buff = 0, blue = 0, white = 0;
         std::set<uint32_t> shades;
         for (int y = 0; y < H; ++y)
             for (int x = 0; x < W; ++x) {
@@ -107,6 +115,10 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
                     continue;
                 ++covered;
                 shades.insert(rgb & 0xF0F0F0u);
+                const int r = p[2], g = p[1], b = p[0];
+                buff += r > b + 40 && g > b + 20 && r > 110;
+                blue += b > r + 12 && b > 60;
+                white += std::min({ r, g, b }) > 180;
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -121,6 +133,28 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
         EXPECT_GT(covered, W * H / 50) << c.model;
         // Lit: the sun shades the hull's curves differently.
         EXPECT_GE(shades.size(), 4u) << c.model;
+        std::printf("%s: %d of %d pixels buff, %d blue, %d white\n", c.model, buff, covered, blue, white);
+        const int few = covered / 100;
+        switch (c.paint) {
+        case MERCHANT:
+            EXPECT_GT(buff, covered / 40) << c.model;
+            EXPECT_LT(blue, few) << c.model;
+            EXPECT_LT(white, few) << c.model;
+            break;
+        case BLUE_GREY:
+            EXPECT_GT(blue, covered / 5) << c.model;
+            EXPECT_LT(buff, few) << c.model;
+            break;
+        case WHITE_AND_BLUE:
+            EXPECT_GT(white, covered / 4) << c.model;
+            EXPECT_GT(blue, covered / 20) << c.model;
+            break;
+        case GREY:
+            EXPECT_LT(buff, few) << c.model;
+            EXPECT_LT(blue, few) << c.model;
+            EXPECT_LT(white, few) << c.model;
+            break;
+        }
         scene.RemoveObject(ship);
         delete ship;
     }

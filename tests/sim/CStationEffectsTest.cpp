@@ -16,6 +16,8 @@
 #include "engine/PSound.h"
 #include "engine/PSoundMgr.h"
 #include "scene/RCamera.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
 #include "scene/RParticle.h"
 #include "scene/RParticleEmitter.h"
 #include "scene/RScene.h"
@@ -25,6 +27,7 @@
 #include "sim/CStation.h"
 #include "sim/CSubControl.h"
 #include "support/LogReset.h"
+#include "support/SceneBuilders.h"
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
 #include "support/TestWorld.h"
@@ -419,6 +422,61 @@ TEST_F(StationEffectsTest, aTorpedoHitBurstsTwiceAndBlowsUpOnceWithRoomInTheScen
         1);
     EXPECT_EQ(effects.size(), 3u);
     EXPECT_EQ(m_mgr->started, std::vector<std::string> { "boat_impact_L" });
+}
+
+// The boat's own torpedo leaves its bubbles from the first point of its
+// model's "Exhaust"; a model without one runs without a trail.
+TEST_F(StationEffectsTest, theBoatsTorpedoTrailsBubblesFromItsModelsExhaust)
+{
+    const RVector3 tail(0.0f, 0.05f, -3.7f);
+    for (bool exhaust : { true, false }) {
+        SCOPED_TRACE(exhaust);
+        ClearEffects();
+        SUnit* torpedo
+            = MakeTestUnit(UNIT_CAT_ORDNANCE, 40 + m_world->GetUnitCount(), "G7e", UNIT_ALIGN_AXIS);
+        torpedo->GetPhysicsObject()->SetGeoPosition(m_boat->GetPhysicsObject()->GetGeoPosition(true));
+        m_world->AddUnit(torpedo);
+        RNode* model = kvtest::MakeNode(NODE_TRANSFORM, "G7");
+        kvtest::MakeNode(NODE_TRANSFORM, "body", model);
+        if (exhaust) {
+            RDataNode* data = new RDataNode;
+            data->SetName("Exhaust");
+            data->SetVertexCount(2);
+            data->GetVertex(0) = tail;
+            data->GetVertex(1) = RVector3(0.0f, 0.0f, 3.6f);
+            kvtest::MakeNode(NODE_DATA, "Exhaust", model, data);
+        }
+        RObject shown(0);
+        shown.m_pNode = model;
+        torpedo->GetPhysicsObject()->SetRenderObject(&shown);
+
+        m_weapons.push_back(std::make_unique<SWeapon>(32, m_boat));
+        SLaunchRecord shot;
+        shot.pWeapon = m_weapons.back().get();
+        SWorldEvent e;
+        e.m_nKind = WORLD_EVENT_WEAPON_FIRED;
+        e.m_pSubject = m_boat;
+        e.m_pOther = shot.pWeapon;
+        e.m_pPayload = &shot;
+        e.m_nExtra = reinterpret_cast<intptr_t>(torpedo);
+        m_station->OnSimEvent(&e);
+
+        if (exhaust) {
+            ASSERT_EQ(Effects(), std::vector<std::string> { "eTorpElectricTrail" });
+            // The trail rides on the torpedo at the exhaust's point.
+            const SObjectBase* trail = torpedo->GetPhysicsObject()->GetFirstParticle();
+            ASSERT_NE(trail, nullptr);
+            const RVector3& at = trail->GetLocalPosition();
+            EXPECT_FLOAT_EQ(at.x, tail.x);
+            EXPECT_FLOAT_EQ(at.y, tail.y);
+            EXPECT_FLOAT_EQ(at.z, tail.z);
+        } else {
+            EXPECT_TRUE(Effects().empty());
+        }
+        torpedo->GetPhysicsObject()->SetRenderObject(nullptr);
+        shown.m_pNode = nullptr;
+        delete model;
+    }
 }
 
 TEST_F(StationEffectsTest, aFullSceneShedsTheEffectsButKeepsTheSounds)

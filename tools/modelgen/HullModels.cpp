@@ -23,7 +23,31 @@ namespace {
 constexpr float PI = 3.14159265f;
 
 // Material indices of every model's library, in the order they are added.
-enum Paint { HULL = 1, BOTTOM, DECK, SUPER, FUNNEL, GUN, DAMAGED };
+// CAMO is a hull's second colour (its camouflage panels or the upper band
+// of a two-tone scheme); DARK is glass, tarpaulins and funnel tops.
+enum Paint { HULL = 1, BOTTOM, DECK, SUPER, FUNNEL, GUN, DAMAGED, CAMO, DARK };
+
+// A ship's colours: each paint as red, green, blue.
+struct Scheme
+{
+    int hull[3], bottom[3], deck[3], super[3], funnel[3], gun[3], camo[3];
+};
+
+// The plain greys of the models that have no paint scheme of their own.
+constexpr Scheme GREY = { { 92, 96, 100 }, { 110, 42, 34 }, { 150, 128, 96 }, { 196, 196, 188 },
+    { 40, 40, 42 }, { 80, 84, 88 }, { 150, 154, 158 } };
+// Merchantmen of the war years: hulls near black, upperworks and funnels
+// buff, the funnel's top black.
+constexpr Scheme MERCHANT = { { 30, 30, 33 }, { 104, 40, 32 }, { 138, 116, 86 }, { 196, 166, 112 },
+    { 196, 166, 112 }, { 70, 72, 74 }, { 40, 40, 43 } };
+// The US Navy's Measure 22: navy blue below the lowest point of the sheer,
+// haze grey above.
+constexpr Scheme MEASURE22 = { { 48, 58, 76 }, { 92, 40, 34 }, { 78, 84, 94 }, { 122, 130, 138 },
+    { 122, 130, 138 }, { 96, 102, 108 }, { 122, 130, 138 } };
+// The Western Approaches scheme of the Royal Navy's escorts: white, with
+// panels of pale blue and sea green.
+constexpr Scheme WESTERN_APPROACHES = { { 214, 220, 222 }, { 96, 40, 34 }, { 120, 116, 106 },
+    { 222, 226, 226 }, { 222, 226, 226 }, { 150, 156, 160 }, { 108, 160, 178 } };
 
 // The shape of one hull: half-beam at a station and height, keel and deck
 // heights along the length (z forward, y up, waterline at 0).
@@ -33,9 +57,24 @@ struct HullShape
     bool submarine;
     std::function<float(float z)> deck; // deck height at z
     float bowFullness, sternFullness; // exponents of the waterline curve
-    float halfBeam(float z) const
+    // The stem's rake: how far aft it stands per metre below the deck at
+    // the bow. The flare: how much wider than the waterline the topsides
+    // open out towards the bow, at the deck.
+    float rake = 0.0f, flare = 0.0f;
+    // The topsides' paint at a point (HULL or CAMO); plain HULL without it.
+    std::function<int(float z, float y)> topsides;
+    float halfBeam(float z) const { return halfBeamTo(z, length / 2.0f); }
+    // Where the stem stands at height y.
+    float foreEnd(float y) const
     {
-        const float zn = z / (length / 2.0f);
+        if (!(rake > 0.0f))
+            return length / 2.0f;
+        return std::max(0.0f, length / 2.0f - rake * std::max(0.0f, deck(length / 2.0f) - y));
+    }
+    // The waterline curve of a hull whose fore end lies at 'stem'.
+    float halfBeamTo(float z, float stem) const
+    {
+        const float zn = z >= 0.0f ? z / stem : z / (length / 2.0f);
         const float e = zn >= 0.0f ? bowFullness : sternFullness;
         const float b = 1.0f - std::pow(std::fabs(zn), e);
         return beam / 2.0f * (b > 0.0f ? b : 0.0f);
@@ -65,6 +104,23 @@ struct HullShape
             const float t = (y - mid) / (r > 0.0f ? r : 1.0f);
             const float c = 1.0f - t * t;
             return b * std::sqrt(c > 0.0f ? c : 0.0f);
+        }
+        if (z > 0.0f && (rake > 0.0f || flare > 0.0f)) {
+            // The raked stem: lower down the bow ends further aft.
+            const float top = deck(length / 2.0f);
+            const float stem = foreEnd(y);
+            if (stem <= 0.0f || z >= stem)
+                return 0.0f;
+            float w = halfBeamTo(z, stem);
+            if (y > 0.0f && top > 0.0f) {
+                const float zn = z / (length / 2.0f);
+                w *= 1.0f + flare * std::min(1.0f, y / top) * zn * zn;
+            }
+            if (y >= 0.0f || k >= 0.0f)
+                return w;
+            const float t = y / k;
+            const float c = 1.0f - t * t * t * t;
+            return w * std::sqrt(c > 0.0f ? c : 0.0f);
         }
         if (y >= 0.0f || k >= 0.0f)
             return b;
@@ -127,7 +183,7 @@ private:
     {
         RVector3 a, b, c, n;
     };
-    static constexpr int PAINTS = 8;
+    static constexpr int PAINTS = 10;
     std::vector<Tri> m_tris[PAINTS];
 };
 
@@ -145,6 +201,30 @@ public:
         Face(p[1], p[5], p[6], p[2], RVector3(1, 0, 0));
         Face(p[3], p[2], p[6], p[7], RVector3(0, 1, 0));
         Face(p[4], p[5], p[1], p[0], RVector3(0, -1, 0));
+    }
+    // A square bar of half-width t from a to b: booms, stays, davits.
+    void Strut(const RVector3& a, const RVector3& b, float t)
+    {
+        RVector3 d = b - a;
+        if (d.Length() <= 0.0f)
+            return;
+        d.Normalize();
+        RVector3 u = std::fabs(d.y) < 0.9f ? d.Cross(RVector3(0, 1, 0)) : d.Cross(RVector3(1, 0, 0));
+        u.Normalize();
+        RVector3 v = u.Cross(d);
+        v.Normalize();
+        u *= t;
+        v *= t;
+        const RVector3 c[4] = { u + v, v - u, -u - v, u - v };
+        for (int i = 0; i < 4; ++i) {
+            const RVector3& p = c[i];
+            const RVector3& q = c[(i + 1) % 4];
+            RVector3 n = p + q;
+            n.Normalize();
+            Face(a + p, b + p, b + q, a + q, n);
+        }
+        Face(b + c[0], b + c[3], b + c[2], b + c[1], d);
+        Face(a + c[0], a + c[1], a + c[2], a + c[3], -d);
     }
     // A cylinder along an axis: 'along' 1 for y (funnels, towers), 2 for z (barrels).
     void Cylinder(const RVector3& base, float radius, float length, int along, int segments = 16)
@@ -209,21 +289,22 @@ private:
 class ModelMaker
 {
 public:
-    ModelMaker(const std::string& name)
+    ModelMaker(const std::string& name, const Scheme& scheme = GREY)
         : m_name(name)
     {
         m_model.name = name;
-        m_model.library = new RMaterialLibrary(8);
+        m_model.library = new RMaterialLibrary(10);
         const uint32_t flags = MAT_GOURAUD | MAT_LIGHTING | MAT_ZBUFFER;
-        struct
+        const int damaged[3] = { 34, 30, 28 }, dark[3] = { 22, 23, 25 };
+        const struct
         {
             const char* name;
-            int r, g, b;
-        } paints[] = { { "Hull", 92, 96, 100 }, { "Bottom", 110, 42, 34 }, { "Deck", 150, 128, 96 },
-            { "Superstructure", 196, 196, 188 }, { "Funnel", 40, 40, 42 }, { "Gun", 80, 84, 88 },
-            { "Damaged", 34, 30, 28 } };
+            const int* rgb;
+        } paints[] = { { "Hull", scheme.hull }, { "Bottom", scheme.bottom }, { "Deck", scheme.deck },
+            { "Superstructure", scheme.super }, { "Funnel", scheme.funnel }, { "Gun", scheme.gun },
+            { "Damaged", damaged }, { "Camouflage", scheme.camo }, { "Dark", dark } };
         for (const auto& p : paints) {
-            const UColor c(p.r, p.g, p.b, 255);
+            const UColor c(p.rgb[0], p.rgb[1], p.rgb[2], 255);
             m_model.library->AddMaterial((name + p.name).substr(0, 31).c_str(), nullptr, 0, &c, flags);
         }
         m_model.root = new RNode(NODE_TRANSFORM);
@@ -286,16 +367,23 @@ public:
                         const float za = z0 + (z1 - z0) * i / stationsPerSection;
                         const float zb = z0 + (z1 - z0) * (i + 1) / stationsPerSection;
                         for (int j = 0; j < heights; ++j) {
+                            // Points past a raked stem close up on it.
                             auto point = [&](float z, int h) {
                                 const float k = hull.keel(z), d = hull.deck(z);
                                 const float y = k + (d - k) * h / heights;
-                                return RVector3(side * hull.width(z, y), y, z);
+                                return RVector3(side * hull.width(z, y), y, std::min(z, hull.foreEnd(y)));
                             };
                             const RVector3 a = point(za, j), b = point(zb, j), cc = point(zb, j + 1),
                                            d = point(za, j + 1);
                             const float midY = (a.y + cc.y) / 2.0f;
-                            const int paint
-                                = damaged ? DAMAGED : (midY < 0.0f && !hull.submarine ? BOTTOM : HULL);
+                            const float midZ = (za + zb) / 2.0f;
+                            int paint = HULL;
+                            if (damaged)
+                                paint = DAMAGED;
+                            else if (midY < 0.0f && !hull.submarine)
+                                paint = BOTTOM;
+                            else if (hull.topsides)
+                                paint = hull.topsides(midZ, midY);
                             tb.Quad(paint, a, b, cc, d, RVector3(static_cast<float>(side), 0, 0));
                         }
                     }
@@ -490,12 +578,58 @@ private:
     int m_nMesh = 0;
 };
 
+// The rise of a deck towards its ends: 'fore' metres at the stem and 'aft'
+// at the stern, growing with the square of the distance from amidships.
+float Sheer(float z, float length, float fore, float aft)
+{
+    const float zn = z / (length / 2.0f);
+    return zn * zn * (zn >= 0.0f ? fore : aft);
+}
+
+// A ship's boat in its davits: the boat hanging outboard of a deck at
+// height y, its keel along z, on the side of x's sign.
+void Lifeboat(BoxBuilder& boats, BoxBuilder& davits, float x, float y, float z, float length)
+{
+    const float side = x >= 0.0f ? 1.0f : -1.0f;
+    boats.Box(x - 1.0f, x + 1.0f, y + 0.6f, y + 1.5f, z - length / 2.0f, z + length / 2.0f);
+    boats.Box(x - 0.7f, x + 0.7f, y + 0.3f, y + 0.6f, z - length / 2.0f + 0.6f, z + length / 2.0f - 0.6f);
+    for (float end : { -1.0f, 1.0f }) {
+        const float zd = z + end * (length / 2.0f - 0.5f);
+        davits.Strut(RVector3(x - side * 1.4f, y, zd), RVector3(x - side * 1.2f, y + 2.6f, zd), 0.08f);
+        davits.Strut(RVector3(x - side * 1.2f, y + 2.6f, zd), RVector3(x, y + 2.3f, zd), 0.07f);
+    }
+}
+
+// A cowl ventilator standing on a deck at height y.
+void Ventilator(BoxBuilder& b, float x, float y, float z, float height)
+{
+    b.Cylinder(RVector3(x, y, z), 0.25f, height, 1, 8);
+    b.Box(x - 0.4f, x + 0.4f, y + height, y + height + 0.7f, z - 0.1f, z + 0.6f);
+}
+
+// A mast with its crosstree, and derrick booms resting from its foot
+// towards the hatches ahead of and behind it ('reach' metres along).
+void Mast(BoxBuilder& b, float y0, float y1, float z, float reach)
+{
+    b.Box(-0.3f, 0.3f, y0, y1, z - 0.3f, z + 0.3f);
+    b.Box(-2.8f, 2.8f, y1 - 4.0f, y1 - 3.7f, z - 0.2f, z + 0.2f); // the crosstree
+    b.Strut(RVector3(0, y1, z), RVector3(0, y0 + 0.5f, z + reach * 1.2f), 0.03f); // the stays
+    b.Strut(RVector3(0, y1, z), RVector3(0, y0 + 0.5f, z - reach * 1.2f), 0.03f);
+    if (reach <= 0.0f)
+        return;
+    for (float dir : { -1.0f, 1.0f })
+        for (float x : { -1.2f, 1.2f })
+            b.Strut(RVector3(x * 0.4f, y0 + 1.5f, z + dir * 0.6f),
+                RVector3(x, y0 + 0.6f * (y1 - y0), z + dir * reach), 0.12f);
+}
+
 // A tramp steamer of the "Empire" standard type: 125 m, beam 17.1 m,
 // draught 7.6 m; raised forecastle and poop, bridge house amidships, one
-// tall funnel.
+// tall funnel, four hatches worked by the derricks of two masts; a dark hull
+// and buff upperworks.
 HullModel TrampSteamer()
 {
-    ModelMaker m("TrampSteamer");
+    ModelMaker m("TrampSteamer", MERCHANT);
     HullShape hull;
     hull.length = 125.0f;
     hull.beam = 17.1f;
@@ -503,27 +637,54 @@ HullModel TrampSteamer()
     hull.submarine = false;
     hull.bowFullness = 2.6f;
     hull.sternFullness = 3.5f;
+    hull.rake = 0.35f;
+    hull.flare = 0.6f;
     hull.deck = [](float z) {
+        float d = 3.2f + Sheer(z, 125.0f, 2.6f, 0.8f);
         if (z > 47.0f)
-            return 3.2f + 2.6f; // forecastle
-        if (z < -50.0f)
-            return 3.2f + 2.4f; // poop
-        return 3.2f;
+            d += 2.6f; // forecastle
+        else if (z < -50.0f)
+            d += 2.4f; // poop
+        return d;
     };
     m.Hull(hull);
-    m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
+    const float poop = Sheer(-55.5f, 125.0f, 2.6f, 0.8f), forecastle = Sheer(53.5f, 125.0f, 2.6f, 0.8f);
+    m.Boxes(m.Root(), "bridge", SUPER, [poop, forecastle](BoxBuilder& b) {
         b.Box(-6.5f, 6.5f, 3.2f, 6.0f, -4.0f, 10.0f);
         b.Box(-5.5f, 5.5f, 6.0f, 8.6f, 2.0f, 9.0f);
         b.Box(-8.0f, 8.0f, 8.6f, 11.0f, 5.0f, 8.5f); // the bridge with its wings
+        b.Box(-3.0f, 3.0f, 11.0f, 12.4f, 6.0f, 8.2f); // the wheelhouse top and compass platform
+        b.Box(-4.0f, 4.0f, 5.4f + poop, 7.8f + poop, -58.0f, -53.0f); // the steering-gear house on the poop
+        b.Box(-2.5f, 2.5f, 5.6f + forecastle, 7.4f + forecastle, 52.0f, 55.0f); // the windlass house
     });
-    m.Boxes(m.Root(), "funnel", FUNNEL,
-        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.0f, -1.0f), 1.9f, 12.0f, 1); });
+    m.Boxes(m.Root(), "windows", DARK, [](BoxBuilder& b) {
+        b.Box(-7.2f, 7.2f, 9.5f, 10.4f, 8.5f, 8.6f); // the bridge front
+        b.Box(-5.0f, 5.0f, 7.0f, 7.7f, 9.0f, 9.1f);
+        b.Box(-6.0f, 6.0f, 4.3f, 5.0f, 10.0f, 10.1f);
+        // The hatch covers under their tarpaulins.
+        for (float z : { 18.0f, 36.0f, -19.0f, -38.0f })
+            b.Box(-4.5f, 4.5f, 3.0f, 4.4f + Sheer(z, 125.0f, 2.6f, 0.8f), z - 5.0f, z + 5.0f);
+    });
+    m.Boxes(m.Root(), "funnel", SUPER,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.0f, -1.0f), 1.9f, 9.5f, 1); });
+    m.Boxes(m.Root(), "funnel_top", DARK,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 15.5f, -1.0f), 1.92f, 2.5f, 1); });
     m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) {
-        b.Box(-0.3f, 0.3f, 3.2f, 22.0f, 32.0f, 32.6f);
-        b.Box(-0.3f, 0.3f, 3.2f, 20.0f, -34.0f, -33.4f);
+        Mast(b, 3.2f, 22.0f, 32.3f, 9.0f);
+        Mast(b, 3.2f, 20.0f, -33.7f, 9.0f);
+        for (float x : { -4.0f, 4.0f }) {
+            Ventilator(b, x, 6.0f, -5.5f, 2.2f);
+            Ventilator(b, x, 3.2f, 12.5f, 2.0f);
+        }
     });
+    BoxBuilder boats, davits;
+    for (float x : { -7.4f, 7.4f })
+        for (float z : { -3.0f, 3.2f })
+            Lifeboat(boats, davits, x, 6.0f, z, 6.5f);
+    m.Node(m.Root(), NODE_GEOMETRY, "boats", boats.Build(m.MeshName(), SUPER));
+    m.Node(m.Root(), NODE_GEOMETRY, "davits", davits.Build(m.MeshName(), GUN));
     // The defensive armament: a 4-inch on the poop, Oerlikons on the bridge wings.
-    m.Gun("Main1", RVector3(0.0f, 5.6f, -57.0f), 4.6f, 0.12f);
+    m.Gun("Main1", RVector3(0.0f, 5.6f + Sheer(-57.0f, 125.0f, 2.6f, 0.8f), -57.0f), 4.6f, 0.12f);
     m.Gun("Aa1", RVector3(7.2f, 11.0f, 6.8f), 1.9f, 0.05f, 1, 0.4f);
     m.Gun("Aa2", RVector3(-7.2f, 11.0f, 6.8f), 1.9f, 0.05f, 1, 0.4f);
     m.Data(m.Root(), "Smoke", { RVector3(0, 18.2f, -1.0f) }, RVector3());
@@ -536,10 +697,11 @@ HullModel TrampSteamer()
 }
 
 // A Buckley-class destroyer escort: 93.3 m, beam 11.3 m, draught 3.4 m;
-// three 3-inch guns (two forward, one aft), one funnel.
+// three 3-inch guns (two forward, one aft), one funnel, the triple torpedo
+// tubes amidships and the radar on the tripod mast; Measure 22 paint.
 HullModel DestroyerEscort()
 {
-    ModelMaker m("DestroyerEscort");
+    ModelMaker m("DestroyerEscort", MEASURE22);
     HullShape hull;
     hull.length = 93.3f;
     hull.beam = 11.3f;
@@ -547,19 +709,51 @@ HullModel DestroyerEscort()
     hull.submarine = false;
     hull.bowFullness = 1.8f;
     hull.sternFullness = 4.0f;
-    hull.deck = [](float z) { return z > 10.0f ? 5.6f + (z - 10.0f) * 0.025f : 4.2f; };
+    hull.rake = 0.45f;
+    hull.flare = 0.7f;
+    hull.deck = [](float z) {
+        return (z > 10.0f ? 5.6f + (z - 10.0f) * 0.025f : 4.2f) + Sheer(z, 93.3f, 1.4f, 0.3f);
+    };
+    // Navy blue below the lowest point of the sheer, haze grey above it.
+    hull.topsides = [](float, float y) { return y > 4.2f ? CAMO : HULL; };
     m.Hull(hull);
     m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
         b.Box(-3.5f, 3.5f, 5.6f, 8.5f, 2.0f, 12.0f);
         b.Box(-4.5f, 4.5f, 8.5f, 11.0f, 8.0f, 12.0f);
         b.Box(-3.0f, 3.0f, 4.2f, 6.8f, -22.0f, 2.0f);
+        b.Box(-1.2f, 1.2f, 11.0f, 12.6f, 8.6f, 11.0f); // the director's pedestal
+        b.Box(-2.2f, 2.2f, 4.2f, 6.2f, -40.0f, -31.0f); // the after deckhouse
+    });
+    m.Boxes(m.Root(), "windows", DARK, [](BoxBuilder& b) {
+        b.Box(-4.0f, 4.0f, 9.6f, 10.3f, 12.0f, 12.1f);
+        b.Box(-3.0f, 3.0f, 6.6f, 7.2f, 12.0f, 12.1f);
+        b.Cylinder(RVector3(0, 12.3f, -6.0f), 1.32f, 0.6f, 1); // the funnel's cap
     });
     m.Boxes(m.Root(), "funnel", FUNNEL,
         [](BoxBuilder& b) { b.Cylinder(RVector3(0, 6.8f, -6.0f), 1.3f, 5.5f, 1); });
+    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) {
+        // The tripod behind the bridge, its yard and the air-search radar.
+        b.Strut(RVector3(0, 11.0f, 5.0f), RVector3(0, 22.0f, 5.0f), 0.2f);
+        b.Strut(RVector3(2.0f, 8.5f, 3.0f), RVector3(0, 19.0f, 5.0f), 0.15f);
+        b.Strut(RVector3(-2.0f, 8.5f, 3.0f), RVector3(0, 19.0f, 5.0f), 0.15f);
+        b.Box(-3.2f, 3.2f, 19.0f, 19.3f, 4.8f, 5.2f);
+        b.Box(-1.6f, 1.6f, 20.4f, 21.6f, 5.3f, 5.5f);
+        b.Box(-0.4f, 0.4f, 22.0f, 22.8f, 4.6f, 5.4f); // the surface-search radome
+        // The triple torpedo tubes amidships.
+        b.Cylinder(RVector3(0, 4.2f, -16.0f), 1.0f, 0.6f, 1, 12);
+        for (float x : { -0.6f, 0.0f, 0.6f })
+            b.Cylinder(RVector3(x, 5.1f, -20.0f), 0.28f, 7.5f, 2, 8);
+        b.Box(-1.0f, 1.0f, 4.2f, 5.6f, 6.0f, 8.0f); // the searchlight platform
+    });
+    BoxBuilder boats, davits;
+    Lifeboat(boats, davits, 3.9f, 6.8f, -10.5f, 6.0f);
+    Lifeboat(boats, davits, -3.9f, 6.8f, -10.5f, 6.0f);
+    m.Node(m.Root(), NODE_GEOMETRY, "boats", boats.Build(m.MeshName(), SUPER));
+    m.Node(m.Root(), NODE_GEOMETRY, "davits", davits.Build(m.MeshName(), GUN));
     m.Designation(hull, 36.0f, 2.6f);
-    m.Gun("Main1", RVector3(0.0f, 6.4f, 30.0f), 3.8f, 0.12f);
+    m.Gun("Main1", RVector3(0.0f, 6.4f + Sheer(30.0f, 93.3f, 1.4f, 0.3f), 30.0f), 3.8f, 0.12f);
     m.Gun("Main2", RVector3(0.0f, 8.5f, 21.0f), 3.8f, 0.12f);
-    m.Gun("Main3", RVector3(0.0f, 4.2f, -34.0f), 3.8f, 0.12f);
+    m.Gun("Main3", RVector3(0.0f, 4.2f + Sheer(-34.0f, 93.3f, 1.4f, 0.3f), -34.0f), 3.8f, 0.12f);
     // The twin Bofors aft of the funnel and eight Oerlikons: bridge wings,
     // abreast the funnel, on the quarterdeck and abreast the bridge.
     m.Gun("Aa1", RVector3(0.0f, 6.8f, -19.0f), 2.4f, 0.06f, 2, 0.7f);
@@ -593,10 +787,11 @@ HullModel DestroyerEscort()
 
 // A T2-SE-A1 tanker: 159.6 m, beam 20.8 m, draught 9.2 m; forecastle and
 // poop, the bridge house forward of amidships, the engine house aft with the
-// funnel, a catwalk between them over the tank deck.
+// funnel, a catwalk between them over the tank deck and its pipes; a dark
+// hull and buff upperworks.
 HullModel T2Tanker()
 {
-    ModelMaker m("T2Tanker");
+    ModelMaker m("T2Tanker", MERCHANT);
     HullShape hull;
     hull.length = 159.6f;
     hull.beam = 20.8f;
@@ -604,32 +799,64 @@ HullModel T2Tanker()
     hull.submarine = false;
     hull.bowFullness = 3.0f;
     hull.sternFullness = 4.0f;
+    hull.rake = 0.3f;
+    hull.flare = 0.5f;
     hull.deck = [](float z) {
+        float d = 5.0f + Sheer(z, 159.6f, 2.4f, 0.4f);
         if (z > 64.0f)
-            return 5.0f + 2.6f; // forecastle
-        if (z < -52.0f)
-            return 5.0f + 2.8f; // poop
-        return 5.0f;
+            d += 2.6f; // forecastle
+        else if (z < -52.0f)
+            d += 2.8f; // poop
+        return d;
     };
     m.Hull(hull);
     m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
         b.Box(-8.0f, 8.0f, 5.0f, 8.0f, 20.0f, 32.0f);
         b.Box(-7.0f, 7.0f, 8.0f, 10.8f, 22.0f, 31.0f);
         b.Box(-9.8f, 9.8f, 10.8f, 13.4f, 26.0f, 30.5f); // the bridge with its wings
+        b.Box(-3.0f, 3.0f, 13.4f, 14.6f, 27.0f, 30.0f); // the wheelhouse top
         b.Box(-8.0f, 8.0f, 7.8f, 10.6f, -70.0f, -54.0f); // the engine house
         b.Box(-6.0f, 6.0f, 10.6f, 12.8f, -68.0f, -58.0f);
+    });
+    m.Boxes(m.Root(), "windows", DARK, [](BoxBuilder& b) {
+        b.Box(-9.0f, 9.0f, 11.7f, 12.6f, 30.5f, 30.6f);
+        b.Box(-6.5f, 6.5f, 9.0f, 9.8f, 31.0f, 31.1f);
+        b.Box(-7.5f, 7.5f, 6.2f, 7.0f, 32.0f, 32.1f);
+        b.Box(-7.5f, 7.5f, 8.8f, 9.6f, -54.0f, -53.9f);
     });
     m.Boxes(m.Root(), "catwalk", DECK, [](BoxBuilder& b) {
         b.Box(-0.7f, 0.7f, 7.2f, 7.5f, 32.0f, 64.0f);
         b.Box(-0.7f, 0.7f, 7.2f, 7.5f, -54.0f, 20.0f);
     });
-    m.Boxes(m.Root(), "funnel", FUNNEL,
-        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 12.8f, -64.0f), 2.6f, 7.5f, 1); });
-    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) {
-        b.Box(-0.35f, 0.35f, 7.6f, 24.0f, 60.0f, 60.7f);
-        b.Box(-0.35f, 0.35f, 5.0f, 22.0f, -30.0f, -29.3f);
+    m.Boxes(m.Root(), "pipes", GUN, [](BoxBuilder& b) {
+        // The cargo lines along the tank deck and the expansion trunks.
+        for (float x : { -2.2f, -1.4f, 1.4f, 2.2f })
+            b.Box(x - 0.2f, x + 0.2f, 5.0f, 5.6f, -52.0f, 64.0f);
+        for (float z = -44.0f; z < 62.0f; z += 12.0f)
+            b.Box(-5.5f, 5.5f, 5.0f, 5.8f, z, z + 3.0f);
+        // The catwalk's stanchions.
+        for (float z = -50.0f; z < 64.0f; z += 6.0f)
+            if (z < 20.0f || z > 32.0f)
+                b.Box(-0.1f, 0.1f, 5.0f, 7.2f, z, z + 0.2f);
     });
-    m.Gun("Main1", RVector3(0.0f, 7.8f, -74.0f), 5.1f, 0.12f);
+    m.Boxes(m.Root(), "funnel", SUPER,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 12.8f, -64.0f), 2.6f, 5.5f, 1); });
+    m.Boxes(m.Root(), "funnel_top", DARK,
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 18.3f, -64.0f), 2.62f, 2.0f, 1); });
+    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) {
+        Mast(b, 7.6f, 24.0f, 60.35f, 0.0f);
+        Mast(b, 5.0f, 22.0f, -29.65f, 7.0f);
+        for (float x : { -5.0f, 5.0f })
+            Ventilator(b, x, 10.6f, -56.0f, 2.4f);
+    });
+    BoxBuilder boats, davits;
+    for (float x : { -8.6f, 8.6f }) {
+        Lifeboat(boats, davits, x, 10.6f, -61.0f, 7.0f);
+        Lifeboat(boats, davits, x, 10.8f, 24.5f, 6.5f);
+    }
+    m.Node(m.Root(), NODE_GEOMETRY, "boats", boats.Build(m.MeshName(), SUPER));
+    m.Node(m.Root(), NODE_GEOMETRY, "davits", davits.Build(m.MeshName(), GUN));
+    m.Gun("Main1", RVector3(0.0f, 7.8f + Sheer(-74.0f, 159.6f, 2.4f, 0.4f), -74.0f), 5.1f, 0.12f);
     m.Gun("Aa1", RVector3(9.0f, 13.4f, 28.0f), 1.9f, 0.05f, 1, 0.4f);
     m.Gun("Aa2", RVector3(-9.0f, 13.4f, 28.0f), 1.9f, 0.05f, 1, 0.4f);
     m.Data(m.Root(), "Smoke", { RVector3(0, 20.5f, -64.0f) }, RVector3());
@@ -643,10 +870,11 @@ HullModel T2Tanker()
 
 // A Flower-class corvette (modified): 62.5 m, beam 10.1 m, draught 3.5 m;
 // a long forecastle to abaft the bridge, the Type 271 lantern over the
-// bridge, one funnel, the pom-pom bandstand aft.
+// bridge, one funnel, the pom-pom bandstand aft; the Western Approaches
+// scheme, white with pale blue panels.
 HullModel FlowerCorvette()
 {
-    ModelMaker m("FlowerCorvette");
+    ModelMaker m("FlowerCorvette", WESTERN_APPROACHES);
     HullShape hull;
     hull.length = 62.5f;
     hull.beam = 10.1f;
@@ -654,7 +882,15 @@ HullModel FlowerCorvette()
     hull.submarine = false;
     hull.bowFullness = 1.9f;
     hull.sternFullness = 3.0f;
-    hull.deck = [](float z) { return z > 0.0f ? 5.2f + z * 0.03f : 3.4f; };
+    hull.rake = 0.4f;
+    hull.flare = 0.8f;
+    hull.deck = [](float z) { return (z > 0.0f ? 5.2f + z * 0.03f : 3.4f) + Sheer(z, 62.5f, 1.6f, 0.4f); };
+    // Slanting panels along the topsides.
+    hull.topsides = [](float z, float y) {
+        const float u = (z + 0.8f * y) / 13.0f;
+        const float f = u - std::floor(u);
+        return y > 0.6f && f > 0.55f && f < 0.85f ? CAMO : HULL;
+    };
     m.Hull(hull);
     m.Boxes(m.Root(), "bridge", SUPER, [](BoxBuilder& b) {
         b.Box(-3.5f, 3.5f, 5.2f, 8.2f, 3.0f, 10.0f);
@@ -662,15 +898,34 @@ HullModel FlowerCorvette()
         b.Cylinder(RVector3(0, 9.6f, 4.5f), 1.0f, 1.7f, 1, 12); // the radar lantern
         b.Box(-3.0f, 3.0f, 3.4f, 5.4f, -10.0f, 0.0f); // the engine casing
         b.Box(-1.6f, 1.6f, 3.4f, 5.8f, -16.5f, -13.5f); // the bandstand
+        b.Box(-1.2f, 1.2f, 3.4f, 5.2f, -26.0f, -22.0f); // the minesweeping winch house
+    });
+    m.Boxes(m.Root(), "windows", DARK, [](BoxBuilder& b) {
+        b.Box(-3.0f, 3.0f, 7.0f, 7.6f, 10.0f, 10.1f);
+        b.Box(-0.9f, 0.9f, 10.6f, 11.1f, 5.0f, 5.5f); // the lantern's glass
+        b.Cylinder(RVector3(0, 9.3f, -4.5f), 1.17f, 0.7f, 1); // the funnel's cap
     });
     m.Boxes(m.Root(), "funnel", FUNNEL,
-        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 5.4f, -4.5f), 1.15f, 4.6f, 1); });
-    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) { b.Box(-0.2f, 0.2f, 5.3f, 17.0f, 1.6f, 2.0f); });
+        [](BoxBuilder& b) { b.Cylinder(RVector3(0, 5.4f, -4.5f), 1.15f, 3.9f, 1); });
+    m.Boxes(m.Root(), "masts", GUN, [](BoxBuilder& b) {
+        b.Box(-0.2f, 0.2f, 5.3f, 17.0f, 1.6f, 2.0f);
+        b.Box(-0.6f, 0.6f, 13.0f, 14.0f, 1.2f, 2.4f); // the crow's nest
+        b.Box(-2.4f, 2.4f, 15.5f, 15.7f, 1.7f, 1.9f); // the yard
+        b.Strut(RVector3(0, 17.0f, 1.8f), RVector3(0, 5.6f + Sheer(30.0f, 62.5f, 1.6f, 0.4f), 30.0f), 0.03f);
+        b.Strut(RVector3(0, 16.0f, 1.8f), RVector3(0, 3.4f, -20.0f), 0.03f);
+        for (float x : { -2.0f, 2.0f })
+            Ventilator(b, x, 3.4f, -11.5f, 1.8f);
+    });
+    BoxBuilder boats, davits;
+    Lifeboat(boats, davits, 3.6f, 3.4f, -7.0f, 5.0f);
+    Lifeboat(boats, davits, -3.6f, 3.4f, -7.0f, 5.0f);
+    m.Node(m.Root(), NODE_GEOMETRY, "boats", boats.Build(m.MeshName(), SUPER));
+    m.Node(m.Root(), NODE_GEOMETRY, "davits", davits.Build(m.MeshName(), GUN));
     m.Designation(hull, 22.0f, 2.4f);
-    m.Gun("Main1", RVector3(0.0f, 5.9f, 20.0f), 4.5f, 0.11f);
+    m.Gun("Main1", RVector3(0.0f, 5.9f + Sheer(20.0f, 62.5f, 1.6f, 0.4f), 20.0f), 4.5f, 0.11f);
     m.Gun("Aa1", RVector3(0.0f, 5.8f, -15.0f), 2.0f, 0.06f, 1, 0.6f);
-    m.Rack("Rack1", RVector3(-1.3f, 3.4f, -29.0f));
-    m.Rack("Rack2", RVector3(1.3f, 3.4f, -29.0f));
+    m.Rack("Rack1", RVector3(-1.3f, 3.4f + Sheer(-29.0f, 62.5f, 1.6f, 0.4f), -29.0f));
+    m.Rack("Rack2", RVector3(1.3f, 3.4f + Sheer(-29.0f, 62.5f, 1.6f, 0.4f), -29.0f));
     m.Thrower("Thrower1", RVector3(-0.8f * hull.halfBeam(-20.0f), 3.4f, -20.0f), -1);
     m.Thrower("Thrower2", RVector3(-0.8f * hull.halfBeam(-23.5f), 3.4f, -23.5f), -1);
     m.Thrower("Thrower3", RVector3(0.8f * hull.halfBeam(-20.0f), 3.4f, -20.0f), 1);
@@ -718,7 +973,9 @@ HullModel Liberator()
 }
 
 // The G7 torpedo body (G7a, G7e and T5 alike): 7.16 m, 53.3 cm across, with
-// its tail fins and the propellers' cavitation point.
+// its tail fins, the propellers' cavitation point and, just behind them, the
+// "Exhaust" its trail of bubbles leaves from (the first point; the second
+// marks the head, so that the node gives the run's axis).
 HullModel G7()
 {
     ModelMaker m("G7");
@@ -730,6 +987,7 @@ HullModel G7()
         b.Box(-0.02f, 0.02f, -0.3f, 0.3f, -3.5f, -3.2f);
     });
     m.Data(m.Root(), "cav_1", { RVector3(0, 0, -3.58f) }, RVector3());
+    m.Data(m.Root(), "Exhaust", { RVector3(0, 0, -3.62f), RVector3(0, 0, 3.58f) }, RVector3());
     return m.Finish();
 }
 
