@@ -500,6 +500,10 @@ void SObjectSubmarine::ApplyForces(float dt)
     UpdateBuoyancy();
     ApplyThrust();
     ApplyManeuverForces();
+    // The waves move the water the hull drags against only where the hull
+    // is in them: a boat wholly under drags against still water (taken
+    // whole, the surface's normal would be a current of 1 m/s upwards that
+    // no normal dive could overcome).
     if (m_pUnit && m_pUnit->IsBothControlFlags())
         ApplyDrag(dt, m_vVelocity - m_vMeanWaveNormal * m_fSurfaceFactor, m_vAngularVelocity);
     else
