@@ -71,6 +71,16 @@ bool PSoundStream::Open(const char* file)
         CloseFile();
         return false;
     }
+    // The segments hold three quarters of a second each: a damaged file's
+    // rate of millions a second would take gigabytes, for a device that
+    // plays none of it.
+    if (format->m_nSamplesPerSec < port::kAudioFrequencyMin
+        || format->m_nSamplesPerSec > port::kAudioFrequencyMax) {
+        LogPrintf("PSoundStream: \"%s\" has a rate of %u samples a second, which no device plays\n", file,
+            unsigned(format->m_nSamplesPerSec));
+        CloseFile();
+        return false;
+    }
     m_dSampleRate = format->m_nSamplesPerSec;
     int seek = 0;
     try {

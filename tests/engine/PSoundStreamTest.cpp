@@ -100,6 +100,14 @@ TEST_F(StreamOnSilentDevice, SegmentAndBufferSizes)
     text[20] = 3; // IEEE float
     m_folder.Write("Float.wav", text);
     EXPECT_FALSE(StreamOf(m_folder, "Float")->Load(true));
+    // Nor one at a rate no device plays: a damaged header's millions of
+    // samples a second would make segments of megabytes to gigabytes.
+    for (uint32_t rate : { 50u, 4202304u, 0xFFFFFFF0u }) {
+        m_folder.Write("Fast.wav", StereoTone(rate, 100, 440.0));
+        auto fast = StreamOf(m_folder, "Fast");
+        EXPECT_FALSE(fast->Load(true)) << rate;
+        EXPECT_EQ(fast->GetSegmentSize(), 0u) << rate;
+    }
 }
 
 // A file shorter than the buffer ends by itself once it has played; a
