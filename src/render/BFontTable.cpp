@@ -235,7 +235,9 @@ int32_t BFontTable::GetTextWidth(const char* text, int32_t font) const
         const uint8_t c = static_cast<uint8_t>(text[i]);
         width += c == ' ' ? f.space : f.glyphWidth[c] + f.separation;
     }
-    return width;
+    // Negative spacing of a damaged font can pull the pen back past where
+    // it started; no text is narrower than nothing.
+    return width < 0 ? 0 : width;
 }
 
 int32_t BFontTable::CountTextLines(const char* text, int32_t font, int32_t width) const

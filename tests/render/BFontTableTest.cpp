@@ -103,6 +103,25 @@ TEST_F(Fonts, AFontLoadsOnceAndMeasuresFromItsSheet)
     EXPECT_EQ(m_engine.GetFontLeading(3), 0);
 }
 
+// Negative spacing of a damaged font pulls the pen back; a measured text
+// still never comes out narrower than nothing.
+TEST_F(Fonts, NegativeSpacingNeverMeasuresBelowNothing)
+{
+    m_folder.Write("Tight.fdf",
+        "[FONT]\r\nBitmap=TinySheet\r\nFirst=65\r\nLast=68\r\nWidth=3\r\nHeight=4\r\nRows=2\r\n"
+        "Separation=-4\r\nSpace=-6\r\n");
+    const int32_t font = m_engine.LoadFont("Tight");
+    ASSERT_EQ(font, 0);
+    struct Case
+    {
+        const char* text;
+        int32_t width;
+    };
+    const Case widths[] = { { "D", 0 }, { "AB", 0 }, { "A B", 0 }, { "DDDD", 0 }, { "", 0 } };
+    for (const Case& c : widths)
+        EXPECT_EQ(m_engine.GetTextWidth(c.text, font), c.width) << c.text;
+}
+
 TEST_F(Fonts, LinesWrapAtBlanksAndAGlyphTooWideNeverFits)
 {
     const int32_t font = m_engine.LoadFont("Tiny");
