@@ -6,6 +6,7 @@
 // land bits laid around the start. A file of the wrong size is refused; a
 // route found lies over sea, within the capacity, and ends at the
 // destination's cell.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -49,30 +50,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t* patch = data + 18;
     const size_t patchBytes = size - 18;
 
-    std::vector<uint16_t> grid((size_t)kWidth * kHeight, 0);
     int sx = 0, sy = 0;
     if (std::isfinite(startLon) && std::isfinite(startLat) && std::fabs(startLon) < 1000
         && std::fabs(startLat) < 1000) {
         sx = (int)((startLon + 180.0f) * 6.0f) - 480 - kPatch / 2;
         sy = (int)((90.0f - startLat) * 6.0f) - kPatch / 2;
     }
-    for (size_t bit = 0; bit < patchBytes * 8 && bit < (size_t)kPatch * kPatch; ++bit) {
-        const int x = sx + (int)(bit % kPatch), y = sy + (int)(bit / kPatch);
-        if (x >= 0 && y >= 0 && x < kWidth && y < kHeight && (patch[bit / 8] >> (bit % 8) & 1))
-            grid[(size_t)y * kWidth + x] = 0x8000 | (uint16_t)(bit & 0x7FFF);
-    }
-    std::string bytes((const char*)grid.data(), grid.size() * 2);
-    if (cut > 0)
-        bytes.resize(bytes.size() - (size_t)cut);
-    else if (cut < 0)
-        bytes.append((size_t)-cut, '\x80');
-    // The file is written again only when it changes: most inputs differ
-    // in their points only.
-    static std::string written;
-    if (bytes != written) {
+    // The grid and its file stay from run to run and change only where the
+    // patch lay and lies: most inputs differ in their points only, and a
+    // whole grid made and written per run left the reader little time.
+    static std::vector<uint16_t> grid((size_t)kWidth * kHeight, 0);
+    static std::vector<size_t> landed;
+    static std::string last;
+    std::string key(reinterpret_cast<const char*>(data + 16), 1);
+    key.append(reinterpret_cast<const char*>(&sx), sizeof sx)
+        .append(reinterpret_cast<const char*>(&sy), sizeof sy);
+    key.append(reinterpret_cast<const char*>(patch), std::min(patchBytes, (size_t)kPatch * kPatch / 8));
+    if (key != last) {
+        for (size_t at : landed)
+            grid[at] = 0;
+        landed.clear();
+        for (size_t bit = 0; bit < patchBytes * 8 && bit < (size_t)kPatch * kPatch; ++bit) {
+            const int x = sx + (int)(bit % kPatch), y = sy + (int)(bit / kPatch);
+            if (x >= 0 && y >= 0 && x < kWidth && y < kHeight && (patch[bit / 8] >> (bit % 8) & 1)) {
+                grid[(size_t)y * kWidth + x] = 0x8000 | (uint16_t)(bit & 0x7FFF);
+                landed.push_back((size_t)y * kWidth + x);
+            }
+        }
         std::ofstream out(folder.folder / "atlantic.dat", std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), (std::streamsize)bytes.size());
-        written = bytes;
+        const size_t bytes = grid.size() * 2;
+        out.write(reinterpret_cast<const char*>(grid.data()),
+            (std::streamsize)(cut > 0 ? bytes - (size_t)cut : bytes));
+        if (cut < 0)
+            out.write(std::string((size_t)-cut, '\x80').data(), -cut);
+        last = key;
     }
 
     std::vector<float> points((size_t)capacity * 3 + 3, 12345.0f);
