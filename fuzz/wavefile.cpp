@@ -1,12 +1,20 @@
 // The WAVE reader over arbitrary bytes: whole-file loading, and opening,
-// seeking and reading in pieces as the streamed music does.
+// seeking and reading in pieces as the streamed music does; then the same
+// file as the game takes it, on the silent device: a sound loaded whole and
+// handed to the device, and the music's stream filling its segments,
+// looping over a file however short.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 
+#include "engine/PPath.h"
+#include "engine/PSound.h"
+#include "engine/PSoundMgr.h"
+#include "engine/PSoundStream.h"
 #include "engine/PWaveFile.h"
+#include "port/Audio.h"
 #include "support/FuzzBlock.h"
 
 namespace {
@@ -65,5 +73,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         delete format;
     }
     std::remove(path.c_str());
+
+    // The sounds read from the current folder and go back to the home
+    // folder after: both are the scratch folder's and the run's own, so
+    // the fuzzer's findings still land where it was started.
+    static FuzzFolder folder("wavefile");
+    static const bool opened = [] {
+        g_pDirectSound = port::AudioOpenNullDevice();
+        g_pathHome.Set(std::filesystem::current_path().c_str(), nullptr);
+        return g_pDirectSound != nullptr;
+    }();
+    FuzzCheck(opened);
+    if (!FuzzWriteFile(folder.folder / "Fuzz.wav", data, size))
+        return 0;
+    g_pathCurrent = folder.path;
+    {
+        PSound sound("Fuzz", false);
+        // A sound the device took is as long as its samples, in whole frames.
+        if (sound.m_pBuffer) {
+            FuzzCheck(sound.m_pFormat != nullptr && sound.m_pFormat->m_nBlockAlign > 0);
+            FuzzCheck(sound.m_nSize <= size);
+        }
+        PSoundStream stream("Fuzz");
+        if (stream.Load(true)) {
+            // Every segment is whole frames and no more than three quarters
+            // of a second of the fastest rate the device plays.
+            FuzzCheck(stream.GetSegmentSize() > 0);
+            FuzzCheck(stream.GetSegmentSize() <= 6u * port::kAudioFrequencyMax);
+        }
+    }
+    g_pathCurrent = g_pathHome;
     return 0;
 }
