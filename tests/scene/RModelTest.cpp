@@ -2,8 +2,10 @@
 // The game's generated models load from the staged game tree and are shared
 // by every object built from them.
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include "scene/RModelFile.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
+#include "scene/RTriMesh.h"
 #include "support/SceneBuilders.h"
 #include "support/SceneFixture.h"
 #include "support/TempFolder.h"
@@ -97,6 +100,74 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
         ship->GetBoundingBox(bounds);
         EXPECT_FLOAT_EQ(bounds[5], box.m_rZMax);
         delete ship;
+    }
+}
+
+// The ships' bows as a periscope sees them at a distance: the deck rises
+// towards the stem (sheer), the stem rakes forward from the waterline to the
+// deck, and the topsides open out above the waterline towards the bow
+// (flare). Read from the starboard bow section's points.
+TEST_F(Models, TheShipsBowsHaveSheerRakeAndFlare)
+{
+    const struct
+    {
+        const char* model;
+        float length;
+    } cases[] = { { "TrampSteamer", 125.0f }, { "T2Tanker", 159.6f }, { "DestroyerEscort", 93.3f },
+        { "FlowerCorvette", 62.5f } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        TPtr<RMaterialLibrary> lib;
+        TPtr<RNode> model = RNode::LoadModel(ModelsFolder(), c.model, lib, nullptr);
+        ASSERT_TRUE(model);
+        RNode* bow = model->FindNode("r1hull");
+        ASSERT_NE(bow, nullptr);
+        auto* mesh = dynamic_cast<RTriMesh*>(bow->GetGeometry());
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_NE(mesh->m_pVertexList, nullptr);
+        std::vector<RVector3> points;
+        mesh->m_pVertexList->Lock();
+        for (int32_t i = 0; i < mesh->m_pVertexList->m_nCount; ++i) {
+            RVector3 p;
+            mesh->m_pVertexList->GetVertex(i, &p);
+            points.push_back(p);
+        }
+        mesh->m_pVertexList->Unlock();
+        float top = -1e9f;
+        for (const RVector3& p : points)
+            top = std::max(top, p.y);
+        // The stem at the deck and at the waterline; the widths of the
+        // station nearest four fifths of the way to the stem.
+        const float z80 = 0.4f * c.length;
+        float stemAtDeck = -1e9f, stemAtWater = -1e9f, deckAft = 1e9f;
+        float nearest = 1e9f;
+        for (const RVector3& p : points)
+            nearest = std::min(nearest, std::fabs(p.z - z80));
+        float wideAtDeck = 0.0f, wideAtWater = 0.0f, deckAt80 = -1e9f;
+        for (const RVector3& p : points) {
+            if (p.y > top - 1.0f)
+                stemAtDeck = std::max(stemAtDeck, p.z);
+            if (std::fabs(p.y) < 0.6f)
+                stemAtWater = std::max(stemAtWater, p.z);
+            if (std::fabs(p.z - z80) <= nearest + 0.01f) {
+                deckAt80 = std::max(deckAt80, p.y);
+                if (std::fabs(p.y) < 0.6f)
+                    wideAtWater = std::max(wideAtWater, p.x);
+            }
+            deckAft = std::min(deckAft, p.z);
+        }
+        for (const RVector3& p : points)
+            if (std::fabs(p.z - z80) <= nearest + 0.01f && p.y > deckAt80 - 0.8f)
+                wideAtDeck = std::max(wideAtDeck, p.x);
+        // The section's after end, amidships of the bow third: its deck.
+        float deckAtAftEnd = -1e9f;
+        for (const RVector3& p : points)
+            if (p.z < deckAft + 0.01f)
+                deckAtAftEnd = std::max(deckAtAftEnd, p.y);
+        EXPECT_NEAR(stemAtDeck, c.length / 2.0f, 0.5f);
+        EXPECT_GT(stemAtDeck - stemAtWater, 1.5f);
+        EXPECT_GT(top - deckAtAftEnd, 0.8f);
+        EXPECT_GT(wideAtDeck, 1.1f * wideAtWater);
     }
 }
 
