@@ -74,7 +74,19 @@ bool SPlot::IsOwnerSubmerged() const
 
 SContact* SPlot::FindContactForUnit(SUnit* unit) const
 {
-    for (SContact* c = m_pFirstContact; c; c = c->m_pNext)
+    if (!unit) {
+        for (SContact* c = m_pFirstContact; c; c = c->m_pNext)
+            if (!c->m_pUnit)
+                return c;
+        return nullptr;
+    }
+    const auto found = m_contactsByUnitId.find(unit->GetID());
+    if (found == m_contactsByUnitId.end())
+        return nullptr;
+    if (found->second->m_pUnit == unit)
+        return found->second;
+    // Another unit with the same id came first.
+    for (SContact* c = found->second->m_pNext; c; c = c->m_pNext)
         if (c->m_pUnit == unit)
             return c;
     return nullptr;
@@ -82,13 +94,47 @@ SContact* SPlot::FindContactForUnit(SUnit* unit) const
 
 SContact* SPlot::FindContactByUnitId(int32_t id, int minLevel) const
 {
-    for (SContact* c = m_pFirstContact; c; c = c->m_pNext) {
-        int32_t cid = 0;
-        const int level = c->GetUnitId(&cid);
-        if (cid == id)
-            return level >= minLevel ? c : nullptr;
+    SContact* c = nullptr;
+    if (id == -1) {
+        // The contacts without unit answer to -1, as do units never numbered.
+        for (c = m_pFirstContact; c && c->m_pUnit && c->m_pUnit->GetID() != -1; c = c->m_pNext) { }
+    } else {
+        const auto found = m_contactsByUnitId.find(id);
+        c = found == m_contactsByUnitId.end() ? nullptr : found->second;
     }
-    return nullptr;
+    if (!c)
+        return nullptr;
+    int32_t cid = 0;
+    return c->GetUnitId(&cid) >= minLevel ? c : nullptr;
+}
+
+void SPlot::IndexContact(SContact* contact)
+{
+    if (contact && contact->m_pUnit)
+        m_contactsByUnitId.emplace(contact->m_pUnit->GetID(), contact);
+}
+
+void SPlot::UnindexContact(SContact* contact)
+{
+    if (!contact || !contact->m_pUnit)
+        return;
+    const int32_t id = contact->m_pUnit->GetID();
+    const auto found = m_contactsByUnitId.find(id);
+    if (found == m_contactsByUnitId.end() || found->second != contact)
+        return;
+    m_contactsByUnitId.erase(found);
+    for (SContact* c = contact->m_pNext; c; c = c->m_pNext)
+        if (c->m_pUnit && c->m_pUnit->GetID() == id) {
+            m_contactsByUnitId.emplace(id, c);
+            return;
+        }
+}
+
+void SPlot::RebuildContactIndex()
+{
+    m_contactsByUnitId.clear();
+    for (SContact* c = m_pFirstContact; c; c = c->m_pNext)
+        IndexContact(c);
 }
 
 SContact* SPlot::FindMatchingContact(SContact* contact) const
@@ -109,6 +155,7 @@ SContact* SPlot::AddContact(SUnit* unit)
     SContact* c = new SContact(this, unit);
     ++m_nNextContactNumber;
     ChainAppend(&m_pFirstContact, &SContact::m_pNext, c);
+    IndexContact(c);
     return c;
 }
 
@@ -127,6 +174,7 @@ void SPlot::DropContact(SContact* contact)
         g_pWorld->SendToAlignment(GetAlignment(), this, EVENT_CONTACT_LOST, (intptr_t)contact);
     }
     SWorld::SendToTopHandler(this, EVENT_CONTACT_LOST, (intptr_t)contact);
+    UnindexContact(contact);
     ChainUnlink(&m_pFirstContact, &SContact::m_pNext, contact);
 }
 

@@ -3,6 +3,7 @@
 #include "systems/SSystem.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 class SContact;
 class SContactReport;
@@ -85,6 +86,14 @@ private:
     void AgeContacts();
     // Block reading inside the scope that Load opens (SPlotSave.cpp).
     int LoadBlock(PFile* file);
+
+    // The first contact of the list on each unit id: every sensor report
+    // and every friendly unit's report looks its contact up, and a plot of
+    // a big fleet holds hundreds. Contacts without unit are not indexed.
+    void IndexContact(SContact* contact);
+    void UnindexContact(SContact* contact);
+    void RebuildContactIndex();
+    std::unordered_map<int32_t, SContact*> m_contactsByUnitId;
 };
 
 // Whether a unit is a submarine under water.

@@ -155,6 +155,8 @@ int SPlot::Load(PFile* file)
             LogPrintf("Plot block refused: %s\n", scope.GetError());
         }
     }
+    // The loaded contacts found their units only as they were read.
+    RebuildContactIndex();
     if (!failed)
         return n;
     // Nothing of a refused block stays: its contacts go, unannounced.
@@ -163,6 +165,7 @@ int SPlot::Load(PFile* file)
         m_pFirstContact = c->m_pNext;
         delete c;
     }
+    m_contactsByUnitId.clear();
     if (UStateReadScope::Find(file))
         STATE_READ_FAULT(file, "damaged plot block");
     return -1;

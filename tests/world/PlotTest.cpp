@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -454,6 +455,49 @@ TEST(IntersectAreasTest, ConvexPolygonsMeetInTheirCommonPart)
         EXPECT_FLOAT_EQ(lo, k.minX) << k.what;
         EXPECT_FLOAT_EQ(hi, k.maxX) << k.what;
     }
+}
+
+// A plot answers for a unit with the first of its contacts on that unit, in
+// the order they were made, as contacts come and go; a unit that shares
+// another's id has contacts of its own, and the contacts without unit answer
+// to the id -1.
+TEST_F(PlotTest, ContactsAreFoundByTheirUnitInTheOrderTheyWereMade)
+{
+    std::unique_ptr<SUnit> twin(MakeTestUnit(UNIT_CAT_SHIP, m_target->GetID(), "twin", 2));
+    SContact* bare = m_plot->AddContact(nullptr);
+    SContact* first = m_plot->AddContact(m_target);
+    SContact* second = m_plot->AddContact(m_target);
+    SContact* escort = m_plot->AddContact(m_escort);
+    SContact* twins = m_plot->AddContact(twin.get());
+    struct Case
+    {
+        const char* after;
+        SUnit* removed; // the unit whose first contact goes first, or none
+        SContact* forTarget;
+        SContact* forTwin;
+        SContact* byTargetsId;
+        SContact* byNoId;
+    };
+    const Case cases[] = {
+        { "all made", nullptr, first, twins, first, bare },
+        { "the first on the target dropped", m_target, second, twins, second, bare },
+        { "the second on the target dropped", m_target, nullptr, twins, twins, bare },
+        { "the twin's dropped", twin.get(), nullptr, nullptr, nullptr, bare },
+    };
+    for (const Case& c : cases) {
+        if (c.removed)
+            m_plot->RemoveContactForUnit(c.removed);
+        EXPECT_EQ(m_plot->FindContactForUnit(m_target), c.forTarget) << c.after;
+        EXPECT_EQ(m_plot->FindContactForUnit(twin.get()), c.forTwin) << c.after;
+        EXPECT_EQ(m_plot->FindContactByUnitId(m_target->GetID(), 0), c.byTargetsId) << c.after;
+        EXPECT_EQ(m_plot->FindContactByUnitId(-1, 0), c.byNoId) << c.after;
+        EXPECT_EQ(m_plot->FindContactForUnit(nullptr), c.byNoId) << c.after;
+        EXPECT_EQ(m_plot->FindContactForUnit(m_escort), escort) << c.after;
+        EXPECT_EQ(m_plot->FindContactByUnitId(m_escort->GetID(), 0), escort) << c.after;
+        EXPECT_EQ(m_plot->FindContactByUnitId(77, 0), nullptr) << c.after;
+    }
+    m_plot->RemoveContactForUnit(nullptr);
+    EXPECT_EQ(m_plot->FindContactByUnitId(-1, 0), nullptr);
 }
 
 TEST_F(PlotTest, ThePlotBlockRoundTripsByteForByte)
