@@ -71,9 +71,9 @@ void SContact::UpdateEstimate()
 {
     SGeoPosition ref;
     GetReferencePosition(ref);
-    double dr = 0.0, db = 0.0;
-    ref.GetRangeAndBearing2D(m_estimate, &dr, &db);
-    const float r = (float)dr;
+    // The range alone: far apart, the bearing would cost another pass of the
+    // great-circle trigonometry, and every contact of every plot comes here.
+    const float r = (float)ref.GetDistance2D(m_estimate);
     const float h = (float)std::fabs(m_estimate.GetHeight());
     // The fastest the target can be going.
     float v = GetSpeedError() + m_fSpeed;
