@@ -63,6 +63,12 @@ void AITacBasicVesselGroup::OnMessage(intptr_t sender, uint32_t id, intptr_t par
     case AIMSG_THROTTLE:
         SetGroupSpeed((float)(int32_t)param / SCALE);
         break;
+    case AIMSG_SPEED:
+        // An exact speed passes down the group tree as a throttle does: the
+        // ships of a convoy's columns are the columns' members, not the
+        // convoy's, and would otherwise keep the throttle they started on.
+        SetGroupSpeedLimit((float)(int32_t)param / SCALE);
+        break;
     case AIMSG_ZIGZAG:
         if (param)
             StartZigZag(ZIGZAG_ANGLE, ZIGZAG_DELAY, ZIGZAG_LEG);
