@@ -1092,8 +1092,9 @@ namespace {
 // merchants in four columns with 3 escorts, a pack of 3 submarines ahead of
 // them and a flight of 2 dive bombers astern, every AI object made by the
 // factory, the world stepped by its own frame loop at compression 2048. The
-// argument is the number of such battles in the one world, far apart (16
-// battles are 256 units). One iteration is one base step (51.2 s); the
+// argument is the number of such battles in the one world, far apart (4
+// battles are 64 units, 16 are 256, the most a world holds); the rows show
+// how the cost grows with the units. One iteration is one base step (51.2 s); the
 // figures are simulated seconds per real second and the AI's share of the
 // time.
 void BM_ConvoyBattle(benchmark::State& state)
@@ -1129,7 +1130,7 @@ void BM_ConvoyBattle(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ConvoyBattle)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvoyBattle)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 namespace {
 
