@@ -138,7 +138,6 @@ void SSensorLookout::Update(float)
     m_fDwell = m_fAccumulated;
     SObject* body = m_pUnit->GetPhysicsObject();
     if (!body || !body->IsSubmerged() || SUnitGroup::IsUnitAtPeriscopeDepth(m_pUnit)) {
-        SPlot* plot = GetPlot();
         const int n = g_pWorld ? g_pWorld->GetUnitCount() : 0;
         for (int i = 0; i < n; ++i) {
             SUnit* u = g_pWorld->GetUnit(i);
@@ -147,10 +146,17 @@ void SSensorLookout::Update(float)
                 continue;
             if (b->GetWorldPosition().y < -(20.0f + b->m_fMinSubmergedDepth))
                 continue;
-            Sight(u, plot ? plot->FindContactForUnit(u) : nullptr);
+            // The contact is looked up once the target is found within sight.
+            Sight(u, nullptr);
         }
     }
     m_fAccumulated = 0.0f;
+}
+
+SContact* SSensorLookout::FindContact(SUnit* target)
+{
+    SPlot* plot = GetPlot();
+    return plot ? plot->FindContactForUnit(target) : nullptr;
 }
 
 void SSensorLookout::Sight(SUnit* target, SContact* contact)
@@ -172,6 +178,8 @@ void SSensorLookout::Sight(SUnit* target, SContact* contact)
             return;
         if (!HasLineOfSight(target, d2, bearing, 40000.0f, 5.0f))
             return;
+        if (!contact)
+            contact = FindContact(target);
         p = ComputeSighting(target, d2, contact);
         if (!(p > 0.0f) || p < 0.01f)
             return;
@@ -185,6 +193,8 @@ void SSensorLookout::Sight(SUnit* target, SContact* contact)
             mask &= ~0x8u;
         if (p < 0.8f)
             mask &= ~0x10u;
+    } else if (!contact) {
+        contact = FindContact(target);
     }
     const float strength = std::max(p, m_fConfidence);
     SPlot* plot = GetPlot();

@@ -25,10 +25,13 @@ public:
     void Repair(float dt) override;
     float GetMaxRange() override { return m_fMaxRange; }
 
-    // One sighting attempt on a target and its report.
+    // One sighting attempt on a target and its report; without a contact
+    // given, the plot's is looked up once the target is within sight.
     virtual void Sight(SUnit* target, SContact* contact);
     // The strength of a sighting at squared range d2 (0: not seen).
     float ComputeSighting(SUnit* target, float d2, SContact* contact);
+    // The plot's contact on the target, null when it has none.
+    SContact* FindContact(SUnit* target);
 
     // Chances per 180 s of watching: of catching a periscope or snorkel by
     // sea state and the boat's speed, and of seeing a torpedo's track by the
