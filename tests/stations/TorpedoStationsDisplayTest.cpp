@@ -256,10 +256,13 @@ TEST_F(TorpedoStationsPictures, AutomaticSolutionFiredByHand)
         return;
     SUnit* steamer = NearestSteamer();
     ASSERT_NE(nullptr, steamer);
-    // The boat 1500 m abeam of the steamer, on the surface.
+    // The boat 1500 m abeam of the steamer, on the surface, her bow toward
+    // the steamer's track (west), so that the solution lies well inside the
+    // bow tubes' gyro angles whatever the steamer's speed.
     SObject* body = m_boat->GetPhysicsObject();
     const RVector3 at = steamer->GetPhysicsObject()->GetLocalPosition();
     body->SetLocalPosition(RVector3(at.x + 1500.0f, 0.0f, at.z));
+    body->SetOrientation(RVector3(0.0f, 4.712389f, 0.0f));
     body->SetFlags(OBJ_FLAG_SURFACED);
     SContact* contact = m_boat->GetPlot() != nullptr ? m_boat->GetPlot()->AddContact(steamer) : nullptr;
     ASSERT_NE(nullptr, contact);

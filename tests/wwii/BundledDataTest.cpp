@@ -593,13 +593,18 @@ TEST_F(BundledData, TheBoatWaitsAheadOfTheConvoyAndTheLiberatorComesLater)
     EXPECT_GT(depth, 5.0f);
     EXPECT_LE(depth, periscope);
 
-    // The convoy's way points lead north along its track.
+    // The convoy's way points lead north along its track, one in each step
+    // of its orders (the first step forms the convoy up before it).
     for (int i = 1; i <= 3; ++i) {
         char order[PROFILE_VALUE_LENGTH] = {};
-        ASSERT_TRUE(
-            scenario.GetString("GROUP1", ("Order" + std::to_string(i) + ".1").c_str(), order, "", 256));
         double wlon = 0, wlat = 0;
-        ASSERT_EQ(2, std::sscanf(order, "WayPt , %lf , %lf", &wlon, &wlat)) << order;
+        bool found = false;
+        for (int j = 1; j <= 3 && !found; ++j) {
+            const std::string key = "Order" + std::to_string(i) + "." + std::to_string(j);
+            found = scenario.GetString("GROUP1", key.c_str(), order, "", 256)
+                && std::sscanf(order, "WayPt , %lf , %lf", &wlon, &wlat) == 2;
+        }
+        ASSERT_TRUE(found) << "no way point in step " << i;
         EXPECT_NEAR(lon0, wlon, 0.02) << order;
         EXPECT_GT(wlat, lat0) << order;
     }
