@@ -295,9 +295,12 @@ TEST_F(TorpedoAttack, AutomaticSolutionFiresAtASteamer)
         if (m_world->GetUnit(i)->GetType() == UNIT_TYPE_MERCHANT && m_world->GetUnit(i)->GetPhysicsObject())
             steamer = m_world->GetUnit(i);
     ASSERT_NE(nullptr, steamer);
+    // 1500 m abeam of her, bow toward her track (west), so that the solution
+    // lies well inside the bow tubes' gyro angles whatever her speed.
     SObject* body = m_boat->GetPhysicsObject();
     const RVector3 at = steamer->GetPhysicsObject()->GetLocalPosition();
     body->SetLocalPosition(RVector3(at.x + 1500.0f, 0.0f, at.z));
+    body->SetOrientation(RVector3(0.0f, 4.712389f, 0.0f));
     body->SetFlags(OBJ_FLAG_SURFACED);
     SContact* contact = m_boat->GetPlot()->AddContact(steamer);
     ASSERT_NE(nullptr, contact);
