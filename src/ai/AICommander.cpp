@@ -68,6 +68,16 @@ SUnit* AICommander::GetUnit() const
     return m_pUnitAI ? m_pUnitAI->GetUnit() : nullptr;
 }
 
+bool AICommander::GetTargetID(int& id)
+{
+    // Looked at, not stepped: reading the lists' current steps would run them.
+    if (m_orders.m_interrupt.m_pCurrent == nullptr && m_orders.m_main.m_pCurrent == nullptr)
+        return false;
+    SUnit* unit = m_pTarget != nullptr ? m_pTarget->GetUnit() : nullptr;
+    id = unit != nullptr ? unit->GetID() : m_nSavedTargetId;
+    return true;
+}
+
 void AICommander::SetGroup(SUnitGroup* group)
 {
     m_pGroup = group;

@@ -209,6 +209,10 @@ public:
     AIAttackPlan* CompletePlan(AIAttackPlan* plan, bool subtractReserved, intptr_t c);
 
     SUnit* GetUnit() const;
+    // The unit id of the running order's target: the target's own unit
+    // while the target is bound to one, else the id kept for it (a saved
+    // game's, until bound again). False without a running order.
+    bool GetTargetID(int& id);
     SUnitGroup* GetGroup() const { return m_pGroup; }
     AIUnit* GetUnitAI() const { return m_pUnitAI; }
     AITacSit& GetTacSit() { return m_tacSit; }

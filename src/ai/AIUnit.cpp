@@ -498,3 +498,23 @@ int32_t AIUnit::TestSnorkel()
     // Only a submarine's unit AI has a snorkel to try.
     return 2;
 }
+
+void AIUnit::MarkPosition(const SGeoPosition& position)
+{
+    if (!m_bMarkEnabled)
+        return;
+    m_markPosition = position;
+    m_bMarkPending = true;
+}
+
+bool AIUnit::HasReachedMark()
+{
+    if (!m_bMarkEnabled || !m_bMarkPending || m_pUnit == nullptr || m_pUnit->GetPhysicsObject() == nullptr)
+        return false;
+    SGeoPosition here;
+    m_pUnit->GetGeoPosition(here, false);
+    if (here.GetDistanceSquared(m_markPosition) >= 1.0e6)
+        return false;
+    m_bMarkPending = false;
+    return true;
+}

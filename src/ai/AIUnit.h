@@ -3,6 +3,7 @@
 #include "ai/AIObject.h"
 #include "ai/AIOrder.h"
 #include "ai/AITimer.h"
+#include "world/SGeoPosition.h"
 
 #include <cstddef>
 
@@ -254,7 +255,16 @@ public:
 
     SUnit* GetUnit() const { return m_pUnit; }
 
+    // A place the unit is watched for: stored while the mark is enabled,
+    // then reached, once, when the unit comes within 1000 m of it.
+    void EnablePositionMark(bool enabled) { m_bMarkEnabled = enabled; }
+    void MarkPosition(const SGeoPosition& position);
+    bool HasReachedMark();
+
     SUnit* m_pUnit = nullptr;
+    bool m_bMarkEnabled = false;
+    bool m_bMarkPending = false;
+    SGeoPosition m_markPosition;
     AIEmitterControl* m_pAirRadar = nullptr;
     AIEmitterControl* m_pSurfaceRadar = nullptr;
     AIEmitterControl* m_pSonar = nullptr;

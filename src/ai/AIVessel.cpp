@@ -37,6 +37,15 @@ AIVessel* AIVessel::MakeCopy() const
     return new AIVessel(*this);
 }
 
+bool AIVessel::GetCommandedPosition(SGeoPosition& out)
+{
+    SUnit* unit = GetUnit();
+    if (unit == nullptr)
+        return false;
+    unit->GetGeoPosition(out, false);
+    return true;
+}
+
 AIObject* AIVessel::CopyForUnit(SUnit* unit)
 {
     return Clone(unit, this);

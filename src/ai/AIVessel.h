@@ -54,6 +54,10 @@ public:
     int Load(PFile* file) override;
     // The world's copy for a new unit: Clone(unit, this).
     AIObject* CopyForUnit(SUnit* unit) override;
+    // The position of the commanded unit's body, brought up to date when it
+    // is out of date; false without a unit, and out untouched for a unit
+    // without a body.
+    bool GetCommandedPosition(SGeoPosition& out);
     // A copy of the source's vessel class for a new unit, with its own crew
     // (and an attack-list officer when the source has one) and a copy of
     // the source's captain; null without a source or unit, or when the new

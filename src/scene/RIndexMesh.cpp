@@ -25,6 +25,12 @@ RIndexMesh::~RIndexMesh()
     delete[] m_aIndices;
 }
 
+const uint16_t& RIndexMesh::GetIndex(int32_t i) const
+{
+    static const uint16_t c_uNone = 0;
+    return i >= 0 && i < m_nIndexCnt && m_aIndices != nullptr ? m_aIndices[i] : c_uNone;
+}
+
 int32_t RIndexMesh::GetFaceCount() const
 {
     if (m_nPrimitive == INDEX_TRIANGLES)

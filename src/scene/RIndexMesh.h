@@ -28,6 +28,8 @@ public:
 
     void SetIndices(const uint16_t* indices, int32_t count);
     int32_t GetFaceCount() const;
+    // Index i of the list; a shared zero outside it.
+    const uint16_t& GetIndex(int32_t i) const;
 
     static void* InstProc(uint32_t sig, PFile* file, UObjStoreRecordDesc* desc, void* arg);
     static void StorageProc(uint32_t sig, void* object, PFile* file, UObjStoreRecordDesc* desc);

@@ -24,6 +24,18 @@ const uint32_t c_uPlotType = 54;
 
 } // namespace
 
+float PlotGrowthFirst(float seconds, const SPlotGrowthLimits* limits)
+{
+    const float grown = std::fmin(1.0f, seconds / 1800.0f);
+    return limits != nullptr ? std::fmin(grown, limits->fFirstMax) : grown;
+}
+
+float PlotGrowthSecond(float seconds, const SPlotGrowthLimits* limits)
+{
+    const float grown = std::fmin(1.0f, seconds / 600.0f);
+    return limits != nullptr ? std::fmin(grown, limits->fSecondMax) : grown;
+}
+
 bool IsSubmergedSubmarine(SUnit* unit)
 {
     return unit && unit->GetCategory() == UNIT_CAT_SUBMARINE && unit->GetPhysicsObject()

@@ -96,5 +96,16 @@ private:
     std::unordered_map<int32_t, SContact*> m_contactsByUnitId;
 };
 
+// How far a track has grown after the seconds it has been tracked: over half
+// an hour for the first factor, ten minutes for the second, each capped by
+// the first or second of the limits when they are given.
+struct SPlotGrowthLimits
+{
+    float fFirstMax = 1.0f;
+    float fSecondMax = 1.0f;
+};
+float PlotGrowthFirst(float seconds, const SPlotGrowthLimits* limits);
+float PlotGrowthSecond(float seconds, const SPlotGrowthLimits* limits);
+
 // Whether a unit is a submarine under water.
 bool IsSubmergedSubmarine(SUnit* unit);

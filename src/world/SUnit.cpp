@@ -269,6 +269,12 @@ void SUnit::SetQuietRunning(bool b)
     m_bQuietRunning = b;
 }
 
+void SUnit::GetGeoPosition(SGeoPosition& out, bool refresh)
+{
+    if (m_pPhysicsObject != nullptr)
+        m_pPhysicsObject->GetGeoPosition(out, refresh);
+}
+
 void SUnit::SetPhysicsObject(SObject* body)
 {
     m_pPhysicsObject = body;

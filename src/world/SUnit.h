@@ -286,6 +286,10 @@ public:
     const char* GetShortName() const { return m_szShortName; }
     int32_t GetID() const { return m_nID; }
     SObject* GetPhysicsObject() const { return m_pPhysicsObject; }
+    // The body's position, the body brought up to date first (its motion
+    // when refresh is set and it moves freely, its world position when that
+    // is out of date). A unit without a body leaves out as it is.
+    void GetGeoPosition(SGeoPosition& out, bool refresh);
     void SetPhysicsObject(SObject* body);
     AIObject* GetAIObject() const { return m_pAIObject; }
     void SetAIObject(AIObject* ai) { m_pAIObject = ai; }

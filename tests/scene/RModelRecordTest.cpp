@@ -386,3 +386,20 @@ TEST_F(BrokenModelFile, ABrokenRecordIsRefusedWithItsPlace)
 }
 
 } // namespace
+
+TEST(IndexMeshElements, AnIndexOutsideTheListReadsAsOneSharedZero)
+{
+    RIndexMesh mesh(INDEX_TRIANGLES);
+    const uint16_t indices[] = { 4, 5, 6 };
+    mesh.SetIndices(indices, 3);
+    const struct
+    {
+        int32_t i;
+        uint16_t expected;
+    } cases[] = { { -1, 0 }, { 0, 4 }, { 2, 6 }, { 3, 0 }, { 1 << 20, 0 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(mesh.GetIndex(c.i), c.expected) << c.i;
+    EXPECT_EQ(&mesh.GetIndex(-1), &mesh.GetIndex(3));
+    RIndexMesh empty(INDEX_LINES);
+    EXPECT_EQ(empty.GetIndex(0), 0);
+}
