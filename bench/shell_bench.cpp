@@ -126,6 +126,8 @@ void BM_MusicFeeder(benchmark::State& state)
     }
     StopShell(app);
 }
-BENCHMARK(BM_MusicFeeder)->Arg(20)->Unit(benchmark::kSecond)->Iterations(1);
+// Twenty seconds for a quick look; ten minutes, the length of a long stay
+// in the menus, for the figure that counts.
+BENCHMARK(BM_MusicFeeder)->Arg(20)->Arg(600)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
