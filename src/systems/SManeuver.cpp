@@ -15,10 +15,12 @@ namespace {
 
 constexpr float c_fDegToRad = 3.141593f / 180.0f;
 
+// Rounded, not truncated: a word read back and saved again must come out the
+// same, or every save of a game would wear the orders and the jam timer down.
 int16_t Signed16(float x, float scale)
 {
     const float v = std::isfinite(x) ? std::clamp(x / scale, -1.0f, 1.0f) : 0.0f;
-    return (int16_t)(v * 32767.0f);
+    return (int16_t)std::lround(v * 32767.0f);
 }
 
 } // namespace

@@ -254,6 +254,31 @@ TEST_F(ManeuverTest, StateBlocksRoundTripAndDamagedOnesAreRefused)
     }
 }
 
+// A block read back and saved again is the same block: the orders, the jam
+// value and the jam timer travel as words of a full scale, and a save that
+// truncated what it read lost a step of each every time the game was saved.
+TEST_F(ManeuverTest, ABlockReadBackSavesAgainToTheSameBytes)
+{
+    SUnit* u = Unit(UNIT_CAT_SUBMARINE);
+    SSystem plain;
+    const size_t b = (size_t)StoreSize(&plain);
+    SManSubmarine* sub = new SManSubmarine(u);
+    u->AddSystem(sub);
+    const std::vector<uint8_t> good = StoreBytes(sub);
+    // The pitch order, the jam value and the jam timer.
+    const size_t words[] = { b + 1 + 6, b + 19, b + 21 };
+    for (int w = -32767; w <= 32767; w += 331) {
+        std::vector<uint8_t> block = good;
+        for (size_t at : words) {
+            block[at] = (uint8_t)((uint16_t)w >> 8);
+            block[at + 1] = (uint8_t)w;
+        }
+        SManSubmarine back;
+        ASSERT_TRUE(LoadBytes(&back, block)) << w;
+        EXPECT_EQ(StoreBytes(&back), block) << w;
+    }
+}
+
 // The compressor refills the flasks on the surface or at snorkel depth with
 // the snorkel up, and only while it works.
 TEST_F(ManeuverTest, TheCompressorRefillsTheAirOnTheSurfaceOrSnorkelling)
