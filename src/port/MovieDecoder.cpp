@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstring>
 #include <vector>
 
 namespace port {
@@ -18,11 +19,17 @@ struct MovieDecoder::Impl
     SwsContext* scale = nullptr;
     AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
+    // The scaler writes whole blocks of pixels and may run past the end of a
+    // narrow row or the last row: it scales into rows of its own, padded,
+    // and the caller's buffer gets exactly its width and height.
+    uint8_t* scaled = nullptr;
+    int scaledPitch = 0;
     int stream = -1;
     bool draining = false;
 
     ~Impl()
     {
+        av_free(scaled);
         sws_freeContext(scale);
         av_frame_free(&frame);
         av_packet_free(&packet);
@@ -57,7 +64,9 @@ std::unique_ptr<MovieDecoder> MovieDecoder::Open(const char* path)
         return nullptr;
     m.frame = av_frame_alloc();
     m.packet = av_packet_alloc();
-    if (!m.frame || !m.packet)
+    m.scaledPitch = FFALIGN(m.codec->width * 4, 64);
+    m.scaled = static_cast<uint8_t*>(av_malloc(static_cast<size_t>(m.scaledPitch) * (m.codec->height + 1)));
+    if (!m.frame || !m.packet || !m.scaled)
         return nullptr;
     movie->m_nWidth = m.codec->width;
     movie->m_nHeight = m.codec->height;
@@ -106,9 +115,12 @@ bool MovieDecoder::NextFrame(uint8_t* bgra)
         av_frame_unref(m.frame);
         return false;
     }
-    uint8_t* planes[4] = { bgra, nullptr, nullptr, nullptr };
-    int pitches[4] = { m_nWidth * 4, 0, 0, 0 };
+    uint8_t* planes[4] = { m.scaled, nullptr, nullptr, nullptr };
+    int pitches[4] = { m.scaledPitch, 0, 0, 0 };
     sws_scale(m.scale, m.frame->data, m.frame->linesize, 0, m.frame->height, planes, pitches);
+    for (int32_t y = 0; y < m_nHeight; ++y)
+        std::memcpy(bgra + static_cast<size_t>(y) * m_nWidth * 4,
+            m.scaled + static_cast<size_t>(y) * m.scaledPitch, static_cast<size_t>(m_nWidth) * 4);
     const AVRational base = m.format->streams[m.stream]->time_base;
     const int64_t pts = m.frame->best_effort_timestamp;
     m_fFrameTime = pts == AV_NOPTS_VALUE ? m_fFrameTime : static_cast<double>(pts) * av_q2d(base);
