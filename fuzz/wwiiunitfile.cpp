@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ai/AIFactory.h"
 #include "engine/PPath.h"
@@ -17,6 +18,7 @@
 #include "render/BNullEngine.h"
 #include "render/BNullImage.h"
 #include "scene/RMaterialLibrary.h"
+#include "scene/RNode.h"
 #include "scene/RTransform.h"
 #include "support/FuzzBlock.h"
 #include "support/FuzzFolder.h"
@@ -60,6 +62,20 @@ struct UnitFileSetup
         FuzzWriteFile(
             files.folder / "Test.SDF", reinterpret_cast<const uint8_t*>(kScenario), sizeof kScenario - 1);
         g_pathHome = files.path;
+        // The models are loaded once and held, as a mission holds the
+        // models its units share: each unit file then builds on them at
+        // once instead of reading megabytes of hull for every input.
+        PPath models;
+        models.Set((files.folder / "Models").c_str(), nullptr);
+        std::error_code ec;
+        for (const fs::directory_entry& e : fs::directory_iterator(files.folder / "Models", ec)) {
+            TPtr<RMaterialLibrary> library;
+            TPtr<RNode> model = RNode::LoadModel(models, e.path().stem().c_str(), library, nullptr);
+            if (model) {
+                heldModels.push_back(model);
+                heldLibraries.push_back(library);
+            }
+        }
     }
     static constexpr char kScenario[] = "[SCENARIO]\nOrigin = -14, 45.5\nDate = 19431015\nTime = 0900\n"
                                         "[SIDE1]\nName = Allies\nAlignment = ALLIES\n"
@@ -67,10 +83,12 @@ struct UnitFileSetup
                                         "[UNIT1]\nClass = Fuzz\nSide = 1\nLocation = -14, 45.5\n";
     FuzzFolder files;
     port::NullRender device { port::NullRenderDefaultCaps() };
-    TPtrMgr ptrMgr { 256 };
+    TPtrMgr ptrMgr { 4096 };
     UObjectRegistry registry;
     BNullEngine& engine;
     UObjectStore store;
+    std::vector<TPtr<RNode>> heldModels;
+    std::vector<TPtr<RMaterialLibrary>> heldLibraries;
 };
 
 } // namespace
