@@ -114,16 +114,21 @@ float SCompartment::GetTimeToStopLeak()
     return (m_fLeak - 0.08f) / k + 0.08f / (2.0f * k);
 }
 
-void SCompartment::ComputeFromBounds()
+bool SCompartment::ComputeFromBounds()
 {
     if (!m_pSubObject)
-        return;
+        return true;
     const float* b = m_pSubObject->GetBounds();
     const float hx = (b[3] - b[0]) * 0.5f, hy = (b[4] - b[1]) * 0.5f, hz = (b[5] - b[2]) * 0.5f;
     const RVector3 centre((b[3] + b[0]) * 0.5f, (b[4] + b[1]) * 0.5f, (b[5] + b[2]) * 0.5f);
-    m_pSubObject->SetLocalPosition(m_pSubObject->GetLocalPosition() + centre);
+    const RVector3 place = m_pSubObject->GetLocalPosition() + centre;
+    if (!std::isfinite(hx * hx + hy * hy + hz * hz) || !std::isfinite(place.x) || !std::isfinite(place.y)
+        || !std::isfinite(place.z) || !std::isfinite(hz * hx * 2.668f))
+        return false;
+    m_pSubObject->SetLocalPosition(place);
     m_pSubObject->SetBoundingBox(-hx, -hy, -hz, hx, hy, hz);
     m_fFloorArea = hz * hx * 2.668f;
+    return true;
 }
 
 void SCompartment::Update(float)
@@ -257,6 +262,7 @@ int SCompartment::Load(PFile* file)
         section = 0;
     }
     m_uSection = section;
-    ComputeFromBounds();
+    if (!ComputeFromBounds())
+        STATE_READ_FAULT(file, "compartment box beyond any hull");
     return STATE_READ_SIZE(file, n);
 }

@@ -38,8 +38,10 @@ public:
     float AddWaterCapped(float amount);
     float GetFloodRate() const;
     float GetTimeToStopLeak();
-    // Re-centres the sub-object on its box and takes the floor area from it.
-    void ComputeFromBounds();
+    // Re-centres the sub-object on its box and takes the floor area from it;
+    // false (and the body as it was) for a box or a place beyond any hull,
+    // whose centre or size no float holds.
+    bool ComputeFromBounds();
     // Capacity from the displacement share.
     void ComputeCapacity() { m_fCapacity = m_fDisplacementShare * 0.001f; }
 

@@ -217,6 +217,7 @@ TEST_F(CompartmentTest, TheStateBlockRoundTripsAndDamagedOnesAreRefused)
     EXPECT_EQ(back->GetSection(), 3u);
     delete back;
     const size_t b = (size_t)base;
+    constexpr size_t c_nBox = 23 + 79;
     struct Case
     {
         const char* what;
@@ -228,6 +229,13 @@ TEST_F(CompartmentTest, TheStateBlockRoundTripsAndDamagedOnesAreRefused)
         { "a leak beyond 1", b, { 0x40, 0x40, 0, 0 } },
         { "negative water", b + 4, { 0xC0, 0, 0, 0 } },
         { "a seventh section", b + 8, { 6 } },
+        // The body's box (after the system's 23 bytes and 79 of the body's):
+        // its least and greatest x, each a float, but not their centre or
+        // their size.
+        { "a box whose centre no float holds", c_nBox,
+            { 0xFF, 0x7F, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x7F, 0xFF, 0xFF } },
+        { "a box larger than any hull", c_nBox,
+            { 0xFF, 0x7F, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0x7F, 0x7F, 0xFF, 0xFF } },
     };
     for (const Case& k : cases) {
         std::vector<uint8_t> bad = good;
