@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class SWeapon;
-struct RVector3;
+class RVector3;
 
 // The attack style of the aircraft's group order.
 enum : uint32_t {

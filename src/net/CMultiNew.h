@@ -8,8 +8,8 @@
 #include "render/BImage.h"
 #include "sim/CStation.h"
 
-class CNetMsgPlayer;
-class CNetMsgReceive;
+struct CNetMsgPlayer;
+struct CNetMsgReceive;
 class CNetSession;
 class FieldStream;
 class IEdCntr;
