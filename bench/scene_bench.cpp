@@ -6,6 +6,7 @@
 // sea with its reflection, clouds).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -326,6 +327,44 @@ BENCHMARK(EnvironmentOpenGL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Min
 // fire and a billowing smoke column each: 10 emitters). The convoy and its
 // effects step with every frame. Arg 0: all of it; 1: without the fires;
 // 2: the ships alone, without wakes or fires (what the rest costs).
+// Besides the frame rate each row reports the triangles handed to the
+// device per frame. The null-device row draws the same view with no driver
+// behind it: what is left is the game's own work (stepping the convoy and
+// its effects, the scene and environment update, culling, the sea's
+// patches, the drawing calls), and its frame time over the OpenGL row's is
+// the game's share of the frame.
+void ConvoyView(benchmark::State& state, BEngine* engine)
+{
+    kvtest::EnvironmentScene view(W, H);
+    PopulateEnvironmentView(view);
+    kvtest::ConvoyOptions options;
+    options.ships = 30;
+    options.burning = state.range(0) == 0 ? 5 : 0;
+    options.funnelSmoke = false;
+    options.columns = 3;
+    options.firstRow = 200.0f;
+    options.rowSpacing = 120.0f;
+    kvtest::ConvoyScene convoy(view, options);
+    if (state.range(0) == 2)
+        for (RShipObject* ship : convoy.Ships())
+            ship->m_bWakeOn = false;
+    convoy.Run(10.0f);
+    view.Frame();
+    double triangles = 0.0;
+    for (auto _ : state) {
+        convoy.Step(1.0f / 30.0f);
+        view.Frame();
+        triangles += engine->m_aFrameStats[FRAME_STAT_TRIANGLES];
+    }
+    const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    state.counters["fps"]
+        = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["triangles"] = triangles / frames;
+    state.counters["ships"] = static_cast<double>(convoy.Ships().size());
+    state.counters["emitters"] = convoy.Effects();
+    state.counters["wake_patches"] = convoy.ActivePatches();
+}
+
 void EnvironmentConvoyOpenGL(benchmark::State& state)
 {
     Shared();
@@ -344,32 +383,7 @@ void EnvironmentConvoyOpenGL(benchmark::State& state)
     engine->m_bLODFog = true;
     g_pEngine = engine;
     RegisterSceneRecords();
-    {
-        kvtest::EnvironmentScene view(W, H);
-        PopulateEnvironmentView(view);
-        kvtest::ConvoyOptions options;
-        options.ships = 30;
-        options.burning = state.range(0) == 0 ? 5 : 0;
-        options.funnelSmoke = false;
-        options.columns = 3;
-        options.firstRow = 200.0f;
-        options.rowSpacing = 120.0f;
-        kvtest::ConvoyScene convoy(view, options);
-        if (state.range(0) == 2)
-            for (RShipObject* ship : convoy.Ships())
-                ship->m_bWakeOn = false;
-        convoy.Run(10.0f);
-        view.Frame();
-        for (auto _ : state) {
-            convoy.Step(1.0f / 30.0f);
-            view.Frame();
-        }
-        state.counters["fps"]
-            = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-        state.counters["ships"] = static_cast<double>(convoy.Ships().size());
-        state.counters["emitters"] = convoy.Effects();
-        state.counters["wake_patches"] = convoy.ActivePatches();
-    }
+    ConvoyView(state, engine);
     RMaterialLibrary::ReleaseDefaultMaterial();
     g_pEngine = nullptr;
     delete engine;
@@ -382,5 +396,16 @@ BENCHMARK(EnvironmentConvoyOpenGL)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
+
+void EnvironmentConvoyNullDevice(benchmark::State& state)
+{
+    Shared();
+    BNullEngine* engine = NullEngine();
+    engine->m_bLODFog = true;
+    RegisterSceneRecords();
+    ConvoyView(state, engine);
+    RMaterialLibrary::ReleaseDefaultMaterial();
+}
+BENCHMARK(EnvironmentConvoyNullDevice)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 } // namespace

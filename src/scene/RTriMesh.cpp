@@ -1,11 +1,14 @@
 #include "scene/RTriMesh.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "engine/PLog.h"
 #include "render/BEngine.h"
 #include "render/BVertexList.h"
+#include "scene/RCamera.h"
 #include "scene/RMaterial.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RObject.h"
@@ -17,11 +20,13 @@ RTriMesh::RTriMesh()
 
 RTriMesh::~RTriMesh()
 {
+    FreeLevels();
     delete[] m_aGroups;
 }
 
 void RTriMesh::SetGroups(const RTriGroup* groups, int32_t count)
 {
+    FreeLevels();
     delete[] m_aGroups;
     m_aGroups = nullptr;
     m_nGroupCnt = 0;
@@ -34,15 +39,46 @@ void RTriMesh::SetGroups(const RTriGroup* groups, int32_t count)
     m_nGroupCnt = count;
 }
 
-void RTriMesh::Draw(RCamera*, RObject* object, bool clip, int32_t)
+void RTriMesh::Draw(RCamera* camera, RObject* object, bool clip, int32_t)
 {
     if (!m_pVertexList || !m_aGroups || !g_pEngine)
         return;
+    BVertexList* vertices = m_pVertexList;
+    const uint16_t* indices = nullptr;
+    const RTriGroup* groups = m_aGroups;
+    int32_t groupCnt = m_nGroupCnt;
+    // Far away, a coarser copy gives the same picture from fewer triangles.
+    int32_t level = 0;
+    if (camera && object && camera->m_fFieldOfView > 0.0f) {
+        const URect& view = g_pEngine->m_rViewport;
+        const int32_t width = view.right > view.left ? view.right - view.left : g_pEngine->m_nWidth;
+        const float lod = RObject::c_fLODScale * g_pEngine->m_fLODFactor;
+        const float distance
+            = ((object->GetWorldPosition() - camera->GetWorldPosition()).Length() - m_fRadius) * lod;
+        if (width > 0 && distance > 1.0f)
+            level = LevelForScale(
+                0.5f * static_cast<float>(width) / (std::tan(0.5f * camera->m_fFieldOfView) * distance));
+    }
+    for (; level >= 0; --level)
+        if (const RTriMeshLevel* copy = GetLevel(level)) {
+            vertices = copy->vertices;
+            indices = copy->indices;
+            groups = copy->groups;
+            groupCnt = copy->groupCnt;
+            break;
+        }
     g_pEngine->SetClipping(clip);
+    DrawGroups(vertices, indices, groups, groupCnt, object);
+    g_pEngine->SetClipping(true);
+}
+
+void RTriMesh::DrawGroups(
+    BVertexList* vertices, const uint16_t* indices, const RTriGroup* groups, int32_t count, RObject* object)
+{
     uint32_t last = 0xFFFF;
     RMaterialLibrary* library = object->GetMaterialLibrary();
-    for (int32_t i = 0; i < m_nGroupCnt; ++i) {
-        const RTriGroup& g = m_aGroups[i];
+    for (int32_t i = 0; i < count; ++i) {
+        const RTriGroup& g = groups[i];
         if (g.material != last) {
             last = g.material;
             RMaterial* m = (library && g.material < library->GetCount())
@@ -52,28 +88,30 @@ void RTriMesh::Draw(RCamera*, RObject* object, bool clip, int32_t)
         }
         switch (g.primitive) {
         case TRI_LIST:
-            g_pEngine->DrawTriangleList(m_pVertexList, g.first, g.count);
+            if (indices)
+                g_pEngine->DrawIndexedTriangles(vertices, indices + g.first, g.count);
+            else
+                g_pEngine->DrawTriangleList(vertices, g.first, g.count);
             break;
         case TRI_STRIP:
-            g_pEngine->DrawTriangleStrip(m_pVertexList, g.first, g.count);
+            g_pEngine->DrawTriangleStrip(vertices, g.first, g.count);
             break;
         case TRI_FAN:
-            g_pEngine->DrawTriangleFan(m_pVertexList, g.first, g.count);
+            g_pEngine->DrawTriangleFan(vertices, g.first, g.count);
             break;
         case TRI_LINE_LIST:
-            g_pEngine->DrawLineList(m_pVertexList, g.first, g.count);
+            g_pEngine->DrawLineList(vertices, g.first, g.count);
             break;
         case TRI_LINE_STRIP:
-            g_pEngine->DrawLineStrip(m_pVertexList, g.first, g.count);
+            g_pEngine->DrawLineStrip(vertices, g.first, g.count);
             break;
         case TRI_POINT_LIST:
-            g_pEngine->DrawPointList(m_pVertexList, g.first, g.count);
+            g_pEngine->DrawPointList(vertices, g.first, g.count);
             break;
         default:
             break;
         }
     }
-    g_pEngine->SetClipping(true);
 }
 
 int RTriMesh::Write(RRecordWriter& out)

@@ -1,4 +1,5 @@
 // The scene's passes and the objects' drawing on the null device.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -345,6 +346,101 @@ TEST_F(ObjectDraw, MeshesDrawWithTheirMaterialsOnTheDevice)
     RGeometry* lateMesh = late->m_pGeometry;
     delete late;
     delete lateMesh;
+}
+
+// A hull side as the model generator lays it: a 60 x 12 m plate facing +x
+// of quads 0.5 m square, each quad two triangles of their own three
+// vertices, with texture coordinates running along it.
+RTriMesh* PlateMesh()
+{
+    constexpr int columns = 120, rows = 24;
+    RTriMesh* m = new RTriMesh;
+    m->SetName("plate");
+    m->CreateVertexList(columns * rows * 6);
+    m->m_pVertexList->Lock();
+    for (int j = 0; j < rows; ++j)
+        for (int i = 0; i < columns; ++i) {
+            const float z0 = -30.0f + 0.5f * i, y0 = -6.0f + 0.5f * j;
+            const float corners[6][2]
+                = { { 0, 0 }, { 0.5f, 0 }, { 0.5f, 0.5f }, { 0, 0 }, { 0.5f, 0.5f }, { 0, 0.5f } };
+            for (const auto& c : corners)
+                m->m_pVertexList->AddVertex(RVector3(4.0f, y0 + c[1], z0 + c[0]), RVector3(1, 0, 0),
+                    0xFF404040u, (z0 + c[0]) / 60.0f, (y0 + c[1]) / 12.0f);
+        }
+    m->m_pVertexList->Unlock();
+    const RTriGroup list[1] = { { TRI_LIST, 0, static_cast<uint16_t>(columns * rows * 6), 1 } };
+    m->SetGroups(list, 1);
+    m->ComputeBounds();
+    return m;
+}
+
+TEST_F(ObjectDraw, FarMeshesDrawFromCoarserCopiesThatKeepTheirOutline)
+{
+    RTriMesh* plate = PlateMesh();
+    RObject* hull = new RObject(ROBJ_TRANSFORM, plate, m_lib);
+    hull->SetName("hull");
+    const int32_t full = plate->m_pVertexList->m_nCount / 3;
+    struct Case
+    {
+        float distance; // camera on the plate's normal, looking at it
+        int32_t fewestTriangles, mostTriangles;
+    };
+    // 640 pixels across a field of view of 0.94: near, every triangle; a
+    // cell of 1.2 m covers 3 pixels at about 250 m from the plate's bounding
+    // sphere, 2.4 m at 500 m, 4.8 m at 1000 m.
+    const Case cases[] = {
+        { 40.0f, full, full },
+        { 150.0f, full, full },
+        { 400.0f, full / 10, full / 3 },
+        { 700.0f, full / 40, full / 12 },
+        { 2000.0f, full / 200, full / 40 },
+    };
+    for (const Case& c : cases) {
+        m_camera.SetPosition(RVector3(4.0f + c.distance, 0.0f, 0.0f));
+        m_camera.LookAt(RVector3(0, 0, 0));
+        m_camera.Update();
+        m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES] = 0;
+        Device().ClearCalls();
+        hull->Draw(&m_camera, nullptr);
+        const int32_t drawn = m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES];
+        EXPECT_GE(drawn, c.fewestTriangles) << c.distance;
+        EXPECT_LE(drawn, c.mostTriangles) << c.distance;
+    }
+    // The coarsest copy still spans the plate to within half a cell, lies in
+    // its plane and faces the same way.
+    const RTriMeshLevel* coarse = plate->GetLevel(TRI_MESH_LEVELS - 1);
+    ASSERT_NE(coarse, nullptr);
+    const float half = 0.5f * TRI_MESH_LEVEL_CELLS[TRI_MESH_LEVELS - 1];
+    RBoundingBox box;
+    coarse->vertices->Lock();
+    for (int32_t i = 0; i < coarse->vertices->m_nCount; ++i) {
+        RVector3 p, n;
+        coarse->vertices->GetVertex(i, &p, &n);
+        box.Set(i == 0 ? p.x : std::min(box.m_rXMin, p.x), i == 0 ? p.x : std::max(box.m_rXMax, p.x),
+            i == 0 ? p.y : std::min(box.m_rYMin, p.y), i == 0 ? p.y : std::max(box.m_rYMax, p.y),
+            i == 0 ? p.z : std::min(box.m_rZMin, p.z), i == 0 ? p.z : std::max(box.m_rZMax, p.z));
+        EXPECT_EQ(n.x, 1.0f);
+    }
+    coarse->vertices->Unlock();
+    EXPECT_NEAR(box.m_rXMin, 4.0f, half);
+    EXPECT_NEAR(box.m_rXMax, 4.0f, half);
+    EXPECT_NEAR(box.m_rYMin, -6.0f, half);
+    EXPECT_NEAR(box.m_rYMax, 6.0f, half);
+    EXPECT_NEAR(box.m_rZMin, -30.0f, half);
+    EXPECT_NEAR(box.m_rZMax, 30.0f, half);
+    // Near, the corners the quads share are one vertex each, drawn by index
+    // (the mesh with no shared corners above draws its own lists).
+    const RTriMeshLevel* exact = plate->GetLevel(0);
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(exact->vertices->m_nCount, 121 * 25);
+    m_camera.SetPosition(RVector3(44.0f, 0, 0));
+    m_camera.Update();
+    Device().ClearCalls();
+    hull->Draw(&m_camera, nullptr);
+    EXPECT_EQ(
+        Calls({ "DrawTriangleList", "DrawIndexed" }), std::vector<std::string>({ "DrawIndexedTriangles" }));
+    delete hull;
+    delete plate;
 }
 
 } // namespace

@@ -1,0 +1,233 @@
+// The copies a triangle mesh draws with. Corners that are the same vertex
+// are merged and the triangle lists drawn by index. For the far levels every
+// corner is first snapped to the nearest point of a grid of cells; a
+// triangle whose corners meet in fewer than three points, or that repeats
+// one already kept, falls away. Meshes that meet along a seam snap their
+// shared corners to the same points, so a hull made of several meshes shows
+// no cracks.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "render/BEngine.h"
+#include "render/BVertexList.h"
+#include "scene/RTriMesh.h"
+
+namespace {
+
+// A copy that keeps more than this share of the mesh's vertices is not worth its memory.
+constexpr float WORTHWHILE_SHARE = 0.8f;
+
+int32_t Cell(float v, float cell)
+{
+    return static_cast<int32_t>(std::lround(v / cell));
+}
+
+// Everything of one vertex but its position: normal, colour and texture sets.
+struct Attributes
+{
+    RVector3 normal;
+    uint32_t colour = 0;
+    float tex[VERTEX_TEX_SET_MAX][4] = {};
+};
+
+Attributes ReadAttributes(BVertexList* from, int32_t index)
+{
+    Attributes a;
+    RVector3 p;
+    const bool normal = (from->m_uFormat & VERTEX_NORMAL) != 0,
+               colour = (from->m_uFormat & VERTEX_COLOR) != 0;
+    if (normal && colour)
+        from->GetVertex(index, &p, &a.normal, &a.colour);
+    else if (normal)
+        from->GetVertex(index, &p, &a.normal);
+    else if (colour)
+        from->GetVertex(index, &p, &a.colour);
+    for (int32_t set = 0; set < from->m_nTexCount && set < VERTEX_TEX_SET_MAX; ++set) {
+        float* t = a.tex[set];
+        switch (from->m_aTexSize[set]) {
+        case 4:
+            from->GetTexCoord(index, set, &t[0], &t[1], &t[2], &t[3]);
+            break;
+        case 3:
+            from->GetTexCoord(index, set, &t[0], &t[1], &t[2]);
+            break;
+        default:
+            from->GetTexCoord(index, set, &t[0], &t[1]);
+            break;
+        }
+    }
+    return a;
+}
+
+void WriteVertex(BVertexList* to, const RVector3& at, const Attributes& a)
+{
+    const bool normal = (to->m_uFormat & VERTEX_NORMAL) != 0, colour = (to->m_uFormat & VERTEX_COLOR) != 0;
+    int32_t added;
+    if (normal && colour)
+        added = to->AddVertex(at, a.normal, a.colour);
+    else if (normal)
+        added = to->AddVertex(at, a.normal);
+    else if (colour)
+        added = to->AddVertex(at, a.colour);
+    else
+        added = to->AddVertex(at);
+    if (added < 0)
+        return;
+    for (int32_t set = 0; set < to->m_nTexCount && set < VERTEX_TEX_SET_MAX; ++set) {
+        const float* t = a.tex[set];
+        switch (to->m_aTexSize[set]) {
+        case 4:
+            to->SetTexCoord(added, set, t[0], t[1], t[2], t[3]);
+            break;
+        case 3:
+            to->SetTexCoord(added, set, t[0], t[1], t[2]);
+            break;
+        default:
+            to->SetTexCoord(added, set, t[0], t[1]);
+            break;
+        }
+    }
+}
+
+// The bytes that tell two vertices apart. Far away the texture coordinates
+// of corners snapped together no longer matter: the first one's are kept.
+using VertexKey = std::array<uint32_t, 3 + 3 + 1 + 4 * VERTEX_TEX_SET_MAX>;
+
+VertexKey KeyOf(const RVector3& at, const Attributes& a, bool withTexture)
+{
+    VertexKey key {};
+    const float words[6] = { at.x, at.y, at.z, a.normal.x, a.normal.y, a.normal.z };
+    std::memcpy(key.data(), words, sizeof words);
+    key[6] = a.colour;
+    if (withTexture)
+        std::memcpy(key.data() + 7, a.tex, sizeof a.tex);
+    return key;
+}
+
+} // namespace
+
+int32_t RTriMesh::LevelForScale(float pixelsPerMetre)
+{
+    int32_t level = 0;
+    for (int32_t i = 1; i < TRI_MESH_LEVELS; ++i)
+        if (TRI_MESH_LEVEL_CELLS[i] * pixelsPerMetre <= TRI_MESH_LEVEL_PIXELS)
+            level = i;
+    return level;
+}
+
+void RTriMesh::FreeLevels()
+{
+    for (RTriMeshLevel& l : m_aLevels) {
+        delete l.vertices;
+        delete[] l.indices;
+        delete[] l.groups;
+        l = RTriMeshLevel();
+    }
+}
+
+const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
+{
+    if (level < 0 || level >= TRI_MESH_LEVELS || !m_pVertexList || !g_pEngine)
+        return nullptr;
+    RTriMeshLevel& copy = m_aLevels[level];
+    if (copy.built)
+        return copy.vertices ? &copy : nullptr;
+    copy.built = true;
+
+    const float cell = TRI_MESH_LEVEL_CELLS[level];
+    const auto snap = [cell](const RVector3& p) {
+        return cell > 0.0f ? RVector3(Cell(p.x, cell) * cell, Cell(p.y, cell) * cell, Cell(p.z, cell) * cell)
+                           : p;
+    };
+    BVertexList* source = m_pVertexList;
+    const int32_t sourceCnt = source->m_nCount;
+    // The copy's vertices (position and the source vertex it takes the rest
+    // from), its indices and its groups.
+    struct Kept
+    {
+        RVector3 at;
+        Attributes attributes;
+    };
+    std::vector<Kept> kept;
+    std::map<VertexKey, uint16_t> merged;
+    std::vector<uint16_t> indices;
+    std::vector<RTriGroup> groups;
+    const auto add = [&](const RVector3& at, const Attributes& a) {
+        kept.push_back({ at, a });
+        return static_cast<uint16_t>(kept.size() - 1);
+    };
+    source->Lock();
+    for (int32_t gi = 0; gi < m_nGroupCnt; ++gi) {
+        const RTriGroup& g = m_aGroups[gi];
+        const int32_t end = std::min<int32_t>(g.first + g.count, sourceCnt);
+        RTriGroup out = g;
+        if (g.primitive != TRI_LIST) {
+            // Strips, fans, lines and points keep their vertices as they are.
+            out.first = static_cast<uint16_t>(kept.size());
+            for (int32_t i = g.first; i < end; ++i) {
+                RVector3 p;
+                source->GetVertex(i, &p);
+                add(p, ReadAttributes(source, i));
+            }
+            out.count = static_cast<uint16_t>(kept.size() - out.first);
+        } else {
+            out.first = static_cast<uint16_t>(indices.size());
+            std::set<std::array<int32_t, 9>> seen;
+            for (int32_t i = g.first; i + 2 < end; i += 3) {
+                RVector3 corner[3];
+                for (int k = 0; k < 3; ++k) {
+                    source->GetVertex(i + k, &corner[k]);
+                    corner[k] = snap(corner[k]);
+                }
+                if (cell > 0.0f) {
+                    std::array<std::array<int32_t, 3>, 3> c;
+                    for (int k = 0; k < 3; ++k)
+                        c[k] = { Cell(corner[k].x, cell), Cell(corner[k].y, cell), Cell(corner[k].z, cell) };
+                    if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
+                        continue;
+                    // The same three points from the same side, whichever corner comes first.
+                    const int first = c[0] < c[1] ? (c[0] < c[2] ? 0 : 2) : (c[1] < c[2] ? 1 : 2);
+                    std::array<int32_t, 9> key;
+                    for (int k = 0; k < 3; ++k)
+                        for (int a = 0; a < 3; ++a)
+                            key[static_cast<size_t>(k * 3 + a)] = c[(first + k) % 3][a];
+                    if (!seen.insert(key).second)
+                        continue;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    const Attributes a = ReadAttributes(source, i + k);
+                    const auto found = merged.emplace(KeyOf(corner[k], a, cell <= 0.0f), 0);
+                    if (found.second)
+                        found.first->second = add(corner[k], a);
+                    indices.push_back(found.first->second);
+                }
+            }
+            out.count = static_cast<uint16_t>(indices.size() - out.first);
+        }
+        if (out.count > 0)
+            groups.push_back(out);
+    }
+    source->Unlock();
+    if (static_cast<float>(kept.size()) > WORTHWHILE_SHARE * static_cast<float>(sourceCnt))
+        return nullptr;
+    BVertexList* vertices = g_pEngine->CreateVertexList(
+        source->m_uFormat, source->m_nTexCount, std::max<int32_t>(1, static_cast<int32_t>(kept.size())));
+    if (!vertices)
+        return nullptr;
+    vertices->Lock();
+    for (const Kept& k : kept)
+        WriteVertex(vertices, k.at, k.attributes);
+    vertices->Unlock();
+    copy.vertices = vertices;
+    copy.indices = new uint16_t[std::max<size_t>(1, indices.size())];
+    std::copy(indices.begin(), indices.end(), copy.indices);
+    copy.groupCnt = static_cast<int32_t>(groups.size());
+    copy.groups = new RTriGroup[std::max<size_t>(1, groups.size())];
+    std::copy(groups.begin(), groups.end(), copy.groups);
+    return &copy;
+}
