@@ -48,7 +48,7 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         const char* name;
         kvtest::SkyState sky;
     };
-    kvtest::SkyState noon, dusk, night;
+    kvtest::SkyState noon, dusk, night, sunset;
     noon.sunElevation = 60.0f;
     noon.sunBearing = 200.0f;
     dusk.sunElevation = -5.0f;
@@ -59,11 +59,16 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
     night.moonBearing = 5.0f;
     night.moonPhase = 0.5f;
     night.timeOfDay = 3600.0f;
-    const Case cases[] = { { "noon", noon }, { "dusk", dusk }, { "night", night } };
+    // The sun low ahead, a little to the right.
+    sunset.sunElevation = 3.0f;
+    sunset.sunBearing = 12.0f;
+    sunset.timeOfDay = 70000.0f;
+    const Case cases[] = { { "noon", noon }, { "dusk", dusk }, { "night", night }, { "sunset", sunset } };
     std::vector<Pixel> skies, seas, horizons;
     for (const Case& c : cases) {
         kvtest::EnvironmentScene view(W, H);
         view.SetSky(c.sky);
+        view.SetSea(3, 250.0f); // waves of 1.5 m under a westerly
         view.Build();
         std::vector<uint8_t> frame;
         for (int i = 0; i < 3; ++i)
@@ -188,6 +193,55 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
             }
         if (c.sky.sunElevation < -15.0f) {
             EXPECT_GT(flame, 6) << "flames on the burning ship at night";
+        }
+        // The waves run on: a second later the near sea has moved, the sky
+        // has not.
+        std::vector<uint8_t> later;
+        convoy.Run(1.0f);
+        view.Frame(&later);
+        const auto moved = [&](int y0, int y1, int x0, int x1) {
+            long sum = 0, n = 0;
+            for (int y = y0; y < y1; ++y)
+                for (int x = x0; x < x1; ++x, ++n)
+                    for (int k = 0; k < 3; ++k) {
+                        const size_t at = (static_cast<size_t>(y) * W + x) * 4 + k;
+                        sum += std::abs(later[at] - withConvoy[at]);
+                    }
+            return static_cast<float>(sum) / static_cast<float>(n);
+        };
+        // (Left of the convoy and its wakes, right of its smoke.)
+        const float waves = moved(H - H / 4, H, 0, W / 4), still = moved(H / 10, H / 4, W * 3 / 4, W);
+        EXPECT_GT(waves, 0.2f + 4.0f * still) << "the waves move, the sky stays";
+        // A low sun throws a path of light across the sea toward the eye:
+        // brighter and redder than the dark sea beside it.
+        if (c.sky.sunElevation > 0.0f && c.sky.sunElevation < 10.0f) {
+            RVector3 sun;
+            m_engine->TransformToScreen(view.Camera().GetPosition()
+                    + kvtest::SkyDirection(c.sky.sunElevation, c.sky.sunBearing) * 1000.0f,
+                &sun);
+            const int px = static_cast<int>(sun.x);
+            ASSERT_TRUE(px > 100 && px < W - 100) << px;
+            const auto column = [&](int x0) {
+                Pixel p;
+                long r = 0, g = 0, b = 0, n = 0;
+                for (int y = H * 62 / 100; y < H * 80 / 100; ++y)
+                    for (int x = x0 - 10; x <= x0 + 10; ++x, ++n) {
+                        const uint8_t* q = withConvoy.data() + (static_cast<size_t>(y) * W + x) * 4;
+                        b += q[0];
+                        g += q[1];
+                        r += q[2];
+                    }
+                p.r = static_cast<int>(r / n);
+                p.g = static_cast<int>(g / n);
+                p.b = static_cast<int>(b / n);
+                return p;
+            };
+            const Pixel path = column(px), aside = column(px > W / 2 ? px - 300 : px + 300);
+            EXPECT_GT(path.Sum(), aside.Sum() + 60) << "the sun's path on the sea";
+            EXPECT_GT(path.r, path.b) << "reddened by the low sun";
+            const Pixel near = Mean(withConvoy, H - H / 5, H),
+                        band = Mean(withConvoy, H * 55 / 100, H * 60 / 100);
+            EXPECT_LT(near.Sum(), band.Sum()) << "the sea beside it stays darker than the sky at the horizon";
         }
         // The sea at dusk is dark: below the red horizon band, not pale.
         if (c.sky.sunElevation < 0.0f && c.sky.sunElevation > -15.0f) {

@@ -117,6 +117,16 @@ public:
         m_sim.m_fMoonPhase = sky.moonPhase;
         m_sim.m_fTimeOfDay = sky.timeOfDay;
     }
+    // The sea's state and the wind it comes under (from the bearing in
+    // degrees): the wave trains the sea surface follows.
+    void SetSea(int32_t seaState, float windFrom, float windSpeed = 8.0f)
+    {
+        m_sim.m_nSeaState = seaState;
+        m_sim.m_fWindDirection = windFrom / 57.29577f;
+        m_sim.m_fWindSpeed = windSpeed;
+        m_sim.UpdateWaves();
+        m_sim.GetWaveHeightAt(0.0f, 0.0f, nullptr, false);
+    }
     // A front of cloud over the local point (x, z), size in units of 2000 m,
     // with the broken cloud bank "Cloud001"; added before Build.
     SWeatherFront& AddFront(float x, float z, int32_t size, int32_t cloudType,

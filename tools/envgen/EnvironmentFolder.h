@@ -162,25 +162,26 @@ inline bool WriteOceanGrid(const PPath& folder)
     return ok;
 }
 
-// A bright disc with a soft rim on a clear ground, size pixels across.
-inline auto Disc(int size, float r, float g, float b)
-{
-    return [=](int x, int y, float* p) {
-        const float dx = x + 0.5f - size / 2.0f, dy = y + 0.5f - size / 2.0f;
-        const float d = std::sqrt(dx * dx + dy * dy) / (size / 2.0f);
-        p[0] = b;
-        p[1] = g;
-        p[2] = r;
-        p[3] = 255.0f * std::clamp((1.0f - d) * 8.0f, 0.0f, 1.0f);
-    };
-}
-
 // The images of the environment. Returns false when a file could not be written.
 inline bool WriteEnvironmentImages(const PPath& folder)
 {
     bool ok = true;
-    ok &= WriteImage(folder, "Sun", 64, 64, true, Disc(64, 255, 250, 220));
-    ok &= WriteImage(folder, "16Sun", 64, 64, true, Disc(64, 255, 250, 220));
+    // The sun's billboard spans some 43 degrees of sky: the disc itself is
+    // about a degree across in its middle, inside a glare that fades out
+    // long before the quad's edge.
+    const auto sun = [](int x, int y, float* p) {
+        const float dx = (x + 0.5f) / 128.0f - 1.0f, dy = (y + 0.5f) / 128.0f - 1.0f;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        const float disc = std::clamp((0.026f - d) / 0.006f, 0.0f, 1.0f);
+        const float glare = 0.45f * std::exp(-d / 0.04f) + 0.12f * std::exp(-d / 0.16f);
+        const float edge = std::clamp((1.0f - d) * 4.0f, 0.0f, 1.0f);
+        p[0] = 215.0f + 40.0f * disc;
+        p[1] = 245.0f + 10.0f * disc;
+        p[2] = 255.0f;
+        p[3] = 255.0f * std::min(1.0f, disc + glare * edge);
+    };
+    ok &= WriteImage(folder, "Sun", 256, 256, true, sun);
+    ok &= WriteImage(folder, "16Sun", 256, 256, true, sun);
     // The glare of a flare: a white core fading out to the rim.
     ok &= WriteImage(folder, "Flare", 32, 32, true, [](int x, int y, float* p) {
         const float dx = x - 15.5f, dy = y - 15.5f;
