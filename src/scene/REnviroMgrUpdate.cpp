@@ -569,8 +569,11 @@ void REnviroMgr::RenderReflectionPass(RCamera*, bool cube)
         const float moonUp = g_pEnviroMgr ? g_pEnviroMgr->m_fMoonAltitude : 0.0f;
         if (m_pSunObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY)
             DrawGlitterPath(-m_LightSet1.sunDirection, sunUp, m_pSunLight->m_vDiffuse, 1.0f);
-        if ((m_pMoonObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY) && sunUp < 0.0f)
-            DrawGlitterPath(-m_LightSet1.moonDirection, moonUp, m_pMoonLight->m_vDiffuse, 0.6f);
+        if ((m_pMoonObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY) && sunUp < 0.0f && g_pEnviroMgr) {
+            // Silver, as bright as the moon is full.
+            const float full = 1.0f - 2.0f * std::fabs(g_pEnviroMgr->m_fMoonPhase - 0.5f);
+            DrawGlitterPath(-m_LightSet1.moonDirection, moonUp, RVector3(0.6f, 0.65f, 0.75f), 0.8f * full);
+        }
         engine->SetBlendMode(BEngine::SRC_ALPHA, BEngine::INVERSE_SRC_ALPHA);
     }
     engine->End2D();

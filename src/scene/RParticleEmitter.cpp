@@ -405,7 +405,7 @@ void RParticleEmitter::DrawBatches()
             m_aBillboards + first, std::min(PARTICLE_BILLBOARD_BATCH, m_nBillboardCnt - first));
 }
 
-void RParticleEmitter::Draw(RCamera*, RDeferredList*)
+void RParticleEmitter::Draw(RCamera* camera, RDeferredList*)
 {
     if (!m_bAlive || !m_pEffect)
         return;
@@ -421,6 +421,37 @@ void RParticleEmitter::Draw(RCamera*, RDeferredList*)
         m_uFlags |= ROBJ_FLAG_CULLED;
         return;
     }
+    // An effect wholly out of a camera's view (a smoke column astern, a
+    // fire behind the eye) costs nothing to draw: the box round its live
+    // particles, grown by the largest of them, is tested as a sphere.
+    const RVector3& origin = GetWorldPosition();
+    {
+        RVector3 low, high;
+        float largest = 0.0f;
+        bool any = false;
+        for (int32_t i = 0; i < m_nParticleCnt; ++i) {
+            const RParticleInstance& p = m_aParticles[i];
+            if (!p.IsLive() || p.IsOnSea())
+                continue;
+            RVector3 at = p.m_vPosition;
+            if (p.m_pType->m_uFlags & PTYPE_LOCAL)
+                at += origin;
+            const BBillboard& b = m_aBillboards[p.m_nBillboard];
+            largest = std::max(largest, std::max(b.width, b.height));
+            low = any ? RVector3(std::min(low.x, at.x), std::min(low.y, at.y), std::min(low.z, at.z)) : at;
+            high
+                = any ? RVector3(std::max(high.x, at.x), std::max(high.y, at.y), std::max(high.z, at.z)) : at;
+            any = true;
+        }
+        if (any && camera) {
+            const RVector3 centre = (low + high) * 0.5f;
+            const float radius = (high - centre).Length() + largest;
+            if (!engine->CullSphere(centre, radius)) {
+                m_uFlags |= ROBJ_FLAG_CULLED;
+                return;
+            }
+        }
+    }
     m_uFlags &= ~ROBJ_FLAG_CULLED;
     if (g_pREnviroMgr) {
         SelectLights();
@@ -434,7 +465,6 @@ void RParticleEmitter::Draw(RCamera*, RDeferredList*)
         m_pVertexList->m_nCount = 0;
         m_pVertexList->Lock();
     }
-    const RVector3& origin = GetWorldPosition();
     for (int32_t i = 0; i < m_nParticleCnt; ++i) {
         const RParticleInstance& p = m_aParticles[i];
         if (!p.IsLive() || p.IsOnSea()) // the sea draws its patches

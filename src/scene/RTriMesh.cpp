@@ -52,7 +52,9 @@ void RTriMesh::Draw(RCamera* camera, RObject* object, bool clip, int32_t)
     if (camera && object && camera->m_fFieldOfView > 0.0f) {
         const URect& view = g_pEngine->m_rViewport;
         const int32_t width = view.right > view.left ? view.right - view.left : g_pEngine->m_nWidth;
-        const float lod = RObject::c_fLODScale * g_pEngine->m_fLODFactor;
+        // The field of view already tells how far a zoomed view magnifies:
+        // only the detail setting is taken besides.
+        const float lod = g_pEngine->m_fLODFactor;
         const float distance
             = ((object->GetWorldPosition() - camera->GetWorldPosition()).Length() - m_fRadius) * lod;
         if (width > 0 && distance > 1.0f)

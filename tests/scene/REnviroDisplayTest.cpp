@@ -212,17 +212,21 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         // (Left of the convoy and its wakes, right of its smoke.)
         const float waves = moved(H - H / 4, H, 0, W / 4), still = moved(H / 10, H / 4, W * 3 / 4, W);
         EXPECT_GT(waves, 0.2f + 4.0f * still) << "the waves move, the sky stays";
-        // A low sun throws a path of light across the sea toward the eye:
-        // brighter and redder than the dark sea beside it.
-        if (c.sky.sunElevation > 0.0f && c.sky.sunElevation < 10.0f) {
-            RVector3 sun;
+        // A low sun throws a path of light across the sea toward the eye,
+        // brighter and redder than the dark sea beside it; at night the
+        // moon a fainter, silver one.
+        const bool sunPath = c.sky.sunElevation > 0.0f && c.sky.sunElevation < 10.0f;
+        const bool moonPath = c.sky.sunElevation < -15.0f && c.sky.moonElevation > 0.0f;
+        if (sunPath || moonPath) {
+            RVector3 light;
             m_engine->TransformToScreen(view.Camera().GetPosition()
-                    + kvtest::SkyDirection(c.sky.sunElevation, c.sky.sunBearing) * 1000.0f,
-                &sun);
-            const int px = static_cast<int>(sun.x);
+                    + (sunPath ? kvtest::SkyDirection(c.sky.sunElevation, c.sky.sunBearing)
+                               : kvtest::SkyDirection(c.sky.moonElevation, c.sky.moonBearing))
+                        * 1000.0f,
+                &light);
+            const int px = static_cast<int>(light.x);
             ASSERT_TRUE(px > 100 && px < W - 100) << px;
             const auto column = [&](int x0) {
-                Pixel p;
                 long r = 0, g = 0, b = 0, n = 0;
                 for (int y = H * 62 / 100; y < H * 80 / 100; ++y)
                     for (int x = x0 - 10; x <= x0 + 10; ++x, ++n) {
@@ -231,17 +235,19 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
                         g += q[1];
                         r += q[2];
                     }
-                p.r = static_cast<int>(r / n);
-                p.g = static_cast<int>(g / n);
-                p.b = static_cast<int>(b / n);
-                return p;
+                return Pixel { static_cast<int>(r / n), static_cast<int>(g / n), static_cast<int>(b / n) };
             };
             const Pixel path = column(px), aside = column(px > W / 2 ? px - 300 : px + 300);
-            EXPECT_GT(path.Sum(), aside.Sum() + 60) << "the sun's path on the sea";
-            EXPECT_GT(path.r, path.b) << "reddened by the low sun";
-            const Pixel near = Mean(withConvoy, H - H / 5, H),
-                        band = Mean(withConvoy, H * 55 / 100, H * 60 / 100);
-            EXPECT_LT(near.Sum(), band.Sum()) << "the sea beside it stays darker than the sky at the horizon";
+            if (sunPath) {
+                EXPECT_GT(path.Sum(), aside.Sum() + 60) << "the sun's path on the sea";
+                EXPECT_GT(path.r, path.b) << "reddened by the low sun";
+                const Pixel near = Mean(withConvoy, H - H / 5, H),
+                            band = Mean(withConvoy, H * 55 / 100, H * 60 / 100);
+                EXPECT_LT(near.Sum(), band.Sum()) << "the sea beside it stays darker than the horizon";
+            } else {
+                EXPECT_GT(path.Sum(), aside.Sum() + 15) << "the moon's path on the sea";
+                EXPECT_GE(path.b, path.r) << "silver, not red";
+            }
         }
         // The sea at dusk is dark: below the red horizon band, not pale.
         if (c.sky.sunElevation < 0.0f && c.sky.sunElevation > -15.0f) {

@@ -415,7 +415,7 @@ TEST_F(EnvironmentFrame, SeaVerticesNearTheCameraRideTheWavesOnlyAtRealTime)
     // Its centre is off the origin: a height asked at exactly (0, 0) re-bases
     // the wave trains.
     view->Scene().m_pCamera = &view->Camera();
-    env.m_vFocusPosition = RVector3(8.0f, 0.0f, 8.0f);
+    env.m_vFocusPosition = RVector3(5.0f, 0.0f, 5.0f); // off every grid line
     const RVector3 eye = view->Camera().GetWorldPosition();
     BVertexList* list = env.m_pSea->m_pMesh->m_pVertexList;
     float water[4];

@@ -261,6 +261,40 @@ TEST_F(Particles, EmittersBeyondOneBatchDrawInSeveralCalls)
     EXPECT_EQ(quads, 2500);
 }
 
+TEST_F(Particles, AnEffectWhollyOutOfViewIsNotDrawn)
+{
+    Load("[PARTICLE]\nName = P\nDuration = 9\n[EFFECT]\nName = Puff\nType1 = P\nStartCount = 40\nCount = 40\n"
+         "EmitRadius = 20\n");
+    RCamera camera;
+    RViewport viewport { URect { 0, 0, 640, 480 } };
+    camera.SetRange(1.0f, 5000.0f);
+    camera.SetPosition(RVector3(0, 0, 0));
+    camera.LookAt(RVector3(0, 0, 100));
+    camera.Update();
+    m_engine.Begin3D(&viewport);
+    m_engine.SetCamera(&camera);
+    struct Case
+    {
+        RVector3 at;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { RVector3(0, 0, 300), true }, // ahead
+        { RVector3(0, 0, -300), false }, // astern
+        { RVector3(3000, 0, 300), false }, // far off to the side
+        { RVector3(0, 0, -15), true }, // its origin behind the eye, its puffs round it
+    };
+    for (const Case& c : cases) {
+        RParticleEmitter* e = Play("Puff", c.at);
+        e->m_uFlags |= ROBJ_FLAG_VISIBLE;
+        e->Update(0.05f);
+        Device().ClearCalls();
+        e->Draw(&camera, nullptr);
+        EXPECT_EQ(Device().CountCalls("DrawBillboards") > 0, c.drawn) << c.at.x << " " << c.at.z;
+        EXPECT_EQ((e->m_uFlags & ROBJ_FLAG_CULLED) == 0, c.drawn) << c.at.x << " " << c.at.z;
+    }
+}
+
 TEST_F(Particles, ALightFollowsItsRampFlickersAfterItsFirstPeriodAndGoesOut)
 {
     Load("[PARTICLE]\nName = P\nDuration = 9\n"

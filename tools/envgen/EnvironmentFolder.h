@@ -96,17 +96,22 @@ inline bool WriteText(const PPath& folder, const char* name, const std::string& 
     return ok;
 }
 
-// The positions of the ocean grid's lines along one axis: 16 m apart over the
-// near square, then wider and wider out to about 20 km.
+// The positions of the ocean grid's lines along one axis: 8 m apart within
+// 96 m of the middle, where the eye of a periscope or a bridge looks down on
+// the waves' shapes (the shortest of them 71.5 m long), 16 m over the rest
+// of the near square, then wider and wider out to about 20 km. The model
+// keeps its index count in 16 bits: 103 lines each way stay within it.
 inline std::vector<float> OceanGridLines()
 {
     std::vector<float> out;
-    for (float x = -400.0f; x <= 400.0f; x += 16.0f)
+    for (float x = -400.0f; x <= 400.0f;) {
         out.push_back(x);
+        x += x >= -96.0f && x < 96.0f ? 8.0f : 16.0f;
+    }
     float step = 16.0f, edge = 400.0f;
     std::vector<float> outer;
     while (edge < 20000.0f) {
-        step *= 1.25f;
+        step *= 1.35f;
         edge += step;
         outer.push_back(edge);
     }
