@@ -293,7 +293,10 @@ int SUnit::LoadBlock(PFile* file)
     for (uint32_t i = 0; i < count && !StateReadFailed(file); ++i) {
         uint32_t type = 0;
         n += ReadBigEndian(file, &type);
-        if (type != 54 && !SSystem::HasType(type)) {
+        // Kinds 30 and 40 have makers for the engine's own use, but no
+        // world makes them from a saved game: its factory would end the
+        // program.
+        if (type != 54 && (!SSystem::HasType(type) || type == 30 || type == 40)) {
             STATE_READ_FAULT(file, "pSystem == 0");
             break;
         }

@@ -566,8 +566,11 @@ int SWorld::LoadBlock(PFile* file)
             LOAD_STOP_IF_FAILED();
             // Only kinds some maker knows: the factory ends the program on
             // any other.
-            SSystem* s = type == kPlotSystemType || !SSystem::HasType(type) ? nullptr
-                                                                            : CreateSystem(type, nullptr, 0);
+            // (30 and 40 have makers for the engine's own use that no world
+            // makes.)
+            SSystem* s = type == kPlotSystemType || type == 30 || type == 40 || !SSystem::HasType(type)
+                ? nullptr
+                : CreateSystem(type, nullptr, 0);
             if (!s)
                 LOAD_REFUSE("pSystem == 0");
             if (!m_aAlignedSystems[a])

@@ -224,6 +224,10 @@ TEST_F(UnitRecordTest, ADamagedRecordIsRefused)
         { "a killer name longer than the record", c_uKillerName, { 0x7F, 0xFF, 0xFF, 0xFF }, 0 },
         { "more systems than bytes", count, { 0x00, 0x10, 0x00, 0x00 }, 0 },
         { "a system of no known type", firstType, { 0, 0, 0, 63 }, 0 },
+        // Kinds with makers of their own that no world's factory makes: it
+        // ended the program.
+        { "a bare weapon", firstType, { 0, 0, 0, 30 }, 0 },
+        { "the engine's director", firstType, { 0, 0, 0, 40 }, 0 },
         { "a plot whose block is not there", firstType, { 0, 0, 0, 54 }, 0 },
         { "an AI the world cannot make", (uint32_t)good.size() - 6, { 1 }, 0 },
         { "a wrong size word", (uint32_t)good.size() - 1, { 0x10 }, 0 },
