@@ -106,12 +106,8 @@ void CMultiHost::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t
         ChangePage(static_cast<int32_t>(param));
         return;
     }
-    IControl* hostName = PageControl(CTRL_HOST_NAME);
-    if (id == EDIT_MSG_ESCAPE && hostName != nullptr && source == reinterpret_cast<intptr_t>(hostName)) {
-        if (auto* edit = dynamic_cast<IEdCntr*>(hostName))
-            edit->SetText(m_sHostName.c_str());
+    if (RestoreOnEscape(source, id, CTRL_HOST_NAME, m_sHostName))
         return;
-    }
     CMultiNew::DoMessage(source, id, param, extra);
 }
 

@@ -251,6 +251,16 @@ IControl* CMultiNew::PageControl(int32_t id) const
     return m_pPage != nullptr ? m_pPage->FindControl(id) : nullptr;
 }
 
+bool CMultiNew::RestoreOnEscape(intptr_t source, int32_t id, int32_t control, const std::string& text) const
+{
+    IControl* box = PageControl(control);
+    if (id != EDIT_MSG_ESCAPE || box == nullptr || source != reinterpret_cast<intptr_t>(box))
+        return false;
+    if (auto* edit = dynamic_cast<IEdCntr*>(box))
+        edit->SetText(text.c_str());
+    return true;
+}
+
 void CMultiNew::MoveToPage(int32_t page)
 {
     PostMessage(reinterpret_cast<intptr_t>(this), LOBBY_MSG_OPEN_PAGE, page);

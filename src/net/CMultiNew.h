@@ -113,6 +113,9 @@ protected:
     static CNetSession* Session();
     // The control of the page on show, or null.
     IControl* PageControl(int32_t id) const;
+    // An escape in the page's edit box of that id puts back the text it
+    // had; true when the message was that escape.
+    bool RestoreOnEscape(intptr_t source, int32_t id, int32_t control, const std::string& text) const;
     // Reads the u16 type of a received lobby message into the stream.
     static bool OpenLobbyMessage(const CNetMsgReceive& record, FieldStream* in, uint16_t* type);
     void ClosePage();

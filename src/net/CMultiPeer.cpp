@@ -113,12 +113,8 @@ void CMultiPeer::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t
         ChangePage(static_cast<int32_t>(param));
         return;
     }
-    IControl* name = PageControl(CTRL_PLAYER_NAME);
-    if (id == EDIT_MSG_ESCAPE && name != nullptr && source == reinterpret_cast<intptr_t>(name)) {
-        if (auto* edit = dynamic_cast<IEdCntr*>(name))
-            edit->SetText(m_sPlayerName.c_str());
+    if (RestoreOnEscape(source, id, CTRL_PLAYER_NAME, m_sPlayerName))
         return;
-    }
     CMultiNew::DoMessage(source, id, param, extra);
 }
 
