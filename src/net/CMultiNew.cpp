@@ -12,6 +12,7 @@
 #include "net/CMultiPeer.h"
 #include "net/CNetSession.h"
 #include "net/FieldStream.h"
+#include "port/Audio.h"
 #include "render/BEngine.h"
 #include "render/BImage.h"
 #include "sim/CRealismSettings.h"
@@ -150,6 +151,7 @@ void CMultiNew::Beep()
 {
     ++m_nBeeps;
     LogPrintf("Lobby: that unit cannot be taken\n");
+    port::AudioBeep();
 }
 
 // ---- chat

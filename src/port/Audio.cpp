@@ -59,6 +59,9 @@ struct AudioState
     std::vector<SourceBase*> sources;
     std::vector<class AlBuffer*> buffers;
     std::vector<class AlStream*> streams;
+    // The short tone of AudioBeep, made at its first call on a device.
+    std::shared_ptr<AudioBuffer> beepBuffer;
+    std::unique_ptr<AudioSource> beep;
 };
 
 AudioState& Audio()
@@ -863,6 +866,8 @@ void AudioCloseDevice(AudioDevice* device)
     AudioState& audio = Audio();
     if (!device || device != audio.device)
         return;
+    audio.beep.reset();
+    audio.beepBuffer.reset();
     if (!device->null) {
         for (SourceBase* source : audio.sources)
             source->Stop();
@@ -880,6 +885,35 @@ void AudioCloseDevice(AudioDevice* device)
     }
     audio.device = nullptr;
     delete device;
+}
+
+bool AudioBeep()
+{
+    AudioState& audio = Audio();
+    if (!audio.device)
+        return false;
+    if (!audio.beep) {
+        // A tenth of a second at 880 Hz, faded in and out so that it does
+        // not click.
+        constexpr uint32_t rate = 22050;
+        constexpr uint32_t count = rate / 10;
+        std::vector<int16_t> tone(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const double fade = std::min(1.0, std::min(i, count - 1 - i) / (rate * 0.01));
+            tone[i] = int16_t(9000.0 * fade * std::sin(2.0 * 3.14159265358979 * 880.0 * i / rate));
+        }
+        const AudioFormat format { 1, 1, rate, 2, 16 };
+        audio.beepBuffer = AudioCreateBuffer(format, tone.data(), uint32_t(tone.size() * sizeof(int16_t)));
+        if (audio.beepBuffer)
+            audio.beep = AudioCreateSource(audio.beepBuffer, false, false);
+        if (!audio.beep) {
+            audio.beepBuffer.reset();
+            return false;
+        }
+    }
+    audio.beep->Stop();
+    audio.beep->Rewind();
+    return audio.beep->Play(false) == kAudioOk;
 }
 
 bool AudioIsOpen()

@@ -54,6 +54,9 @@ bool AudioNullRequested();
 // but no longer make sound.
 void AudioCloseDevice(AudioDevice* device);
 bool AudioIsOpen();
+// The short warning tone of the desktop's message beep, on the open device;
+// false without one.
+bool AudioBeep();
 bool AudioIsNull();
 // Name of the open device.
 std::string AudioDeviceName();

@@ -184,3 +184,40 @@ TEST(AudioFrame, ASoundAtTheListenersHeightIsHeard)
     ASSERT_EQ(parts.size(), 1u) << "the tone was muted";
     EXPECT_GT(parts[0].left + parts[0].right, 0.0);
 }
+
+// The message beep is one short tone at 880 Hz on the open device, again at
+// each call, and nothing without a device.
+TEST(AudioFrame, TheBeepIsOneShortHighTone)
+{
+    EXPECT_FALSE(port::AudioBeep()) << "no device";
+    const std::string& recording = TheRecorder().recording;
+    ScopedEnv config("ALSOFT_CONF", TheRecorder().config.c_str());
+    ScopedEnv drivers("ALSOFT_DRIVERS", "wave");
+    port::AudioDevice* device = port::AudioOpenDevice(0);
+    if (!device)
+        GTEST_SKIP() << "OpenAL's file writer is not available: " << port::AudioLastError();
+    ASSERT_TRUE(port::AudioBeep());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    ASSERT_TRUE(port::AudioBeep());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    port::AudioCloseDevice(device);
+    EXPECT_FALSE(port::AudioBeep()) << "the device is gone";
+
+    std::vector<int16_t> frames = ReadRecording(recording);
+    ASSERT_FALSE(frames.empty());
+    std::vector<Loudness> parts = Stretches(frames, 22050);
+    ASSERT_EQ(parts.size(), 2u);
+    // About a tenth of a second each: count the loud frames and the left
+    // channel's rising zero crossings over them.
+    size_t loud = 0, crossings = 0;
+    for (size_t i = 2; i + 1 < frames.size(); i += 2) {
+        if (std::abs(frames[i]) < 200 && std::abs(frames[i - 2]) < 200)
+            continue;
+        ++loud;
+        crossings += frames[i - 2] < 0 && frames[i] >= 0 ? 1 : 0;
+    }
+    const double seconds = double(loud) / 22050.0;
+    EXPECT_GT(seconds, 0.12);
+    EXPECT_LT(seconds, 0.30);
+    EXPECT_NEAR(double(crossings) / seconds, 880.0, 80.0);
+}
