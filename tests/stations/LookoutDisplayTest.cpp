@@ -1,8 +1,9 @@
 // ctest-labels: display
 // ctest-resource-lock: game-data
-// The look-out stations on the real device at 1024 x 768 with the convoy in
-// view: the periscope trained on the leading steamer and marking it, the
-// bridge with and without binoculars.
+// The look-out stations on the real device at both screen sizes with the
+// convoy in view: the periscope trained on the leading steamer and marking
+// it, the bridge with and without binoculars, the UZO and the identification
+// book, from the staged game's layouts of each size.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,9 +14,12 @@
 #include "engine/PKeyboard.h"
 #include "engine/PMouse.h"
 #include "engine/PPath.h"
+#include "engine/UObjectStore.h"
 #include "port/Input.h"
 #include "port/Window.h"
+#include "render/BD3DEngine.h"
 #include "scene/RCamera.h"
+#include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
 #include "scene/RScene.h"
 #include "scene/RShipObject.h"
@@ -29,8 +33,9 @@
 #include "stations/CUZO.h"
 #include "stations/CVesselID.h"
 #include "support/ConvoyScene.h"
+#include "support/DisplayDevice.h"
 #include "support/EnvironmentScene.h"
-#include "support/SceneDisplay.h"
+#include "support/RenderTestSupport.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IImgOvly.h"
 #include "ui/IMultiImage.h"
@@ -41,16 +46,21 @@
 
 namespace {
 
-class LookoutPictures : public kvtest::SceneDisplayTest<1024, 768>
+// The screen's width is the parameter; the 800 x 600 layouts are those of
+// 1024 x 768 scaled by 0.78125, so the places looked at scale with them.
+class LookoutPictures : public ::testing::TestWithParam<int32_t>
 {
 protected:
-    using Base = kvtest::SceneDisplayTest<1024, 768>;
-
     void SetUp() override
     {
-        Base::SetUp();
+        W = GetParam();
+        H = W == 1024 ? 768 : 600;
+        k = W == 1024 ? 1.0f : 0.78125f;
+        kvtest::OpenDisplayDevice(W, H, m_engine);
         if (IsSkipped() || HasFatalFailure())
             return;
+        g_pObjectStore = &m_store;
+        RegisterSceneRecords();
         m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
         m_savedFont = g_nStdFont;
         g_nStdFont = m_engine->LoadFont("StdFont");
@@ -83,14 +93,38 @@ protected:
         PClock::SetStepped(false);
         g_nStdFont = m_savedFont;
         g_pathHome = m_savedHome;
-        Base::TearDown();
+        RMaterialLibrary::ReleaseDefaultMaterial();
+        g_pObjectStore = nullptr;
+        kvtest::CloseDisplayDevice(m_engine);
+    }
+
+    // A place on the 1024 x 768 screen, on this one.
+    int32_t S(int32_t v) const { return int32_t(float(v) * k); }
+    // A count of pixels over an area of the 1024 x 768 screen, on this one.
+    int32_t Area(int32_t n) const { return int32_t(float(n) * k * k); }
+    // A count of pixels in the square from the origin to (side, side) of
+    // the 1024 x 768 screen, as the same share of that square on this one.
+    int32_t Share(int32_t n, int32_t side) const
+    {
+        const int32_t here = S(side) + 1;
+        return n * here * here / ((side + 1) * (side + 1));
+    }
+    bool ReadFrame(std::vector<uint8_t>& bgra) { return kvtest::ReadFrame(m_engine, W, H, bgra); }
+    // Kept as display/<name>_<width>.png in the build folder.
+    void KeepPicture(const std::string& name, const std::vector<uint8_t>& bgra)
+    {
+        kvtest::KeepPicture(name + "_" + std::to_string(W) + ".png", W, H, bgra);
     }
 
     // The convoy ahead, and the player's Type VIIC 1 km astern of its
     // leading steamer with its boat control.
     struct World
     {
-        kvtest::EnvironmentScene view { 1024, 768 };
+        World(int32_t width, int32_t height)
+            : view(width, height)
+        {
+        }
+        kvtest::EnvironmentScene view;
         std::unique_ptr<kvtest::ConvoyScene> convoy;
         SUnit* boat = nullptr;
         RObject* hull = nullptr;
@@ -195,14 +229,20 @@ protected:
         return n;
     }
 
+    int32_t W = 1024;
+    int32_t H = 768;
+    float k = 1.0f;
+    kvtest::RenderScope m_render;
+    UObjectStore m_store;
+    BD3DEngine* m_engine = nullptr;
     PClock m_clock;
     int32_t m_savedFont = -1;
     PPath m_savedHome { PPath::EmptyTag {} };
 };
 
-TEST_F(LookoutPictures, PeriscopeOnTheLeadingSteamer)
+TEST_P(LookoutPictures, PeriscopeOnTheLeadingSteamer)
 {
-    World w;
+    World w(W, H);
     Build(w, 12.0f);
     ASSERT_FALSE(HasFatalFailure());
     // At periscope depth with the periscope up: the head 3 m out of the
@@ -219,7 +259,7 @@ TEST_F(LookoutPictures, PeriscopeOnTheLeadingSteamer)
     std::vector<uint8_t> frame;
     for (int i = 0; i < 6; ++i)
         Frame(w, *scope, frame);
-    KeepPicture("Periscope_convoy_1024.png", frame);
+    KeepPicture("Periscope_convoy", frame);
 
     EXPECT_TRUE(g_pSubControl->IsPeriscopeAbove());
     EXPECT_TRUE(scope->m_bTargetMarker);
@@ -227,11 +267,11 @@ TEST_F(LookoutPictures, PeriscopeOnTheLeadingSteamer)
     EXPECT_EQ(scope->m_pTarget, w.contacts[0]);
     // The reticle's vertical line through the centre, black on the sea and
     // sky; the corners of the screen are the eyepiece's enamel.
-    EXPECT_GT(Count(frame, 510, 120, 514, 300, false), 100) << "the reticle";
-    EXPECT_GT(Count(frame, 0, 0, 60, 60, false), 3000) << "the eyepiece's mask";
+    EXPECT_GT(Count(frame, W / 2 - 2, S(120), W / 2 + 2, S(300), false), S(100)) << "the reticle";
+    EXPECT_GT(Count(frame, 0, 0, S(60), S(60), false), Share(3000, 60)) << "the eyepiece's mask";
     const int32_t x = w.convoy->Ships()[0]->m_nScreenX;
     const int32_t y = w.convoy->Ships()[0]->m_nScreenY;
-    EXPECT_NEAR(x, 512, 6);
+    EXPECT_NEAR(x, W / 2, 6);
     EXPECT_GT(Count(frame, x - 8, y + 5, x + 8, y + 17, true), 10) << "the target marker";
 
     scope->Close();
@@ -239,9 +279,9 @@ TEST_F(LookoutPictures, PeriscopeOnTheLeadingSteamer)
     Unbuild(w);
 }
 
-TEST_F(LookoutPictures, BridgeWithAndWithoutBinoculars)
+TEST_P(LookoutPictures, BridgeWithAndWithoutBinoculars)
 {
-    World w;
+    World w(W, H);
     Build(w, 0.0f);
     ASSERT_FALSE(HasFatalFailure());
     CBridge::c_fHeading = BearingTo(w, 0);
@@ -250,11 +290,11 @@ TEST_F(LookoutPictures, BridgeWithAndWithoutBinoculars)
     std::vector<uint8_t> eyes, glasses;
     for (int i = 0; i < 4; ++i)
         Frame(w, *bridge, eyes);
-    KeepPicture("Bridge_convoy_1024.png", eyes);
+    KeepPicture("Bridge_convoy", eyes);
     bridge->DoKeyDown(44, false, false);
     for (int i = 0; i < 4; ++i)
         Frame(w, *bridge, glasses);
-    KeepPicture("Bridge_binoculars_1024.png", glasses);
+    KeepPicture("Bridge_binoculars", glasses);
 
     // From the boat's bridge view point, not 5 m over its middle.
     EXPECT_NEAR(bridge->m_vEyeOffset.x, -0.8f, 1e-4f);
@@ -262,8 +302,8 @@ TEST_F(LookoutPictures, BridgeWithAndWithoutBinoculars)
     EXPECT_NEAR(bridge->m_vEyeOffset.z, 3.6f, 1e-4f);
     // The binocular mask blacks the corners out; without it they show the
     // sky.
-    EXPECT_LT(Count(eyes, 0, 0, 60, 60, false), 100);
-    EXPECT_GT(Count(glasses, 0, 0, 60, 60, false), 3000);
+    EXPECT_LT(Count(eyes, 0, 0, S(60), S(60), false), Share(100, 60));
+    EXPECT_GT(Count(glasses, 0, 0, S(60), S(60), false), Share(3000, 60));
     bridge->Close();
     delete bridge;
     Unbuild(w);
@@ -328,9 +368,9 @@ public:
     bool m_ready = false;
 };
 
-TEST_F(LookoutPictures, RaiseTheScopeTrainOntoASteamerMarkAndLockIt)
+TEST_P(LookoutPictures, RaiseTheScopeTrainOntoASteamerMarkAndLockIt)
 {
-    World w;
+    World w(W, H);
     Build(w, 0.0f);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(g_pSubControl->GetMissingPart(), nullptr);
@@ -356,7 +396,7 @@ TEST_F(LookoutPictures, RaiseTheScopeTrainOntoASteamerMarkAndLockIt)
     EXPECT_FALSE(g_pSubControl->IsPeriscopeAbove());
 
     // The hoist lever: one click raises.
-    hands.Click(70, 360);
+    hands.Click(S(70), S(360));
     EXPECT_EQ(scope->FindControl(27)->GetState(), 1);
     for (int i = 0; i < 40 && !g_pSubControl->IsPeriscopeAbove(); ++i)
         Frame(w, *scope, frame, nullptr, 0.25f);
@@ -382,12 +422,12 @@ TEST_F(LookoutPictures, RaiseTheScopeTrainOntoASteamerMarkAndLockIt)
     EXPECT_EQ(g_pSubControl->GetTdcTarget(), w.contacts[1]);
 
     // Lock the view on it.
-    hands.Click(924, 628);
+    hands.Click(S(924), S(628));
     IDialog* panel = CStation::GetViewPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->FindControl(VIEW_PANEL_LOCK_CONTROL)->GetState(), 1);
     Frame(w, *scope, frame);
-    KeepPicture("Periscope_marked_locked_1024.png", frame);
+    KeepPicture("Periscope_marked_locked", frame);
     scope->Close();
     delete scope;
     CStation::ResetStatics();
@@ -395,9 +435,9 @@ TEST_F(LookoutPictures, RaiseTheScopeTrainOntoASteamerMarkAndLockIt)
     Unbuild(w);
 }
 
-TEST_F(LookoutPictures, UZOWithTheSteamerInItsBinoculars)
+TEST_P(LookoutPictures, UZOWithTheSteamerInItsBinoculars)
 {
-    World w;
+    World w(W, H);
     Build(w, 0.0f);
     ASSERT_FALSE(HasFatalFailure());
     CViewList passes;
@@ -410,7 +450,7 @@ TEST_F(LookoutPictures, UZOWithTheSteamerInItsBinoculars)
     std::vector<uint8_t> frame;
     for (int i = 0; i < 6; ++i)
         Frame(w, *uzo, frame, &passes);
-    KeepPicture("UZO_convoy_1024.png", frame);
+    KeepPicture("UZO_convoy", frame);
 
     EXPECT_EQ(passes.CountEnabled(), 3);
     ASSERT_NE(uzo->m_pTarget, nullptr) << "the steamer in the binoculars is marked";
@@ -418,7 +458,7 @@ TEST_F(LookoutPictures, UZOWithTheSteamerInItsBinoculars)
     // The binocular reticle's horizontal scale across the magnified view.
     const URect& b = uzo->m_rBinocular;
     const int bar = (b.top + b.bottom) / 2 + (b.right - b.left) * 4 / 80;
-    EXPECT_GT(Count(frame, 380, bar, 640, bar, false), 150) << "the reticle";
+    EXPECT_GT(Count(frame, S(380), bar, S(640), bar, false), S(150)) << "the reticle";
     uzo->Close();
     delete uzo;
     EXPECT_EQ(passes.CountEnabled(), 1);
@@ -426,9 +466,9 @@ TEST_F(LookoutPictures, UZOWithTheSteamerInItsBinoculars)
     Unbuild(w);
 }
 
-TEST_F(LookoutPictures, TheIdentificationBookTurnsToTheTypeSeven)
+TEST_P(LookoutPictures, TheIdentificationBookTurnsToTheTypeSeven)
 {
-    RViewport viewport(URect { 0, 0, 1024, 768 });
+    RViewport viewport(URect { 0, 0, W, H });
     RCamera camera;
     auto* book = new CVesselID(nullptr, &viewport, &camera);
     ASSERT_TRUE(book->Create(nullptr));
@@ -442,26 +482,28 @@ TEST_F(LookoutPictures, TheIdentificationBookTurnsToTheTypeSeven)
         ASSERT_TRUE(ReadFrame(frame));
         g_pEngine->EndFrame();
         shots.push_back(frame);
-        pages->DoLButtonDown(pages->GetOverlay(), UPoint { 500, 300 }, false, false);
+        pages->DoLButtonDown(pages->GetOverlay(), UPoint { S(500), S(300) }, false, false);
     }
-    KeepPicture("VesselID_steamer_1024.png", shots[0]);
-    KeepPicture("VesselID_typeVIIC_1024.png", shots[4]);
+    KeepPicture("VesselID_steamer", shots[0]);
+    KeepPicture("VesselID_typeVIIC", shots[4]);
     // The paper of the page and its ink: the silhouettes differ from page to
     // page.
     auto paper = [&](const std::vector<uint8_t>& f) {
         int n = 0;
-        for (int y = 60; y < 650; y += 3)
-            for (int x = 80; x < 940; x += 3) {
+        for (int y = S(60); y < S(650); y += 3)
+            for (int x = S(80); x < S(940); x += 3) {
                 const uint8_t* p = f.data() + (static_cast<size_t>(y) * W + x) * 4;
                 n += p[2] > 200 && p[1] > 190 && p[0] > 160;
             }
         return n;
     };
-    EXPECT_GT(paper(shots[0]), 30000);
-    EXPECT_GT(paper(shots[4]), 30000);
+    EXPECT_GT(paper(shots[0]), Area(30000));
+    EXPECT_GT(paper(shots[4]), Area(30000));
     EXPECT_NE(shots[0], shots[4]);
     book->Close();
     delete book;
 }
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, LookoutPictures, ::testing::Values(1024, 800));
 
 } // namespace

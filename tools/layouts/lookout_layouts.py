@@ -50,6 +50,15 @@ class Station(Layout):
             keys["ID"] = ident
         self.section("TEXT", **keys)
 
+    def hints(self, x, y, lines):
+        """The station's key hints, a line each in the small font. The font
+        is the same at both sizes, so the lines keep their pitch at 800
+        rather than scaling into each other."""
+        pitch = 18 if self.z.width == 1024 else 17
+        for n, text in enumerate(lines):
+            self.section("TEXT", Location="%d,%d" % (self.z.s(x), self.z.s(y) + n * pitch), Font="CIC", Text=text,
+                         Color=ENGRAVED, Priority=6)
+
     def rect(self, l, t, r, b, color, priority=4, ident=None, hidden=False):
         keys = {"Bounds": self.z.rect(l, t, r, b), "Color": color, "Priority": priority}
         if hidden:
@@ -174,8 +183,7 @@ view-lock buttons, and the target's range and damage at the top right.""")
     L.night((212, 44, 812, 644))
 
     L.caption(24, 14, "PERISCOPE", color=BRASS_LIGHT)
-    L.caption(24, 40, "Right button: look with the mouse", font="CIC")
-    L.caption(24, 58, "Z: 1x / 4x   arrows: train and tilt", font="CIC")
+    L.hints(24, 40, ("Right button: look with the mouse", "Z: 1x / 4x   arrows: train and tilt"))
 
     # True bearing above the eyepiece (with its label, 29), relative bearing
     # below it.
@@ -249,9 +257,11 @@ mask (16) over the view while the glasses are up.""")
     L.rect(386, 660, 638, 696, BRASS, priority=2, ident=15)
     L.strip(13, "TiltStrip", 640, z.rect(392, 664, 632, 692), prompt="Tilt of the view")
     index_mark(L, 511, 660, 513, 696)
-    L.rect(12, 8, 380, 62, ENAMEL + ",160", priority=2)
+    # The hints in two lines: in one the box ran under the bearing strip at
+    # 800.
+    L.rect(12, 8, 350, 82, ENAMEL + ",160", priority=2)
     L.caption(24, 14, "BRIDGE", color=BRASS_LIGHT)
-    L.caption(24, 40, "Z: binoculars   right button: look with the mouse", font="CIC")
+    L.hints(24, 40, ("Z: binoculars", "Right button: look with the mouse"))
     L.plate(24, 662, "Train left", 10, "Turn the view to port while held (Left arrow)")
     L.plate(850, 662, "Train right", 11, "Turn the view to starboard while held (Right arrow)")
     # The binocular mask is its own overlay (16), shown while the glasses
@@ -278,8 +288,7 @@ and damage.""")
     L.strip(13, "TiltStrip", 640, z.rect(392, 664, 632, 692), prompt="Tilt of the UZO")
     L.rect(12, 8, 286, 82, ENAMEL + ",160", priority=2)
     L.caption(24, 14, "UZO", color=BRASS_LIGHT)
-    L.caption(24, 40, "Arrows: train and tilt", font="CIC")
-    L.caption(24, 58, "Right button: mouse look", font="CIC")
+    L.hints(24, 40, ("Arrows: train and tilt", "Right button: mouse look"))
     L.plate(24, 662, "Train left", 10, "Turn the UZO to port while held (Left arrow)")
     L.plate(850, 662, "Train right", 11, "Turn the UZO to starboard while held (Right arrow)")
     L.readouts(700, 12)
