@@ -1,5 +1,6 @@
 #include "shell/CClipSub.h"
 
+#include "campaign/CCamDB.h"
 #include "engine/PLog.h"
 #include "engine/RMatrix3.h"
 #include "engine/RVector3.h"
@@ -17,6 +18,7 @@
 #include "scene/RViewport.h"
 #include "shell/CClipGen.h"
 #include "shell/EEditorDD.h"
+#include "sim/CUnitDB.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IImgOvly.h"
 #include "ui/IListBox.h"
@@ -45,6 +47,10 @@ const char* const INSIGNIA_MATERIALS[] = { "2Roriz", "Shield_Dec", "uboat_willy"
 constexpr int32_t INSIGNIA_IMAGE_USE = TEXTURE_ALPHA;
 constexpr size_t INSIGNIA_LENGTH = 128;
 constexpr float DEGREES = 57.29578f;
+// Fields of a units database record: the class's display name and the unit
+// file the sim loads for it.
+constexpr int UNIT_FIELD_CLASS = 4;
+constexpr int UNIT_FIELD_FILE = 7;
 
 void Required(const void* found, const char* text)
 {
@@ -426,14 +432,27 @@ void CClipSub::OnSelection(int32_t position)
         return;
     }
     SetScenarioPathFor(name);
+    std::string className, boatName;
+    const bool found = GetMode() == MODE_CAMPAIGN ? FindCareerBoat(className, boatName)
+                                                  : FindScenarioBoat(name.GetString(), className, boatName);
+    if (!found || className.empty())
+        return;
+    LoadUnitText(className.c_str());
+    if (auto* text = dynamic_cast<IListBox*>(FindControl(ID_TEXT)))
+        if (text->GetItemCount() > 0 && !boatName.empty())
+            text->SetItemText(boatName.c_str(), 0, 0, -1);
+    ShowClass(className.c_str());
+}
+
+bool CClipSub::FindScenarioBoat(const char* scenarioName, std::string& className, std::string& boatName)
+{
     // The player's boat of a single mission: the first unit under human
     // control, by its class and name.
     PPath folder(g_pathHome);
     folder.ToSubFolder("Scenarios");
-    UFileProfile scenario(folder, (std::string(name.GetString()) + ".sdf").c_str());
+    UFileProfile scenario(folder, (std::string(scenarioName) + ".sdf").c_str());
     if (!scenario.Open())
-        return;
-    char className[64] = "", boatName[64] = "";
+        return false;
     for (int32_t n = 1; n < 1000; ++n) {
         char section[32], control[32], unitClass[64];
         std::snprintf(section, sizeof section, "UNIT%d", n);
@@ -441,19 +460,37 @@ void CClipSub::OnSelection(int32_t position)
         if (!hasControl && !scenario.GetString(section, "Class", unitClass, "", sizeof unitClass))
             break;
         if (hasControl && strcasecmp(control, "HUMAN") == 0) {
-            scenario.GetString(section, "Class", className, "", sizeof className);
-            scenario.GetString(section, "Name", boatName, "", sizeof boatName);
+            char cls[64] = "", boat[64] = "";
+            scenario.GetString(section, "Class", cls, "", sizeof cls);
+            scenario.GetString(section, "Name", boat, "", sizeof boat);
+            className = cls;
+            boatName = boat;
             break;
         }
     }
     scenario.Close();
-    if (className[0] == '\0')
-        return;
-    LoadUnitText(className);
-    if (auto* text = dynamic_cast<IListBox*>(FindControl(ID_TEXT)))
-        if (text->GetItemCount() > 0 && boatName[0] != '\0')
-            text->SetItemText(boatName, 0, 0, -1);
-    ShowClass(className);
+    return true;
+}
+
+bool CClipSub::FindCareerBoat(std::string& className, std::string& boatName)
+{
+    if (g_pCamDB == nullptr)
+        return false;
+    UString name, family;
+    if (!g_pCamDB->GetPlayerBoatName(name, family))
+        return false;
+    // The class is that of the family's first boat. The sim loads a unit by
+    // its unit file, which the database keeps beside the class's display
+    // name; the display name serves where a record names no file.
+    CUnitDB db;
+    UTokenizer record;
+    if (!db.OpenDB(EDB_GERMANY) || !db.FindRecord(family, record))
+        return false;
+    const char* file = record.GetTokenCount() > UNIT_FIELD_FILE ? record.GetToken(UNIT_FIELD_FILE) : "";
+    const char* cls = record.GetTokenCount() > UNIT_FIELD_CLASS ? record.GetToken(UNIT_FIELD_CLASS) : "";
+    className = file[0] != '\0' && strcasecmp(file, "n/a") != 0 ? file : cls;
+    boatName = name.GetString();
+    return true;
 }
 
 void CClipSub::DoControlChange(int32_t controlId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/PPath.h"
 #include "engine/TPtrMgr.h"
@@ -97,4 +98,9 @@ private:
     // shell's own.
     const char* CurrentInsignia() const;
     void StoreInsignia(const char* name);
+    // The player's boat by its class and name: a single mission's first unit
+    // under human control, a campaign's boat from the career. False when
+    // there is nothing to read them from.
+    bool FindScenarioBoat(const char* scenarioName, std::string& className, std::string& boatName);
+    bool FindCareerBoat(std::string& className, std::string& boatName);
 };

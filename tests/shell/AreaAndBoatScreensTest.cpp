@@ -12,12 +12,15 @@
 #include "campaign/CCamDB.h"
 #include "charts/CChartInfo.h"
 #include "charts/CKV2MapIcon.h"
+#include "scene/RMaterial.h"
+#include "scene/RMaterialLibrary.h"
 #include "shell/CClipArea.h"
 #include "shell/CClipSub.h"
 #include "shell/CKV2MapIcon.h"
 #include "shell/CMapControl.h"
 #include "shell/EEditorDD.h"
 #include "support/ShellApp.h"
+#include "ui/IImgOvly.h"
 #include "ui/IListBox.h"
 #include "ui/ITrackball.h"
 #include "world/SEnviroMgr.h"
@@ -306,9 +309,49 @@ TEST_F(ScenarioMapScreens, BoatOfTheMissionTurnsAndWearsTheChosenInsignia)
         boat->SetBoatAngle(a.in);
         EXPECT_EQ(boat->m_nBoatAngle, a.out) << a.in;
     }
+    // The chosen insignia is the texture of the tower's insignia material,
+    // the same image the three pictures show, and follows the choice.
+    ASSERT_NE(boat->m_spModelLibrary.Get(), nullptr);
+    RMaterial* insignia = boat->m_spModelLibrary->GetMaterial("2Roriz");
+    ASSERT_NE(insignia, nullptr);
+    ASSERT_GT(insignia->m_nStageCnt, 0);
+    EXPECT_EQ(insignia->GetTexture(0), boat->m_pInsigFront->GetImage());
+    BImage* first = insignia->GetTexture(0);
+    boat->NextInsignia(false);
+    EXPECT_NE(insignia->GetTexture(0), first);
+    EXPECT_EQ(insignia->GetTexture(0), boat->m_pInsigLeft->GetImage());
+
     // A class that cannot be read leaves the boat shown.
     EXPECT_FALSE(boat->ShowClass("NoSuchClass"));
     EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC");
+}
+
+// In a campaign the boat is the career's: its name from the career over the
+// text of its family's class (a Type VIIB in 1940, not the Type VIIC a
+// single mission would show).
+TEST_F(ScenarioMapScreens, ACampaignShowsTheCareersBoat)
+{
+    Start("-m");
+    g_pCamDB = new CCamDatabase();
+    ASSERT_TRUE(g_pCamDB->NewCareer("Kretschmer", "atlantic"));
+    m_app->m_bCampaign = true;
+    UString name, family;
+    ASSERT_TRUE(g_pCamDB->GetPlayerBoatName(name, family));
+    EXPECT_STREQ(family.GetString(), "VIIB");
+    auto* boat = Open<CClipSub>("ScenarioSub", 0);
+    ASSERT_NE(boat, nullptr);
+    EXPECT_EQ(boat->GetMode(), CClip::MODE_CAMPAIGN);
+    ASSERT_NE(boat->m_pBoat, nullptr);
+    EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC")
+        << "the VIIB's unit file borrows the VIIC's model";
+    auto* text = dynamic_cast<IListBox*>(boat->FindControl(CClip::ID_TEXT));
+    ASSERT_NE(text, nullptr);
+    ASSERT_GT(text->GetItemCount(), 1);
+    EXPECT_STREQ(text->GetItemText(0, 0), name.GetString());
+    bool classText = false;
+    for (int32_t i = 1; i < text->GetItemCount(); ++i)
+        classText = classText || std::strstr(text->GetItemText(i, 0), "753 t") != nullptr;
+    EXPECT_TRUE(classText) << "the description is the Type VIIB's";
 }
 
 // A saved random patrol names no scenario of the list: the area and boat
