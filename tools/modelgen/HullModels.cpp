@@ -330,6 +330,56 @@ public:
         return n;
     }
 
+    // The tower's insignia: a square the size given on each side of the
+    // tower and at its front, mapped 0..1 so that the insignia image chosen
+    // for the boat covers it; the material is named as the sim and the front
+    // end look for it, and gets its texture from them.
+    void Insignia(RNode* parent, float halfWidth, float front, float bottom, float top, float z)
+    {
+        const UColor white(255, 255, 255, 255);
+        const int32_t material = m_model.library->AddMaterial(
+            "2Roriz", nullptr, 0, &white, MAT_GOURAUD | MAT_LIGHTING | MAT_ZBUFFER | MAT_ALPHA_TEST);
+        const float half = (top - bottom) / 2.0f;
+        struct Face
+        {
+            RVector3 corner[4];
+            RVector3 normal;
+        };
+        const float x = halfWidth + 0.02f;
+        const Face faces[3] = {
+            // port, seen from the left: u runs forward to aft
+            { { { -x, top, z + half }, { -x, top, z - half }, { -x, bottom, z - half },
+                  { -x, bottom, z + half } },
+                RVector3(-1, 0, 0) },
+            // starboard, seen from the right: u runs aft to forward
+            { { { x, top, z - half }, { x, top, z + half }, { x, bottom, z + half },
+                  { x, bottom, z - half } },
+                RVector3(1, 0, 0) },
+            // the front of the tower
+            { { { half, top, front + 0.02f }, { -half, top, front + 0.02f }, { -half, bottom, front + 0.02f },
+                  { half, bottom, front + 0.02f } },
+                RVector3(0, 0, 1) },
+        };
+        const float uv[4][2] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
+        RIndexMesh* mesh = new RIndexMesh(INDEX_TRIANGLES);
+        mesh->SetName(MeshName().c_str());
+        mesh->m_nMaterial = material;
+        mesh->CreateVertexList(12);
+        mesh->m_pVertexList->Lock();
+        std::vector<uint16_t> indices;
+        for (int f = 0; f < 3; ++f) {
+            for (int k = 0; k < 4; ++k)
+                mesh->m_pVertexList->AddVertex(
+                    faces[f].corner[k], faces[f].normal, 0xFFFFFFFFu, uv[k][0], uv[k][1]);
+            for (int k : { 0, 1, 2, 0, 2, 3 })
+                indices.push_back(static_cast<uint16_t>(f * 4 + k));
+        }
+        mesh->m_pVertexList->Unlock();
+        mesh->SetIndices(indices.data(), static_cast<int32_t>(indices.size()));
+        mesh->ComputeBounds();
+        Node(parent, NODE_GEOMETRY, "insignia", mesh);
+    }
+
     // A named point set; a bounds node carries its box around its position.
     RNode* Data(RNode* parent, const char* name, const std::vector<RVector3>& points,
         const RVector3& position, const float* box = nullptr)
@@ -1046,6 +1096,7 @@ HullModel TypeVIIC()
         b.Box(-1.3f, 1.3f, 0.0f, 3.6f, -4.0f, 3.5f);
         b.Cylinder(RVector3(0, 3.6f, 0.5f), 0.12f, 2.6f, 1, 8); // the sky periscope's standard
     });
+    m.Insignia(tower, 1.3f, 3.5f, 1.4f, 2.6f, 0.5f);
     // The attack periscope rises out of its standard by its height.
     // It stands over the boat's middle, where the periscope station puts
     // the eye.
