@@ -133,6 +133,8 @@ protected:
     uint32_t m_nPort = 3000;
     int32_t m_nPageId = 0;
     bool m_bHasUnit = false;
+    // The mission is on its way: the host's start has come.
+    bool m_bStarting = false;
     std::string m_sLastMessage;
     std::string m_sLastChatLine;
     int m_nBeeps = 0;

@@ -383,6 +383,13 @@ void CMultiPeer::HandleLobbyMessage(const CNetMsgReceive& record)
     case LOBBY_MSG_START:
         if (!FromHost(record, type))
             return;
+        // One start per lobby: a host repeating it must not fill the
+        // frame's messages with mission loads.
+        if (m_bStarting) {
+            LogPrintf("Lobby: the host's start came again; the mission is already loading\n");
+            return;
+        }
+        m_bStarting = true;
         StartGame();
         PostMessage(reinterpret_cast<intptr_t>(this), LOBBY_MSG_LOAD_MISSION, 0);
         break;

@@ -220,6 +220,25 @@ TEST_F(Lobbies, ChatCarriesTheSendersNameAndANewPeerIsToldTheOwnersSoFar)
     EXPECT_EQ(m_peer1.session.GetTeam(), 2) << "the side of the boat taken";
     EXPECT_EQ(m_peer1.session.GetUnitOwner("U-103"), id1);
     EXPECT_EQ(IHandler::GetMessageCount(), 2) << "one mission load on each peer";
+
+    // A host that keeps saying start, more often than a frame has room for
+    // messages, starts each peer once.
+    m_host.With([&] {
+        for (int i = 0; i < 2 * HANDLER_MSG_CNT; ++i) {
+            FieldStream start;
+            start.WriteU16(LOBBY_MSG_START);
+            m_host.lobby->SendLobby(start, 0);
+        }
+        FieldStream chat;
+        chat.WriteU16(LOBBY_MSG_CHAT);
+        chat.WriteText("Auslaufen");
+        m_host.lobby->SendLobby(chat, 0);
+    });
+    ASSERT_TRUE(Until([&] {
+        return m_peer1.lobby->GetLastChatLine().find("Auslaufen") != std::string::npos
+            && m_peer2.lobby->GetLastChatLine().find("Auslaufen") != std::string::npos;
+    }));
+    EXPECT_EQ(IHandler::GetMessageCount(), 2);
     IHandler::DispatchMessages();
 }
 
