@@ -13,6 +13,7 @@
 #include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
+#include "scene/RPreviewScene.h"
 #include "scene/RScene.h"
 #include "scene/RSkyDome.h"
 #include "scene/RViewport.h"
@@ -36,11 +37,6 @@ extern bool g_bShift;
 
 namespace {
 
-constexpr float PREVIEW_NEAR = 1.0f;
-constexpr float PREVIEW_FAR = 2000.0f;
-constexpr float PREVIEW_FOV = 1.0472f;
-constexpr float SKY_RADIUS = 950.0f;
-constexpr int32_t SKY_MATERIALS = 4;
 // How far the camera stands back at each zoom level, in boat lengths.
 constexpr float ZOOM_FACTORS[CClipSub::ZOOM_LEVELS] = { 0.5f, 0.75f, 1.0f, 1.5f, 2.0f };
 const char* const INSIGNIA_MATERIALS[] = { "2Roriz", "Shield_Dec", "uboat_willy" };
@@ -143,36 +139,19 @@ void CClipSub::DoReadScript(UNumberedProfile& profile)
 
 void CClipSub::BuildScene()
 {
-    if (m_pScene != nullptr)
+    if (m_pPreview != nullptr)
         return;
-    m_pScene = new RScene();
-    m_pViewport = new RViewport(m_rRender);
-    m_pCamera = new RCamera();
-    m_pCamera->SetRange(PREVIEW_NEAR, PREVIEW_FAR);
-    m_pCamera->SetFieldOfView(PREVIEW_FOV, m_pViewport);
-    m_pCamera->SetPosition(RVector3(m_aCameraPos[0], m_aCameraPos[1], m_aCameraPos[2]));
-    m_pCamera->Update();
-    RVector3 direction(1.0f, -1.0f, 1.0f);
-    direction.Normalize();
-    m_pLight = new RLightObject(RLIGHT_DIRECTIONAL, RVector3(0.25f, 0.25f, 0.25f), RVector3(0.9f, 0.9f, 0.9f),
-        RVector3(1.0f, 1.0f, 1.0f), 0.0f);
-    m_pLight->SetDirection(direction);
-    m_pLight->m_uFlags |= RLIGHT_FLAG_PERMANENT;
-    m_pScene->AddLight(m_pLight);
-    m_spSkyLibrary = new RMaterialLibrary(SKY_MATERIALS);
-    const UColor red(255, 0, 0, 255);
-    const int32_t sky = m_spSkyLibrary->AddMaterial("Sky", nullptr, 0, &red, MATERIAL_GOURAUD);
-    m_pSky = new RSkyDome(m_spSkyLibrary.Get(), sky, SKY_RADIUS, 16, 4, true);
+    m_pPreview = std::make_unique<RPreviewScene>(
+        m_rRender, RVector3(m_aCameraPos[0], m_aCameraPos[1], m_aCameraPos[2]), true);
     const UColor skyColour(5, 53, 69, 255);
-    m_pSky->SetColor(&skyColour, false);
-    m_pScene->AddFarObject(m_pSky);
+    m_pPreview->m_pSky->SetColor(&skyColour, false);
 }
 
 void CClipSub::FreeBoat()
 {
     if (m_pBoat != nullptr) {
-        if (m_pScene != nullptr)
-            m_pScene->RemoveObject(m_pBoat);
+        if (m_pPreview != nullptr)
+            m_pPreview->m_pScene->RemoveObject(m_pBoat);
         delete m_pBoat;
         m_pBoat = nullptr;
     }
@@ -184,27 +163,7 @@ void CClipSub::FreeBoat()
 void CClipSub::FreeScene()
 {
     FreeBoat();
-    if (m_pScene != nullptr) {
-        if (m_pSky != nullptr)
-            m_pScene->RemoveFarObject(m_pSky);
-        if (m_pLight != nullptr)
-            m_pScene->RemoveLight(m_pLight);
-    }
-    // The engine keeps the lights of the scene it drew last until the next
-    // scene is drawn; it must not read this one after it is gone.
-    if (m_pLight != nullptr && g_pEngine != nullptr)
-        g_pEngine->RemoveLight(m_pLight);
-    delete m_pSky;
-    m_pSky = nullptr;
-    delete m_pLight;
-    m_pLight = nullptr;
-    delete m_pCamera;
-    m_pCamera = nullptr;
-    delete m_pViewport;
-    m_pViewport = nullptr;
-    m_spSkyLibrary = nullptr;
-    delete m_pScene;
-    m_pScene = nullptr;
+    m_pPreview.reset();
 }
 
 void CClipSub::LoadUnitText(const char* name)
@@ -246,7 +205,7 @@ bool CClipSub::ShowClass(const char* className)
         LogPrintf("CClipSub: the class %s names no model\n", className);
         return false;
     }
-    if (strcasecmp(model, m_sModelName.GetString()) != 0 && m_pScene != nullptr) {
+    if (strcasecmp(model, m_sModelName.GetString()) != 0 && m_pPreview != nullptr) {
         const PPath saved = g_pathCurrent;
         PPath models = RootSubFolder("Sim", "Models");
         g_pathCurrent = models;
@@ -263,7 +222,7 @@ bool CClipSub::ShowClass(const char* className)
         m_spModelLibrary = library;
         m_pBoat = boat;
         m_sModelName = model;
-        m_pScene->AddObject(m_pBoat);
+        m_pPreview->m_pScene->AddObject(m_pBoat);
         if (strncasecmp(model, "NSSUB", 5) == 0)
             if (RObject* hull = m_pBoat->FindObject("x_Ship"))
                 hull->SetSwitchMask(2);
@@ -319,31 +278,19 @@ void CClipSub::ApplyZoom()
 {
     if (m_fBoatSize > 0.0f)
         m_aCameraPos[2] = -m_fBoatSize * ZOOM_FACTORS[m_nZoom];
-    if (m_pCamera != nullptr) {
-        m_pCamera->SetPosition(RVector3(m_aCameraPos[0], m_aCameraPos[1], m_aCameraPos[2]));
-        m_pCamera->LookAt(RVector3(0.0f, 0.0f, 0.0f));
-        m_pCamera->Update();
+    if (m_pPreview != nullptr) {
+        RCamera* camera = m_pPreview->m_pCamera;
+        camera->SetPosition(RVector3(m_aCameraPos[0], m_aCameraPos[1], m_aCameraPos[2]));
+        camera->LookAt(RVector3(0.0f, 0.0f, 0.0f));
+        camera->Update();
     }
 }
 
 void CClipSub::Draw()
 {
-    BEngine* engine = g_pEngine;
-    if (engine == nullptr || !m_spTarget || m_pScene == nullptr)
+    if (g_pEngine == nullptr || !m_spTarget || m_pPreview == nullptr)
         return;
-    const UColor fog(144, 160, 176, 255);
-    engine->SetFogColor(&fog);
-    engine->SetFogRange(6000.0f, 14000.0f);
-    engine->SetFogDensity(0.08f);
-    engine->SetFogEnable(true);
-    engine->BeginFrame(m_spTarget.Get());
-    engine->SetZEnable(true);
-    engine->ClearZBuffer(&m_rRender, 1.0f);
-    m_pScene->Render(
-        m_pViewport, m_pCamera, SCENE_PASS_FAR | SCENE_PASS_LATE | SCENE_PASS_OBJECTS | SCENE_PASS_SORTED);
-    engine->End3D();
-    engine->EndFrame();
-    engine->SetFogEnable(false);
+    m_pPreview->Render(g_pEngine, m_spTarget.Get());
     ++m_nDrawCount;
     if (m_pTargetOvly != nullptr && g_pCmpsitr != nullptr)
         g_pCmpsitr->InvalidateOverlay(m_pTargetOvly);
@@ -505,10 +452,11 @@ void CClipSub::DoControlChange(int32_t controlId)
             m_pBoat->UpdateTransform(true);
         }
         m_aCameraPos[2] = -m_pTrackBall->m_fDistance;
-        if (m_pCamera != nullptr) {
-            m_pCamera->SetPosition(RVector3(m_aCameraPos[0], m_aCameraPos[1], m_aCameraPos[2]));
-            m_pCamera->LookAt(RVector3(0.0f, 0.0f, 0.0f));
-            m_pCamera->Update();
+        if (m_pPreview != nullptr) {
+            RCamera* camera = m_pPreview->m_pCamera;
+            camera->SetPosition(RVector3(m_aCameraPos[0], m_aCameraPos[1], m_aCameraPos[2]));
+            camera->LookAt(RVector3(0.0f, 0.0f, 0.0f));
+            camera->Update();
         }
         Draw();
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/PPath.h"
@@ -11,14 +12,10 @@
 
 class IImgOvly;
 class ITrackball;
-class RCamera;
-class RLightObject;
 class RMaterialLibrary;
 class RNode;
 class RObject;
-class RScene;
-class RSkyDome;
-class RViewport;
+class RPreviewScene;
 class UNumberedProfile;
 
 // The boat screen: the player's boat of the chosen mission turning in 3D in
@@ -65,12 +62,7 @@ public:
     IImgOvly* m_pInsigRight = nullptr;
     IImgOvly* m_pInsigFront = nullptr;
     URect m_rRender = { 0, 0, 0, 0 };
-    RScene* m_pScene = nullptr;
-    RCamera* m_pCamera = nullptr;
-    RViewport* m_pViewport = nullptr;
-    RLightObject* m_pLight = nullptr;
-    TPtr<RMaterialLibrary> m_spSkyLibrary;
-    RSkyDome* m_pSky = nullptr;
+    std::unique_ptr<RPreviewScene> m_pPreview;
     TPtr<RNode> m_spModel;
     TPtr<RMaterialLibrary> m_spModelLibrary;
     RObject* m_pBoat = nullptr;

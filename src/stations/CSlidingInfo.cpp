@@ -20,6 +20,7 @@
 #include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
 #include "scene/RObject.h"
+#include "scene/RPreviewScene.h"
 #include "scene/RScene.h"
 #include "scene/RSkyDome.h"
 #include "scene/RViewport.h"
@@ -64,11 +65,6 @@ constexpr int32_t ID_CAMERA_UP = 226;
 constexpr int32_t ID_CAMERA_DOWN = 227;
 constexpr int32_t ID_MERCHANT_TYPE = 228;
 
-constexpr float CAMERA_NEAR = 1.0f;
-constexpr float CAMERA_FAR = 2000.0f;
-constexpr float CAMERA_FOV = 1.0471976f;
-constexpr float SKY_RADIUS = 950.0f;
-constexpr int32_t SKY_MATERIALS = 4;
 constexpr float ZOOM_FACTORS[CSlidingInfo::ZOOM_LEVELS] = { 0.5f, 0.75f, 1.0f, 1.5f, 2.0f };
 constexpr float TURN_STEP = 5.0f;
 constexpr uint32_t TURN_INTERVAL = 150;
@@ -229,40 +225,23 @@ void CSlidingInfo::DoDestroyInterface()
 
 void CSlidingInfo::BuildScene()
 {
-    if (m_pScene != nullptr)
+    if (m_pPreview != nullptr)
         return;
-    m_pScene = new RScene();
-    m_pViewport = new RViewport(m_rRender);
-    m_pCamera = new RCamera();
-    m_pCamera->SetRange(CAMERA_NEAR, CAMERA_FAR);
-    m_pCamera->SetFieldOfView(CAMERA_FOV, m_pViewport);
-    m_pCamera->SetPosition(RVector3(m_aCamera[0], m_aCamera[1], m_aCamera[2]));
-    m_pCamera->Update();
-    RVector3 direction(1.0f, -1.0f, 1.0f);
-    direction.Normalize();
-    m_pLight = new RLightObject(RLIGHT_DIRECTIONAL, RVector3(0.25f, 0.25f, 0.25f), RVector3(0.9f, 0.9f, 0.9f),
-        RVector3(1.0f, 1.0f, 1.0f), 0.0f);
-    m_pLight->SetDirection(direction);
-    m_pLight->m_uFlags |= RLIGHT_FLAG_PERMANENT;
-    m_pScene->AddLight(m_pLight);
-    m_spSkyLibrary = new RMaterialLibrary(SKY_MATERIALS);
-    const UColor red(255, 0, 0, 255);
-    const int32_t sky = m_spSkyLibrary->AddMaterial("Sky", nullptr, 0, &red, MATERIAL_GOURAUD);
-    m_pSky = new RSkyDome(m_spSkyLibrary.Get(), sky, SKY_RADIUS, 16, 4, false);
+    m_pPreview = std::make_unique<RPreviewScene>(
+        m_rRender, RVector3(m_aCamera[0], m_aCamera[1], m_aCamera[2]), false);
     const UColor above(128, 192, 240, 255);
     const UColor below(144, 160, 176, 255);
     const UColor ring(5, 53, 69, 255);
-    m_pSky->SetColor(&above, false);
-    m_pSky->SetColor(&below, true);
-    m_pSky->SetRingColor(&ring, false);
-    m_pScene->AddFarObject(m_pSky);
+    m_pPreview->m_pSky->SetColor(&above, false);
+    m_pPreview->m_pSky->SetColor(&below, true);
+    m_pPreview->m_pSky->SetRingColor(&ring, false);
 }
 
 void CSlidingInfo::FreeModel()
 {
     if (m_pModel != nullptr) {
-        if (m_pScene != nullptr)
-            m_pScene->RemoveObject(m_pModel);
+        if (m_pPreview != nullptr)
+            m_pPreview->m_pScene->RemoveObject(m_pModel);
         delete m_pModel;
         m_pModel = nullptr;
     }
@@ -274,26 +253,7 @@ void CSlidingInfo::FreeModel()
 void CSlidingInfo::FreeScene()
 {
     FreeModel();
-    if (m_pScene != nullptr) {
-        if (m_pSky != nullptr)
-            m_pScene->RemoveFarObject(m_pSky);
-        if (m_pLight != nullptr)
-            m_pScene->RemoveLight(m_pLight);
-    }
-    // The engine keeps the last scene's lights until it draws the next.
-    if (m_pLight != nullptr && g_pEngine != nullptr)
-        g_pEngine->RemoveLight(m_pLight);
-    delete m_pSky;
-    m_pSky = nullptr;
-    delete m_pLight;
-    m_pLight = nullptr;
-    delete m_pCamera;
-    m_pCamera = nullptr;
-    delete m_pViewport;
-    m_pViewport = nullptr;
-    m_spSkyLibrary = nullptr;
-    delete m_pScene;
-    m_pScene = nullptr;
+    m_pPreview.reset();
 }
 
 IPopupMenu* CSlidingInfo::TypeSelector() const
@@ -451,7 +411,7 @@ void CSlidingInfo::SelectClass(int32_t index)
 
 bool CSlidingInfo::ShowModel(const char* name)
 {
-    if (!IsBareName(name) || m_pScene == nullptr)
+    if (!IsBareName(name) || m_pPreview == nullptr)
         return false;
     if (strcasecmp(name, m_sModelName.GetString()) == 0 && m_pModel != nullptr)
         return true;
@@ -470,7 +430,7 @@ bool CSlidingInfo::ShowModel(const char* name)
     m_spModelLibrary = library;
     m_pModel = object;
     m_sModelName = name;
-    m_pScene->AddObject(m_pModel);
+    m_pPreview->m_pScene->AddObject(m_pModel);
     if (strncasecmp(name, "NSSUB", 5) == 0)
         if (RObject* hull = m_pModel->FindObject("x_Ship"))
             hull->SetSwitchMask(2);
@@ -569,32 +529,20 @@ void CSlidingInfo::ApplyCamera()
     if (m_fWidth > 0.0f)
         m_aCamera[2] = -m_fWidth * ZOOM_FACTORS[m_nZoom];
     m_aCamera[1] = m_fHeight * m_fModelHeight;
-    if (m_pCamera == nullptr)
+    if (m_pPreview == nullptr)
         return;
-    m_pCamera->SetPosition(RVector3(m_aCamera[0], m_aCamera[1], m_aCamera[2]));
+    RCamera* camera = m_pPreview->m_pCamera;
+    camera->SetPosition(RVector3(m_aCamera[0], m_aCamera[1], m_aCamera[2]));
     // Looking at the model's centre pitches the camera by atan(y / -z).
-    m_pCamera->LookAt(RVector3(m_aCamera[0], 0.0f, 0.0f));
-    m_pCamera->Update();
+    camera->LookAt(RVector3(m_aCamera[0], 0.0f, 0.0f));
+    camera->Update();
 }
 
 void CSlidingInfo::Render()
 {
-    BEngine* engine = g_pEngine;
-    if (engine == nullptr || !m_spTarget || m_pScene == nullptr)
+    if (g_pEngine == nullptr || !m_spTarget || m_pPreview == nullptr)
         return;
-    const UColor fog(144, 160, 176, 255);
-    engine->SetFogColor(&fog);
-    engine->SetFogRange(6000.0f, 14000.0f);
-    engine->SetFogDensity(0.08f);
-    engine->SetFogEnable(true);
-    engine->BeginFrame(m_spTarget.Get());
-    engine->SetZEnable(true);
-    engine->ClearZBuffer(&m_rRender, 1.0f);
-    m_pScene->Render(
-        m_pViewport, m_pCamera, SCENE_PASS_FAR | SCENE_PASS_LATE | SCENE_PASS_OBJECTS | SCENE_PASS_SORTED);
-    engine->End3D();
-    engine->EndFrame();
-    engine->SetFogEnable(false);
+    m_pPreview->Render(g_pEngine, m_spTarget.Get());
     m_bRedraw = false;
     ++m_nRenderCount;
     if (m_pTargetOvly != nullptr && g_pCmpsitr != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "engine/TPtrMgr.h"
 #include "engine/URect.h"
@@ -13,14 +14,10 @@
 class IImgOvly;
 class IPopupMenu;
 class ITxtOvly;
-class RCamera;
-class RLightObject;
 class RMaterialLibrary;
 class RNode;
 class RObject;
-class RScene;
-class RSkyDome;
-class RViewport;
+class RPreviewScene;
 
 // The recognition browser that slides out over any station (key R): the
 // player picks a nation, a type and a class from the units databases and
@@ -131,12 +128,7 @@ public:
     TPtr<RNode> m_spModel;
     TPtr<RMaterialLibrary> m_spModelLibrary;
     RObject* m_pModel = nullptr;
-    RScene* m_pScene = nullptr;
-    RLightObject* m_pLight = nullptr;
-    RSkyDome* m_pSky = nullptr;
-    TPtr<RMaterialLibrary> m_spSkyLibrary;
-    RCamera* m_pCamera = nullptr;
-    RViewport* m_pViewport = nullptr;
+    std::unique_ptr<RPreviewScene> m_pPreview;
     URect m_rRender;
 
 private:
