@@ -410,8 +410,8 @@ bool CKV2World::EvaluateObjectives(int32_t mode, bool write)
             break;
         case OBJECTIVE_DESTROY_TYPE: {
             const uint32_t type = o.m_pUnit.GetCode();
-            value = IsAircraftTypeCode(type) ? results.AircraftTypeCount(E, type, false)
-                                             : 100 - SurvivalPercentByType(P, type, true);
+            value = IsAircraftType(type) ? results.AircraftTypeCount(E, type, false)
+                                         : 100 - SurvivalPercentByType(P, type, true);
             achieved = value >= required;
             r.m_nParam1 = (int32_t)type;
             r.m_nParam2 = required;
@@ -466,7 +466,7 @@ bool CKV2World::EvaluateObjectives(int32_t mode, bool write)
             break;
         }
         case OBJECTIVE_RETURN_TO_BASE:
-            achieved = ReachedHomeBase();
+            achieved = IsAtHomeBase();
             break;
         case OBJECTIVE_RADIO_CONTACT:
             value = m_nContactReports;
