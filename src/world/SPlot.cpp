@@ -92,16 +92,8 @@ SContact* SPlot::FindContactForUnit(SUnit* unit) const
                 return c;
         return nullptr;
     }
-    const auto found = m_contactsByUnitId.find(unit->GetID());
-    if (found == m_contactsByUnitId.end())
-        return nullptr;
-    if (found->second->m_pUnit == unit)
-        return found->second;
-    // Another unit with the same id came first.
-    for (SContact* c = found->second->m_pNext; c; c = c->m_pNext)
-        if (c->m_pUnit == unit)
-            return c;
-    return nullptr;
+    const auto found = m_contactsByUnit.find(unit);
+    return found != m_contactsByUnit.end() ? found->second : nullptr;
 }
 
 SContact* SPlot::FindContactByUnitId(int32_t id, int minLevel) const
@@ -122,14 +114,26 @@ SContact* SPlot::FindContactByUnitId(int32_t id, int minLevel) const
 
 void SPlot::IndexContact(SContact* contact)
 {
-    if (contact && contact->m_pUnit)
+    if (contact && contact->m_pUnit) {
         m_contactsByUnitId.emplace(contact->m_pUnit->GetID(), contact);
+        m_contactsByUnit.emplace(contact->m_pUnit, contact);
+    }
 }
 
 void SPlot::UnindexContact(SContact* contact)
 {
     if (!contact || !contact->m_pUnit)
         return;
+    const SUnit* unit = contact->m_pUnit;
+    const auto mine = m_contactsByUnit.find(unit);
+    if (mine != m_contactsByUnit.end() && mine->second == contact) {
+        m_contactsByUnit.erase(mine);
+        for (SContact* c = contact->m_pNext; c; c = c->m_pNext)
+            if (c->m_pUnit == unit) {
+                m_contactsByUnit.emplace(unit, c);
+                break;
+            }
+    }
     const int32_t id = contact->m_pUnit->GetID();
     const auto found = m_contactsByUnitId.find(id);
     if (found == m_contactsByUnitId.end() || found->second != contact)
@@ -145,6 +149,7 @@ void SPlot::UnindexContact(SContact* contact)
 void SPlot::RebuildContactIndex()
 {
     m_contactsByUnitId.clear();
+    m_contactsByUnit.clear();
     for (SContact* c = m_pFirstContact; c; c = c->m_pNext)
         IndexContact(c);
 }

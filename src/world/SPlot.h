@@ -94,6 +94,9 @@ private:
     void UnindexContact(SContact* contact);
     void RebuildContactIndex();
     std::unordered_map<int32_t, SContact*> m_contactsByUnitId;
+    // The same by the unit itself: a unit that has gone may still be asked
+    // after, and its id can no longer be read.
+    std::unordered_map<const SUnit*, SContact*> m_contactsByUnit;
 };
 
 // How far a track has grown after the seconds it has been tracked: over half

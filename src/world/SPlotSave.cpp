@@ -166,6 +166,7 @@ int SPlot::Load(PFile* file)
         delete c;
     }
     m_contactsByUnitId.clear();
+    m_contactsByUnit.clear();
     if (UStateReadScope::Find(file))
         STATE_READ_FAULT(file, "damaged plot block");
     return -1;
