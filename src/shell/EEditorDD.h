@@ -148,6 +148,8 @@ public:
     // Creates (598) or edits (698) the scenario chosen in the editor's list;
     // false when it cannot be read.
     bool OpenEditorScenario(bool create);
+    // Deletes the editor's world and forgets its scenario.
+    void CloseEditorScenario();
     // "Scenario 2002Aug11 0005" of a local time.
     static UString DefaultScenarioTitle(const struct tm& local);
 

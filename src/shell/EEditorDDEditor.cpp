@@ -1,9 +1,9 @@
 // The scenario editor's commands on the front end's screens: the lists of
-// scenario files by theatre.
+// scenario files by theatre, and the scenario they create or edit.
 #include "engine/PLog.h"
-#include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
 #include "port/PortFile.h"
+#include "shell/CClip.h"
 #include "shell/CShellWorld.h"
 #include "shell/EEditorDD.h"
 #include "ui/IControl.h"
@@ -17,11 +17,57 @@
 #include <dirent.h>
 #include <string>
 #include <strings.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
 
 const char* const c_aTheatres[] = { "Atlantic", "Pacific" };
+const char CREATE_LAYOUT[] = "CreateNew.DSF";
+const char EDIT_LAYOUT[] = "EditExisting.DSF";
+const char CREATE_FAILED[] = "Unable to open scenario file in EEditorDD::DoControlActuate CN_OK";
+const char EDIT_FAILED[] = "Unable to open scenario file in EEditorDD::DoControlActuate EE_OK";
+
+// [DIALOG] ScenarioFolder of a layout in <home>\DSF; a layout without the
+// key, or no layout, leaves the folder as it was.
+void ReadScenarioFolder(const char* dsfName, std::string& folder)
+{
+    PPath layouts(g_pathHome);
+    if (!layouts.ToSubFolder("DSF"))
+        return;
+    UFileProfile layout(layouts, dsfName);
+    if (!layout.Open())
+        return;
+    char value[PROFILE_VALUE_LENGTH] = "";
+    if (layout.GetString("DIALOG", "ScenarioFolder", value, "", sizeof(value)))
+        folder = value;
+    layout.Close();
+}
+
+// <home>\<scenario folder>\<theatre>; false when it is not there or the
+// layout's folder would lead out of the home folder.
+bool TheatreFolder(const std::string& scenarioFolder, int32_t theatre, PPath& out)
+{
+    out = g_pathHome;
+    if (!scenarioFolder.empty() && !out.ToSubFolder(scenarioFolder.c_str()))
+        return false;
+    return out.ToSubFolder(c_aTheatres[theatre]);
+}
+
+// The theatre chosen in a selector: 0 Atlantic, 1 Pacific, -1 none.
+int32_t ChosenTheatre(IControl* selector)
+{
+    if (selector == nullptr)
+        return -1;
+    const int32_t state = selector->GetState();
+    return state >= 0 && state <= 1 ? state : -1;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 } // namespace
 
@@ -29,37 +75,28 @@ void EEditorDD::FillScenarioList(int32_t theatreControl, int32_t listControl, co
 {
     if (m_pScreen == nullptr)
         return;
-    IControl* theatre = m_pScreen->FindControl(theatreControl);
+    const int32_t theatre = ChosenTheatre(m_pScreen->FindControl(theatreControl));
     auto* list = dynamic_cast<IListBox*>(m_pScreen->FindControl(listControl));
-    if (theatre == nullptr || list == nullptr)
-        return;
-    const int32_t selection = theatre->GetState();
-    if (selection < 0 || selection > 1)
+    if (theatre < 0 || list == nullptr)
         return;
 
-    char scenarioFolder[PROFILE_VALUE_LENGTH] = "";
-    PPath layouts(g_pathHome);
-    layouts.ToSubFolder("DSF");
-    UFileProfile layout(layouts, dsfName);
-    if (layout.Open()) {
-        layout.GetString("DIALOG", "ScenarioFolder", scenarioFolder, "", sizeof(scenarioFolder));
-        layout.Close();
-    }
-    PPath folder(g_pathHome);
-    if (scenarioFolder[0] != '\0')
-        folder.ToSubFolder(scenarioFolder);
-    folder.ToSubFolder(c_aTheatres[selection]);
-
+    std::string scenarioFolder;
+    ReadScenarioFolder(dsfName, scenarioFolder);
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.GetText())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const size_t len = std::strlen(entry->d_name);
-            if (len > 4 && entry->d_name[0] != '.' && strcasecmp(entry->d_name + len - 4, ".sdf") == 0)
-                names.emplace_back(entry->d_name, len - 4);
+    PPath folder;
+    if (TheatreFolder(scenarioFolder, theatre, folder)) {
+        if (DIR* dir = ::opendir(folder.GetText())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const size_t len = std::strlen(entry->d_name);
+                if (len > 4 && entry->d_name[0] != '.' && strcasecmp(entry->d_name + len - 4, ".sdf") == 0
+                    && IsRegularFile(std::string(folder.GetText()) + entry->d_name))
+                    names.emplace_back(entry->d_name, len - 4);
+            }
+            ::closedir(dir);
         }
-        ::closedir(dir);
     }
     std::sort(names.begin(), names.end());
+    // A theatre without scenarios shows an empty list, not the last one's.
     list->Clear();
     for (const std::string& name : names)
         list->AddItem(name.c_str(), 0, -1);
@@ -69,10 +106,10 @@ void EEditorDD::DoControlActuate(int32_t controlId)
 {
     switch (controlId) {
     case 501:
-        FillScenarioList(501, 502, "CreateNew.DSF");
+        FillScenarioList(501, 502, CREATE_LAYOUT);
         break;
     case 601:
-        FillScenarioList(601, 602, "EditExisting.DSF");
+        FillScenarioList(601, 602, EDIT_LAYOUT);
         break;
     case 611:
         if (m_pScreen != nullptr) {
@@ -103,57 +140,71 @@ UString EEditorDD::DefaultScenarioTitle(const struct tm& local)
     return UString(title);
 }
 
+void EEditorDD::CloseEditorScenario()
+{
+    delete m_pEditorWorld;
+    m_pEditorWorld = nullptr;
+    m_EditorScenarioFolder = PPath(PPath::EmptyTag {});
+    m_sEditorScenario = "";
+    m_sEditorTitle = "";
+}
+
 bool EEditorDD::OpenEditorScenario(bool create)
 {
-    if (m_pScreen == nullptr)
-        return false;
-    const int32_t theatreControl = create ? 501 : 601;
-    const int32_t listControl = create ? 502 : 602;
-    IControl* theatre = m_pScreen->FindControl(theatreControl);
-    auto* list = dynamic_cast<IListBox*>(m_pScreen->FindControl(listControl));
-    if (theatre == nullptr || list == nullptr)
-        return false;
-    const int32_t selection = theatre->GetState();
-    const int32_t row = list->GetState();
-    if (selection < 0 || selection > 1 || row < 0 || row >= list->GetItemCount())
-        return false;
-    const char* name = list->GetItemText(row, 0);
-    if (name == nullptr || !PUserTree::IsPlainFileName(name))
-        return false;
-
-    // Creating reads the folder of both layouts, the later one winning, as
-    // editing reads its own.
-    char scenarioFolder[PROFILE_VALUE_LENGTH] = "";
-    PPath layouts(g_pathHome);
-    layouts.ToSubFolder("DSF");
-    for (const char* dsf : { "CreateNew.DSF", "EditExisting.DSF" }) {
-        if (create || std::strcmp(dsf, "EditExisting.DSF") == 0) {
-            UFileProfile layout(layouts, dsf);
-            if (layout.Open()) {
-                layout.GetString(
-                    "DIALOG", "ScenarioFolder", scenarioFolder, scenarioFolder, sizeof(scenarioFolder));
-                layout.Close();
-            }
-        }
+    const char* failed = create ? CREATE_FAILED : EDIT_FAILED;
+    // What can be refused before the load leaves the open scenario standing.
+    IListBox* list = nullptr;
+    int32_t theatre = -1;
+    if (m_pScreen != nullptr) {
+        theatre = ChosenTheatre(m_pScreen->FindControl(create ? 501 : 601));
+        list = dynamic_cast<IListBox*>(m_pScreen->FindControl(create ? 502 : 602));
     }
-    PPath folder(g_pathHome);
-    if (scenarioFolder[0] != '\0')
-        folder.ToSubFolder(scenarioFolder);
-    folder.ToSubFolder(c_aTheatres[selection]);
+    if (theatre < 0 || list == nullptr) {
+        LogPrintf("%s: this screen has no theatre and scenario list\n", failed);
+        return false;
+    }
+    const int32_t row = list->GetState();
+    const char* name = row >= 0 && row < list->GetItemCount() ? list->GetItemText(row, 0) : nullptr;
+    if (name == nullptr) {
+        LogPrintf("%s: no scenario chosen\n", failed);
+        return false;
+    }
+    // The name becomes a file name of the scenario folder, and nothing else.
+    if (!CClip::IsBareName(name)) {
+        LogPrintf("%s: \"%s\" is no scenario name\n", failed, name);
+        return false;
+    }
+    const std::string scenarioName = name;
 
-    delete m_pEditorWorld;
+    // Creating reads the folder of both layouts, the later one winning;
+    // editing reads its own.
+    std::string scenarioFolder;
+    if (create)
+        ReadScenarioFolder(CREATE_LAYOUT, scenarioFolder);
+    ReadScenarioFolder(EDIT_LAYOUT, scenarioFolder);
+    PPath folder;
+    // The file is named in full, so that a name with a dot of its own still
+    // opens <name>.sdf.
+    const std::string fileName = scenarioName + ".sdf";
+    bool isFolder = false;
+    if (!TheatreFolder(scenarioFolder, theatre, folder)
+        || !port::PathExists((std::string(folder.GetText()) + fileName).c_str(), &isFolder) || isFolder) {
+        LogPrintf("%s: %s%s is not there\n", failed, folder.GetText(), fileName.c_str());
+        return false;
+    }
+
+    // A scenario file is the player's data: one that cannot be read is
+    // refused with a log line, not fatal, and leaves no world behind.
+    CloseEditorScenario();
     m_pEditorWorld = new CShellWorld();
-    if (!m_pEditorWorld->LoadScenario(folder.GetText(), name, 0)) {
-        // A scenario file is the player's data: it is refused, not fatal.
-        LogPrintf("%s\n",
-            create ? "Unable to open scenario file in EEditorDD::DoControlActuate CN_OK"
-                   : "Unable to open scenario file in EEditorDD::DoControlActuate EE_OK");
-        delete m_pEditorWorld;
-        m_pEditorWorld = nullptr;
+    // A full load: every unit keeps the control its file gives it.
+    if (!m_pEditorWorld->LoadScenario(folder.GetText(), fileName.c_str(), -1)) {
+        LogPrintf("%s: %s%s\n", failed, folder.GetText(), fileName.c_str());
+        CloseEditorScenario();
         return false;
     }
     m_EditorScenarioFolder = folder;
-    m_sEditorScenario = name;
+    m_sEditorScenario = scenarioName.c_str();
 
     const char* title = "";
     if (create) {
