@@ -384,7 +384,7 @@ void InfoPanelFrames(benchmark::State& state)
     CSlidingInfo::ResetStatics();
     {
         CSlidingInfo panel;
-        if (panel.Create(nullptr) && panel.m_pModel != nullptr) {
+        if (panel.Create(nullptr) && panel.Model() != nullptr) {
             panel.Show(true);
             int32_t heading = panel.m_nHeading;
             for (auto _ : state) {

@@ -1,5 +1,9 @@
 #include "scene/RPreviewScene.h"
 
+#include <strings.h>
+
+#include "engine/PLog.h"
+#include "engine/PPath.h"
 #include "engine/RVector3.h"
 #include "render/BDeviceLinks.h"
 #include "render/BEngine.h"
@@ -7,6 +11,8 @@
 #include "scene/RLightObject.h"
 #include "scene/RMaterial.h"
 #include "scene/RMaterialLibrary.h"
+#include "scene/RNode.h"
+#include "scene/RObject.h"
 #include "scene/RScene.h"
 #include "scene/RSkyDome.h"
 #include "scene/RViewport.h"
@@ -47,6 +53,7 @@ RPreviewScene::RPreviewScene(const URect& render, const RVector3& cameraAt, bool
 
 RPreviewScene::~RPreviewScene()
 {
+    FreeModel();
     m_pScene->RemoveFarObject(m_pSky);
     m_pScene->RemoveLight(m_pLight);
     // The engine keeps the lights of the scene it drew last until the next
@@ -78,4 +85,37 @@ void RPreviewScene::Render(BEngine* engine, BImage* target)
     engine->End3D();
     engine->EndFrame();
     engine->SetFogEnable(false);
+}
+
+bool RPreviewScene::ShowModel(const PPath& folder, const char* name, int32_t category)
+{
+    TPtr<RMaterialLibrary> library;
+    TPtr<RNode> node = RNode::LoadModel(folder, name, library, nullptr);
+    RObject* object = node ? node->CreateObject(library, category) : nullptr;
+    if (object == nullptr) {
+        LogPrintf("The model %s cannot be read for its preview\n", name);
+        return false;
+    }
+    FreeModel();
+    m_spModel = node;
+    m_spModelLibrary = library;
+    m_pModel = object;
+    m_sModelName = name;
+    m_pScene->AddObject(m_pModel);
+    if (strncasecmp(name, "NSSUB", 5) == 0)
+        if (RObject* hull = m_pModel->FindObject("x_Ship"))
+            hull->SetSwitchMask(2);
+    return true;
+}
+
+void RPreviewScene::FreeModel()
+{
+    if (m_pModel != nullptr) {
+        m_pScene->RemoveObject(m_pModel);
+        delete m_pModel;
+        m_pModel = nullptr;
+    }
+    m_spModel = nullptr;
+    m_spModelLibrary = nullptr;
+    m_sModelName = "";
 }

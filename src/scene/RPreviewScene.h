@@ -4,12 +4,16 @@
 
 #include "engine/TPtrMgr.h"
 #include "engine/URect.h"
+#include "engine/UString.h"
 
 class BEngine;
 class BImage;
+class PPath;
 class RCamera;
 class RLightObject;
 class RMaterialLibrary;
+class RNode;
+class RObject;
 class RScene;
 class RSkyDome;
 class RVector3;
@@ -32,6 +36,12 @@ public:
     // the previews.
     void Render(BEngine* engine, BImage* target);
 
+    // The named model from the folder on show in place of the one there
+    // (a boat built with switched hulls shows its surfaced hull); false,
+    // with the one there kept, when it cannot be read.
+    bool ShowModel(const PPath& folder, const char* name, int32_t category);
+    void FreeModel();
+
     URect m_rRender;
     RScene* m_pScene = nullptr;
     RViewport* m_pViewport = nullptr;
@@ -39,4 +49,10 @@ public:
     RLightObject* m_pLight = nullptr;
     TPtr<RMaterialLibrary> m_spSkyLibrary;
     RSkyDome* m_pSky = nullptr;
+
+    // The model on show, with the tree and materials it was made from.
+    TPtr<RNode> m_spModel;
+    TPtr<RMaterialLibrary> m_spModelLibrary;
+    RObject* m_pModel = nullptr;
+    UString m_sModelName;
 };

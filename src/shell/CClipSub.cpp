@@ -147,22 +147,8 @@ void CClipSub::BuildScene()
     m_pPreview->m_pSky->SetColor(&skyColour, false);
 }
 
-void CClipSub::FreeBoat()
-{
-    if (m_pBoat != nullptr) {
-        if (m_pPreview != nullptr)
-            m_pPreview->m_pScene->RemoveObject(m_pBoat);
-        delete m_pBoat;
-        m_pBoat = nullptr;
-    }
-    m_spModel = nullptr;
-    m_spModelLibrary = nullptr;
-    m_sModelName = "";
-}
-
 void CClipSub::FreeScene()
 {
-    FreeBoat();
     m_pPreview.reset();
 }
 
@@ -205,31 +191,19 @@ bool CClipSub::ShowClass(const char* className)
         LogPrintf("CClipSub: the class %s names no model\n", className);
         return false;
     }
-    if (strcasecmp(model, m_sModelName.GetString()) != 0 && m_pPreview != nullptr) {
+    if (m_pPreview != nullptr && strcasecmp(model, m_pPreview->m_sModelName.GetString()) != 0) {
         const PPath saved = g_pathCurrent;
         PPath models = RootSubFolder("Sim", "Models");
         g_pathCurrent = models;
-        TPtr<RMaterialLibrary> library;
-        TPtr<RNode> node = RNode::LoadModel(models, model, library, nullptr);
-        RObject* boat = node ? node->CreateObject(library, UNIT_CAT_SUBMARINE) : nullptr;
+        const bool shown = m_pPreview->ShowModel(models, model, UNIT_CAT_SUBMARINE);
         g_pathCurrent = saved;
-        if (boat == nullptr) {
-            LogPrintf("CClipSub: the model %s cannot be read\n", model);
+        if (!shown)
             return false;
-        }
-        FreeBoat();
-        m_spModel = node;
-        m_spModelLibrary = library;
-        m_pBoat = boat;
-        m_sModelName = model;
-        m_pPreview->m_pScene->AddObject(m_pBoat);
-        if (strncasecmp(model, "NSSUB", 5) == 0)
-            if (RObject* hull = m_pBoat->FindObject("x_Ship"))
-                hull->SetSwitchMask(2);
+        RObject* boat = m_pPreview->m_pModel;
         SetBoatAngle(m_nBoatAngle);
-        m_pBoat->UpdateTransform(true);
+        boat->UpdateTransform(true);
         float box[6] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-        m_pBoat->GetBoundingBox(box);
+        boat->GetBoundingBox(box);
         // The largest extent of the box (min, max pairs by axis).
         float extent = 0.0f;
         for (int axis = 0; axis < 3; ++axis)
@@ -238,7 +212,7 @@ bool CClipSub::ShowClass(const char* className)
         if (m_pTrackBall != nullptr)
             m_pTrackBall->m_fDistance = m_fBoatSize;
         if (strcasecmp(model, "NSSUBoat21") != 0)
-            if (RObject* mast = m_pBoat->FindObject("d3"))
+            if (RObject* mast = boat->FindObject("d3"))
                 mast->m_uFlags &= ~ROBJ_FLAG_VISIBLE;
         // A new boat takes the insignia that is chosen.
         if (m_nInsignia >= 0)
@@ -256,11 +230,11 @@ void CClipSub::SetBoatAngle(int32_t degrees)
     else if (degrees > 359)
         degrees -= 360;
     m_nBoatAngle = degrees;
-    if (m_pBoat != nullptr) {
+    if (Boat() != nullptr) {
         RMatrix3 turn;
         turn.SetRotationY(static_cast<float>(m_nBoatAngle) / DEGREES);
-        m_pBoat->SetMatrix(turn);
-        m_pBoat->UpdateTransform(true);
+        Boat()->SetMatrix(turn);
+        Boat()->UpdateTransform(true);
     }
 }
 
@@ -321,7 +295,7 @@ void CClipSub::SelectInsignia(int32_t index)
             if (g_pCmpsitr != nullptr)
                 g_pCmpsitr->InvalidateOverlay(picture);
         }
-    RMaterialLibrary* library = m_spModelLibrary.Get();
+    RMaterialLibrary* library = BoatMaterials();
     if (library != nullptr && image != nullptr)
         for (const char* material : INSIGNIA_MATERIALS)
             if (library->FindIndex(material) >= 0) {
@@ -445,11 +419,11 @@ void CClipSub::DoControlChange(int32_t controlId)
     if (controlId == ID_TRACKBALL && m_pTrackBall != nullptr) {
         const float yaw = m_pTrackBall->m_fYaw * DEGREES;
         SetBoatAngle(static_cast<int32_t>(std::lround(yaw)) % 360);
-        if (m_pBoat != nullptr) {
+        if (Boat() != nullptr) {
             RMatrix3 turn;
             turn.SetPitchYaw(-m_pTrackBall->m_fElevation, static_cast<float>(m_nBoatAngle) / DEGREES);
-            m_pBoat->SetMatrix(turn);
-            m_pBoat->UpdateTransform(true);
+            Boat()->SetMatrix(turn);
+            Boat()->UpdateTransform(true);
         }
         m_aCameraPos[2] = -m_pTrackBall->m_fDistance;
         if (m_pPreview != nullptr) {

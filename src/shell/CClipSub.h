@@ -8,6 +8,7 @@
 #include "engine/TPtrMgr.h"
 #include "engine/URect.h"
 #include "render/BImage.h"
+#include "scene/RPreviewScene.h"
 #include "shell/CClip.h"
 
 class IImgOvly;
@@ -54,6 +55,13 @@ public:
     void Draw();
     // Fills the description list from Text/<language>/Units/<name>.txt.
     void LoadUnitText(const char* name);
+    // The boat on show and its model's name; null and empty when none is.
+    RObject* Boat() const { return m_pPreview ? m_pPreview->m_pModel : nullptr; }
+    const char* ModelName() const { return m_pPreview ? m_pPreview->m_sModelName.GetString() : ""; }
+    RMaterialLibrary* BoatMaterials() const
+    {
+        return m_pPreview ? m_pPreview->m_spModelLibrary.Get() : nullptr;
+    }
 
     IImgOvly* m_pTargetOvly = nullptr;
     TPtr<BImage> m_spTarget;
@@ -63,10 +71,6 @@ public:
     IImgOvly* m_pInsigFront = nullptr;
     URect m_rRender = { 0, 0, 0, 0 };
     std::unique_ptr<RPreviewScene> m_pPreview;
-    TPtr<RNode> m_spModel;
-    TPtr<RMaterialLibrary> m_spModelLibrary;
-    RObject* m_pBoat = nullptr;
-    UString m_sModelName;
     int32_t m_nBoatAngle = 90;
     float m_aCameraPos[3] = { 0.0f, 4.0f, -120.0f };
     float m_fBoatSize = 0.0f;
@@ -84,7 +88,6 @@ private:
     void BuildScene();
     void FreeScene();
     class SWorld* m_pOwnWorld = nullptr;
-    void FreeBoat();
     void ApplyZoom();
     // The insignia that is current: the career's in a campaign, else the
     // shell's own.

@@ -237,22 +237,8 @@ void CSlidingInfo::BuildScene()
     m_pPreview->m_pSky->SetRingColor(&ring, false);
 }
 
-void CSlidingInfo::FreeModel()
-{
-    if (m_pModel != nullptr) {
-        if (m_pPreview != nullptr)
-            m_pPreview->m_pScene->RemoveObject(m_pModel);
-        delete m_pModel;
-        m_pModel = nullptr;
-    }
-    m_spModel = nullptr;
-    m_spModelLibrary = nullptr;
-    m_sModelName = "";
-}
-
 void CSlidingInfo::FreeScene()
 {
-    FreeModel();
     m_pPreview.reset();
 }
 
@@ -413,30 +399,15 @@ bool CSlidingInfo::ShowModel(const char* name)
 {
     if (!IsBareName(name) || m_pPreview == nullptr)
         return false;
-    if (strcasecmp(name, m_sModelName.GetString()) == 0 && m_pModel != nullptr)
+    if (strcasecmp(name, m_pPreview->m_sModelName.GetString()) == 0 && m_pPreview->m_pModel != nullptr)
         return true;
     PPath models;
     models.ToSubFolder("Models");
-    TPtr<RMaterialLibrary> library;
-    TPtr<RNode> node = RNode::LoadModel(models, name, library, nullptr);
-    RObject* object
-        = node ? node->CreateObject(library, m_bAircraft ? UNIT_CAT_AIRCRAFT : UNIT_CAT_SHIP) : nullptr;
-    if (object == nullptr) {
-        LogPrintf("CSlidingInfo: the model %s cannot be read\n", name);
+    if (!m_pPreview->ShowModel(models, name, m_bAircraft ? UNIT_CAT_AIRCRAFT : UNIT_CAT_SHIP))
         return false;
-    }
-    FreeModel();
-    m_spModel = node;
-    m_spModelLibrary = library;
-    m_pModel = object;
-    m_sModelName = name;
-    m_pPreview->m_pScene->AddObject(m_pModel);
-    if (strncasecmp(name, "NSSUB", 5) == 0)
-        if (RObject* hull = m_pModel->FindObject("x_Ship"))
-            hull->SetSwitchMask(2);
     SetHeading(m_nHeading);
     float box[6] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    m_pModel->GetBoundingBox(box);
+    m_pPreview->m_pModel->GetBoundingBox(box);
     // The width the camera stands back by: the model's longest horizontal
     // extent, whichever axis the model was built along.
     m_fWidth = 1.2f * std::fmax(box[1] - box[0], box[5] - box[4]);
@@ -468,10 +439,10 @@ void CSlidingInfo::SetNumberText(ITxtOvly* overlay, int32_t format, const char* 
 
 void CSlidingInfo::ShowTexts()
 {
-    if (m_pModel == nullptr)
+    if (Model() == nullptr)
         return;
     float box[6] = { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
-    m_pModel->GetBoundingBox(box);
+    Model()->GetBoundingBox(box);
     const float length = box[5] - box[4];
     const float beam = box[1] - box[0];
     SetNumberText(m_pTextLength, 1, c_aFormats[1], length);
@@ -501,11 +472,11 @@ void CSlidingInfo::SetHeading(int32_t degrees)
     else if (degrees > 359)
         degrees -= 360;
     m_nHeading = degrees;
-    if (m_pModel != nullptr) {
+    if (Model() != nullptr) {
         RMatrix3 turn;
         turn.SetRotationY(static_cast<float>(m_nHeading) / DEGREES);
-        m_pModel->SetMatrix(turn);
-        m_pModel->UpdateTransform(true);
+        Model()->SetMatrix(turn);
+        Model()->UpdateTransform(true);
     }
     SetNumberText(m_pRotation, 0, c_aFormats[0], static_cast<float>(m_nHeading));
 }
@@ -518,10 +489,10 @@ void CSlidingInfo::SetZoom(int32_t level)
 
 void CSlidingInfo::ApplyShift()
 {
-    if (m_pModel == nullptr)
+    if (Model() == nullptr)
         return;
-    m_pModel->SetPosition(RVector3(m_fShift * m_fWidth * 0.25f, 0.0f, 0.0f));
-    m_pModel->UpdateTransform(true);
+    Model()->SetPosition(RVector3(m_fShift * m_fWidth * 0.25f, 0.0f, 0.0f));
+    Model()->UpdateTransform(true);
 }
 
 void CSlidingInfo::ApplyCamera()
@@ -600,20 +571,20 @@ void CSlidingInfo::DoControlChange(int32_t controlId)
         return;
     case ID_TURN_LEFT:
     case ID_TURN_RIGHT:
-        if (m_pModel == nullptr)
+        if (Model() == nullptr)
             return;
         m_fTurnStep = held ? (controlId == ID_TURN_LEFT ? -TURN_STEP : TURN_STEP) : 0.0f;
         m_uTurnDeadline = NowMs();
         return;
     case ID_LEFT:
     case ID_RIGHT:
-        if (m_pModel == nullptr)
+        if (Model() == nullptr)
             return;
         m_fShiftRate = held ? (controlId == ID_LEFT ? SHIFT_RATE : -SHIFT_RATE) : 0.0f;
         return;
     case ID_CAMERA_UP:
     case ID_CAMERA_DOWN:
-        if (m_pModel == nullptr)
+        if (Model() == nullptr)
             return;
         m_fHeightRate = held ? (controlId == ID_CAMERA_UP ? SHIFT_RATE : -SHIFT_RATE) : 0.0f;
         return;

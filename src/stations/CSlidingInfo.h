@@ -8,6 +8,7 @@
 #include "engine/UString.h"
 #include "engine/UStringList.h"
 #include "render/BImage.h"
+#include "scene/RPreviewScene.h"
 #include "sim/CSlidingPanel.h"
 #include "sim/CUnitDB.h"
 
@@ -47,6 +48,9 @@ public:
     // Loads and shows a model of the sim's Models folder; false, with the
     // shown model kept, when it cannot be read.
     bool ShowModel(const char* name);
+    // The model on show in the panel's scene, null when there is none.
+    RObject* Model() const { return m_pPreview ? m_pPreview->m_pModel : nullptr; }
+    const char* ModelName() const { return m_pPreview ? m_pPreview->m_sModelName.GetString() : ""; }
     void SetHeading(int32_t degrees);
     void SetZoom(int32_t level);
     void Render();
@@ -106,7 +110,6 @@ public:
     float m_fDisplacement = 0.0f;
     // Whether each type of the shown nation's list has classes.
     bool m_abTypeHasClasses[WARSHIP_TYPES] = {};
-    UString m_sModelName;
     UStringList m_ClassNames;
     // The database each class came from (for the merchant entry, which
     // gathers every nation's merchants).
@@ -125,9 +128,6 @@ public:
 
     CUnitDB m_db;
     TPtr<BImage> m_spArrow;
-    TPtr<RNode> m_spModel;
-    TPtr<RMaterialLibrary> m_spModelLibrary;
-    RObject* m_pModel = nullptr;
     std::unique_ptr<RPreviewScene> m_pPreview;
     URect m_rRender;
 
@@ -140,7 +140,6 @@ private:
     void ShowTexts();
     void ApplyCamera();
     void ApplyShift();
-    void FreeModel();
     void BuildScene();
     void FreeScene();
     const char* Format(int32_t index, const char* fallback) const;

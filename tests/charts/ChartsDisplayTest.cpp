@@ -7,6 +7,7 @@
 // a merchant.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "sim/CRealismSettings.h"
 #include "sim/CSoundCtl.h"
 #include "sim/CSubControl.h"
+#include "support/ChartsBattle.h"
 #include "support/DisplayDevice.h"
 #include "support/RenderTestSupport.h"
 #include "support/TestWorld.h"
@@ -39,8 +41,8 @@ namespace {
 
 constexpr int32_t W = 1024;
 constexpr int32_t H = 768;
-constexpr double BOAT_LON = -6.2;
-constexpr double BOAT_LAT = 47.3;
+constexpr double BOAT_LON = kvtest::ChartsBattle::BOAT_LON;
+constexpr double BOAT_LAT = kvtest::ChartsBattle::BOAT_LAT;
 
 class ChartsDisplayTest : public ::testing::Test
 {
@@ -77,11 +79,9 @@ protected:
         g_realism.Reset();
         g_realism.SetFlag(CRealismSettings::TARGET_DATA, false);
         ResetSideInfo();
-        g_pWorld = &m_world;
-        m_world.SetNow(3600.0);
-        BuildConvoy();
+        m_battle.emplace();
         g_pSoundCtl = new CSoundCtl;
-        g_pSubControl = new CSubControl(m_boat, nullptr);
+        g_pSubControl = new CSubControl(m_battle->boat, nullptr);
     }
     void TearDown() override
     {
@@ -91,9 +91,7 @@ protected:
         g_pSubControl = nullptr;
         delete g_pSoundCtl;
         g_pSoundCtl = nullptr;
-        m_own->SetCommander(nullptr);
-        m_world.DeleteUnitsAndGroups();
-        g_pWorld = nullptr;
+        m_battle.reset();
         CKV2MapIcon::ResetStatics();
         CWayPtOvly::ReleaseIcons();
         CWayPtOvly::ResetStyle();
@@ -117,70 +115,6 @@ protected:
         kvtest::CloseDisplayDevice(m_engine);
     }
 
-    SUnit* Unit(uint32_t type, int32_t side, double lon, double lat, float heading, float speed)
-    {
-        SUnit* u = MakeTestUnit(type & UNIT_CAT_MASK, m_nextId++, "unit", side);
-        u->m_uType = type;
-        SObject* body = u->GetPhysicsObject();
-        body->SetGeoPosition(SGeoPosition(lon, lat, 0.0));
-        body->SetOrientation(RVector3(0.0f, heading, 0.0f));
-        body->m_fSpeed = speed;
-        m_world.AddUnit(u);
-        return u;
-    }
-    void BuildConvoy()
-    {
-        m_boat = Unit(0x800000, 2, BOAT_LON, BOAT_LAT, 0.6f, 5.0f);
-        std::snprintf(m_boat->m_szName, sizeof(m_boat->m_szName), "U-482");
-        m_boat->SetHumanControlled(true);
-        m_boat->AddSystem(new SPlot(m_boat));
-        m_boat->SetOwnPlot(true);
-        SUnit* mate = Unit(0x800000, 2, BOAT_LON - 0.04, BOAT_LAT - 0.02, 0.6f, 5.0f);
-        m_own = new SUnitGroup(5, "pack", 1, 2, false);
-        m_world.AddGroup(m_own);
-        m_own->AddUnit(m_boat, true);
-        m_own->AddUnit(mate, false);
-        m_own->SetCommander(&m_commander);
-        m_own->SetCommandUnit(m_boat);
-        m_own->SetPosition(m_boat->GetPhysicsObject()->GetGeoPosition(false), true);
-        m_world.SetLocalCommandGroup(m_own);
-
-        // The convoy north-east of the boat, steaming west, four columns of
-        // two, 600 m apart, with an escort on either bow.
-        SUnitGroup* convoy = new SUnitGroup(2, "HX 229", 2, 1, false);
-        m_world.AddGroup(convoy);
-        const double clon = BOAT_LON + 0.10, clat = BOAT_LAT + 0.04;
-        std::vector<SUnit*> ships;
-        for (int c = 0; c < 4; ++c)
-            for (int k = 0; k < 2; ++k)
-                ships.push_back(Unit(0x40E000, 1, clon + 0.011 * k, clat + 0.0054 * c, -1.5708f, 4.0f));
-        ships.push_back(Unit(0x401000, 1, clon - 0.02, clat - 0.006, -1.5708f, 5.0f));
-        ships.push_back(Unit(0x401000, 1, clon - 0.02, clat + 0.022, -1.5708f, 5.0f));
-        for (SUnit* s : ships)
-            convoy->AddUnit(s, false);
-        convoy->SetPosition(ships.front()->GetPhysicsObject()->GetGeoPosition(false), true);
-        for (SUnit* s : ships) {
-            SContact* c = m_boat->GetPlot()->AddContact(s);
-            c->m_uFlags = CONTACT_ALIGNMENT_KNOWN | CONTACT_TYPE_KNOWN | CONTACT_IDENTIFIED | CONTACT_RANGE
-                | CONTACT_BEARING | CONTACT_HEIGHT | CONTACT_COURSE | CONTACT_SPEED | CONTACT_VISUAL;
-            c->m_fPositionConfidence = 0.95f;
-            c->m_fCourse = -1.5708f;
-            c->m_fSpeed = 4.0f;
-            c->m_fLastUpdate = 3500.0f;
-            c->m_estimate = s->GetPhysicsObject()->GetGeoPosition(false);
-            m_contacts.push_back(c);
-        }
-        SContact* mateSeen = m_boat->GetPlot()->AddContact(mate);
-        mateSeen->m_uFlags = m_contacts.front()->m_uFlags;
-        mateSeen->m_fPositionConfidence = 0.95f;
-        mateSeen->m_estimate = mate->GetPhysicsObject()->GetGeoPosition(false);
-
-        // The course ahead of the convoy: four waypoints.
-        const float route[] = { (float)(BOAT_LON + 0.05), 0.0f, (float)(BOAT_LAT + 0.02),
-            (float)(BOAT_LON + 0.06), 0.0f, (float)(BOAT_LAT + 0.07), (float)(BOAT_LON + 0.02), 0.0f,
-            (float)(BOAT_LAT + 0.10), (float)(BOAT_LON - 0.03), 0.0f, (float)(BOAT_LAT + 0.08) };
-        m_commander.SetWaypointOrders(4, false, route);
-    }
     void Frame(CCharts& charts)
     {
         charts.DoUpdate();
@@ -204,12 +138,7 @@ protected:
     int32_t m_savedFont = -1;
     SEnviroMgr* m_env = nullptr;
     std::vector<uint8_t> m_screen;
-    TestWorld m_world;
-    AICommander m_commander;
-    SUnit* m_boat = nullptr;
-    SUnitGroup* m_own = nullptr;
-    std::vector<SContact*> m_contacts;
-    int32_t m_nextId = 1;
+    std::optional<kvtest::ChartsBattle> m_battle;
 };
 
 TEST_F(ChartsDisplayTest, TheConvoyOnTheChartAtLevelsThreeSevenAndEleven)
@@ -247,7 +176,7 @@ TEST_F(ChartsDisplayTest, TheConvoyOnTheChartAtLevelsThreeSevenAndEleven)
     // The information panel beside the leading merchant.
     charts.SetZoomLevel(7);
     Frame(charts);
-    CKV2MapIcon* icon = charts.GetMap()->FindContactIcon(m_contacts.front());
+    CKV2MapIcon* icon = charts.GetMap()->FindContactIcon(m_battle->contacts.front());
     ASSERT_NE(icon, nullptr);
     charts.ShowInfoFor(icon);
     Frame(charts);

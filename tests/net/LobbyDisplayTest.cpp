@@ -24,7 +24,7 @@
 #include "sim/CKV2Sim.h"
 #include "sim/CStation.h"
 #include "support/DisplayDevice.h"
-#include "support/RenderTestSupport.h"
+#include "support/SimScreen.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
 #include "ui/IEdCntr.h"
@@ -39,23 +39,15 @@ protected:
     {
         m_w = GetParam();
         m_h = m_w == 1024 ? 768 : 600;
-        kvtest::OpenDisplayDevice(m_w, m_h, m_engine);
+        m_screen.Open(m_w, m_h, false);
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_render.reset(new kvtest::RenderScope);
-        g_pClock = &m_clock;
-        m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-        m_savedFont = g_nStdFont;
-        g_nStdFont = m_engine->LoadFont("StdFont");
-        m_savedHome = g_pathHome;
-        ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
+        m_engine = m_screen.Engine();
         ASSERT_TRUE(g_pathText.Set(KV_GAME_DIR "/Text/English", nullptr));
         ASSERT_TRUE(m_strings.Load(g_pathText, "Sim.stb"));
         g_pStringTable = &m_strings;
         IDialog::c_pDictionary = &m_strings;
         CStation::ResetStatics();
-        g_pCmpsitr = new ICmpsitr;
-        g_pTopHandler = g_pCmpsitr;
     }
     void TearDown() override
     {
@@ -64,16 +56,9 @@ protected:
         CStation::ResetStatics();
         IDialog::c_pDictionary = nullptr;
         g_pStringTable = nullptr;
-        delete g_pCmpsitr;
-        g_pCmpsitr = nullptr;
-        g_pTopHandler = nullptr;
-        g_pFocusControl = nullptr;
-        g_pathHome = m_savedHome;
         g_pathText = PPath(PPath::EmptyTag {});
-        g_nStdFont = m_savedFont;
-        g_pClock = nullptr;
-        m_render.reset();
-        kvtest::CloseDisplayDevice(m_engine);
+        m_screen.Close();
+        m_engine = nullptr;
     }
 
     // Draws the screen, keeps it as Lobby<name><size>.png and counts the
@@ -102,11 +87,8 @@ protected:
     void Deliver() { IHandler::DispatchMessages(); }
 
     int32_t m_w = 0, m_h = 0;
+    kvtest::SimScreen m_screen;
     BD3DEngine* m_engine = nullptr;
-    std::unique_ptr<kvtest::RenderScope> m_render;
-    PClock m_clock;
-    int32_t m_savedFont = 0;
-    PPath m_savedHome { PPath::EmptyTag {} };
     UTokenTable m_strings { 512 };
 };
 

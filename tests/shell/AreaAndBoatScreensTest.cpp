@@ -282,8 +282,8 @@ TEST_F(ScenarioMapScreens, BoatOfTheMissionTurnsAndWearsTheChosenInsignia)
     EXPECT_EQ(boat->m_nInsignia, 0);
 
     // The boat of the mission: its model, its name over its class's text.
-    EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC");
-    ASSERT_NE(boat->m_pBoat, nullptr);
+    EXPECT_STREQ(boat->ModelName(), "TypeVIIC");
+    ASSERT_NE(boat->Boat(), nullptr);
     EXPECT_GT(boat->m_fBoatSize, 60.0f);
     EXPECT_LT(boat->m_fBoatSize, 120.0f);
     EXPECT_FLOAT_EQ(boat->m_pTrackBall->m_fDistance, boat->m_fBoatSize);
@@ -311,8 +311,8 @@ TEST_F(ScenarioMapScreens, BoatOfTheMissionTurnsAndWearsTheChosenInsignia)
     }
     // The chosen insignia is the texture of the tower's insignia material,
     // the same image the three pictures show, and follows the choice.
-    ASSERT_NE(boat->m_spModelLibrary.Get(), nullptr);
-    RMaterial* insignia = boat->m_spModelLibrary->GetMaterial("2Roriz");
+    ASSERT_NE(boat->BoatMaterials(), nullptr);
+    RMaterial* insignia = boat->BoatMaterials()->GetMaterial("2Roriz");
     ASSERT_NE(insignia, nullptr);
     ASSERT_GT(insignia->m_nStageCnt, 0);
     EXPECT_EQ(insignia->GetTexture(0), boat->m_pInsigFront->GetImage());
@@ -323,7 +323,7 @@ TEST_F(ScenarioMapScreens, BoatOfTheMissionTurnsAndWearsTheChosenInsignia)
 
     // A class that cannot be read leaves the boat shown.
     EXPECT_FALSE(boat->ShowClass("NoSuchClass"));
-    EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC");
+    EXPECT_STREQ(boat->ModelName(), "TypeVIIC");
 }
 
 // In a campaign the boat is the career's: its name from the career over the
@@ -341,9 +341,8 @@ TEST_F(ScenarioMapScreens, ACampaignShowsTheCareersBoat)
     auto* boat = Open<CClipSub>("ScenarioSub", 0);
     ASSERT_NE(boat, nullptr);
     EXPECT_EQ(boat->GetMode(), CClip::MODE_CAMPAIGN);
-    ASSERT_NE(boat->m_pBoat, nullptr);
-    EXPECT_STREQ(boat->m_sModelName.GetString(), "TypeVIIC")
-        << "the VIIB's unit file borrows the VIIC's model";
+    ASSERT_NE(boat->Boat(), nullptr);
+    EXPECT_STREQ(boat->ModelName(), "TypeVIIC") << "the VIIB's unit file borrows the VIIC's model";
     auto* text = dynamic_cast<IListBox*>(boat->FindControl(CClip::ID_TEXT));
     ASSERT_NE(text, nullptr);
     ASSERT_GT(text->GetItemCount(), 1);

@@ -100,7 +100,7 @@ TEST_F(ScenarioMapScreensDisplay, AreaBoatAndRandomPatrolAtBothSizes)
         ASSERT_TRUE(m_app->SetScreenByName("ScenarioSub", nullptr));
         auto* boat = dynamic_cast<CClipSub*>(m_app->GetScreen());
         ASSERT_NE(boat, nullptr);
-        ASSERT_NE(boat->m_pBoat, nullptr);
+        ASSERT_NE(boat->Boat(), nullptr);
         Capture("ScenarioSub", width, height);
         const std::vector<uint8_t> before = m_frame;
         EXPECT_GT(Variety(width, s(44), s(154), s(616), s(466)), 500) << "the boat in its picture";

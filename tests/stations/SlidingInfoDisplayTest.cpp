@@ -13,14 +13,13 @@
 
 #include "engine/PClock.h"
 #include "engine/PPath.h"
-#include "engine/UObjectStore.h"
 #include "scene/RMaterialLibrary.h"
 #include "sim/CStation.h"
 #include "sim/CUnitDB.h"
 #include "stations/CSlidingInfo.h"
 #include "stations/Stations.h"
 #include "support/DisplayDevice.h"
-#include "support/RenderTestSupport.h"
+#include "support/SimScreen.h"
 #include "ui/IButton.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
@@ -36,22 +35,10 @@ protected:
     {
         m_width = GetParam();
         m_height = m_width == 1024 ? 768 : 600;
-        kvtest::OpenDisplayDevice(m_width, m_height, m_engine);
+        m_screen.Open(m_width, m_height, true);
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_render = std::make_unique<kvtest::RenderScope>();
-        PClock::SetStepped(true);
-        PClock::Step(100.0);
-        g_pClock = &m_clock;
-        m_engine->m_Fonts.Set(KV_GAME_DIR "/Fonts", nullptr);
-        m_savedFont = g_nStdFont;
-        g_nStdFont = m_engine->LoadFont("StdFont");
-        m_savedHome = g_pathHome;
-        ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
-        g_pObjectStore = &m_store;
-        RegisterSceneRecords();
-        g_pCmpsitr = new ICmpsitr;
-        g_pTopHandler = g_pCmpsitr;
+        m_engine = m_screen.Engine();
         RegisterStations();
         CStation::ResetStatics();
         CSlidingInfo::ResetStatics();
@@ -64,18 +51,8 @@ protected:
         Close();
         CStation::ResetStatics();
         CSlidingInfo::ResetStatics();
-        delete g_pCmpsitr;
-        g_pCmpsitr = nullptr;
-        g_pTopHandler = nullptr;
-        g_pFocusControl = nullptr;
-        g_pObjectStore = nullptr;
-        g_pathHome = m_savedHome;
-        g_nStdFont = m_savedFont;
-        g_pClock = nullptr;
-        PClock::SetStepped(false);
-        RMaterialLibrary::ReleaseDefaultMaterial();
-        m_render.reset();
-        kvtest::CloseDisplayDevice(m_engine);
+        m_screen.Close();
+        m_engine = nullptr;
     }
 
     CSlidingInfo& Open()
@@ -141,12 +118,8 @@ protected:
 
     int32_t m_width = 1024;
     int32_t m_height = 768;
+    kvtest::SimScreen m_screen;
     BD3DEngine* m_engine = nullptr;
-    std::unique_ptr<kvtest::RenderScope> m_render;
-    PClock m_clock;
-    int32_t m_savedFont = 0;
-    PPath m_savedHome { PPath::EmptyTag {} };
-    UObjectStore m_store;
     std::unique_ptr<CSlidingInfo> m_panel;
 };
 
@@ -159,7 +132,7 @@ TEST_P(SlidingInfoPanel, ItFirstOpensOnTheThirdSubmarineClassTurnedBroadsideWith
     EXPECT_STREQ(CSlidingInfo::TypeCode(panel.m_nNation, panel.m_nType), "SS");
     ASSERT_EQ(panel.m_nClass, 2);
     EXPECT_STREQ(panel.m_ClassNames.GetString(2), "IXC");
-    EXPECT_STREQ(panel.m_sModelName.GetString(), "TypeVIIC");
+    EXPECT_STREQ(panel.ModelName(), "TypeVIIC");
     EXPECT_EQ(panel.m_nZoom, 2);
     EXPECT_EQ(panel.m_nHeading, 90);
     EXPECT_EQ(Text(panel.m_pRotation), "Heading 90");
@@ -198,10 +171,10 @@ TEST_P(SlidingInfoPanel, TheMerchantEntryGathersEveryNationsMerchantsUnderItsFou
             EXPECT_STRNE(panel.m_ClassNames.GetString(i), panel.m_ClassNames.GetString(j));
     }
     EXPECT_TRUE(other);
-    EXPECT_STREQ(panel.m_sModelName.GetString(), "TrampSteamer");
+    EXPECT_STREQ(panel.ModelName(), "TrampSteamer");
     // Tankers: the second merchant type with classes.
     panel.SelectType(2);
-    EXPECT_STREQ(panel.m_sModelName.GetString(), "T2Tanker");
+    EXPECT_STREQ(panel.ModelName(), "T2Tanker");
     EXPECT_GT(ModelShare("SlidingInfoTanker"), 0.015);
     // Back to a navy: its types again, the merchant selector put away.
     panel.SelectNation(1);
@@ -264,11 +237,11 @@ TEST_P(SlidingInfoControls, ZoomStaysInItsFiveLevelsAndTheViewOutlivesThePanel)
     panel.SelectNation(1);
     const int32_t type = panel.m_nType;
     // A class the database cannot resolve leaves the model shown.
-    const std::string model = panel.m_sModelName.GetString();
+    const std::string model = panel.ModelName();
     panel.m_ClassNames.Add("Nonesuch");
     panel.m_aClassNation[panel.m_ClassNames.GetCount() - 1] = 1;
     panel.SelectClass(panel.m_ClassNames.GetCount() - 1);
-    EXPECT_EQ(model, panel.m_sModelName.GetString());
+    EXPECT_EQ(model, panel.ModelName());
 
     CSlidingInfo& again = Open();
     EXPECT_EQ(again.m_nNation, 1);
