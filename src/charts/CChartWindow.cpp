@@ -28,15 +28,16 @@ constexpr int32_t KEY_OWN_BOAT = 26;
 constexpr int32_t MSG_ZOOM_IN = 3018;
 constexpr int32_t MSG_ZOOM_OUT = 3019;
 constexpr int32_t MSG_OWN_BOAT = 3020;
-constexpr int32_t PRIM_PASS = 4;
 // The deepest water the read-out gives in metres.
 constexpr int32_t DEEPEST_READ = -479;
 
 } // namespace
 
-CChartWindow::CChartWindow(CMapDisplay* map)
+CChartWindow::CChartWindow(CChartView* map, int32_t framePass, UPoint* place)
     : IDialog("ChartWindow.DSF")
     , m_pMap(map)
+    , m_nFramePass(framePass)
+    , m_pPlace(place != nullptr ? place : &c_ptPosition)
 {
 }
 
@@ -45,8 +46,9 @@ CChartWindow::~CChartWindow() = default;
 bool CChartWindow::DoCreateInterface()
 {
     const bool made = IDialog::DoCreateInterface();
-    MoveTo(c_ptPosition);
-    m_pPrim = new IPrimOvly(m_rBounds, PRIM_PASS, this, nullptr);
+    if (m_pPlace->x >= 0)
+        MoveTo(*m_pPlace);
+    m_pPrim = new IPrimOvly(m_rBounds, m_nFramePass, this, nullptr);
     SelectLayer();
     if (g_pCmpsitr != nullptr)
         g_pCmpsitr->AddOverlay(m_pPrim);
@@ -69,7 +71,7 @@ void CChartWindow::DoDestroyInterface()
         delete m_pThumbnail;
         m_pThumbnail = nullptr;
     }
-    c_ptPosition = UPoint { m_rBounds.left, m_rBounds.top };
+    *m_pPlace = UPoint { m_rBounds.left, m_rBounds.top };
     IDialog::DoDestroyInterface();
 }
 
@@ -128,8 +130,8 @@ void CChartWindow::DoControlActuate(int32_t controlId)
             top->DoMessage(self, MSG_ZOOM_OUT, 0, 0);
         break;
     case KEY_CHART_LINES:
-        if (m_pMap != nullptr)
-            m_pMap->SetOverlayMode((CMapDisplay::GetOverlayMode() + 1) % 3);
+        if (auto* display = dynamic_cast<CMapDisplay*>(m_pMap))
+            display->SetOverlayMode((CMapDisplay::GetOverlayMode() + 1) % 3);
         break;
     case KEY_OWN_BOAT:
         if (top != nullptr)

@@ -5,7 +5,7 @@
 #include "engine/UPoint.h"
 #include "ui/IDialog.h"
 
-class CMapDisplay;
+class CChartView;
 class IPrimOvly;
 class MAPTHUMBNAIL;
 
@@ -16,11 +16,15 @@ constexpr char CHART_DEPTH_DEEP[] = "\x80";
 // The chart window of the charts station: the overview thumbnail with the
 // chart's frame on it, the naval grid square, position and water depth under
 // the pointer, and the zoom, chart-lines and own-boat keys. It reopens where
-// the player left it.
+// the player left it. The front end's charts use it too, with their own
+// frame pass and place.
 class CChartWindow : public IDialog
 {
 public:
-    explicit CChartWindow(CMapDisplay* map);
+    // The pass the window's frame and the thumbnail's indicator draw in.
+    static constexpr int32_t FRAME_PASS = 4;
+
+    explicit CChartWindow(CChartView* map, int32_t framePass = FRAME_PASS, UPoint* place = &c_ptPosition);
     ~CChartWindow() override;
 
     bool DoCreateInterface() override;
@@ -38,9 +42,17 @@ public:
     static UPoint GetSavedPosition() { return c_ptPosition; }
     static void ResetStatics() { c_ptPosition = UPoint { 8, 8 }; }
 
-    CMapDisplay* m_pMap = nullptr;
+    int32_t GetFramePass() const { return m_nFramePass; }
+
+    CChartView* m_pMap = nullptr;
     MAPTHUMBNAIL* m_pThumbnail = nullptr;
     IPrimOvly* m_pPrim = nullptr;
 
     static UPoint c_ptPosition;
+
+private:
+    int32_t m_nFramePass = FRAME_PASS;
+    // Where this window reopens; a negative x opens it where its layout puts
+    // it.
+    UPoint* m_pPlace = &c_ptPosition;
 };

@@ -5,8 +5,10 @@
 #include "campaign/CCamDB.h"
 
 #include "engine/PLog.h"
+#include "engine/UStringList.h"
 #include "shell/CKV2MapIcon.h"
 #include "sim/MsgLogTexts.h"
+#include "ui/ITxtOvly.h"
 #include "world/SUnit.h"
 
 #include <cstdio>
@@ -21,6 +23,8 @@ constexpr int32_t STRING_SIDE_AXIS = 52;
 constexpr int32_t STRING_HISTORY = 53;
 constexpr int32_t STRING_SCENARIO = 54;
 constexpr int32_t TYPE_TEXT_SHIFT = 3;
+// The lines an icon fills at most; the panel's last one stays blank.
+constexpr int32_t MAP_ICON_LINE_CNT = 10;
 
 // The first type text of a unit category.
 int32_t CategoryTypeBase(uint32_t code)
@@ -101,7 +105,16 @@ void CChartInfo::ShowMapIcon(kvshell::CKV2MapIcon* icon)
         && g_pCamDB->ReadScenarioTitle(icon->m_nScenario, title)) {
         AddBlankLine();
         AddLine("%s", text(STRING_SCENARIO));
-        AddLine("%s", title.GetString());
+        // A mission's title is wider than the panel more often than not: it
+        // runs on into the lines the icon leaves free rather than being cut.
+        UStringList lines;
+        const ITxtOvly* first = m_aTextOvlys[m_nTextOvlyCur];
+        if (first != nullptr && first->m_nMaxWidth > 0)
+            lines.AddWrapped(title.GetString(), first->m_nMaxWidth, first->m_nFont, 0, true);
+        else
+            lines.Add(title.GetString());
+        for (int32_t i = 0; i < lines.GetCount() && m_nTextOvlyCur < MAP_ICON_LINE_CNT; ++i)
+            AddLine("%s", lines.GetString(i));
     }
     ClearRest();
 }

@@ -1,6 +1,5 @@
 #include "shell/CClipArea.h"
 
-#include "charts/CKV2MapIcon.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
@@ -8,10 +7,9 @@
 #include "shell/CClipGen.h"
 #include "shell/CKV2MapIcon.h"
 #include "shell/CMapControl.h"
+#include "shell/CShellChart.h"
 #include "shell/EEditorDD.h"
-#include "world/SEnviroMgr.h"
 #include "world/SUnit.h"
-#include "wwii/WWIISWorld.h"
 
 #include <cstdio>
 #include <cstring>
@@ -20,70 +18,38 @@
 
 namespace {
 
-constexpr int32_t DEFAULT_DATE = 19400301;
 constexpr int32_t NAME_LENGTH = 64;
 // Far more sections than a scenario holds: the numbering stops before.
 constexpr int32_t SECTION_LIMIT = 1000;
-
-void Required(const void* found, const char* text)
-{
-    if (found == nullptr)
-        FatalError(-1, text, __LINE__, "Sources/CClipArea", __TIMESTAMP__);
-}
 
 } // namespace
 
 CClipArea::CClipArea(const char* dsfName)
     : CClip(dsfName)
+    , m_pChart(std::make_unique<CShellChart>(CShellChart::WORLD_WAR, "Sources/CClipArea"))
 {
     m_sStateName = "Convoy";
-    // The screen's own world, unless the editor's is standing.
-    if (g_pWorld == nullptr)
-        m_pOwnWorld = new WWIISWorld();
-    Required(g_pWorld, "(g_pWorld==NULL)");
-    if (g_pEnviroMgr == nullptr) {
-        PPath maps(g_pathHome);
-        maps.ToParent();
-        maps.ToSubFolder("Common");
-        maps.ToSubFolder("Maps");
-        m_pOwnEnviro = new SEnviroMgr(maps);
-        g_pEnviroMgr = m_pOwnEnviro;
-    }
-    Required(g_pEnviroMgr, "(g_pEnviroMgr==NULL)");
-    g_pEnviroMgr->m_waterColor = UColor(200, 168, 134, 255);
-    g_pEnviroMgr->m_landColor = UColor(165, 132, 92, 255);
 }
 
 CClipArea::~CClipArea()
 {
-    if (m_pOwnEnviro != nullptr) {
-        delete m_pOwnEnviro;
-        m_pOwnEnviro = nullptr;
-        g_pEnviroMgr = nullptr;
-    }
-    delete m_pOwnWorld;
-    m_pOwnWorld = nullptr;
+    m_pChart.reset();
 }
 
 void CClipArea::CreateCustomControl(UNumberedProfile& profile, const char* section, const UPoint& location,
     bool transparent, int32_t id, int32_t group)
 {
-    char kind[PROFILE_VALUE_LENGTH];
-    if (!profile.GetString(section, "Class", kind, "", sizeof kind) || strcasecmp(kind, "MAPDISPLAY") != 0) {
+    if (!CShellChart::IsMapSection(profile, section)) {
         CClip::CreateCustomControl(profile, section, location, transparent, id, group);
         return;
     }
     if (m_pMap != nullptr)
         return;
     m_nZoom = MIN_ZOOM;
-    m_pMap = new CMapControl(profile, section, location, id);
-    Required(m_pMap, "m_pMapWindow == 0");
-    AddControl(m_pMap);
-    m_pMap->m_cGridLine = UColor(90, 90, 90, 255);
-    m_pMap->m_cGridLabel = UColor(90, 90, 90, 255);
-    m_pMap->m_cScaleLine = UColor(90, 90, 90, 255);
-    m_pMap->m_cScaleText = UColor(90, 90, 90, 255);
-    m_pMap->SetView(HOME_LON, HOME_LAT, m_nZoom, 0);
+    m_pMap = CShellChart::CreateMap(
+        *this, profile, section, location, id, UColor(90, 90, 90, 255), HOME_LON, HOME_LAT, m_nZoom);
+    if (m_pMap == nullptr)
+        FatalError(-1, "m_pMapWindow == 0", __LINE__, "Sources/CClipArea", __TIMESTAMP__);
     m_pMap->SetGridLabel(ID_GRID_LABEL);
 }
 
@@ -98,8 +64,7 @@ void CClipArea::DoControlActuate(int32_t controlId)
 
 bool CClipArea::DoCreateInterface()
 {
-    ::CKV2MapIcon::LoadIconTable("MapIcons.DSF");
-    kvshell::CKV2MapIcon::LoadFont("Times12");
+    CShellChart::LoadIcons();
     if (!CClip::DoCreateInterface())
         return false;
     if (GetMode() == MODE_GENERATOR && m_pMap != nullptr) {
@@ -118,7 +83,7 @@ void CClipArea::DoDestroyInterface()
     // The chart goes with the screen's controls.
     m_pMap = nullptr;
     CClip::DoDestroyInterface();
-    ::CKV2MapIcon::FreeIconTable();
+    CShellChart::FreeIcons();
 }
 
 void CClipArea::DoUpdate()
@@ -171,15 +136,7 @@ void CClipArea::ShowScenario(const char* folder, const char* name)
         LogPrintf("CClipArea: the scenario %s cannot be opened\n", name);
         return;
     }
-    int date = DEFAULT_DATE;
-    scenario.GetInt("SCENARIO", "Date", &date, DEFAULT_DATE);
-    if (g_pEnviroMgr != nullptr) {
-        SDateTime& d = g_pEnviroMgr->m_dateCurrent;
-        d.m_nYear = date / 10000;
-        d.m_nMonth = date / 100 % 100;
-        d.m_nDay = date % 100;
-        d.CheckRange(name);
-    }
+    CShellChart::TakeDate(scenario, name);
     m_pMap->LoadBases();
     m_pMap->ClearUnitIcons();
     m_pMap->ClearMarkers();

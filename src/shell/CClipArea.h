@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "shell/CClip.h"
 
 class CMapControl;
-class SEnviroMgr;
+class CShellChart;
 class UNumberedProfile;
 
 // The area screen: the chosen mission's start position and the positions it
@@ -48,6 +49,5 @@ protected:
 
 private:
     void CentreOnPlayer();
-    SEnviroMgr* m_pOwnEnviro = nullptr;
-    class SWorld* m_pOwnWorld = nullptr;
+    std::unique_ptr<CShellChart> m_pChart;
 };

@@ -1,87 +1,66 @@
 #include "shell/CSelectArea.h"
 
-#include <cstdio>
 #include <string>
-#include <strings.h>
 
 #include "campaign/CCamDB.h"
-#include "charts/CKV2MapIcon.h"
+#include "charts/CChartInfo.h"
 #include "engine/PLog.h"
-#include "engine/PPath.h"
 #include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
 #include "engine/UNumberedProfile.h"
+#include "render/BEngine.h"
 #include "shell/CKV2MapIcon.h"
 #include "shell/CMapControl.h"
-#include "world/SEnviroMgr.h"
-#include "wwii/WWIISWorld.h"
+#include "shell/CShellChart.h"
+#include "shell/CShellChartWindow.h"
 
 namespace {
 
-constexpr int32_t DEFAULT_DATE = 19400301;
 constexpr int32_t ZOOM_MIN = 2;
-
-void Required(const void* found, const char* text)
-{
-    if (found == nullptr)
-        FatalError(-1, text, __LINE__, "Sources/CSelectArea", __TIMESTAMP__);
-}
+// The panel beside an icon: this far left of the icon's left edge when it
+// would run off the right of the screen, else this far right of the icon.
+constexpr int32_t PANEL_LEFT_OF_ICON = 144;
+constexpr int32_t PANEL_RIGHT_OF_ICON = 8;
+// Raised this far above the icon's top, but at least this far below the
+// screen's top; an icon whose top comes within 88 lines of the bottom puts
+// it 152 lines over the bottom (8 and 328 on a 480-line screen). The panel
+// (144 lines) thus never runs off the screen.
+constexpr int32_t PANEL_RISE = 56;
+constexpr int32_t PANEL_MARGIN = 8;
+constexpr int32_t PANEL_BELOW_TOP = 80;
+constexpr int32_t PANEL_LOW_PLACE = 152;
+// The display the layouts are drawn for when no engine tells.
+constexpr int32_t DISPLAY_WIDTH = 800;
+constexpr int32_t DISPLAY_HEIGHT = 600;
 
 } // namespace
 
 CSelectArea::CSelectArea(const char* dsfName)
     : CKVWind(dsfName)
+    , m_pChart(std::make_unique<CShellChart>(CShellChart::WORLD_SHELL, "Sources/CSelectArea"))
 {
-    // The screen's own world, unless the editor's is standing.
-    if (g_pWorld == nullptr)
-        m_pOwnWorld = new WWIISWorld();
-    Required(g_pWorld, "(g_pWorld==NULL)");
-    if (g_pEnviroMgr == nullptr) {
-        PPath maps(g_pathHome);
-        maps.ToParent();
-        maps.ToSubFolder("Common");
-        maps.ToSubFolder("Maps");
-        m_pOwnEnviro = new SEnviroMgr(maps);
-        g_pEnviroMgr = m_pOwnEnviro;
-    }
-    Required(g_pEnviroMgr, "(g_pEnviroMgr==NULL)");
-    g_pEnviroMgr->m_waterColor = UColor(200, 168, 134, 255);
-    g_pEnviroMgr->m_landColor = UColor(165, 132, 92, 255);
 }
 
 CSelectArea::~CSelectArea()
 {
-    if (m_pOwnEnviro != nullptr) {
-        delete m_pOwnEnviro;
-        m_pOwnEnviro = nullptr;
-        g_pEnviroMgr = nullptr;
-    }
-    delete m_pOwnWorld;
-    m_pOwnWorld = nullptr;
+    ClosePanels();
+    m_pChart.reset();
 }
 
 void CSelectArea::CreateCustomControl(UNumberedProfile& profile, const char* section, const UPoint& location,
     bool transparent, int32_t id, int32_t group)
 {
-    char kind[PROFILE_VALUE_LENGTH];
-    if (!profile.GetString(section, "Class", kind, "", sizeof kind) || strcasecmp(kind, "MAPDISPLAY") != 0
-        || m_pMap != nullptr) {
+    if (!CShellChart::IsMapSection(profile, section) || m_pMap != nullptr) {
         CKVWind::CreateCustomControl(profile, section, location, transparent, id, group);
         return;
     }
-    m_pMap = new CMapControl(profile, section, location, id);
-    AddControl(m_pMap);
-    m_pMap->m_cGridLine = UColor(40, 108, 80, 255);
-    m_pMap->m_cGridLabel = UColor(40, 108, 80, 255);
-    m_pMap->m_cScaleLine = UColor(40, 108, 80, 255);
-    m_pMap->m_cScaleText = UColor(40, 108, 80, 255);
-    m_pMap->SetView(static_cast<float>(m_dCentreLon), static_cast<float>(m_dCentreLat), m_nZoom, 0);
+    m_pMap = CShellChart::CreateMap(
+        *this, profile, section, location, id, UColor(40, 108, 80, 255), m_dCentreLon, m_dCentreLat, m_nZoom);
 }
 
 bool CSelectArea::DoCreateInterface()
 {
-    ::CKV2MapIcon::LoadIconTable("MapIcons.DSF");
-    kvshell::CKV2MapIcon::LoadFont("Times12");
+    CShellChart::LoadIcons();
     if (!CKVWind::DoCreateInterface())
         return false;
     if (m_pMap == nullptr)
@@ -92,30 +71,52 @@ bool CSelectArea::DoCreateInterface()
         && PUserTree::IsPlainFileName(file.GetString())) {
         UFileProfile scenario(
             g_pCamDB->GetCampaignFolder(), (std::string(file.GetString()) + ".sdf").c_str());
-        int date = DEFAULT_DATE;
-        if (scenario.Open()) {
-            scenario.GetInt("SCENARIO", "Date", &date, DEFAULT_DATE);
+        const bool open = scenario.Open();
+        CShellChart::TakeDate(scenario, file.GetString());
+        if (open)
             scenario.Close();
-        }
-        SDateTime& d = g_pEnviroMgr->m_dateCurrent;
-        d.m_nYear = date / 10000;
-        d.m_nMonth = date / 100 % 100;
-        d.m_nDay = date % 100;
-        d.CheckRange(file.GetString());
     }
     m_pMap->LoadBases();
     m_pMap->AddHistoryIcons();
     m_pMap->Enable(true);
     Centre();
+
+    // The panel waits hidden for the first icon the player clicks.
+    m_pInfo = new CChartInfo;
+    m_pInfo->Create(nullptr);
+    m_pInfo->Show(false);
+    SetControlState(ID_BACK, 0);
+    SelectLayer();
+    m_pWindow = new CShellChartWindow(m_pMap);
+    m_pWindow->Create(nullptr);
+    m_pWindow->Show(false);
+    SelectLayer();
     return true;
+}
+
+void CSelectArea::ClosePanels()
+{
+    // The window first: it takes its thumbnail off the chart, which goes
+    // with the screen's controls.
+    if (m_pWindow != nullptr) {
+        m_pWindow->Close();
+        delete m_pWindow;
+        m_pWindow = nullptr;
+    }
+    if (m_pInfo != nullptr) {
+        m_pInfo->Close();
+        delete m_pInfo;
+        m_pInfo = nullptr;
+    }
 }
 
 void CSelectArea::DoDestroyInterface()
 {
+    ClosePanels();
     // The chart goes with the screen's controls.
     m_pMap = nullptr;
     CKVWind::DoDestroyInterface();
-    ::CKV2MapIcon::FreeIconTable();
+    CShellChart::FreeIcons();
 }
 
 void CSelectArea::DoUpdate()
@@ -131,6 +132,40 @@ void CSelectArea::Centre()
         return;
     m_pMap->SetView(static_cast<float>(m_dCentreLon), static_cast<float>(m_dCentreLat), m_nZoom, 0);
     m_pMap->Refresh();
+}
+
+UPoint CSelectArea::PanelPlace(const URect& icon, int32_t displayWidth, int32_t displayHeight)
+{
+    UPoint at;
+    at.x = displayWidth < icon.right + PANEL_LEFT_OF_ICON ? icon.left - PANEL_LEFT_OF_ICON
+                                                          : icon.right + PANEL_RIGHT_OF_ICON;
+    at.y = icon.top - PANEL_RISE;
+    if (at.y < 0)
+        at.y = PANEL_MARGIN;
+    else if (icon.top + PANEL_BELOW_TOP > displayHeight - PANEL_MARGIN)
+        at.y = displayHeight - PANEL_LOW_PLACE;
+    return at;
+}
+
+void CSelectArea::ShowIconPanel(kvshell::CKV2MapIcon* icon)
+{
+    if (m_pInfo == nullptr)
+        return;
+    if (icon == nullptr) {
+        m_pInfo->Show(false);
+        return;
+    }
+    int32_t width = DISPLAY_WIDTH, height = DISPLAY_HEIGHT;
+    if (g_pEngine != nullptr && g_pEngine->m_nWidth > 0 && g_pEngine->m_nHeight > 0) {
+        width = g_pEngine->m_nWidth;
+        height = g_pEngine->m_nHeight;
+    }
+    URect bounds;
+    icon->GetBounds(bounds);
+    m_pInfo->MoveTo(PanelPlace(bounds, width, height));
+    // Shown before it is filled: showing the window shows all its lines.
+    m_pInfo->Show(true);
+    m_pInfo->ShowMapIcon(icon);
 }
 
 void CSelectArea::DoControlActuate(int32_t controlId)
@@ -168,6 +203,9 @@ void CSelectArea::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_
         return;
     case MSG_CENTRE:
         Centre();
+        return;
+    case MSG_ICON_PRESSED:
+        ShowIconPanel(reinterpret_cast<kvshell::CKV2MapIcon*>(param));
         return;
     default:
         CKVWind::DoMessage(source, id, param, extra);

@@ -12,12 +12,16 @@
 #include "campaign/CCamDB.h"
 #include "charts/CChartInfo.h"
 #include "charts/CKV2MapIcon.h"
+#include "charts/MAPTHUMBNAIL.h"
+#include "render/BEngine.h"
 #include "scene/RMaterial.h"
 #include "scene/RMaterialLibrary.h"
 #include "shell/CClipArea.h"
 #include "shell/CClipSub.h"
 #include "shell/CKV2MapIcon.h"
 #include "shell/CMapControl.h"
+#include "shell/CSelectArea.h"
+#include "shell/CShellChartWindow.h"
 #include "shell/EEditorDD.h"
 #include "support/ShellApp.h"
 #include "ui/IImgOvly.h"
@@ -414,4 +418,178 @@ TEST_F(ScenarioMapScreens, TheCareersSunkShipsStandWhereTheyWentDown)
         { "Axis", ShellIcon::SIDE_AXIS }, { "Neutral", ShellIcon::SIDE_NEUTRAL } };
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(area->m_pMap->GetChain(ShellIcon::KIND_HISTORY)->GetNextIcon()->m_nHistoryNumber, 2);
+}
+
+// The chart panel beside a clicked icon of the patrol area: right of it,
+// or left of it where the right would run off the screen; a little above
+// it, held below the top and above the bottom of screens of both heights.
+// However placed, the panel (136 by 144) stays on the screen and off the
+// icon.
+TEST(PatrolArea, ThePanelStandsBesideTheIconOnEveryScreen)
+{
+    constexpr int32_t PANEL_W = 136, PANEL_H = 144;
+    const struct
+    {
+        int32_t width, height;
+        int32_t left, top; // of the 26 x 26 icon
+        int32_t x, y;
+        const char* where;
+    } cases[] = {
+        { 800, 600, 300, 300, 334, 244, "open chart" },
+        { 800, 600, 630, 300, 664, 244, "right edge just fits" },
+        { 800, 600, 631, 300, 487, 244, "one more and it goes left" },
+        { 800, 600, 760, 300, 616, 244, "at the right edge" },
+        { 800, 600, 300, 56, 334, 0, "at the top, just" },
+        { 800, 600, 300, 55, 334, 8, "above the top" },
+        { 800, 600, 300, 0, 334, 8, "in the top corner" },
+        { 800, 600, 300, 512, 334, 456, "the bottom, just" },
+        { 800, 600, 300, 513, 334, 448, "below the bottom limit" },
+        { 800, 600, 760, 574, 616, 448, "bottom right corner" },
+        { 1024, 768, 300, 300, 334, 244, "open chart" },
+        { 1024, 768, 854, 300, 888, 244, "right edge just fits" },
+        { 1024, 768, 855, 300, 711, 244, "one more and it goes left" },
+        { 1024, 768, 300, 680, 334, 624, "the bottom, just" },
+        { 1024, 768, 300, 681, 334, 616, "below the bottom limit" },
+        { 1024, 768, 300, 513, 334, 457, "where 600 lines would move it" },
+        { 640, 480, 300, 393, 334, 328, "a 480-line screen" },
+    };
+    for (const auto& c : cases) {
+        const URect icon = { c.left, c.top, c.left + 26, c.top + 26 };
+        const UPoint at = CSelectArea::PanelPlace(icon, c.width, c.height);
+        EXPECT_EQ(at.x, c.x) << c.where << " at " << c.width;
+        EXPECT_EQ(at.y, c.y) << c.where << " at " << c.width;
+        EXPECT_GE(at.x, 0) << c.where;
+        EXPECT_GE(at.y, 0) << c.where;
+        EXPECT_LE(at.x + PANEL_W, c.width) << c.where;
+        EXPECT_LE(at.y + PANEL_H, c.height) << c.where;
+        EXPECT_TRUE(at.x + PANEL_W <= icon.left || at.x >= icon.right) << c.where << ": over the icon";
+    }
+}
+
+// The patrol area of a career: a click on a sunk ship or a base tells what
+// it is in the panel beside it, a click elsewhere hides the panel; the chart
+// window waits hidden with its frame over the screen and its thumbnail
+// bound to the chart, the map in the display mode the front end keeps.
+TEST_F(ScenarioMapScreens, PatrolAreaTellsWhatTheClickedIconIs)
+{
+    CShellChartWindow::ResetStatics();
+    CShellChartWindow::SetDisplayMode(1);
+    Start("-m");
+    g_pCamDB = new CCamDatabase();
+    ASSERT_TRUE(g_pCamDB->NewCareer("Prien", "atlantic"));
+    m_app->m_bCampaign = true;
+    CCamUnitStatus sunk;
+    sunk.m_nFlags = 1;
+    sunk.m_nValueB = static_cast<int32_t>(UNIT_TYPE_MERCHANT);
+    std::snprintf(sunk.m_szName, sizeof sunk.m_szName, "%s", "Harlesden");
+    const float lon = 7.9f, lat = 53.9f;
+    std::memcpy(&sunk.m_aPosition[0], &lon, 4);
+    std::memcpy(&sunk.m_aPosition[1], &lat, 4);
+    g_pCamDB->m_aHistory[0].m_aUnits.push_back(sunk);
+    UString title;
+    ASSERT_TRUE(g_pCamDB->ReadScenarioTitle(0, title));
+    ASSERT_STRNE(title.GetString(), "");
+
+    ASSERT_TRUE(m_app->SetScreenByName("SelectArea", nullptr));
+    auto* area = dynamic_cast<CSelectArea*>(m_app->GetScreen());
+    ASSERT_NE(area, nullptr);
+    CMapControl* map = area->m_pMap;
+    ASSERT_NE(map, nullptr);
+    CChartInfo* panel = area->GetInfoPanel();
+    CShellChartWindow* window = area->GetChartWindow();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(panel->m_bVisible) << "nothing clicked yet";
+    EXPECT_FALSE(window->m_bVisible);
+    EXPECT_EQ(area->FindControl(CSelectArea::ID_BACK)->GetState(), 0);
+
+    // The window: its frame one pass over the sea chart's, the thumbnail on
+    // this chart and the chart on the thumbnail, the kept display mode.
+    EXPECT_EQ(window->GetFramePass(), CShellChartWindow::SHELL_FRAME_PASS);
+    ASSERT_NE(window->m_pPrim, nullptr);
+    EXPECT_EQ(window->m_pPrim->GetPriority(), 5);
+    ASSERT_NE(window->m_pThumbnail, nullptr);
+    EXPECT_EQ(window->m_pThumbnail->m_pChart, map);
+    EXPECT_EQ(map->m_pThumbnail, window->m_pThumbnail);
+    EXPECT_EQ(window->m_pThumbnail->m_nPriority + 1, window->GetFramePass()) << "the indicator's pass";
+    EXPECT_EQ(map->GetDisplayMode(), 1);
+
+    // A sunk ship, clicked on the chart.
+    ShellIcon* ship = map->GetChain(ShellIcon::KIND_HISTORY);
+    ASSERT_NE(ship, nullptr);
+    map->Refresh();
+    URect icon;
+    ship->GetBounds(icon);
+    map->DoLButtonDown(ship, UPoint { icon.left + 12, icon.top + 12 }, false, false);
+    ASSERT_TRUE(panel->m_bVisible);
+    const int32_t width = g_pEngine != nullptr && g_pEngine->m_nWidth > 0 ? g_pEngine->m_nWidth : 800;
+    const int32_t height = g_pEngine != nullptr && g_pEngine->m_nHeight > 0 ? g_pEngine->m_nHeight : 600;
+    const UPoint at = CSelectArea::PanelPlace(icon, width, height);
+    EXPECT_EQ(panel->m_rBounds.left, at.x);
+    EXPECT_EQ(panel->m_rBounds.top, at.y);
+    const std::vector<std::string> shipLines
+        = { "Harlesden", "Allied Merchant", "Sunk on patrol 1", "", "Position", "*", "", "Mission" };
+    for (size_t i = 0; i < shipLines.size(); ++i) {
+        const bool shown = !shipLines[i].empty();
+        EXPECT_EQ(panel->IsLineShown(static_cast<int32_t>(i)), shown) << "line " << i;
+        if (shown && shipLines[i] != "*") {
+            EXPECT_STREQ(panel->GetLineText(static_cast<int32_t>(i)), shipLines[i].c_str()) << "line " << i;
+        }
+    }
+    EXPECT_NE(std::strchr(panel->GetLineText(5), 'N'), nullptr) << panel->GetLineText(5);
+    // The mission's title, whole, on the lines that are left: wider than
+    // the panel, it runs on rather than being cut.
+    std::string shownTitle;
+    for (int32_t i = 8; i < CHART_INFO_TEXT_CNT - 1 && panel->IsLineShown(i); ++i)
+        shownTitle += (shownTitle.empty() ? "" : " ") + std::string(panel->GetLineText(i));
+    EXPECT_EQ(shownTitle, title.GetString());
+    EXPECT_FALSE(panel->IsLineShown(CHART_INFO_TEXT_CNT - 1)) << "the panel's last line";
+
+    // An allied base: the base's type text under the allied format, no
+    // patrol and no mission.
+    ShellIcon* base = Base(map, "Liverpool");
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(base->m_nSide, ShellIcon::SIDE_ALLIED);
+    area->DoMessage(
+        reinterpret_cast<intptr_t>(map), CSelectArea::MSG_ICON_PRESSED, reinterpret_cast<intptr_t>(base), 0);
+    EXPECT_TRUE(panel->m_bVisible);
+    EXPECT_STREQ(panel->GetLineText(0), "Liverpool");
+    EXPECT_STREQ(panel->GetLineText(1), "Allied Naval base");
+    EXPECT_FALSE(panel->IsLineShown(2));
+    EXPECT_STREQ(panel->GetLineText(3), "Position");
+    for (int32_t i = 5; i < CHART_INFO_TEXT_CNT; ++i)
+        EXPECT_FALSE(panel->IsLineShown(i)) << "line " << i;
+
+    // A click beside the icons hides the panel.
+    map->DoLButtonDown(
+        nullptr, UPoint { map->GetChartRect().left + 5, map->GetChartRect().top + 5 }, false, false);
+    EXPECT_FALSE(panel->m_bVisible);
+
+    // The window shown over the Atlantic: the thumbnail finds its picture
+    // and frames the chart's view.
+    window->Show(true);
+    area->m_dCentreLon = -15.0;
+    area->m_dCentreLat = 50.0;
+    area->DoMessage(0, CSelectArea::MSG_CENTRE, 0, 0);
+    ASSERT_NE(window->m_pThumbnail->GetCurrentArea(), nullptr);
+    EXPECT_STREQ(window->m_pThumbnail->GetCurrentArea()->szImage, "ThumbFine");
+    EXPECT_TRUE(window->m_pThumbnail->IsIndicatorVisible());
+    const URect& thumb = window->m_pThumbnail->GetThumbRect();
+    const UPoint mark = window->m_pThumbnail->GetIndicatorCentre();
+    EXPECT_GT(mark.x, thumb.left);
+    EXPECT_LT(mark.x, thumb.right);
+    window->DoUpdate();
+
+    // Leaving and coming back: the window opens where it was, the map
+    // keeps the display mode.
+    const UPoint place = { window->m_rBounds.left, window->m_rBounds.top };
+    ASSERT_TRUE(m_app->SetScreenByName("SetupMission", nullptr));
+    ASSERT_TRUE(m_app->SetScreenByName("SelectArea", nullptr));
+    area = dynamic_cast<CSelectArea*>(m_app->GetScreen());
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->GetChartWindow(), nullptr);
+    EXPECT_EQ(area->GetChartWindow()->m_rBounds.left, place.x);
+    EXPECT_EQ(area->GetChartWindow()->m_rBounds.top, place.y);
+    EXPECT_EQ(area->m_pMap->GetDisplayMode(), 1);
+    CShellChartWindow::ResetStatics();
 }

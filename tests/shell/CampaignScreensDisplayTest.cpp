@@ -11,11 +11,17 @@
 #include <vector>
 
 #include "campaign/CCamDB.h"
+#include "charts/CChartInfo.h"
 #include "render/BD3DEngine.h"
+#include "shell/CKV2MapIcon.h"
+#include "shell/CMapControl.h"
+#include "shell/CSelectArea.h"
+#include "shell/CShellChartWindow.h"
 #include "shell/EEditorDD.h"
 #include "support/DisplayDevice.h"
 #include "support/ShellApp.h"
 #include "ui/ICmpsitr.h"
+#include "world/SUnit.h"
 
 namespace {
 
@@ -135,4 +141,61 @@ TEST_F(CampaignScreensDisplay, CareerScreensAtBothSizes)
         EXPECT_GT(Variety(width, s(84), s(208), s(580), s(300)), 100) << "the closing words";
         TearDown();
     }
+}
+
+// The patrol area over the Atlantic with a sunk ship clicked: the chart
+// panel beside the ship, and the chart window (which the screen keeps
+// hidden) opened over the chart's corner with the view framed on its
+// thumbnail, kept as display/shell/SelectAreaPanel-<width>.png.
+TEST_F(CampaignScreensDisplay, PatrolAreaPanelAndChartWindowAtBothSizes)
+{
+    for (const auto& [width, height] : { std::pair<int32_t, int32_t> { 1024, 768 }, { 800, 600 } }) {
+        CShellChartWindow::ResetStatics();
+        Start("-m", width, height);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_app->SetScreenByName("CampaignNew", nullptr));
+        ASSERT_NE(g_pCamDB, nullptr);
+        ASSERT_TRUE(g_pCamDB->NewCareer("Kretschmer", "atlantic"));
+        m_app->m_bCampaign = true;
+        CCamUnitStatus sunk;
+        sunk.m_nFlags = 1;
+        sunk.m_nValueB = static_cast<int32_t>(UNIT_TYPE_MERCHANT);
+        std::snprintf(sunk.m_szName, sizeof sunk.m_szName, "%s", "Harlesden");
+        const float lon = -13.0f, lat = 51.0f;
+        std::memcpy(&sunk.m_aPosition[0], &lon, 4);
+        std::memcpy(&sunk.m_aPosition[1], &lat, 4);
+        g_pCamDB->m_aHistory[0].m_aUnits.push_back(sunk);
+
+        ASSERT_TRUE(m_app->SetScreenByName("SelectArea", nullptr));
+        auto* area = dynamic_cast<CSelectArea*>(m_app->GetScreen());
+        ASSERT_NE(area, nullptr);
+        ASSERT_NE(area->m_pMap, nullptr);
+        area->m_dCentreLon = -14.0;
+        area->m_dCentreLat = 50.0;
+        area->DoMessage(0, CSelectArea::MSG_CENTRE, 0, 0);
+        kvshell::CKV2MapIcon* ship = area->m_pMap->GetChain(kvshell::CKV2MapIcon::KIND_HISTORY);
+        ASSERT_NE(ship, nullptr);
+        area->DoMessage(0, CSelectArea::MSG_ICON_PRESSED, reinterpret_cast<intptr_t>(ship), 0);
+        ASSERT_NE(area->GetInfoPanel(), nullptr);
+        ASSERT_TRUE(area->GetInfoPanel()->m_bVisible);
+        area->GetChartWindow()->Show(true);
+        area->DoUpdate();
+        area->GetChartWindow()->DoUpdate();
+        Capture("SelectAreaPanel", width, height);
+
+        // The panel's lines are drawn on its paper, beside the ship.
+        const URect& p = area->GetInfoPanel()->m_rBounds;
+        EXPECT_GE(p.left, 0);
+        EXPECT_LE(p.right, width);
+        EXPECT_GE(p.top, 0);
+        EXPECT_LE(p.bottom, height);
+        EXPECT_GT(Variety(width, p.left + 6, p.top + 4, p.right - 4, p.top + 30), 40) << "name and kind";
+        // The window's thumbnail shows the sea and land of its picture.
+        const URect& w = area->GetChartWindow()->m_rBounds;
+        EXPECT_GT(Variety(width, w.left + 10, w.top + 10, w.right - 10, w.bottom - 10), 200)
+            << "the thumbnail";
+        TearDown();
+    }
+    CShellChartWindow::ResetStatics();
 }

@@ -169,23 +169,36 @@ def chart_info(size):
 to eleven lines (502-512), from the dialog strings below (numbered from 0).
 It keeps its pixel size on the 800 screen, as the sea chart's panel does.""")
     strings = [FORMATS.get(i, TYPE_TEXTS.get(i, "")) for i in range(55)]
-    lay.section("DIALOG", Bounds="0,0,240,152", ImageFolder=z.folder)
-    lay.section("WINDOW", Bounds="0,0,240,152")
+    # The area map puts the panel 8 pixels right of an icon, or 144 left of
+    # one near the right edge, and at most 56 above it from 88 lines over the
+    # bottom: 136 by 144 stays on the screen and off the icon. An icon fills
+    # ten lines at most; the eleventh is the panel's and stays hidden.
+    lay.section("DIALOG", Bounds="0,0,136,144", ImageFolder=z.folder)
+    lay.section("WINDOW", Bounds="0,0,136,144")
     lay.section("STRINGS", **{"String%d" % (i + 1): t for i, t in enumerate(strings)})
-    lay.section("RECTANGLE", Bounds="0,0,240,152", Color=BRASS)
-    lay.section("RECTANGLE", Bounds="2,2,238,150", Color=PAPER)
+    lay.section("RECTANGLE", Bounds="0,0,136,144", Color=BRASS)
+    lay.section("RECTANGLE", Bounds="2,2,134,142", Color=PAPER)
     for i in range(11):
         lay.section("TEXT", Location="8,%d" % (4 + 13 * i), Font="Helvetica12", Text="", Color=INK,
                     MaxLength=124, Priority=4, ID=502 + i)
     lay.write("ChartInfo.DSF")
 
     lay = Layout(z, """The window of the front end's chart: its frame, and the small chart of
-the whole ocean (MAPTHUMBNAIL) bound to the chart.""")
-    lay.dialog(None, bounds=(680, 610, 980, 740), modal=True)
-    lay.rectangle(680, 610, 980, 740, BRASS)
-    lay.rectangle(683, 613, 977, 737, ENAMEL)
-    lay.section("CONTROL", Type="CUSTOM", Class="MAPTHUMBNAIL", Location=z.pt(690, 618), Width=z.s(280),
-                Height=z.s(114), ID=9100)
+the ocean (MAPTHUMBNAIL) bound to the chart, with the chart's frame drawn on it
+in the window's pass (the thumbnail's Priority + 1). The pictures are 3:2.""")
+    # In the empty lower half of the patrol area's brass panel, under its
+    # buttons. A window smaller than the screen has a layer of its own: its
+    # elements are placed from its top left.
+    lay.section("DIALOG", Bounds=z.rect(680, 490, 964, 690), ImageFolder=z.folder)
+    lay.section("WINDOW", Bounds=z.rect(680, 490, 964, 690), Background="NONE")
+    lay.rectangle(0, 0, 284, 200, BRASS)
+    lay.rectangle(3, 3, 281, 197, ENAMEL)
+    thumb = z.rect(10, 12, 274, 188)
+    lay.section("CONTROL", Type="CUSTOM", Class="MAPTHUMBNAIL", Location=z.pt(10, 12), Width=z.s(264),
+                Height=z.s(176), Priority=4, Color="255,255,255,255", IndicatorColor="139,26,26,255",
+                InsetX=0, InsetY=0, Thumbnail1="ThumbFine", Area1="-26,58,-2,42", Bounds1=thumb,
+                UV1="0,0,240,160", Thumbnail2="ThumbCoarse", Area2="-30,60,0,40", Bounds2=thumb,
+                UV2="0,0,240,160", ID=9100)
     lay.write("ChartWindow.DSF")
 
 
