@@ -410,7 +410,7 @@ bool CKV2World::EvaluateObjectives(int32_t mode, bool write)
             break;
         case OBJECTIVE_DESTROY_TYPE: {
             const uint32_t type = o.m_pUnit.GetCode();
-            value = IsAircraftType(type) ? results.AircraftTypeCount(E, type, false)
+            value = IsAircraftTypeCode(type) ? results.AircraftTypeCount(E, type, false)
                                          : 100 - SurvivalPercentByType(P, type, true);
             achieved = value >= required;
             r.m_nParam1 = (int32_t)type;
@@ -466,7 +466,7 @@ bool CKV2World::EvaluateObjectives(int32_t mode, bool write)
             break;
         }
         case OBJECTIVE_RETURN_TO_BASE:
-            achieved = IsAtHomeBase();
+            achieved = ReachedHomeBase();
             break;
         case OBJECTIVE_RADIO_CONTACT:
             value = m_nContactReports;

@@ -194,7 +194,7 @@ inline uint32_t UnitTypeCodeAnyCategory(const char* name)
 }
 
 // The seven named aircraft types; the bare aircraft category is not one.
-constexpr bool IsAircraftType(uint32_t code)
+constexpr bool IsAircraftTypeCode(uint32_t code)
 {
     return code >= UNIT_TYPE_FIGHTER && code <= UNIT_TYPE_HELICOPTER && (code & (UNIT_TYPE_STEP - 1)) == 0;
 }

@@ -225,7 +225,7 @@ public:
         return (i >= 0 && i < m_nObjectiveCnt) ? &m_aObjectives[i] : nullptr;
     }
     void RevealObjective(int index);
-    bool IsAtHomeBase();
+    bool ReachedHomeBase();
     // Per cent of the units of an alignment (or, with bOtherSides, of all
     // the others) of that type code or category still afloat; 100 when there
     // are none.

@@ -504,7 +504,7 @@ bool WWIISWorld::JudgeObjective(const WWIISObjective& o, SUnit* player, float mi
         return false;
     }
     case OBJECTIVE_RETURN_TO_BASE:
-        return IsAtHomeBase();
+        return ReachedHomeBase();
     case OBJECTIVE_DURATION:
         return o.m_pUnit.GetFloat() <= missionTime;
     default:
@@ -521,7 +521,7 @@ void WWIISWorld::RevealObjective(int index)
     SendToTopHandler(this, EVENT_OBJECTIVE_NOTICE_B, index);
 }
 
-bool WWIISWorld::IsAtHomeBase()
+bool WWIISWorld::ReachedHomeBase()
 {
     SUnit* player = GetPlayerUnit();
     SBase* base = player ? FindBase(m_szHomeBase) : nullptr;

@@ -53,12 +53,12 @@ TEST(UnitTypeCodes, AnyCategoryTriesShipsFirstAndNeverOrdnance)
 
 TEST(UnitTypeCodes, OnlyTheSevenNamedAircraftTypesAreAircraft)
 {
-    EXPECT_FALSE(IsAircraftType(0xC00000));
+    EXPECT_FALSE(IsAircraftTypeCode(0xC00000));
     for (uint32_t n = 1; n <= 7; ++n)
-        EXPECT_TRUE(IsAircraftType(0xC00000 + n * 0x1000)) << n;
-    EXPECT_FALSE(IsAircraftType(0xC08000));
-    EXPECT_FALSE(IsAircraftType(0xC01001));
-    EXPECT_FALSE(IsAircraftType(0x405000));
+        EXPECT_TRUE(IsAircraftTypeCode(0xC00000 + n * 0x1000)) << n;
+    EXPECT_FALSE(IsAircraftTypeCode(0xC08000));
+    EXPECT_FALSE(IsAircraftTypeCode(0xC01001));
+    EXPECT_FALSE(IsAircraftTypeCode(0x405000));
 }
 
 TEST(ProjectileTypes, ShellsTorpedoesChargesAndBombs)

@@ -279,16 +279,16 @@ TEST_F(Objectives, IdentifyingAUnitAndAGroup)
 TEST_F(Objectives, HomeBase)
 {
     LoadWith("[OBJECTIVE1]\nObjective = RETURN_TO_BASE\nHome = lorient\n");
-    EXPECT_FALSE(m_world->IsAtHomeBase());
+    EXPECT_FALSE(m_world->ReachedHomeBase());
     SBase* base = new SBase();
     std::strcpy(base->m_szName, "Lorient");
     base->m_geoPos.Set(-14.0, 45.5 + 4900.0 / m_world->m_dMetresPerDegLat, 0.0);
     m_world->AddBase(base);
-    EXPECT_TRUE(m_world->IsAtHomeBase());
+    EXPECT_TRUE(m_world->ReachedHomeBase());
     m_world->UpdateMission();
     EXPECT_TRUE(Objective(0).m_bMet);
     base->m_geoPos.Set(-14.0, 45.5 + 5100.0 / m_world->m_dMetresPerDegLat, 0.0);
-    EXPECT_FALSE(m_world->IsAtHomeBase());
+    EXPECT_FALSE(m_world->ReachedHomeBase());
 }
 
 TEST_F(Objectives, SurvivalPercentages)
