@@ -100,6 +100,9 @@ void EEditorDD::FillScenarioList(int32_t theatreControl, int32_t listControl, co
     list->Clear();
     for (const std::string& name : names)
         list->AddItem(name.c_str(), 0, -1);
+    // Nothing is chosen in a list filled anew: the row chosen before would
+    // name another theatre's scenario.
+    list->SetStateQuietly(-1);
 }
 
 void EEditorDD::DoControlActuate(int32_t controlId)

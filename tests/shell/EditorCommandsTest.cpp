@@ -123,12 +123,15 @@ std::string ConvoyScenario(const std::vector<ShipInFile>& ships)
             "[UNIT%d]\r\nName = %s\r\nClass = %s\r\nGroup = %s\r\n%sLocation = %.4f, %.4f\r\n%s"
             "Orientation = 0\r\n\r\n",
             ++n, ship.name, ship.unitClass, ship.group,
-            std::string(ship.unitClass) == "TypeVIIC" ? "Control = HUMAN\r\n" : "", ship.lon, ship.lat,
-            std::string(ship.unitClass) == "TypeVIIC" ? "Depth = 12\r\n" : "");
+            std::string(ship.group) == "3" ? "Control = HUMAN\r\n" : "", ship.lon, ship.lat,
+            std::string(ship.group) == "3" ? "Depth = 12\r\n" : "");
         text += section;
     }
     return text;
 }
+
+// A boat whose definition is preprocessed with the mission's date.
+const ShipInFile c_datedBoat = { "U-431", "NSSUBoat7C", "3", "U-650", -13.8985, 45.7224 };
 
 // [UNIT] Class of the staged sim's definition of a unit.
 std::string DefinitionClass(const char* file)
@@ -247,7 +250,8 @@ bool IsDefaultTitle(const UString& title)
 
 // A theatre's list shows the names of its scenario files without their
 // extension, sorted, and nothing else of the folder; a theatre without a
-// folder shows an empty list. Each command reads its own layout's folder.
+// folder shows an empty list. Each command reads its own layout's folder,
+// and a list filled anew has nothing chosen.
 TEST_F(EditorCommands, TheatreListsShowTheScenarioFilesOfTheirLayoutsFolder)
 {
     WriteLayouts("Editor\\New", "Editor\\Old");
@@ -273,9 +277,15 @@ TEST_F(EditorCommands, TheatreListsShowTheScenarioFilesOfTheirLayoutsFolder)
         { 601, 2, {} },
     };
     for (const auto& c : cases) {
+        // The row chosen in the list before names no scenario of the new one.
+        Control(c.theatreControl + 1)->SetState(0, true);
         Control(c.theatreControl)->SetState(c.theatre, true);
         Actuate(c.theatreControl);
         EXPECT_EQ(Items(c.theatreControl + 1), c.names) << c.theatreControl << " theatre " << c.theatre;
+        if (c.theatre <= 1) {
+            EXPECT_EQ(Control(c.theatreControl + 1)->GetState(), -1)
+                << c.theatreControl << " theatre " << c.theatre;
+        }
     }
     EXPECT_EQ(Items(502), (std::vector<std::string> { "Truk" })) << "the other list keeps its own";
 }
@@ -382,7 +392,7 @@ TEST_F(EditorCommands, AnotherOpenReplacesTheWorldAndClosingLeavesNothing)
 {
     WriteLayouts(nullptr, nullptr);
     WriteHome("Atlantic/Big.sdf", ConvoyScenario(Convoy()));
-    WriteHome("Pacific/Small.sdf", ConvoyScenario({ c_aConvoy[3], c_aConvoy[4] }));
+    WriteHome("Pacific/Small.sdf", ConvoyScenario({ c_aConvoy[3], c_datedBoat }));
     Choose(501, 0, 0);
     Actuate(598);
     ASSERT_NE(m_app->m_pEditorWorld, nullptr) << Log();
@@ -395,7 +405,8 @@ TEST_F(EditorCommands, AnotherOpenReplacesTheWorldAndClosingLeavesNothing)
     EXPECT_EQ(g_pWorld, world);
     ASSERT_EQ(world->GetUnitCount(), 2);
     EXPECT_STREQ(world->GetUnit(0)->GetName(), "HMS Saxifrage");
-    EXPECT_STREQ(world->GetPlayerUnit()->GetName(), "U-650");
+    EXPECT_STREQ(world->GetPlayerUnit()->GetName(), "U-431");
+    EXPECT_STREQ(world->GetUnit(1)->m_szClass, DefinitionClass(c_datedBoat.unitClass).c_str());
     EXPECT_STREQ(m_app->m_sEditorScenario.GetString(), "Small");
 
     m_app->CloseEditorScenario();
