@@ -515,12 +515,17 @@ TEST_F(EditorCommands, BrokenScenarioLeavesNoWorld)
     badClass.replace(badClass.find("Class = T2Tanker"), 16, "Class = ..\\..\\Shell");
     std::string offTheGlobe = ConvoyScenario(Convoy());
     offTheGlobe.replace(offTheGlobe.find("Origin = -14.0, 45.5"), 20, "Origin = 500, 95");
+    // The escorts' group on a side the file never names, after the convoy's
+    // groups were made.
+    std::string noSide = ConvoyScenario(Convoy());
+    noSide.replace(noSide.find("Side = 3"), 8, "Side = 9");
     const struct
     {
         const char* what;
         std::string text;
     } cases[] = {
         { "unknown class", unknownClass },
+        { "group of a side without a commander", noSide },
         { "class leaving its folder", badClass },
         { "origin off the globe", offTheGlobe },
     };
