@@ -411,7 +411,7 @@ bool CKV2World::EvaluateObjectives(int32_t mode, bool write)
         case OBJECTIVE_DESTROY_TYPE: {
             const uint32_t type = o.m_pUnit.GetCode();
             value = IsAircraftTypeCode(type) ? results.AircraftTypeCount(E, type, false)
-                                         : 100 - SurvivalPercentByType(P, type, true);
+                                             : 100 - SurvivalPercentByType(P, type, true);
             achieved = value >= required;
             r.m_nParam1 = (int32_t)type;
             r.m_nParam2 = required;
