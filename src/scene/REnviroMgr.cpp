@@ -294,8 +294,9 @@ REnviroMgr::REnviroMgr(
     m_fAnimationPeriod = 0.0625f;
     m_fNextAnimation = SimTime() + m_fAnimationPeriod;
 
-    // The sea: the ocean grid model, its near part on the waves.
-    RVertexMesh::c_nTexSetCount = 2;
+    // The sea: the ocean grid model, its near part on the waves. Its third
+    // texture set carries the glitter, apart from the reflection's.
+    RVertexMesh::c_nTexSetCount = 3;
     m_spOceanModel = RNode::LoadModel(textureFolder, "OCEANGRID_TRI", m_spOceanMaterials, nullptr);
     RVertexMesh::c_uDefaultFormat = savedFormat;
     RVertexMesh::c_nTexSetCount = savedTexSets;

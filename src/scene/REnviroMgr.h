@@ -207,9 +207,6 @@ private:
     static float SimTime();
     void UpdateSky(RCamera* camera);
     void RenderReflectionPass(RCamera* camera, bool cube);
-    // The bright path the waves reflect toward a light (unit direction to
-    // it, its elevation in radians), drawn into the flat reflection image.
-    void DrawGlitterPath(const RVector3& towards, float elevation, const RVector3& colour, float strength);
 };
 
 extern REnviroMgr* g_pREnviroMgr;

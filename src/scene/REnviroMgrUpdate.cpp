@@ -561,20 +561,6 @@ void REnviroMgr::RenderReflectionPass(RCamera*, bool cube)
         engine->DrawTexturedRect(&r, &white, m_spSpotImg.Get(), -0.15f, -0.15f, 1.15f, 1.15f, false);
         engine->SetBlendMode(BEngine::SRC_ALPHA, BEngine::INVERSE_SRC_ALPHA);
         engine->DrawTexturedRect(&r, &tint, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, false);
-        // The waves throw the sun back from a broad path toward it, not
-        // only from the one point a mirror would: brightest where the
-        // mirror point lies and out to the horizon; the moon's fainter.
-        engine->SetBlendMode(BEngine::SRC_ALPHA, BEngine::ONE);
-        const float sunUp = g_pEnviroMgr ? g_pEnviroMgr->m_fSunAltitude : 0.0f;
-        const float moonUp = g_pEnviroMgr ? g_pEnviroMgr->m_fMoonAltitude : 0.0f;
-        if (m_pSunObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY)
-            DrawGlitterPath(-m_LightSet1.sunDirection, sunUp, m_pSunLight->m_vDiffuse, 1.0f);
-        if ((m_pMoonObject->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY) && sunUp < 0.0f && g_pEnviroMgr) {
-            // Silver, as bright as the moon is full.
-            const float full = 1.0f - 2.0f * std::fabs(g_pEnviroMgr->m_fMoonPhase - 0.5f);
-            DrawGlitterPath(-m_LightSet1.moonDirection, moonUp, RVector3(0.6f, 0.65f, 0.75f), 0.8f * full);
-        }
-        engine->SetBlendMode(BEngine::SRC_ALPHA, BEngine::INVERSE_SRC_ALPHA);
     }
     engine->End2D();
     engine->Begin3D(m_pReflectionViewport);
@@ -583,40 +569,4 @@ void REnviroMgr::RenderReflectionPass(RCamera*, bool cube)
     m_pMoonObject->Draw(m_pReflectionCamera, nullptr);
     engine->End3D();
     engine->EndFrame();
-}
-
-void REnviroMgr::DrawGlitterPath(
-    const RVector3& towards, float elevation, const RVector3& colour, float strength)
-{
-    // Up to 40 degrees above the horizon and only while it is up.
-    constexpr float HIGHEST = 0.7f;
-    if (elevation < -0.01f || elevation > HIGHEST)
-        return;
-    const float across = std::sqrt(towards.x * towards.x + towards.z * towards.z);
-    if (across <= 0.0f)
-        return;
-    // The flat reflection reads a direction from the eye down to the water
-    // at 0.35 x its horizontal part from the middle of the image.
-    const float bx = towards.x / across, bz = towards.z / across;
-    const float fade = strength * (1.0f - elevation / HIGHEST);
-    const float mirror = std::max(elevation, 0.0f);
-    for (int32_t step = 0; step < 24; ++step) {
-        const float below = 0.02f * static_cast<float>(step); // radians under the horizon
-        const float off = (below - mirror) / 0.18f;
-        const float glow = fade * std::exp(-off * off) * (step == 0 ? 0.6f : 1.0f);
-        if (glow < 0.02f)
-            continue;
-        const float r = 0.35f * std::cos(below) * 256.0f;
-        const float cx = 128.0f + bx * r, cy = 128.0f + bz * r;
-        // Squares inside each other: brightest in the middle of the path.
-        const UColor c(std::clamp(colour.x, 0.0f, 1.0f), std::clamp(colour.y, 0.0f, 1.0f),
-            std::clamp(colour.z, 0.0f, 1.0f), std::clamp(glow * 0.03f, 0.0f, 1.0f));
-        for (int32_t ring = 1; ring <= 4; ++ring) {
-            const float half
-                = (2.0f + 0.35f * 256.0f * (0.03f + 0.08f * below)) * static_cast<float>(ring) / 4.0f;
-            const URect rect { static_cast<int32_t>(cx - half), static_cast<int32_t>(cy - half),
-                static_cast<int32_t>(cx + half + 1.0f), static_cast<int32_t>(cy + half + 1.0f) };
-            g_pEngine->DrawTexturedRect(&rect, &c, nullptr, 0.0f, 0.0f, 1.0f, 1.0f, false);
-        }
-    }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <vector>
 
 #include "engine/PLog.h"
 #include "render/BEngine.h"
@@ -14,6 +15,7 @@
 #include "scene/RCamera.h"
 #include "scene/REnviroMgr.h"
 #include "scene/RIndexMesh.h"
+#include "scene/RLightObject.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RScene.h"
 #include "world/SEnviroMgr.h"
@@ -271,6 +273,7 @@ RSeaTerrain::RSeaTerrain(
     m_aIndices = new (std::nothrow) uint16_t[static_cast<size_t>(std::max(mesh->m_nIndexCnt, 1))];
     if (m_aIndices == nullptr)
         FatalError(-1, "(m_aIndices==NULL)", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    m_aGlitterIndices = new uint16_t[static_cast<size_t>(std::max(mesh->m_nIndexCnt, 1))];
     if (!v)
         return;
     v->Lock();
@@ -324,6 +327,7 @@ RSeaTerrain::~RSeaTerrain()
     delete m_pQuadTree;
     delete[] m_aTriangles;
     delete[] m_aIndices;
+    delete[] m_aGlitterIndices;
 }
 
 void RSeaTerrain::Update(float) { }
@@ -505,27 +509,64 @@ void RSeaTerrain::RemovePatch(RSeaPatch* patch)
 
 bool RSeaTerrain::Glitter(const RVector3& camera, const RLightSet& lights)
 {
+    m_nGlitterCnt = m_nGlitterFarCnt = 0;
     const RVector3 s = lights.sunDirection;
     if (!(s.y < 0.0f) || camera.y < 0.0f)
         return false;
-    const RVector3 m(s.x, -s.y, s.z);
-    const RVector3 r(-m.x, -m.y, -m.z);
-    const RVector3 spot = camera - r * (camera.y / r.y);
     BVertexList* v = m_pMesh->m_pVertexList;
     if (!v)
         return true;
+    // Toward the sun.
+    RVector3 sun(-s.x, -s.y, -s.z);
+    const float sunLength = sun.Length();
+    sun = sun * (1.0f / sunLength);
+    // A facet mirrors the sun into the eye when its normal halves the
+    // angle between the two. The offset of that facet's slope from the
+    // slope the waves give the water there places the vertex on the
+    // glitter image: level water under the mirror point, and a path of
+    // ever steeper facets toward the sun and the eye, as the waves throw
+    // it back. (Scaling the offset from the mirror point by the eye's
+    // angle to the reflected ray instead lit every vertex at right angles
+    // to the sun, where that angle's cosine passes zero.)
+    const int32_t set = v->m_aTexSize[2] > 0 ? 2 : 1;
+    m_afGlitterUV.resize(static_cast<size_t>(v->m_nCount) * 2);
     v->Lock();
     for (int32_t i = 0; i < v->m_nCount; ++i) {
-        RVector3 p;
-        v->GetPosition(i, &p.x, &p.y, &p.z);
+        RVector3 p, n;
+        v->GetVertex(i, &p, &n);
         RVector3 e = camera - p;
         const float len = e.Length();
         if (len > 0.0f)
             e = e * (1.0f / len);
-        const float f = e.x * m.x + e.y * m.y + e.z * m.z;
-        v->SetTexCoord(i, 1, (p.x - spot.x) * f + 0.5f, (p.z - spot.z) * f + 0.5f);
+        const RVector3 h = e + sun;
+        float u = 10.0f, w = 10.0f; // off the image
+        if (h.y > 1e-4f && n.y > 1e-4f) {
+            u = (h.x / h.y - n.x / n.y) * SEA_GLITTER_SCALE + 0.5f;
+            w = (h.z / h.y - n.z / n.y) * SEA_GLITTER_SCALE + 0.5f;
+        }
+        v->SetTexCoord(i, set, u, w);
+        m_afGlitterUV[2 * static_cast<size_t>(i)] = u;
+        m_afGlitterUV[2 * static_cast<size_t>(i) + 1] = w;
     }
     v->Unlock();
+    // The triangles reaching into the image, in the order of the sea's own.
+    for (int32_t k = 0; k < m_nIndexCnt; k += 3) {
+        float lo[2] = { 1e30f, 1e30f }, hi[2] = { -1e30f, -1e30f };
+        for (int32_t c = 0; c < 3; ++c) {
+            const float* uv = &m_afGlitterUV[2 * static_cast<size_t>(m_aIndices[k + c])];
+            for (int32_t a = 0; a < 2; ++a) {
+                lo[a] = std::min(lo[a], uv[a]);
+                hi[a] = std::max(hi[a], uv[a]);
+            }
+        }
+        if (hi[0] > 0.0f && hi[1] > 0.0f && lo[0] < 1.0f && lo[1] < 1.0f)
+            for (int32_t c = 0; c < 3; ++c)
+                m_aGlitterIndices[m_nGlitterCnt++] = m_aIndices[k + c];
+        if (k + 3 == m_nFarCnt)
+            m_nGlitterFarCnt = m_nGlitterCnt;
+    }
+    if (m_nFarCnt == m_nIndexCnt)
+        m_nGlitterFarCnt = m_nGlitterCnt;
     return true;
 }
 
@@ -571,6 +612,7 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
     const bool underwater = m_pManager && m_pManager->m_bCameraUnderWater && m_nUnderwater >= 0;
     RMaterial* water = GetMaterial(m_nWater);
     const RVector3 eye = camera ? camera->GetPosition() : CameraPosition();
+    RMaterial* glitterPass = nullptr;
     if (!underwater) {
         m_pMesh->m_nMaterial = m_nWater;
         water->m_uFlags |= MAT_CHANGED;
@@ -603,10 +645,18 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
             }
             if (RMaterial* glitter = first->m_pNextPass) {
                 const RLightSet lights = m_pManager ? m_pManager->m_LightSet1 : RLightSet();
-                if (Glitter(eye, lights))
+                if (Glitter(eye, lights)) {
                     glitter->m_uFlags = (glitter->m_uFlags & ~PASS_SKIPPED) | MAT_CHANGED;
-                else
+                    // It glows in the sun's colour: white by day, red at sunset.
+                    if (m_pManager && m_pManager->m_pSunLight) {
+                        const RVector3& c = m_pManager->m_pSunLight->m_vDiffuse;
+                        glitter->m_cEmissive = UColor(std::clamp(c.x, 0.0f, 1.0f),
+                            std::clamp(c.y, 0.0f, 1.0f), std::clamp(c.z, 0.0f, 1.0f), 1.0f);
+                    }
+                    glitterPass = glitter;
+                } else {
                     glitter->m_uFlags |= PASS_SKIPPED;
+                }
             }
         }
         if (m_pReflectionImage)
@@ -627,13 +677,18 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
         for (RMaterial* pass = water; pass && v; pass = pass->m_pNextPass) {
             if (pass->m_uFlags & PASS_SKIPPED)
                 continue;
+            // The glitter pass draws only the triangles its image reaches.
+            const bool glitter = pass == glitterPass;
+            const uint16_t* indices = glitter ? m_aGlitterIndices : m_aIndices;
+            const int32_t farCnt = glitter ? m_nGlitterFarCnt : m_nFarCnt;
+            const int32_t count = glitter ? m_nGlitterCnt : m_nIndexCnt;
             g_pEngine->ApplyMaterial(pass);
             g_pEngine->SetZWriteDisable(true);
-            if (m_nFarCnt > 0)
-                g_pEngine->DrawIndexedTriangles(v, m_aIndices, m_nFarCnt);
+            if (farCnt > 0)
+                g_pEngine->DrawIndexedTriangles(v, indices, farCnt);
             g_pEngine->SetZWriteDisable(false);
-            if (m_nIndexCnt > m_nFarCnt)
-                g_pEngine->DrawIndexedTriangles(v, m_aIndices + m_nFarCnt, m_nIndexCnt - m_nFarCnt);
+            if (count > farCnt)
+                g_pEngine->DrawIndexedTriangles(v, indices + farCnt, count - farCnt);
         }
     } else {
         m_pMesh->Draw(camera, this, true, 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/RMatrix4.h"
 #include "engine/RVector3.h"
@@ -20,6 +21,9 @@ constexpr float SEA_NEAR_HALF = 400.0f;
 constexpr int32_t SEA_PATCH_INDICES = 2000;
 // Vertices of one batch of patches (several patches' worth of triangles).
 constexpr int32_t SEA_PATCH_BATCH = 6 * SEA_PATCH_INDICES;
+// Glitter texture coordinates per unit of a facet's slope: the glitter
+// image spans slopes of +-0.5 (about 27 degrees) around level water.
+constexpr float SEA_GLITTER_SCALE = 1.0f;
 // The smallest mesh width the quadtree accepts, metres.
 constexpr float SEA_MIN_EXTENT = 2048.0f;
 
@@ -106,7 +110,12 @@ public:
     void RemovePatch(RSeaPatch* patch);
 
     // The sun's glint on the water for the camera; false when the sun is
-    // down or the camera under the sea.
+    // down or the camera under the sea. Each vertex's glitter coordinates
+    // (the third texture set, or the second when the mesh has two) are the
+    // tilt a wave facet there would need to mirror the sun into the eye,
+    // SEA_GLITTER_SCALE per unit of slope about the middle of the glitter
+    // image; the triangles that reach into the image are gathered for the
+    // glitter pass, the far ones first.
     bool Glitter(const RVector3& camera, const RLightSet& lights);
     void ReflectionCoordinates(const RVector3& camera);
     // The indices under the bounds (at most capacity, whole triangles).
@@ -135,6 +144,12 @@ public:
     float m_fCell = 1.0f;
     float m_fLastFrameTime = 0.0f;
     BImage* m_pReflectionImage = nullptr;
+    // The triangles the glitter reaches this frame, far part first: only
+    // they are drawn by the glitter pass, whose image is black elsewhere.
+    uint16_t* m_aGlitterIndices = nullptr;
+    int32_t m_nGlitterCnt = 0;
+    int32_t m_nGlitterFarCnt = 0;
+    std::vector<float> m_afGlitterUV; // per vertex, this frame
     // The patches of one material are drawn together: each patch's
     // triangles copied here with their texture coordinates under the patch
     // and its alpha in their colour. Made on the first draw.

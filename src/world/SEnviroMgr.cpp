@@ -689,7 +689,9 @@ float SEnviroMgr::GetWaveHeightAt(float x, float z, RVector3* out, bool bVelocit
         SinCosOfTurn(f, s, c);
         h += s * m_aWaveAmplitude[k];
         if (out && !bVelocity) {
-            const float slope = c * m_aWaveAmplitude[k] * m_aWaveInvLength[k];
+            // The height's gradient along the train: the phase runs in
+            // cycles, so its rate per metre carries 2 pi.
+            const float slope = c * m_aWaveAmplitude[k] * m_aWaveInvLength[k] * 6.2831853f;
             out->x -= slope * dir.x;
             out->y += 1.0f;
             out->z -= slope * dir.z;
@@ -704,8 +706,10 @@ float SEnviroMgr::GetWaveHeightAt(float x, float z, RVector3* out, bool bVelocit
         m_fWaveT0 = t;
         m_waveOrigin.SetLocal(0.0f, h, 0.0f);
     }
+    // The two trains' slopes add; only the upward parts are averaged back
+    // to 1, or the surface would come out half as steep as it is.
     if (out && !bVelocity)
-        out->Set(out->x / 2.0f, out->y / 2.0f, out->z / 2.0f);
+        out->y /= 2.0f;
     return h;
 }
 

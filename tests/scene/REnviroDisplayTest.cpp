@@ -5,6 +5,7 @@
 // with a convoy trailing wakes and its leader burning:
 // each frame is checked loosely and kept as a picture in the build folder.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +36,38 @@ protected:
         m_engine->m_bLODFog = true;
     }
 };
+
+// How alike a row band of the sea is to itself shifted by a lag: the
+// correlation of its brightness along the rows after the slow changes
+// (the light across the view) are taken out, 1 for a pattern that repeats
+// at that lag.
+float RowSelfLikeness(const std::vector<uint8_t>& bgra, int y, int lag)
+{
+    std::vector<float> row;
+    for (int x = W / 8; x < W * 7 / 8; ++x) {
+        float sum = 0.0f;
+        for (int r = y - 1; r <= y + 1; ++r) {
+            const uint8_t* p = bgra.data() + (static_cast<size_t>(r) * W + x) * 4;
+            sum += static_cast<float>(p[0] + p[1] + p[2]);
+        }
+        row.push_back(sum);
+    }
+    const int half = std::max(2, lag / 4), n = static_cast<int>(row.size());
+    std::vector<float> detail(row.size(), 0.0f);
+    for (int x = half; x < n - half; ++x) {
+        float mean = 0.0f;
+        for (int k = -half; k <= half; ++k)
+            mean += row[x + k];
+        detail[x] = row[x] - mean / static_cast<float>(2 * half + 1);
+    }
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (int x = half; x + lag < n - half; ++x) {
+        ab += detail[x] * detail[x + lag];
+        aa += detail[x] * detail[x];
+        bb += detail[x + lag] * detail[x + lag];
+    }
+    return aa > 0.0 && bb > 0.0 ? static_cast<float>(ab / std::sqrt(aa * bb)) : 0.0f;
+}
 
 void Save(const std::vector<uint8_t>& bgra, const char* name)
 {
@@ -109,6 +142,25 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
                 }
             EXPECT_GT(brightest, 450) << "a lit moon disc";
         }
+
+        // No pattern repeats across the sea: a band 300 to 900 m ahead is
+        // not like itself shifted by the width of 50 or 64 m there (the
+        // ripples' and the ground texture's repeats).
+        for (float ahead : { 300.0f, 600.0f, 900.0f }) {
+            const RVector3 eye = view.Camera().GetPosition();
+            RVector3 a, b, d;
+            m_engine->TransformToScreen(RVector3(eye.x, 0.0f, eye.z + ahead), &a);
+            m_engine->TransformToScreen(RVector3(eye.x + 50.0f, 0.0f, eye.z + ahead), &b);
+            m_engine->TransformToScreen(RVector3(eye.x + 64.0f, 0.0f, eye.z + ahead), &d);
+            const int y = static_cast<int>(a.y);
+            ASSERT_TRUE(y > H / 2 && y < H - 2) << ahead;
+            for (int lag : { static_cast<int>(b.x - a.x + 0.5f), static_cast<int>(d.x - a.x + 0.5f) })
+                EXPECT_LT(RowSelfLikeness(frame, y, lag), 0.5f)
+                    << "a pattern repeating " << lag << " pixels apart " << ahead << " m ahead";
+        }
+        // The sun glitters on the water while it is up, and only then.
+        EXPECT_EQ(view.Env().m_pSea->m_nGlitterCnt > 0, c.sky.sunElevation > 0.0f)
+            << "glitter toward the sun";
 
         // The convoy on the same sea, its leader burning.
         kvtest::ConvoyOptions options;
@@ -213,8 +265,9 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
         const float waves = moved(H - H / 4, H, 0, W / 4), still = moved(H / 10, H / 4, W * 3 / 4, W);
         EXPECT_GT(waves, 0.2f + 4.0f * still) << "the waves move, the sky stays";
         // A low sun throws a path of light across the sea toward the eye,
-        // brighter and redder than the dark sea beside it; at night the
-        // moon a fainter, silver one.
+        // brighter and redder than the dark sea beside it. The moon throws
+        // none: the sea glitters in the sun alone, and the moon's light is
+        // only what the reflection gives back, no brighter toward it.
         const bool sunPath = c.sky.sunElevation > 0.0f && c.sky.sunElevation < 10.0f;
         const bool moonPath = c.sky.sunElevation < -15.0f && c.sky.moonElevation > 0.0f;
         if (sunPath || moonPath) {
@@ -245,8 +298,8 @@ TEST_F(EnvironmentPictures, NoonDuskAndAMoonlitNightOverTheSea)
                             band = Mean(withConvoy, H * 55 / 100, H * 60 / 100);
                 EXPECT_LT(near.Sum(), band.Sum()) << "the sea beside it stays darker than the horizon";
             } else {
-                EXPECT_GT(path.Sum(), aside.Sum() + 15) << "the moon's path on the sea";
-                EXPECT_GE(path.b, path.r) << "silver, not red";
+                EXPECT_LT(path.Sum(), aside.Sum() + 15) << "no glitter under the moon";
+                EXPECT_GE(path.b, path.r) << "the night sea stays blue-black, not red";
             }
         }
         // The sea at dusk is dark: below the red horizon band, not pale.

@@ -378,7 +378,7 @@ TEST_F(EnvironmentFrame, AFrameRendersTheReflectionThenTheSkySeaAndClouds)
         EXPECT_EQ(passes.size(), 2u) << "one reflection pass, then the view";
         EXPECT_EQ(passes[0].front(), "SetRenderTarget256") << "the reflection draws into its 256 x 256 image";
         EXPECT_EQ(seaFarInReflection, 0) << "the sea does not reflect itself";
-        EXPECT_EQ(seaFar, 1) << "the view draws the far sea once";
+        EXPECT_EQ(seaFar, 2) << "the view draws the far sea once for the water, once for its ripples";
         EXPECT_NE(env.m_pSea->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY, 0u) << "the sea shows again";
         return passes;
     };

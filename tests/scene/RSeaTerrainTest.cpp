@@ -323,24 +323,107 @@ TEST_F(SeaTerrain, TheSunGlintsOnlyWhenItIsUpAndTheCameraAboveTheSea)
         EXPECT_FLOAT_EQ(lights.sunDirection.y, c.sun.y);
     }
     // The glint centres where the reflected ray from the camera meets the
-    // sea: 30 m up with the sun at 0.8 down and 0.6 along x, 22.5 m toward -x.
-    lights.sunDirection = RVector3(0.6f, -0.8f, 0.0f);
-    ASSERT_TRUE(sea.Glitter(RVector3(0.0f, 30.0f, 0.0f), lights));
+    // sea: 30 m up with the sun at 0.8 down and 0.6 along x, 22.5 m toward
+    // -x, here the vertex at x = -128. A wave facet tilted to mirror the
+    // sun into the eye lies at the middle of the glitter image too.
     BVertexList* v = m_pMesh->m_pVertexList;
+    const auto find = [&](float x, float z) {
+        int32_t found = -1;
+        v->Lock();
+        for (int32_t i = 0; i < v->m_nCount && found < 0; ++i) {
+            RVector3 p;
+            v->GetVertex(i, &p);
+            if (std::fabs(p.x - x) < 0.5f && std::fabs(p.z - z) < 0.5f)
+                found = i;
+        }
+        v->Unlock();
+        return found;
+    };
+    const int32_t mirror = find(-128.0f, 0.0f), under = find(0.0f, 0.0f);
+    ASSERT_GE(mirror, 0);
+    ASSERT_GE(under, 0);
     v->Lock();
-    for (int32_t i = 0; i < v->m_nCount; ++i) {
-        RVector3 p;
-        v->GetVertex(i, &p);
-        if (std::fabs(p.z) > 1.0f || std::fabs(p.x) > 1000.0f)
-            continue;
-        // Second coordinates: (x - spot.x) f + 0.5 with spot.x = -22.5.
-        const RVector3 e = RVector3(0.0f, 30.0f, 0.0f) - p;
-        const float f = (e.x * 0.6f + e.y * 0.8f) / e.Length();
-        float u = 0, w = 0;
-        v->GetTexCoord(i, 1, &u, &w);
-        EXPECT_NEAR(u, (p.x + 22.5f) * f + 0.5f, 1e-3f) << p.x;
+    v->SetNormal(under, -0.6f, 1.8f, 0.0f); // halves the way from the eye 30 m above to the sun
+    v->Unlock();
+    const auto glitter = [&](int32_t i) {
+        float uv[2] = { 0.0f, 0.0f };
+        v->Lock();
+        v->GetTexCoord(i, 1, &uv[0], &uv[1]);
+        v->Unlock();
+        return std::make_pair(uv[0], uv[1]);
+    };
+    lights.sunDirection = RVector3(0.6f, -0.8f, 0.0f);
+    ASSERT_TRUE(sea.Glitter(RVector3(-105.5f, 30.0f, 0.0f), lights));
+    EXPECT_NEAR(glitter(mirror).first, 0.5f, 1e-4f);
+    EXPECT_NEAR(glitter(mirror).second, 0.5f, 1e-4f);
+    ASSERT_TRUE(sea.Glitter(RVector3(0.0f, 30.0f, 0.0f), lights));
+    EXPECT_NEAR(glitter(under).first, 0.5f, 1e-4f);
+    EXPECT_NEAR(glitter(under).second, 0.5f, 1e-4f);
+    v->Lock();
+    v->SetNormal(under, 0.0f, 1.0f, 0.0f);
+    v->Unlock();
+
+    // A sun 10 degrees up toward -x, the eye 10 m above the sea: the path
+    // runs from the horizon toward the eye, never under it, behind it or
+    // out to the sides.
+    const float el = 10.0f * 3.14159265f / 180.0f;
+    lights.sunDirection = RVector3(std::cos(el), -std::sin(el), 0.0f);
+    ASSERT_TRUE(sea.Glitter(RVector3(0.0f, 10.0f, 0.0f), lights));
+    const struct
+    {
+        float x, z;
+        bool lit;
+    } spots[] = {
+        { -128.0f, 0.0f, true },
+        { -1024.0f, 0.0f, true },
+        { -2048.0f, 0.0f, true },
+        { 0.0f, 0.0f, false }, // straight down
+        { 512.0f, 0.0f, false }, // away from the sun
+        { 0.0f, 1024.0f, false },
+        { 0.0f, -1024.0f, false }, // at right angles to it
+        { -1024.0f, 1024.0f, false },
+    };
+    for (const auto& spot : spots) {
+        const int32_t i = find(spot.x, spot.z);
+        ASSERT_GE(i, 0) << spot.x << " " << spot.z;
+        const auto uv = glitter(i);
+        const bool lit = uv.first > 0.0f && uv.first < 1.0f && uv.second > 0.0f && uv.second < 1.0f;
+        EXPECT_EQ(lit, spot.lit) << spot.x << " " << spot.z << ": " << uv.first << ", " << uv.second;
+    }
+    // The glitter pass takes the triangles reaching into the image, those
+    // of the far part first, and no others.
+    ASSERT_GT(sea.m_nGlitterCnt, 0);
+    EXPECT_LT(sea.m_nGlitterCnt, sea.m_nIndexCnt / 4);
+    EXPECT_LE(sea.m_nGlitterFarCnt, sea.m_nGlitterCnt);
+    std::set<int32_t> taken;
+    v->Lock();
+    for (int32_t k = 0; k < sea.m_nGlitterCnt; k += 3) {
+        bool far = true, reaches = false;
+        float lo[2] = { 1e9f, 1e9f }, hi[2] = { -1e9f, -1e9f };
+        for (int32_t c = 0; c < 3; ++c) {
+            const uint16_t index = sea.m_aGlitterIndices[k + c];
+            RVector3 p;
+            float uv[2];
+            v->GetVertex(index, &p);
+            v->GetTexCoord(index, 1, &uv[0], &uv[1]);
+            far = far && (std::fabs(p.x) > SEA_NEAR_HALF || std::fabs(p.z) > SEA_NEAR_HALF);
+            for (int a = 0; a < 2; ++a) {
+                lo[a] = std::min(lo[a], uv[a]);
+                hi[a] = std::max(hi[a], uv[a]);
+            }
+            taken.insert(index);
+        }
+        reaches = hi[0] > 0.0f && hi[1] > 0.0f && lo[0] < 1.0f && lo[1] < 1.0f;
+        EXPECT_TRUE(reaches) << k;
+        EXPECT_EQ(far, k < sea.m_nGlitterFarCnt) << k;
     }
     v->Unlock();
+    EXPECT_TRUE(taken.count(find(-1024.0f, 0.0f)));
+    EXPECT_FALSE(taken.count(find(512.0f, 0.0f)));
+    // With the sun down nothing is gathered.
+    lights.sunDirection = RVector3(0.6f, 0.8f, 0.0f);
+    EXPECT_FALSE(sea.Glitter(RVector3(0.0f, 10.0f, 0.0f), lights));
+    EXPECT_EQ(sea.m_nGlitterCnt, 0);
 }
 
 } // namespace

@@ -701,7 +701,8 @@ TEST_F(SubControlScene, AnOrderedDepthIsReachedAndHeld)
         m_messages.Values(SUB_MSG_DEPTH));
     EXPECT_EQ((Voices { { 41, 2 } }), Heard());
     // Once the hull is under, the bow goes no further down than the five
-    // degrees of a normal dive, and never comes up past level.
+    // degrees of a normal dive, and never comes up past level (but for the
+    // last of the waves' rocking as it goes under).
     float steepest = 0.0f, shallowest = 0.0f;
     SceneLog log;
     const float reached = Run(1800.0f, log, [&] {
@@ -714,7 +715,7 @@ TEST_F(SubControlScene, AnOrderedDepthIsReachedAndHeld)
     std::printf("dive: 60 m reached after %.0f s at %.2f m, pitch under water %.1f to %.1f degrees\n",
         reached, boat.GetReferenceDepth(), shallowest * 57.2958f, steepest * 57.2958f);
     EXPECT_LE(steepest, 5.5f * 0.0174533f);
-    EXPECT_GE(shallowest, -0.5f * 0.0174533f);
+    EXPECT_GE(shallowest, -1.0f * 0.0174533f);
     ASSERT_TRUE(log.Heard({ 41, 3 })) << "depth " << boat.GetReferenceDepth();
     EXPECT_NEAR(60.0f, boat.GetReferenceDepth(), 0.5f);
     EXPECT_EQ(1, Logged(191, static_cast<int32_t>(boat.GetDepth())));

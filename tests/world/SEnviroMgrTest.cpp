@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -370,6 +371,51 @@ TEST_F(EnviroMgr, WavesFollowTheWindAndTheSeaState)
         const float h = m_mgr.GetWaveHeightAt(i * 13.0f, i * 7.0f, &normal, false);
         EXPECT_LE(std::fabs(h), 3.0f + 1e-3f);
         EXPECT_FLOAT_EQ(1.0f, normal.y);
+    }
+}
+
+// The surface normal carries the waves' real slope: (-dh/dx, 1, -dh/dz).
+// One train of 2 m along +x, 119 m long, is steepest at 2 pi x 2 / 119 =
+// 0.1056 where it crosses the mean level; with both trains the normal's
+// slope matches the height's own rate of change.
+TEST_F(EnviroMgr, WaveNormalsCarryTheSlopeOfTheWaves)
+{
+    m_mgr.m_aWaveDirection[0] = RVector3(1.0f, 0.0f, 0.0f);
+    m_mgr.m_aWaveDirection[1] = RVector3(0.0f, 0.0f, 1.0f);
+    m_mgr.m_aWaveAmplitude[0] = 2.0f;
+    m_mgr.m_aWaveAmplitude[1] = 0.0f;
+    const double k = 2.0 * kPi * m_mgr.m_aWaveInvLength[0];
+    float steepest = 0.0f;
+    for (int i = 0; i < 48; ++i) {
+        const float x = 3.7f + 2.5f * static_cast<float>(i), z = -11.0f * static_cast<float>(i);
+        RVector3 n;
+        const float h = m_mgr.GetWaveHeightAt(x, z, &n, false);
+        // h = A sin(kx + c): the slope's size follows from the height alone.
+        const double slope = k * std::sqrt(std::max(0.0, 4.0 - double(h) * h));
+        EXPECT_NEAR(std::fabs(n.x), slope, 2e-3) << "x " << x;
+        EXPECT_FLOAT_EQ(n.y, 1.0f);
+        EXPECT_FLOAT_EQ(n.z, 0.0f);
+        steepest = std::max(steepest, std::fabs(n.x));
+    }
+    EXPECT_NEAR(steepest, 0.1056f, 2e-3f);
+
+    m_mgr.m_fWindDirection = 0.7f;
+    m_mgr.m_nSeaState = 4;
+    m_mgr.UpdateWaves();
+    for (int i = 0; i < 12; ++i) {
+        const float x = -140.0f + 23.0f * static_cast<float>(i), z = 61.0f - 17.0f * static_cast<float>(i);
+        RVector3 n;
+        m_mgr.GetWaveHeightAt(x, z, &n, false);
+        const float d = 2.0f;
+        const float dhdx = (m_mgr.GetWaveHeightAt(x + d, z, nullptr, false)
+                               - m_mgr.GetWaveHeightAt(x - d, z, nullptr, false))
+            / (2.0f * d);
+        const float dhdz = (m_mgr.GetWaveHeightAt(x, z + d, nullptr, false)
+                               - m_mgr.GetWaveHeightAt(x, z - d, nullptr, false))
+            / (2.0f * d);
+        EXPECT_NEAR(n.x, -dhdx, 4e-3f) << i;
+        EXPECT_NEAR(n.z, -dhdz, 4e-3f) << i;
+        EXPECT_FLOAT_EQ(n.y, 1.0f);
     }
 }
 

@@ -124,13 +124,14 @@ inline std::vector<float> OceanGridLines()
 }
 
 // The ocean grid model "OCEANGRID_TRI": a root with the grid in node "g1",
-// two texture sets per vertex (the sea's texture repeats every 64 m).
+// three texture sets per vertex: the ground's (repeating every 64 m), the
+// reflection's and the sun glitter's, the last two written every frame.
 inline bool WriteOceanGrid(const PPath& folder)
 {
     const std::vector<float> lines = OceanGridLines();
     const int32_t n = static_cast<int32_t>(lines.size());
     const int32_t savedSets = RVertexMesh::c_nTexSetCount;
-    RVertexMesh::c_nTexSetCount = 2;
+    RVertexMesh::c_nTexSetCount = 3;
     RIndexMesh* mesh = new RIndexMesh(INDEX_TRIANGLES);
     mesh->SetName("OceanGrid");
     mesh->m_uVertexFormat = VERTEX_NORMAL | VERTEX_COLOR;
@@ -231,6 +232,39 @@ inline bool WriteEnvironmentImages(const PPath& folder)
         p[1] = 60.0f + 40.0f * n;
         p[2] = 15.0f + 20.0f * n;
     });
+    // The open sea's broad shading, laid over 8 km: darker and lighter
+    // reaches of water where gusts roughen it, some 100 m to 2 km across,
+    // so that no small pattern repeats toward the horizon. Its colour is
+    // the mean of the sea's.
+    ok &= WriteImage(folder, "SeaSwell", 256, 256, false, [](int x, int y, float* p) {
+        const float n = Noise(x / 32.0f, y / 32.0f, 8, 5, 22);
+        const float m = 0.55f + 0.9f * (n - 0.5f);
+        p[0] = 130.0f * m + 20.0f;
+        p[1] = 80.0f * m + 12.0f;
+        p[2] = 25.0f * m + 4.0f;
+    });
+    // The wind's ripples, grey about the middle: a metre or two across
+    // within the 50 m they repeat over. Nothing in them is broader, so
+    // that their coarser mip levels, which the far sea shows, are an even
+    // grey with no repeat left to read.
+    ok &= WriteImage(folder, "Ripple", 128, 128, false, [](int x, int y, float* p) {
+        const float n = Noise(x / 4.0f, y / 4.0f, 32, 2, 91) - 0.5f;
+        p[0] = p[1] = p[2] = 128.0f + 190.0f * n;
+    });
+    // The sun's glitter as the waves' facets throw it: the water's slopes
+    // are spread about level (the middle of the image) and fewer tilt
+    // further; a facet at the offset that mirrors the sun into the eye
+    // flashes. The speckle makes it sparkle instead of glowing evenly, and
+    // the rim is black, where the clamped texture repeats its border.
+    ok &= WriteImage(folder, "Glitter", 128, 128, false, [](int x, int y, float* p) {
+        const float dx = (x + 0.5f) / 64.0f - 1.0f, dy = (y + 0.5f) / 64.0f - 1.0f;
+        const float r2 = dx * dx + dy * dy;
+        const float spread = std::exp(-r2 / 0.1f);
+        const float rim = std::clamp((1.0f - std::sqrt(r2)) * 8.0f, 0.0f, 1.0f);
+        const float speckle = 0.45f + 0.9f * Noise(x / 3.0f, y / 3.0f, 64, 2, 81);
+        const float v = 255.0f * std::min(1.0f, spread * speckle) * rim;
+        p[0] = p[1] = p[2] = v;
+    });
     // Land by height band (low green, scrub, rock, snow) and the sea floor's sand.
     struct Ground
     {
@@ -302,9 +336,18 @@ inline bool WriteEnvironmentFolder(const PPath& folder, bool reflection = true, 
     // The sea is lit by the sun and moon over its wave normals, smooth
     // shaded, fogged into the horizon; its texture is mip-mapped so that it
     // calms to its mean colour with distance.
+    //
+    // Its first stage is the open sea's broad shading, placed on the ground
+    // from the positions (8 km a repeat; the sea keeps it there as the
+    // world origin moves). Two passes follow: "WaterRipple", the wind's
+    // ripples every 50 m, drifting downwind and stirring, which the eye
+    // reads near the boat; and "WaterGlitter", the sun thrown back by the
+    // waves' facets, drawn while the sun is up.
     std::string water = "[LEVEL1]\r\nDiffuse=40,80,100,255\r\nAmbient=120,140,150\r\n"
                         "Gouraud=TRUE\r\nLighting=TRUE\r\nFog=TRUE\r\n"
-                        "ZBuffer=TRUE\r\n[STAGE10]\r\nTexture=Sea\r\nMipmap=TRUE\r\n"
+                        "ZBuffer=TRUE\r\nNextPass=WaterRipple\r\n"
+                        "[STAGE10]\r\nTexture=SeaSwell\r\nMipmap=TRUE\r\n"
+                        "TexGen=POSITION\r\nTexMat0=ROTATE,90,0,0\r\nTexMat1=SCALE,0.000125,0.000125,0\r\n"
                         "MinFilter=TRUE\r\nMagFilter=TRUE\r\n";
     if (reflection && cube)
         water += "[STAGE11]\r\nTexture=Reflection\r\nSize=128,128\r\nUse=CUBIC_MAP\r\n"
@@ -313,6 +356,24 @@ inline bool WriteEnvironmentFolder(const PPath& folder, bool reflection = true, 
     else if (reflection)
         water += "[STAGE11]\r\nTexture=Reflection\r\nSize=256,256\r\nUse=ENVIRO_MAP\r\n";
     ok &= WriteText(folder, "Water.mdf", water);
+    // The ripples double or halve what the water below shows around their
+    // mean grey, so they change its pattern, never its colour; mip-mapped,
+    // they calm to that grey with distance.
+    ok &= WriteText(folder, "WaterRipple.mdf",
+        "[LEVEL1]\r\nDiffuse=255,255,255,255\r\nZBuffer=TRUE\r\nZWriteDisable=TRUE\r\n"
+        "SrcBlend=DEST_COLOR\r\nDstBlend=SRC_COLOR\r\nNextPass=WaterGlitter\r\n"
+        "[STAGE10]\r\nTexture=Ripple\r\nMipmap=TRUE\r\nColorOp=SELECT_TEXTURE\r\n"
+        "TexGen=POSITION\r\nTexMat0=ROTATE,90,0,0\r\nTexMat1=SCALE,0.02,0.02,0\r\n"
+        "MinFilter=TRUE\r\nMagFilter=TRUE\r\n");
+    // The glitter adds the sun's light (its glow, which the sea sets to the
+    // sun's colour, lights it whatever the water's own shading) from the
+    // third texture set, which the sea writes from the slope a
+    // facet needs to mirror the sun into the eye.
+    ok &= WriteText(folder, "WaterGlitter.mdf",
+        "[LEVEL1]\r\nDiffuse=0,0,0,255\r\nAmbient=0,0,0\r\nEmissive=255,240,220\r\nLighting=TRUE\r\n"
+        "ZBuffer=TRUE\r\nZWriteDisable=TRUE\r\nSrcBlend=ONE\r\nDstBlend=ONE\r\n"
+        "[STAGE10]\r\nTexture=Glitter\r\nUVIndex=2\r\nClampU=TRUE\r\nClampV=TRUE\r\n"
+        "MinFilter=TRUE\r\nMagFilter=TRUE\r\n");
     // Seen from below, the surface carries the flicker of light through the
     // waves: sixteen frames of noise the material reader generates, the
     // boats' caustics too.
