@@ -179,12 +179,12 @@ bool EEditorDD::OpenEditorScenario(bool create)
     }
     const std::string scenarioName = name;
 
-    // Creating reads the folder of both layouts, the later one winning;
-    // editing reads its own.
+    // The scenario opens from the folder its list was filled from: the
+    // create layout's for a new one, the edit layout's for an old one.
+    // Reading the edit layout's over the create layout's would open another
+    // file than the one chosen, or none, whenever the two folders differ.
     std::string scenarioFolder;
-    if (create)
-        ReadScenarioFolder(CREATE_LAYOUT, scenarioFolder);
-    ReadScenarioFolder(EDIT_LAYOUT, scenarioFolder);
+    ReadScenarioFolder(create ? CREATE_LAYOUT : EDIT_LAYOUT, scenarioFolder);
     PPath folder;
     // The file is named in full, so that a name with a dot of its own still
     // opens <name>.sdf.

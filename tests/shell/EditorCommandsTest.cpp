@@ -313,9 +313,10 @@ TEST_F(EditorCommands, ScenarioFolderDefaultsToTheHomeAndStaysInsideIt)
     }
 }
 
-// Create reads the scenario folder of both layouts, the edit layout's
-// winning when it names one; edit reads its own.
-TEST_F(EditorCommands, CreateTakesTheLaterLayoutsFolderAndEditItsOwn)
+// Each command opens the scenario from the folder its list shows: create
+// from the create layout's, edit from the edit layout's, whatever the other
+// layout names.
+TEST_F(EditorCommands, EachCommandOpensFromTheFolderItsListShows)
 {
     WriteHome("New/Atlantic/Convoy.sdf", ConvoyScenario({ c_aConvoy[0] }));
     WriteHome("Old/Atlantic/Convoy.sdf", ConvoyScenario({ c_aConvoy[0], c_aConvoy[1] }));
@@ -327,8 +328,9 @@ TEST_F(EditorCommands, CreateTakesTheLaterLayoutsFolderAndEditItsOwn)
         int32_t command;
         int32_t units;
     } cases[] = {
-        { "New", "Old", 598, 2 },
+        { "New", "Old", 598, 1 },
         { "New", nullptr, 598, 1 },
+        { "Old", "New", 598, 2 },
         { "New", "Old", 698, 2 },
         { "Old", nullptr, 698, 0 },
     };
