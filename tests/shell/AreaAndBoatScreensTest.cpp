@@ -24,6 +24,7 @@
 #include "shell/CShellChartWindow.h"
 #include "shell/EEditorDD.h"
 #include "support/ShellApp.h"
+#include "ui/IHandler.h"
 #include "ui/IImgOvly.h"
 #include "ui/IListBox.h"
 #include "ui/ITrackball.h"
@@ -591,5 +592,13 @@ TEST_F(ScenarioMapScreens, PatrolAreaTellsWhatTheClickedIconIs)
     EXPECT_EQ(area->GetChartWindow()->m_rBounds.left, place.x);
     EXPECT_EQ(area->GetChartWindow()->m_rBounds.top, place.y);
     EXPECT_EQ(area->m_pMap->GetDisplayMode(), 1);
+
+    // Esc reaches the screen under its panels: back to the set-up.
+    ASSERT_NE(g_pTopHandler, nullptr);
+    EXPECT_NE(g_pTopHandler, area) << "the panels stand over the screen";
+    g_pTopHandler->DoKeyDown(KEY_ESC, false, false);
+    g_pTopHandler->DoKeyUp(KEY_ESC, false, false);
+    Deliver();
+    EXPECT_EQ(dynamic_cast<CSelectArea*>(m_app->GetScreen()), nullptr);
     CShellChartWindow::ResetStatics();
 }
