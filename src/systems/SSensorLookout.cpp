@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 SSensorLookout::LightLevelFn SSensorLookout::s_pLightLevel = nullptr;
 
@@ -138,17 +139,23 @@ void SSensorLookout::Update(float)
     m_fDwell = m_fAccumulated;
     SObject* body = m_pUnit->GetPhysicsObject();
     if (!body || !body->IsSubmerged() || SUnitGroup::IsUnitAtPeriscopeDepth(m_pUnit)) {
-        const int n = g_pWorld ? g_pWorld->GetUnitCount() : 0;
-        for (int i = 0; i < n; ++i) {
-            SUnit* u = g_pWorld->GetUnit(i);
-            SObject* b = u ? u->GetPhysicsObject() : nullptr;
-            if (!u || u == m_pUnit || !b)
-                continue;
-            if (b->GetWorldPosition().y < -(20.0f + b->m_fMinSubmergedDepth))
-                continue;
-            // The contact is looked up once the target is found within sight.
-            Sight(u, nullptr);
-        }
+        // Nothing beyond both horizons is sighted (the first test of a
+        // sighting), so the look goes only to the units within the own
+        // horizon and the farthest any unit may have.
+        const float reach = body && g_pWorld
+            ? (m_pUnit->GetHorizonRange() + g_pWorld->GetUnitHorizonBound()) * 1.14f
+            : std::numeric_limits<float>::infinity();
+        const RVector3 at = body ? body->GetWorldPosition() : RVector3();
+        if (g_pWorld)
+            g_pWorld->ForEachUnitNear(at, reach, [this](SUnit* u) {
+                SObject* b = u ? u->GetPhysicsObject() : nullptr;
+                if (!u || u == m_pUnit || !b)
+                    return;
+                if (b->GetWorldPosition().y < -(20.0f + b->m_fMinSubmergedDepth))
+                    return;
+                // The contact is looked up once the target is found within sight.
+                Sight(u, nullptr);
+            });
     }
     m_fAccumulated = 0.0f;
 }

@@ -49,27 +49,26 @@ void SSensorRDF::Update(float)
     const RVector3 at = own->GetWorldPosition();
     const int32_t alignment = m_pUnit->GetAlignment();
     const float effective = GetEffectiveRange();
-    const int n = g_pWorld->GetUnitCount();
-    for (int i = 0; i < n; ++i) {
-        SUnit* u = g_pWorld->GetUnit(i);
+    // Out of range before the terrain is asked; the world's index passes
+    // over what lies beyond.
+    g_pWorld->ForEachUnitNear(at, effective, [&](SUnit* u) {
         SObject* body = u ? u->GetPhysicsObject() : nullptr;
         if (!u || u == m_pUnit || !body || u->GetAlignment() == alignment)
-            continue;
+            return;
         if (body->IsSubmerged() && !(SUnitGroup::IsUnitAtPeriscopeDepth(u) || u->IsSnorkelHeadUp()))
-            continue;
+            return;
         if ((body->GetFlags() & OBJ_FLAG_SUNK) || !(u->GetRadioTransmitFactor() > 0.0f))
-            continue;
+            return;
         float d2 = 0.0f;
         float bearing = 0.0f;
         MeasureTo(at, body->GetWorldPosition(), &d2, &bearing);
-        // Out of range before the terrain is asked.
         if (!(d2 < effective * effective))
-            continue;
+            return;
         const float r = std::sqrt(d2);
         if (!HasLineOfSight(u, d2, bearing, r, 310.0f))
-            continue;
+            return;
         FileReport(u, SENSOR_TYPE_RDF, GetIdentificationMask(u), m_fConfidence, r, 0.0f, 0.0f, true);
-    }
+    });
 }
 
 int SSensorRDF::StoreState(PFile* file)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -292,34 +293,36 @@ void SSensorRadar::Update(float)
     const RVector3 at = own->GetWorldPosition();
     const int32_t alignment = m_pUnit->GetAlignment();
     const bool wwii = g_pWorld->IsWWII();
-    const int n = g_pWorld->GetUnitCount();
-    for (int i = 0; i < n; ++i) {
-        SUnit* u = g_pWorld->GetUnit(i);
+    // The range cull first: most of the world lies beyond the set, and the
+    // world's index passes over what lies beyond both channels' reach.
+    const float far2 = std::max(m_aMaxRange2[SURFACE], m_aMaxRange2[AIR]);
+    const bool unbounded = std::isnan(m_aMaxRange2[SURFACE]) || std::isnan(m_aMaxRange2[AIR]);
+    const float reach = unbounded ? std::numeric_limits<float>::infinity() : std::sqrt(far2);
+    g_pWorld->ForEachUnitNear(at, reach, [&](SUnit* u) {
         SObject* body = u ? u->GetPhysicsObject() : nullptr;
         if (!u || u == m_pUnit || !body || u->GetAlignment() == alignment)
-            continue;
-        // The range cull first: most of the world lies beyond the set.
+            return;
         float d2 = 0.0f;
         const RVector3& pos = body->GetWorldPosition();
         const int channel = pos.y <= 30.0f ? SURFACE : AIR;
         MeasureTo(at, pos, &d2, nullptr);
         if (d2 > m_aMaxRange2[channel])
-            continue;
+            return;
         if (body->IsSubmerged()
             && (m_uType != SENSOR_TYPE_RADAR_SURFACE
                 || !(SUnitGroup::IsUnitAtPeriscopeDepth(u) || u->IsSnorkelHeadUp())))
-            continue;
+            return;
         if (wwii && (u->GetType() == UNIT_TYPE_TORPEDO || u->GetCategory() == UNIT_CAT_EMPLACEMENT))
-            continue;
+            return;
         float bearing = 0.0f;
         MeasureTo(at, pos, &d2, &bearing);
         if (!HasLineOfSight(u, d2, bearing, m_aMaxRange[channel], 5.0f))
-            continue;
+            return;
         if (GetManualSweep() && !IsInSweep(WrapTwoPi(bearing - GetOwnHeading())))
-            continue;
+            return;
         const float p = ComputeDetection(u, d2) * m_fConfidence;
         FileReport(u, (int32_t)m_uType, GetIdentificationMask(u), p, 0.0f, 0.0f, 0.0f);
-    }
+    });
 }
 
 int SSensorRadar::StoreState(PFile* file)

@@ -242,19 +242,19 @@ void SSensorSonar::Update(float)
         const SUnit* player = g_pWorld->GetPlayerUnit();
         const bool announced
             = !member || (m_pUnit->IsRemote() && player != nullptr && player->GetAlignment() != alignment);
-        const int n = announced ? g_pWorld->GetUnitCount() : 0;
-        for (int i = 0; i < n; ++i) {
-            SUnit* u = g_pWorld->GetUnit(i);
-            SObject* body = u ? u->GetPhysicsObject() : nullptr;
-            if (!u || u == m_pUnit || !body)
-                continue;
-            if (member ? u->IsRemote() : (u->GetAlignment() == alignment && !body->IsSubmerged()))
-                continue;
-            float d2 = 0.0f;
-            MeasureTo(at, body->GetWorldPosition(), &d2, nullptr);
-            if (d2 < 6.4e7f)
-                u->HandleEvent(m_pUnit, c_uPingEvent, 0);
-        }
+        // A ping carries 8 km.
+        if (announced)
+            g_pWorld->ForEachUnitNear(at, 8000.0f, [&](SUnit* u) {
+                SObject* body = u ? u->GetPhysicsObject() : nullptr;
+                if (!u || u == m_pUnit || !body)
+                    return;
+                if (member ? u->IsRemote() : (u->GetAlignment() == alignment && !body->IsSubmerged()))
+                    return;
+                float d2 = 0.0f;
+                MeasureTo(at, body->GetWorldPosition(), &d2, nullptr);
+                if (d2 < 6.4e7f)
+                    u->HandleEvent(m_pUnit, c_uPingEvent, 0);
+            });
         m_fLastPingTime = (float)now;
     }
     if (IsUnitRemote())
@@ -305,27 +305,25 @@ SContact* SSensorSonar::Detect(SUnit* only, bool bPinged, bool bForced)
     SPlot* plot = GetPlot();
     SContact* first = nullptr;
 
-    const int n = only ? 1 : (g_pWorld ? g_pWorld->GetUnitCount() : 0);
-    for (int i = 0; i < n; ++i) {
-        SUnit* target = only ? only : g_pWorld->GetUnit(i);
+    // Cheap first: nothing is heard beyond five nominal ranges, the farthest
+    // the terrain probe looks and past every convergence zone a set of that
+    // range reaches; the world's index passes over what lies beyond.
+    const float reach = std::max(5.0f * nominal, 198000.0f);
+    auto look = [&](SUnit* target) {
         SObject* body = target ? target->GetPhysicsObject() : nullptr;
         if (!target || target == m_pUnit || !body)
-            continue;
+            return;
         if (target->GetAlignment() == alignment && !wwii && !ownHidden
             && !(body->IsSubmerged() && !SUnitGroup::IsUnitAtPeriscopeDepth(target)))
-            continue;
+            return;
         const RVector3& pos = body->GetWorldPosition();
         if (pos.y + body->GetBounds()[1] > 0.0f || !(body->GetGroundElevation() < 0.0f))
-            continue;
+            return;
         float d2 = 0.0f;
         float bearing = 0.0f;
         MeasureTo(at, pos, &d2, &bearing);
-        // Cheap first: nothing is heard beyond five nominal ranges, the
-        // farthest the terrain probe looks and past every convergence zone
-        // a set of that range reaches.
-        const float reach = std::max(5.0f * nominal, 198000.0f);
         if (d2 > reach * reach)
-            continue;
+            return;
         float limit = 5.0f * nominal;
         if (m_pUnit)
             limit = m_pUnit->GetTerrainMaskRange(bearing, 5.0f * nominal, 0.1f, 0.0f);
@@ -335,7 +333,7 @@ SContact* SSensorSonar::Detect(SUnit* only, bool bPinged, bool bForced)
         if (m_pUnit)
             bearing = WrapTwoPi(bearing - GetOwnHeading());
         if (!CanSenseBearing(bearing))
-            continue;
+            return;
         float w = 1.0f;
         if (GetManualSweep()) {
             // Full inside the window, fading over 0.15 rad outside it.
@@ -345,7 +343,7 @@ SContact* SSensorSonar::Detect(SUnit* only, bool bPinged, bool bForced)
                 w = (0.15f - std::min(a, b)) / 0.15f;
             }
             if (!(w > 0.01f))
-                continue;
+                return;
         }
         const float dy = pos.y - at.y;
         const float horizontal = std::sqrt(std::max(0.0f, d2 - dy * dy));
@@ -353,28 +351,28 @@ SContact* SSensorSonar::Detect(SUnit* only, bool bPinged, bool bForced)
         bool nearSurface = false;
         if (m_pUnit && m_pUnit->GetCategory() == UNIT_CAT_SUBMARINE) {
             if (e > 89.0f)
-                continue;
+                return;
         } else if (e > -2.0f) {
             if (bForced)
-                continue;
+                return;
             nearSurface = true;
         }
         if (e < -18.0f || d2 > m_fMaskRange2)
-            continue;
+            return;
         SContact* contact = plot ? plot->FindContactForUnit(target) : nullptr;
         float s = ComputeDetection(target, d2, contact, bPinged) * w;
         if (s > -0.01f && s < 0.01f)
-            continue;
+            return;
         s = std::max(-1.0f, std::min(1.0f, s));
         const int32_t type = IsActive() && !nearSurface ? SENSOR_TYPE_SONAR : SENSOR_TYPE_SONAR_PASSIVE;
         uint32_t mask = GetIdentificationMask(target);
         if (type == SENSOR_TYPE_SONAR_PASSIVE || s < 0.0f)
             mask &= ~0x1000u;
         if (!plot)
-            continue;
+            return;
         SContactReport* r = plot->GetReport(target->GetID(), m_pUnit ? m_pUnit->GetID() : 0, type);
         if (!r)
-            continue;
+            return;
         const float distance = std::sqrt(d2);
         r->SetDetected(mask);
         r->m_fStrength = std::fabs(s);
@@ -396,7 +394,11 @@ SContact* SSensorSonar::Detect(SUnit* only, bool bPinged, bool bForced)
         plot->ProcessReport(r);
         if (!first)
             first = r->m_pContact;
-    }
+    };
+    if (only)
+        look(only);
+    else if (g_pWorld)
+        g_pWorld->ForEachUnitNear(at, reach, look);
     if (GetManualSweep())
         m_dLastManualLook = now;
     return first;

@@ -151,6 +151,7 @@ void SObject::SetLocalPosition(const RVector3& v)
     m_vLocalPos = v;
     SetDirty(false);
     m_uFlags |= OBJ_FLAG_RENDER_MOVED | OBJ_FLAG_MOVED;
+    SUnitIndex::NoteMoved();
 }
 
 void SObject::Translate(const RVector3& v)
@@ -160,6 +161,7 @@ void SObject::Translate(const RVector3& v)
     m_vLocalPos += v;
     SetDirty(false);
     m_uFlags |= OBJ_FLAG_RENDER_MOVED | OBJ_FLAG_MOVED;
+    SUnitIndex::NoteMoved();
 }
 
 void SObject::SetGeoPosition(const SGeoPosition& g)
@@ -428,6 +430,8 @@ void SObject::AddChild(SObjectBase* pChild)
         p->m_pSibling = pChild;
     }
     pChild->m_pParent = this;
+    // Carried, it is where its carrier puts it.
+    SUnitIndex::NoteMoved();
     if (pChild->GetFlags() & OBJ_FLAG_ORIENTED) {
         SetDirty(true);
         ((SObject*)pChild)->m_bOrientationDirty = true;
@@ -447,6 +451,7 @@ void SObject::DetachChildren()
         c->m_pSibling = nullptr;
         c->m_pParent = nullptr;
     }
+    SUnitIndex::NoteMoved();
 }
 
 void SObject::AddParticleObject(SObjectBase* pChild)

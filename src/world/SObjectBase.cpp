@@ -6,6 +6,7 @@
 #include "world/SObject.h"
 #include "world/SObjectOps.h"
 #include "world/SUnit.h"
+#include "world/SUnitIndex.h"
 #include "world/SWorld.h"
 
 #include <algorithm>
@@ -213,6 +214,7 @@ void SObjectBase::SetLocalPosition(const RVector3& v)
     m_vLocalPos = v;
     m_bPositionDirty = true;
     m_uFlags |= OBJ_FLAG_RENDER_MOVED | OBJ_FLAG_MOVED;
+    SUnitIndex::NoteMoved();
 }
 
 void SObjectBase::Translate(const RVector3& v)
@@ -222,6 +224,7 @@ void SObjectBase::Translate(const RVector3& v)
     m_vLocalPos += v;
     m_bPositionDirty = true;
     m_uFlags |= OBJ_FLAG_RENDER_MOVED | OBJ_FLAG_MOVED;
+    SUnitIndex::NoteMoved();
 }
 
 void SObjectBase::SetGeoPosition(const SGeoPosition& g)
@@ -237,6 +240,7 @@ void SObjectBase::SetGeoPosition(const SGeoPosition& g)
     m_vWorldPos = m_vLocalPos;
     m_bPositionDirty = false;
     m_uFlags |= OBJ_FLAG_RENDER_MOVED | OBJ_FLAG_MOVED;
+    SUnitIndex::NoteMoved();
 }
 
 void SObjectBase::UpdateLocal()

@@ -280,6 +280,8 @@ void SUnit::SetPhysicsObject(SObject* body)
     m_pPhysicsObject = body;
     if (body)
         body->SetUnit(this);
+    // The unit is now where its new body is.
+    SUnitIndex::NoteMoved();
 }
 
 AIObject* SUnit::GetCommander() const

@@ -444,6 +444,9 @@ public:
     float GetNoiseLevel();
     float GetRadioTransmitFactor() const;
     float GetHorizonRange();
+    // The most GetHorizonRange can answer for the body's present height,
+    // submerged or not, at periscope depth or not, whatever the size class.
+    float GetHorizonRangeBound() const;
     float GetTerrainMaskRange(float bearing, float range, float stepFraction, float height);
     SSensor* FindRadarInBand(float low, float high) const;
     void ChooseNetworkRadar(float low, float high);

@@ -275,6 +275,17 @@ float SUnit::GetHorizonRange()
     return c_aHorizonBySize[std::max(0, std::min(4, (int)m_nSizeClass))];
 }
 
+float SUnit::GetHorizonRangeBound() const
+{
+    float bound = c_fPeriscopeHorizon;
+    for (float r : c_aHorizonBySize)
+        bound = std::max(bound, r);
+    const float h = m_pPhysicsObject ? m_pPhysicsObject->GetLocalPosition().y : 0.0f;
+    if (h > 10.0f)
+        bound = std::max(bound, std::sqrt(h * (2.0f * c_fEarthRadius + h)));
+    return bound;
+}
+
 float SUnit::GetTerrainMaskRange(float bearing, float range, float stepFraction, float height)
 {
     // The terrain wraps round the globe: a walk past half its circumference

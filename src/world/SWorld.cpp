@@ -204,10 +204,13 @@ void SWorld::AttachRenderObjects()
 
 // ---- Units ----------------------------------------------------------------
 
+static_assert(SUnitIndex::CAPACITY == WORLD_UNIT_MAX, "the unit index holds the whole unit table");
+
 void SWorld::AddUnit(SUnit* unit)
 {
     WORLD_FATAL_IF(m_nUnitCnt >= WORLD_UNIT_MAX);
     m_aUnitList[m_nUnitCnt++] = unit;
+    ++m_uUnitTableChanges;
     NoteUnitId(unit->GetID());
     const int32_t a = unit->GetAlignment();
     if (a >= 0 && a < WORLD_SIDE_MAX) {
@@ -222,6 +225,7 @@ void SWorld::AddUnit(SUnit* unit)
 
 void SWorld::RemoveUnit(SUnit* unit)
 {
+    ++m_uUnitTableChanges;
     for (int i = 0; i < m_nUnitCnt; ++i) {
         if (m_aUnitList[i] != unit)
             continue;
@@ -240,6 +244,26 @@ void SWorld::RemoveUnit(SUnit* unit)
             m_aUnitAlignments[a]->RemoveAlignSibling(unit);
         }
     }
+}
+
+uint64_t SWorld::FindUnitsNear(const RVector3& at, float range, SUnitIndex::SFound& found)
+{
+    if (!m_bUnitIndexUsed) {
+        for (int i = 0; i < m_nUnitCnt; ++i)
+            found.Add(i);
+        return GetUnitIndexStamp();
+    }
+    if (!m_unitIndex.IsCurrent(m_aUnitList, m_nUnitCnt, m_uUnitTableChanges))
+        m_unitIndex.Build(m_aUnitList, m_nUnitCnt, m_uUnitTableChanges);
+    m_unitIndex.Find(at, range, found);
+    return m_unitIndex.GetStamp();
+}
+
+float SWorld::GetUnitHorizonBound()
+{
+    if (!m_unitIndex.IsCurrent(m_aUnitList, m_nUnitCnt, m_uUnitTableChanges))
+        m_unitIndex.Build(m_aUnitList, m_nUnitCnt, m_uUnitTableChanges);
+    return m_unitIndex.GetHorizonBound();
 }
 
 SUnit* SWorld::FindUnit(int32_t id) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RVector3.h"
+#include "world/SUnitIndex.h"
 #include "world/SWorldEvent.h"
 
 #include <cstdint>
@@ -175,6 +176,27 @@ public:
     int32_t TakeNextUnitId() { return m_nNextUnitId++; }
     int32_t PeekNextUnitId() const { return m_nNextUnitId; }
     SUnit* GetUnit(int i) const { return (i >= 0 && i < WORLD_UNIT_MAX) ? m_aUnitList[i] : nullptr; }
+    // Visits, in the order of the unit table, every unit whose body may lie
+    // within range metres of at across the sea, as a walk over the table
+    // would (the visit is given the table's entry and keeps its own tests:
+    // the walk only passes over units too far off to pass them). Should a
+    // visit move a body or change the table, the walk goes on over every
+    // remaining unit, exactly as the plain walk does.
+    template <typename Visit> void ForEachUnitNear(const RVector3& at, float range, Visit&& visit);
+    // The units near at (ForEachUnitNear's candidates); answers the stamp
+    // of the world's state they were found in.
+    uint64_t FindUnitsNear(const RVector3& at, float range, SUnitIndex::SFound& found);
+    // The farthest horizon any unit of the table may have now.
+    float GetUnitHorizonBound();
+    // The stamp of the unit table and of the bodies' positions now.
+    uint64_t GetUnitIndexStamp() const { return SUnitIndex::MakeStamp(m_uUnitTableChanges); }
+    // Whether the scans are given only the units near (the default), or
+    // every unit of the table as a plain walk; what they find is the same
+    // either way, which is what comparing the two shows.
+    void SetUnitIndexUsed(bool bUsed) { m_bUnitIndexUsed = bUsed; }
+    // Counts a change of the unit table made other than through AddUnit and
+    // RemoveUnit (a load).
+    void NoteUnitTableChanged() { ++m_uUnitTableChanges; }
 
     // Every unit and group, entered or waiting to enter, deleted.
     void DeleteUnitsAndGroups();
@@ -390,6 +412,27 @@ public:
     char m_szHomeBase[64] = { 0 };
     SMapNote m_aMapNotes[WORLD_MAP_NOTE_MAX] = {};
     int m_nMapNoteCnt = 0;
+
+private:
+    // Where the units are (neither saved nor loaded: built again on demand).
+    SUnitIndex m_unitIndex;
+    uint32_t m_uUnitTableChanges = 0;
+    bool m_bUnitIndexUsed = true;
 };
 
 extern SWorld* g_pWorld;
+
+template <typename Visit> void SWorld::ForEachUnitNear(const RVector3& at, float range, Visit&& visit)
+{
+    const int n = m_nUnitCnt;
+    SUnitIndex::SFound found;
+    const uint64_t stamp = FindUnitsNear(at, range, found);
+    for (int i = found.Next(0); i < n; i = found.Next(i + 1)) {
+        visit(m_aUnitList[i]);
+        if (GetUnitIndexStamp() != stamp) {
+            for (int j = i + 1; j < n; ++j)
+                visit(GetUnit(j));
+            return;
+        }
+    }
+}

@@ -497,6 +497,7 @@ int SWorld::LoadBlock(PFile* file)
     if (units > (uint32_t)WORLD_UNIT_MAX || CountExceedsBytesLeft(file, units, kUnitHeaderSize))
         LOAD_REFUSE("unit count");
     m_nUnitCnt = (int)units;
+    NoteUnitTableChanged();
     for (int i = m_nUnitCnt - 1; i >= 0; --i)
         if (!makeUnit(&m_aUnitList[i])) {
             // The list keeps only the units made (those above i), moved to its
