@@ -1097,7 +1097,7 @@ namespace {
 // how the cost grows with the units. One iteration is one base step (51.2 s); the
 // figures are simulated seconds per real second and the AI's share of the
 // time.
-void BM_ConvoyBattle(benchmark::State& state)
+void RunConvoyBattle(benchmark::State& state, bool indexed)
 {
     kvtest::ConvoyBattleSetup setup;
     setup.submarines = 3;
@@ -1106,6 +1106,7 @@ void BM_ConvoyBattle(benchmark::State& state)
     setup.battles = (int)state.range(0);
     kvtest::ConvoyBattle battle(setup);
     kvtest::BattleWorld& world = battle.World();
+    world.SetUnitIndexUsed(indexed);
     const double start = battle.Now();
     const double aiStart = world.m_dAISeconds;
     double real = 0.0;
@@ -1128,9 +1129,23 @@ void BM_ConvoyBattle(benchmark::State& state)
     state.counters["AI ms/sim s"] = benchmark::Counter(simulated > 0.0 ? ai * 1000.0 / simulated : 0.0);
 }
 
+void BM_ConvoyBattle(benchmark::State& state)
+{
+    RunConvoyBattle(state, true);
+}
+
+// The same battles with every scan walking the whole unit table, as the
+// sensors did before the world kept its index of units: what the index saves.
+void BM_ConvoyBattleWalked(benchmark::State& state)
+{
+    RunConvoyBattle(state, false);
+}
+
 } // namespace
 
+// The world holds at most 256 units, so 16 battles are the largest row.
 BENCHMARK(BM_ConvoyBattle)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvoyBattleWalked)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 namespace {
 

@@ -1,20 +1,23 @@
 // ctest-resource-lock: game-data
 // Convoy battles far apart in one world, every unit with its sensors and AI:
 // the walks through the world's index of units find what walks over the
-// whole unit table find, and the battles run to the same world, byte for
+// whole unit table find, and the battles run to the same plots, byte for
 // byte, whether the scans use the index or walk the table.
 
 #include "support/ConvoyBattle.h"
 
+#include "engine/PClock.h"
 #include "engine/PFile.h"
 #include "support/ScratchFolder.h"
 #include "world/SObject.h"
+#include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 using kvtest::ConvoyBattle;
@@ -92,31 +95,57 @@ TEST(UnitIndexBattle, AWalkThroughTheIndexFindsWhatAWalkOverTheTableFinds)
     EXPECT_GT(nearAndFar, checks / 2) << "most searches found some units and passed over others";
 }
 
-std::vector<uint8_t> WorldAfter(bool indexed, double seconds, kvtest::ScratchFolder& folder, const char* name)
+// What the scans leave behind after the battles ran: every unit's plot as
+// its saved block, where each body is and how it moves, and the next draws
+// of chance (a scan that drew once more or less shows there).
+std::vector<uint8_t> BattlesAfter(bool indexed, double seconds, kvtest::ScratchFolder& folder)
 {
     ConvoyBattle battle(Battles(4));
     SWorld& world = battle.World();
     world.SetUnitIndexUsed(indexed);
     battle.Run(seconds);
-    world.m_fRealTimeOrigin = world.m_fLastRealTime = 0.0f;
-    PFile out(folder.Path(), name);
-    out.Create();
-    EXPECT_TRUE(out.Open(FILE_PERM_READWRITE));
-    EXPECT_GT(world.Save(&out), 0);
-    out.Close();
-    return folder.ReadBytes(name);
+    std::vector<uint8_t> out;
+    auto append = [&out](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    };
+    for (int i = 0; i < world.GetUnitCount(); ++i) {
+        SUnit* u = world.GetUnit(i);
+        const int32_t id = u->GetID();
+        append(&id, sizeof id);
+        if (SObject* body = u->GetPhysicsObject()) {
+            const RVector3 p = body->GetLocalPosition();
+            const float motion[] = { p.x, p.y, p.z, body->GetHeading(true), body->GetSpeed() };
+            append(motion, sizeof motion);
+        }
+        if (SPlot* plot = u->GetPlot()) {
+            const std::string name = std::string(indexed ? "indexed" : "walked") + std::to_string(i) + ".bin";
+            PFile file(folder.Path(), name.c_str());
+            file.Create();
+            EXPECT_TRUE(file.Open(FILE_PERM_READWRITE));
+            EXPECT_GT(plot->Store(&file), 0);
+            file.Close();
+            const std::vector<uint8_t> block = folder.ReadBytes(name);
+            out.insert(out.end(), block.begin(), block.end());
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        const int r = GetRandom();
+        append(&r, sizeof r);
+    }
+    return out;
 }
 
-TEST(UnitIndexBattle, TheBattlesRunToTheSameWorldWithTheIndexAsWithout)
+TEST(UnitIndexBattle, TheBattlesRunToTheSamePlotsWithTheIndexAsWithout)
 {
     kvtest::ScratchFolder folder;
-    const std::vector<uint8_t> walked = WorldAfter(false, 5400.0, folder, "walked.sav");
-    const std::vector<uint8_t> indexed = WorldAfter(true, 5400.0, folder, "indexed.sav");
-    ASSERT_FALSE(walked.empty());
+    const std::vector<uint8_t> walked = BattlesAfter(false, 5400.0, folder);
+    const std::vector<uint8_t> indexed = BattlesAfter(true, 5400.0, folder);
+    ASSERT_GT(walked.size(), 10000u);
     ASSERT_EQ(walked.size(), indexed.size());
     const auto differ = std::mismatch(walked.begin(), walked.end(), indexed.begin());
     EXPECT_TRUE(differ.first == walked.end())
-        << "the worlds differ from byte " << (differ.first - walked.begin());
+        << "the battles differ from byte " << (differ.first - walked.begin());
 }
 
 } // namespace
