@@ -306,6 +306,24 @@ RSeaTerrain::RSeaTerrain(
     }
     if (m_nIndexCnt > mesh->m_nIndexCnt)
         FatalError(-1, "m_nIndexCnt > pMesh->GetIndexCnt()", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    m_afCullCircles.resize(static_cast<size_t>(m_nIndexCnt));
+    for (int32_t k = 0; k + 2 < m_nIndexCnt; k += 3) {
+        RVector3 p[3];
+        for (int i = 0; i < 3; ++i)
+            v->GetVertex(m_aIndices[k + i], &p[i]);
+        const float cx = (p[0].x + p[1].x + p[2].x) / 3.0f, cz = (p[0].z + p[1].z + p[2].z) / 3.0f;
+        float r = 0.0f;
+        for (const RVector3& q : p)
+            r = std::max(r, std::sqrt((q.x - cx) * (q.x - cx) + (q.z - cz) * (q.z - cz)));
+        // The highest waves of the table stand 5 m above the mean level.
+        m_afCullCircles[static_cast<size_t>(k)] = cx;
+        m_afCullCircles[static_cast<size_t>(k) + 1] = cz;
+        m_afCullCircles[static_cast<size_t>(k) + 2] = r + 6.0f;
+    }
+    m_aDrawIndices = new uint16_t[static_cast<size_t>(std::max(m_nIndexCnt, 1))];
+    std::copy(m_aIndices, m_aIndices + m_nIndexCnt, m_aDrawIndices);
+    m_nDrawCnt = m_nIndexCnt;
+    m_nDrawFarCnt = m_nFarCnt;
     m_pQuadTree = new RSeaQuadNode(0, extent, m_fCell, 0.0f, 0.0f, &m_pLoose, v);
     for (int32_t i = 0; i < v->m_nCount; ++i) {
         v->SetNormal(i, 0.0f, 1.0f, 0.0f);
@@ -327,6 +345,7 @@ RSeaTerrain::~RSeaTerrain()
     delete m_pQuadTree;
     delete[] m_aTriangles;
     delete[] m_aIndices;
+    delete[] m_aDrawIndices;
     delete[] m_aGlitterIndices;
 }
 
@@ -409,6 +428,8 @@ void RSeaTerrain::Update(const RVector3& centre)
     }
     if (m_pQuadTree)
         m_pQuadTree->Move(dx, dz);
+    m_afMeshShift[0] += dx;
+    m_afMeshShift[1] += dz;
 
     // The wind drifts the second layer of ripples.
     RMaterial* water = GetMaterial(m_nWater);
@@ -449,6 +470,8 @@ void RSeaTerrain::UpdateOrigin()
     }
     if (m_pQuadTree)
         m_pQuadTree->Move(dx, dz);
+    m_afMeshShift[0] += dx;
+    m_afMeshShift[1] += dz;
 
     RMaterial* water = GetMaterial(m_nWater);
     RMaterial* first = water->m_pNextPass;
@@ -549,11 +572,11 @@ bool RSeaTerrain::Glitter(const RVector3& camera, const RLightSet& lights)
         m_afGlitterUV[2 * static_cast<size_t>(i) + 1] = w;
     }
     v->Unlock();
-    // The triangles reaching into the image, in the order of the sea's own.
-    for (int32_t k = 0; k < m_nIndexCnt; k += 3) {
+    // The triangles in view reaching into the image, in the sea's order.
+    for (int32_t k = 0; k + 2 < m_nDrawCnt; k += 3) {
         float lo[2] = { 1e30f, 1e30f }, hi[2] = { -1e30f, -1e30f };
         for (int32_t c = 0; c < 3; ++c) {
-            const float* uv = &m_afGlitterUV[2 * static_cast<size_t>(m_aIndices[k + c])];
+            const float* uv = &m_afGlitterUV[2 * static_cast<size_t>(m_aDrawIndices[k + c])];
             for (int32_t a = 0; a < 2; ++a) {
                 lo[a] = std::min(lo[a], uv[a]);
                 hi[a] = std::max(hi[a], uv[a]);
@@ -561,11 +584,11 @@ bool RSeaTerrain::Glitter(const RVector3& camera, const RLightSet& lights)
         }
         if (hi[0] > 0.0f && hi[1] > 0.0f && lo[0] < 1.0f && lo[1] < 1.0f)
             for (int32_t c = 0; c < 3; ++c)
-                m_aGlitterIndices[m_nGlitterCnt++] = m_aIndices[k + c];
-        if (k + 3 == m_nFarCnt)
+                m_aGlitterIndices[m_nGlitterCnt++] = m_aDrawIndices[k + c];
+        if (k + 3 == m_nDrawFarCnt)
             m_nGlitterFarCnt = m_nGlitterCnt;
     }
-    if (m_nFarCnt == m_nIndexCnt)
+    if (m_nDrawFarCnt == m_nDrawCnt)
         m_nGlitterFarCnt = m_nGlitterCnt;
     return true;
 }
@@ -604,6 +627,52 @@ int32_t RSeaTerrain::QueryTriangles(const float b[4], uint16_t* out, int32_t cap
     return m_pQuadTree->Query(b[0], b[1], b[2], b[3], out, 0, capacity);
 }
 
+void RSeaTerrain::CullToView()
+{
+    // Most of the sea lies outside a view over it (the whole of it behind
+    // the eye): the passes draw only the triangles the camera may see,
+    // which are most of what the device would otherwise transform for
+    // nothing.
+    m_nDrawCnt = m_nDrawFarCnt = 0;
+    BEngine* engine = g_pEngine;
+    engine->SetWorldMatrix(RMatrix4());
+    // The view's four side planes straight from its perspective (a point
+    // is in view while |x p00| and |y p11| stay within its depth), tested
+    // on each triangle's circle: the engine's own sphere test, which goes
+    // to the screen, would cost more than the sea's whole update.
+    const RMatrix4& view = engine->m_mView;
+    const RMatrix4& projection = engine->m_mProjection;
+    const bool perspective
+        = projection.m[2][3] == 1.0f && projection.m[0][0] > 0.0f && projection.m[1][1] > 0.0f;
+    const float px = projection.m[0][0], py = projection.m[1][1];
+    const float nx = 1.0f / std::sqrt(px * px + 1.0f), ny = 1.0f / std::sqrt(py * py + 1.0f);
+    const float nearest = engine->m_fNear;
+    const auto inView = [&](float x, float z, float r) {
+        if (!perspective)
+            return engine->CullSphere(RVector3(x, 0.0f, z), r) != 0;
+        const float vx = x * view.m[0][0] + z * view.m[2][0] + view.m[3][0];
+        const float vy = x * view.m[0][1] + z * view.m[2][1] + view.m[3][1];
+        const float vz = x * view.m[0][2] + z * view.m[2][2] + view.m[3][2];
+        if (vz + r < nearest)
+            return false;
+        if ((vx * px - vz) * nx > r || (-vx * px - vz) * nx > r)
+            return false;
+        return !((vy * py - vz) * ny > r || (-vy * py - vz) * ny > r);
+    };
+    for (int32_t k = 0; k + 2 < m_nIndexCnt; k += 3) {
+        const float* c = &m_afCullCircles[static_cast<size_t>(k)];
+        if (inView(c[0] + m_afMeshShift[0], c[1] + m_afMeshShift[1], c[2])) {
+            m_aDrawIndices[m_nDrawCnt++] = m_aIndices[k];
+            m_aDrawIndices[m_nDrawCnt++] = m_aIndices[k + 1];
+            m_aDrawIndices[m_nDrawCnt++] = m_aIndices[k + 2];
+        }
+        if (k + 3 == m_nFarCnt)
+            m_nDrawFarCnt = m_nDrawCnt;
+    }
+    if (m_nFarCnt == m_nIndexCnt)
+        m_nDrawFarCnt = m_nDrawCnt;
+}
+
 void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
 {
     if (!(m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY) || !g_pEngine)
@@ -614,6 +683,7 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
     const RVector3 eye = camera ? camera->GetPosition() : CameraPosition();
     RMaterial* glitterPass = nullptr;
     if (!underwater) {
+        CullToView();
         m_pMesh->m_nMaterial = m_nWater;
         water->m_uFlags |= MAT_CHANGED;
         m_cWater = water->m_cDiffuse;
@@ -679,9 +749,9 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
                 continue;
             // The glitter pass draws only the triangles its image reaches.
             const bool glitter = pass == glitterPass;
-            const uint16_t* indices = glitter ? m_aGlitterIndices : m_aIndices;
-            const int32_t farCnt = glitter ? m_nGlitterFarCnt : m_nFarCnt;
-            const int32_t count = glitter ? m_nGlitterCnt : m_nIndexCnt;
+            const uint16_t* indices = glitter ? m_aGlitterIndices : m_aDrawIndices;
+            const int32_t farCnt = glitter ? m_nGlitterFarCnt : m_nDrawFarCnt;
+            const int32_t count = glitter ? m_nGlitterCnt : m_nDrawCnt;
             g_pEngine->ApplyMaterial(pass);
             g_pEngine->SetZWriteDisable(true);
             if (farCnt > 0)

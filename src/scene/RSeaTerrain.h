@@ -144,6 +144,18 @@ public:
     float m_fCell = 1.0f;
     float m_fLastFrameTime = 0.0f;
     BImage* m_pReflectionImage = nullptr;
+    // The triangles in the camera's view this frame, in the order of
+    // m_aIndices (far part first): what the passes draw. Until the first
+    // draw, all of them.
+    void CullToView();
+    uint16_t* m_aDrawIndices = nullptr;
+    int32_t m_nDrawCnt = 0;
+    int32_t m_nDrawFarCnt = 0;
+    // Per triangle of m_aIndices: the middle (x, z) of its first place and
+    // the radius round it, grown by the highest wave; and how far the mesh
+    // has moved since.
+    std::vector<float> m_afCullCircles;
+    float m_afMeshShift[2] = { 0.0f, 0.0f };
     // The triangles the glitter reaches this frame, far part first: only
     // they are drawn by the glitter pass, whose image is black elsewhere.
     uint16_t* m_aGlitterIndices = nullptr;

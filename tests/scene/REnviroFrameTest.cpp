@@ -372,7 +372,7 @@ TEST_F(EnvironmentFrame, AFrameRendersTheReflectionThenTheSkySeaAndClouds)
                 passes.emplace_back();
             else if (c.op.compare(0, 4, "Draw") == 0 || c.op == "SetRenderTarget" || c.op == "BeginFrame")
                 passes.back().push_back(c.op + (c.op == "SetRenderTarget" ? std::to_string(c.i[0]) : ""));
-            if (c.op == "DrawIndexedTriangles" && c.i[1] == env.m_pSea->m_nFarCnt)
+            if (c.op == "DrawIndexedTriangles" && c.i[1] == env.m_pSea->m_nDrawFarCnt)
                 (passes.size() == 1 ? seaFarInReflection : seaFar)++;
         }
         EXPECT_EQ(passes.size(), 2u) << "one reflection pass, then the view";

@@ -15,6 +15,7 @@
 #include "scene/REnviroMgr.h"
 #include "scene/RIndexMesh.h"
 #include "scene/RSeaTerrain.h"
+#include "scene/RViewport.h"
 #include "support/SceneFixture.h"
 
 namespace {
@@ -288,8 +289,8 @@ TEST_F(SeaTerrain, AFrameDrawsFarWaterWithoutDepthWritesThenNearWaterThenPatches
         if (c.op == "DrawIndexedTriangles")
             counts.push_back(c.i[1]);
     ASSERT_EQ(counts.size(), 3u);
-    EXPECT_EQ(counts[0], sea.m_nFarCnt);
-    EXPECT_EQ(counts[1], sea.m_nIndexCnt - sea.m_nFarCnt);
+    EXPECT_EQ(counts[0], sea.m_nDrawFarCnt);
+    EXPECT_EQ(counts[1], sea.m_nDrawCnt - sea.m_nDrawFarCnt);
     EXPECT_GT(counts[2], 0);
     EXPECT_EQ(counts[2] % 3, 0);
 
@@ -301,6 +302,59 @@ TEST_F(SeaTerrain, AFrameDrawsFarWaterWithoutDepthWritesThenNearWaterThenPatches
     sea.RemovePatch(unused);
     sea.RemovePatch(patch);
     EXPECT_EQ(sea.m_pPatches, nullptr);
+}
+
+// The water's passes draw the triangles the camera may see, in the sea's
+// own order (far part first), and none wholly behind the eye.
+TEST_F(SeaTerrain, TheWaterDrawsOnlyTheTrianglesInView)
+{
+    RSeaTerrain sea(nullptr, m_pMesh, m_spLib.Get(), m_nWater, -1);
+    RViewport viewport(URect { 0, 0, 640, 480 });
+    RCamera camera;
+    camera.SetFieldOfView(1.0f, &viewport);
+    camera.SetRange(1.0f, 50000.0f);
+    camera.SetPosition(RVector3(0.0f, 20.0f, 0.0f));
+    camera.LookAt(RVector3(0.0f, 0.0f, 1000.0f));
+    camera.Update();
+    g_pEngine->Begin3D(&viewport);
+    g_pEngine->SetCamera(&camera);
+    sea.Update(RVector3(0.0f, 0.0f, 0.0f));
+    sea.Draw(&camera, nullptr);
+    ASSERT_GT(sea.m_nDrawCnt, 0);
+    EXPECT_LT(sea.m_nDrawCnt, sea.m_nIndexCnt / 2) << "the half behind the eye is left out";
+    std::set<int32_t> kept;
+    BVertexList* v = m_pMesh->m_pVertexList;
+    v->Lock();
+    int32_t at = 0; // the kept triangles come in the order of the sea's own
+    for (int32_t k = 0; k < sea.m_nDrawCnt; k += 3) {
+        while (at < sea.m_nIndexCnt
+            && !std::equal(sea.m_aIndices + at, sea.m_aIndices + at + 3, sea.m_aDrawIndices + k))
+            at += 3;
+        ASSERT_LT(at, sea.m_nIndexCnt) << k;
+        EXPECT_EQ(k < sea.m_nDrawFarCnt, at < sea.m_nFarCnt) << k;
+        float ahead = -1e9f;
+        for (int32_t c = 0; c < 3; ++c) {
+            RVector3 p;
+            v->GetVertex(sea.m_aDrawIndices[k + c], &p);
+            ahead = std::max(ahead, p.z);
+        }
+        EXPECT_GT(ahead, -140.0f) << "a triangle reaching in front of the eye, " << k;
+        kept.insert(at);
+    }
+    // Everything straight ahead is kept, near and far.
+    for (int32_t k = 0; k < sea.m_nIndexCnt; k += 3) {
+        RVector3 p[3];
+        for (int32_t c = 0; c < 3; ++c)
+            v->GetVertex(sea.m_aIndices[k + c], &p[c]);
+        const bool ahead = std::fabs(p[0].x) < 200.0f && p[0].z > 300.0f && p[1].z > 300.0f && p[2].z > 300.0f
+            && std::fabs(p[1].x) < 200.0f;
+        const bool behind = p[0].z < -300.0f && p[1].z < -300.0f && p[2].z < -300.0f;
+        if (ahead || behind) {
+            EXPECT_EQ(kept.count(k) == 1, ahead) << p[0].x << " " << p[0].z;
+        }
+    }
+    v->Unlock();
+    g_pEngine->End3D();
 }
 
 TEST_F(SeaTerrain, TheSunGlintsOnlyWhenItIsUpAndTheCameraAboveTheSea)
