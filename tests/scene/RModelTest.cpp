@@ -57,6 +57,8 @@ TEST_F(Models, EveryGeneratedHullLoadsWithTheNamesTheUnitsLookFor)
             { "Smoke", "cav_1", "data_bridge_bound", "data_ammo_bound", "barrel1" } },
         { "TypeVIIC", 67.1f, 6.2f, true, { "tower", "Main1", "Aa1", "TubesBow", "TubeStern", "barrel" },
             { "Exhaust", "cav_1", "data_engine_bound", "barrel4" } },
+        { "TypeIXC", 76.76f, 6.76f, true, { "tower", "Main1", "Aa1", "TubesBow", "TubeStern", "barrel" },
+            { "Exhaust", "cav_2", "data_rudder_bound", "barrel4" } },
         { "Liberator", 20.2f, 33.5f, false, { "fuselage", "Mg1", "DCBay", "BombBay" }, { "barrel8" } },
         { "G7", 7.16f, 0.533f, false, { "body" }, { "cav_1", "Exhaust" } },
         { "DepthCharge", 0.7f, 0.45f, false, { "drum" }, {} },

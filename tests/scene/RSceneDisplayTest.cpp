@@ -57,7 +57,7 @@ TEST_F(HullPictures, EachHullFillsItsPartOfTheFrameLit)
     };
     const Case cases[] = { { "TrampSteamer", 125.0f, MERCHANT }, { "T2Tanker", 159.6f, MERCHANT },
         { "DestroyerEscort", 93.3f, BLUE_GREY }, { "FlowerCorvette", 62.5f, WHITE_AND_BLUE },
-        { "TypeVIIC", 67.1f, GREY } };
+        { "TypeVIIC", 67.1f, GREY }, { "TypeIXC", 76.76f, GREY } };
     PPath folder;
     ASSERT_TRUE(folder.Set((std::string(KV_BINARY_DIR) + "/game/Sim/Models").c_str(), nullptr));
     for (const Case& c : cases) {

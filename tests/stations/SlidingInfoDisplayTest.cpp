@@ -132,11 +132,11 @@ TEST_P(SlidingInfoPanel, ItFirstOpensOnTheThirdSubmarineClassTurnedBroadsideWith
     EXPECT_STREQ(CSlidingInfo::TypeCode(panel.m_nNation, panel.m_nType), "SS");
     ASSERT_EQ(panel.m_nClass, 2);
     EXPECT_STREQ(panel.m_ClassNames.GetString(2), "IXC");
-    EXPECT_STREQ(panel.ModelName(), "TypeVIIC");
+    EXPECT_STREQ(panel.ModelName(), "TypeIXC");
     EXPECT_EQ(panel.m_nZoom, 2);
     EXPECT_EQ(panel.m_nHeading, 90);
     EXPECT_EQ(Text(panel.m_pRotation), "Heading 90");
-    // The boat is some 67 m long and makes 18 knots.
+    // The boat is some 77 m long and makes 18 knots.
     EXPECT_EQ(Text(panel.m_pTextLength).rfind("Length ", 0), 0u) << Text(panel.m_pTextLength);
     const int length = std::atoi(Text(panel.m_pTextLength).c_str() + 7);
     EXPECT_GT(length, 55);

@@ -430,6 +430,54 @@ TEST_F(BundledData, TheTypeVIICLoadsTheTorpedoesOfItsDate)
     }
 }
 
+// The Type IXC's twenty-two torpedoes by the date of the mission: ten in
+// the bow room, four in the stern room, eight in the deck containers; the
+// stern tubes load from the stern room and carry the T5 from September 1943.
+TEST_F(BundledData, TheTypeIXCStowsTwentyTwoTorpedoesInItsTwoRoomsAndOnDeck)
+{
+    const struct
+    {
+        int date;
+        std::string stern;
+    } cases[] = { { 19410601, "G7e" }, { 19421201, "G7e" }, { 19430831, "G7e" }, { 19430901, "T5" },
+        { c_nMissionDate, "T5" } };
+    for (const auto& c : cases) {
+        UFileProfile boat(Folder("Units"), "TypeIXC.UDF");
+        ASSERT_TRUE(Open(boat, "Units", "TypeIXC.UDF", c.date)) << c.date;
+        // A store's cells in order, and its torpedoes.
+        auto cells = [&](const char* section, int* total) {
+            std::vector<std::string> types;
+            *total = 0;
+            for (int n = 1; n <= 16; ++n) {
+                const std::string type = Value(boat, section, "AmmoType" + std::to_string(n));
+                if (type.empty())
+                    continue;
+                int count = 1;
+                boat.GetInt(section, ("MagazineCount" + std::to_string(n)).c_str(), &count, 1);
+                types.push_back(type);
+                *total += count;
+            }
+            return types;
+        };
+        int bow = 0, deck = 0, stern = 0;
+        const std::vector<std::string> bowCells = cells("AMMOSTORE1", &bow);
+        cells("AMMOSTORE2", &deck);
+        const std::vector<std::string> sternCells = cells("AMMOSTORE3", &stern);
+        EXPECT_EQ(10, bow) << c.date;
+        EXPECT_EQ(8, deck) << c.date;
+        EXPECT_EQ(4, stern) << c.date;
+        EXPECT_EQ("1", Value(boat, "WEAPON1", "AmmoStore")) << c.date;
+        EXPECT_EQ("3", Value(boat, "WEAPON2", "AmmoStore")) << c.date;
+        int bowCell = 0, sternCell = 0;
+        EXPECT_TRUE(boat.GetInt("WEAPON1", "PreloadCell", &bowCell, 0));
+        EXPECT_TRUE(boat.GetInt("WEAPON2", "PreloadCell", &sternCell, 0));
+        ASSERT_TRUE(bowCell >= 1 && bowCell <= (int)bowCells.size()) << c.date;
+        ASSERT_TRUE(sternCell >= 1 && sternCell <= (int)sternCells.size()) << c.date;
+        EXPECT_EQ("G7e", bowCells[(size_t)bowCell - 1]) << c.date;
+        EXPECT_EQ(c.stern, sternCells[(size_t)sternCell - 1]) << c.date;
+    }
+}
+
 TEST_F(BundledData, EveryFileAUnitNamesExists)
 {
     UnitReferences refs;

@@ -1067,25 +1067,41 @@ HullModel Bomb500lb()
     return m.Finish();
 }
 
-// A Type VIIC U-boat: 67.1 m, beam 6.2 m, surface draught 4.74 m; saddle
-// tanks under a flat casing, the conning tower with its bridge and the
-// 88 mm deck gun forward of it.
-HullModel TypeVIIC()
+// The measures that set one class of U-boat apart from another: the hull
+// and its stern tubes. The fittings at the bow and the stern (planes,
+// rudders, tubes) stand as far from their end as on the Type VIIC, the
+// engines and exhausts in the same part of the length; the tower and its
+// fittings keep their place.
+struct UBoatMeasures
 {
-    ModelMaker m("TypeVIIC");
+    const char* name;
+    float length, beam, draft;
+    std::vector<RVector3> sternMuzzles;
+};
+
+HullModel UBoat(const UBoatMeasures& u)
+{
+    ModelMaker m(u.name);
     HullShape hull;
-    hull.length = 67.1f;
-    hull.beam = 6.2f;
-    hull.draft = 4.74f;
+    hull.length = u.length;
+    hull.beam = u.beam;
+    hull.draft = u.draft;
     hull.submarine = true;
     hull.bowFullness = 2.2f;
     hull.sternFullness = 2.0f;
     // The casing falls towards the stern and the bow rises a little.
-    hull.deck = [](float z) {
-        const float zn = z / 33.55f;
+    const float half = u.length / 2.0f;
+    hull.deck = [half](float z) {
+        const float zn = z / half;
         return 1.4f - 1.2f * std::pow(std::fabs(zn), 4.0f) + (zn > 0.75f ? 1.4f * (zn - 0.75f) : 0.0f);
     };
     m.Hull(hull);
+    // Along the middle of the hull and across it, against the Type VIIC;
+    // the fittings at the ends by their distance from the bow or the stern.
+    const float al = u.length / 67.1f;
+    const float ac = u.beam / 6.2f;
+    auto fromBow = [half](float d) { return half - d; };
+    auto fromStern = [half](float d) { return d - half; };
     RNode* tower = m.Node(m.Root(), NODE_TRANSFORM, "tower", nullptr, RVector3(0.0f, 1.4f, 2.0f));
     // The boat control switches the tower: from the bridge (state 1) the
     // bridge's fairing stays out of the way of the watch's eyes; from
@@ -1114,33 +1130,37 @@ HullModel TypeVIIC()
     // Twin rudders behind the screws, each turning on its stock.
     const char* rudders[2][2] = { { "Rudder_1", "d6" }, { "Rudder_2", "d8" } };
     for (int i = 0; i < 2; ++i) {
-        const float x = i == 0 ? 1.1f : -1.1f;
-        RNode* rudder = m.Node(m.Root(), NODE_TRANSFORM, rudders[i][0], nullptr, RVector3(x, -1.8f, -32.0f));
+        const float x = (i == 0 ? 1.1f : -1.1f) * ac;
+        RNode* rudder
+            = m.Node(m.Root(), NODE_TRANSFORM, rudders[i][0], nullptr, RVector3(x, -1.8f, fromStern(1.55f)));
         RNode* blade = m.Node(rudder, NODE_TRANSFORM, rudders[i][1]);
         m.Boxes(blade, (std::string(rudders[i][0]) + "_blade").c_str(), HULL,
             [](BoxBuilder& b) { b.Box(-0.05f, 0.05f, -1.0f, 1.0f, -1.2f, 0.0f); });
     }
     // The bow planes and the stern planes, each pair on one shaft.
-    RNode* bowPlanes = m.Node(m.Root(), NODE_TRANSFORM, "BPlane", nullptr, RVector3(0.0f, 0.2f, 27.0f));
-    m.Boxes(bowPlanes, "bow_planes", HULL, [](BoxBuilder& b) {
-        b.Box(1.4f, 2.9f, -0.05f, 0.05f, -0.6f, 0.6f);
-        b.Box(-2.9f, -1.4f, -0.05f, 0.05f, -0.6f, 0.6f);
+    RNode* bowPlanes
+        = m.Node(m.Root(), NODE_TRANSFORM, "BPlane", nullptr, RVector3(0.0f, 0.2f, fromBow(6.55f)));
+    m.Boxes(bowPlanes, "bow_planes", HULL, [ac](BoxBuilder& b) {
+        b.Box(1.4f * ac, 2.9f * ac, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(-2.9f * ac, -1.4f * ac, -0.05f, 0.05f, -0.6f, 0.6f);
     });
-    RNode* sternPlanes = m.Node(m.Root(), NODE_TRANSFORM, "SPlane", nullptr, RVector3(0.0f, -1.2f, -31.5f));
-    m.Boxes(sternPlanes, "stern_planes", HULL, [](BoxBuilder& b) {
-        b.Box(1.2f, 2.8f, -0.05f, 0.05f, -0.6f, 0.6f);
-        b.Box(-2.8f, -1.2f, -0.05f, 0.05f, -0.6f, 0.6f);
+    RNode* sternPlanes
+        = m.Node(m.Root(), NODE_TRANSFORM, "SPlane", nullptr, RVector3(0.0f, -1.2f, fromStern(2.05f)));
+    m.Boxes(sternPlanes, "stern_planes", HULL, [ac](BoxBuilder& b) {
+        b.Box(1.2f * ac, 2.8f * ac, -0.05f, 0.05f, -0.6f, 0.6f);
+        b.Box(-2.8f * ac, -1.2f * ac, -0.05f, 0.05f, -0.6f, 0.6f);
     });
     m.Gun("Main1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
     // The 2 cm Flak on the platform aft of the bridge.
     m.Gun("Aa1", RVector3(0.0f, 4.4f, -1.0f), 2.2f, 0.05f, 1, 0.45f);
-    // Four bow tubes in a square, one stern tube.
-    m.Launcher("TubesBow", RVector3(0.0f, -1.2f, 30.5f),
+    // Four bow tubes in a square; the stern tubes side by side.
+    m.Launcher("TubesBow", RVector3(0.0f, -1.2f, fromBow(3.05f)),
         { RVector3(0.55f, 0.5f, 2.5f), RVector3(-0.55f, 0.5f, 2.5f), RVector3(0.55f, -0.5f, 2.5f),
             RVector3(-0.55f, -0.5f, 2.5f) },
         [](BoxBuilder& b) { b.Box(-1.0f, 1.0f, -1.0f, 1.0f, -2.0f, 2.0f); });
-    m.Launcher("TubeStern", RVector3(0.0f, -0.8f, -30.0f), { RVector3(0.0f, 0.0f, -3.0f) },
-        [](BoxBuilder& b) { b.Box(-0.5f, 0.5f, -0.5f, 0.5f, -2.0f, 2.0f); });
+    const float sternFrame = u.sternMuzzles.size() > 1 ? 1.0f : 0.5f;
+    m.Launcher("TubeStern", RVector3(0.0f, -0.8f, fromStern(3.55f)), u.sternMuzzles,
+        [sternFrame](BoxBuilder& b) { b.Box(-sternFrame, sternFrame, -0.5f, 0.5f, -2.0f, 2.0f); });
     // The target bearing transmitter at the front of the bridge: its column
     // and the binoculars on their drum, at the height of a watch officer's
     // eyes. The UZO station hides it while its own model stands there.
@@ -1154,14 +1174,31 @@ HullModel TypeVIIC()
     // Where the bridge watch stands: to port of the transmitter, looking
     // over the fairing.
     m.Data(m.Root(), "Data_Bridge_View", { RVector3(-0.8f, 5.7f, 3.6f) }, RVector3());
-    m.Data(m.Root(), "Exhaust", { RVector3(1.6f, 1.0f, -20.0f), RVector3(-1.6f, 1.0f, -20.0f) }, RVector3());
-    m.Data(m.Root(), "cav_1", { RVector3(1.1f, -2.5f, -32.5f) }, RVector3());
-    m.Data(m.Root(), "cav_2", { RVector3(-1.1f, -2.5f, -32.5f) }, RVector3());
+    m.Data(m.Root(), "Exhaust", { RVector3(1.6f, 1.0f, -20.0f * al), RVector3(-1.6f, 1.0f, -20.0f * al) },
+        RVector3());
+    m.Data(m.Root(), "cav_1", { RVector3(1.1f * ac, -2.5f, fromStern(1.05f)) }, RVector3());
+    m.Data(m.Root(), "cav_2", { RVector3(-1.1f * ac, -2.5f, fromStern(1.05f)) }, RVector3());
     m.Bounds("data_bridge_bound", -1.3f, 1.3f, 1.4f, 5.0f, -2.0f, 5.5f);
-    m.Bounds("data_engine_bound", -2.5f, 2.5f, -3.5f, 1.0f, -22.0f, -10.0f);
-    m.Bounds("data_rudder_bound", -0.3f, 0.3f, -2.0f, 0.5f, -34.0f, -32.0f);
+    m.Bounds("data_engine_bound", -2.5f, 2.5f, -3.5f, 1.0f, -22.0f * al, -10.0f * al);
+    m.Bounds("data_rudder_bound", -0.3f, 0.3f, -2.0f, 0.5f, fromStern(-0.45f), fromStern(1.55f));
     m.Bounds("data_ammo_bound", -2.0f, 2.0f, -3.5f, 0.0f, 4.0f, 8.0f);
     return m.Finish();
+}
+
+// A Type VIIC U-boat: 67.1 m, beam 6.2 m, surface draught 4.74 m; saddle
+// tanks under a flat casing, the conning tower with its bridge and the
+// 88 mm deck gun forward of it; one stern tube.
+HullModel TypeVIIC()
+{
+    return UBoat({ "TypeVIIC", 67.1f, 6.2f, 4.74f, { RVector3(0.0f, 0.0f, -3.0f) } });
+}
+
+// A Type IXC U-boat: 76.76 m, beam 6.76 m, surface draught 4.7 m; the
+// Type VIIC's fittings on the longer hull, and two stern tubes side by side.
+HullModel TypeIXC()
+{
+    return UBoat(
+        { "TypeIXC", 76.76f, 6.76f, 4.7f, { RVector3(0.55f, 0.0f, -3.0f), RVector3(-0.55f, 0.0f, -3.0f) } });
 }
 
 // The target bearing transmitter as the UZO station shows it in front of
@@ -1466,9 +1503,9 @@ std::string HullOutline(const HullModel& model, float cell)
 
 std::vector<std::string> HullModelNames()
 {
-    return { "TrampSteamer", "T2Tanker", "DestroyerEscort", "FlowerCorvette", "TypeVIIC", "Liberator", "G7",
-        "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour", "UZO", "DeckGun_low", "Single_20mm_C30_low",
-        "Twin_20mm_C38_low", "Single_37mm_C30_low", "Twin_20mm_21mount_low" };
+    return { "TrampSteamer", "T2Tanker", "DestroyerEscort", "FlowerCorvette", "TypeVIIC", "TypeIXC",
+        "Liberator", "G7", "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour", "UZO", "DeckGun_low",
+        "Single_20mm_C30_low", "Twin_20mm_C38_low", "Single_37mm_C30_low", "Twin_20mm_21mount_low" };
 }
 
 HullModel BuildHullModel(const std::string& name)
@@ -1479,6 +1516,8 @@ HullModel BuildHullModel(const std::string& name)
         return DestroyerEscort();
     if (name == "TypeVIIC")
         return TypeVIIC();
+    if (name == "TypeIXC")
+        return TypeIXC();
     if (name == "T2Tanker")
         return T2Tanker();
     if (name == "FlowerCorvette")
