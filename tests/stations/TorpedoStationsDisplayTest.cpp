@@ -1,8 +1,9 @@
 // ctest-labels: display
 // ctest-resource-lock: game-data
 // The torpedo director, its side panel and both pages of the torpedo room
-// on the real device at 1024 x 768 over the bundled mission's Type VIIC,
-// kept as pictures; and the director worked by hand through the port's
+// on the real device at 1024 x 768 over the bundled mission's Type VIIC
+// (and the director and the tube page over a Type IXC of six tubes), kept
+// as pictures; and the director worked by hand through the port's
 // event queue: the automatic solution on a steamer of the convoy, a tube
 // fired with the mouse, and the torpedo's run-timer hand turning back.
 #include <gtest/gtest.h>
@@ -55,7 +56,8 @@ protected:
         PClock::SetStepped(true);
         PClock::Step(100.0);
         g_pClock = &m_clock;
-        m_world = kvtest::LoadConvoyMission();
+        m_world = m_pBoatFile != nullptr ? kvtest::LoadConvoyMissionWithBoat(m_pBoatFile, m_scenario.Path())
+                                         : kvtest::LoadConvoyMission();
         ASSERT_NE(nullptr, m_world);
         m_boat = m_world->GetPlayerUnit();
         ASSERT_NE(nullptr, m_boat);
@@ -191,6 +193,10 @@ protected:
         return best;
     }
 
+    // The player's boat: the mission's, or the unit file named here (set in
+    // a fixture's constructor) in her place.
+    const char* m_pBoatFile = nullptr;
+    TempFolder m_scenario;
     PClock m_clock;
     kvtest::HeadlessModels m_models;
     kvtest::StagedHome m_home;
@@ -245,6 +251,52 @@ TEST_F(TorpedoStationsPictures, TorpedoRoomBothPages)
     Frame(frame);
     kvtest::KeepPicture("TorpedoRoomStores_1024.png", W, H, frame);
     EXPECT_GT(Count(frame, URect { 30, 70, 620, 240 }, ink), 200) << "the forward room's list";
+}
+
+class SixTubePictures : public TorpedoStationsPictures
+{
+protected:
+    SixTubePictures() { m_pBoatFile = "TypeIXC"; }
+};
+
+// A Type IXC: the director's tube plate shows four bow and two stern tubes
+// with six lights above it, and the torpedo room six rows, the last two
+// under the stern heading.
+TEST_F(SixTubePictures, DirectorAndTorpedoRoomOfSixTubes)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_EQ(6, g_pSubControl->GetTubeCount());
+    CTorpedo& tdc = Open<CTorpedo>();
+    std::vector<uint8_t> frame;
+    Frame(frame);
+    kvtest::KeepPicture("TorpedoDirectorSixTubes_1024.png", W, H, frame);
+    // The plate's two stern tubes side by side, where the five-tube plate
+    // has one between them.
+    URect plate;
+    tdc.FindOverlay(CTorpedo::ID_TUBE_PICTURE)->GetBounds(plate);
+    auto light = [](const uint8_t* p) { return p[2] > 200 && p[1] > 170 && p[0] > 100 && p[0] < 175; };
+    const int32_t x = plate.left + 184 * (plate.right - plate.left) / 220;
+    const int32_t y = plate.top;
+    const int32_t h = plate.bottom - plate.top;
+    EXPECT_GT(Count(frame, URect { x - 3, y + 53 * h / 120 - 3, x + 3, y + 53 * h / 120 + 3 }, light), 10);
+    EXPECT_GT(Count(frame, URect { x - 3, y + 67 * h / 120 - 3, x + 3, y + 67 * h / 120 + 3 }, light), 10);
+    EXPECT_EQ(0, Count(frame, URect { x - 1, y + 60 * h / 120 - 1, x + 1, y + 60 * h / 120 + 1 }, light));
+    for (int32_t i = 0; i < 6; ++i) {
+        URect lamp;
+        tdc.m_pReadyLights[i]->GetBounds(lamp);
+        auto green = [](const uint8_t* p) { return p[1] > 100 && p[1] > p[2] + 30 && p[1] > p[0] + 30; };
+        EXPECT_GT(Count(frame, lamp, green), 50) << "tube " << i + 1 << " loaded: its lamp green";
+    }
+
+    Open<CTorpedoLoad>();
+    Frame(frame);
+    kvtest::KeepPicture("TorpedoRoomSixTubes_1024.png", W, H, frame);
+    auto ink = [](const uint8_t* p) { return p[2] < 90 && p[1] < 80 && p[0] < 70; };
+    URect row;
+    m_station->FindOverlay(CTorpedoLoad::ID_TUBE_TYPE + 5)->GetBounds(row);
+    EXPECT_GT(Count(frame, URect { row.left, row.top, row.left + 120, row.bottom }, ink), 20)
+        << "tube 6's torpedo in ink";
 }
 
 // The player's way through the director: the steamer is the target, the

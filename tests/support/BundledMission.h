@@ -21,6 +21,8 @@
 #include "wwii/WWIISWorld.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace kvtest {
@@ -97,20 +99,51 @@ private:
     UObjectStore* m_savedStore;
 };
 
-// A fresh world with the convoy mission loaded from the staged tree (the
-// random draws from their start); null when it does not load. The caller
-// deletes the world and the environment (ReleaseMission).
-inline BundledWorld* LoadConvoyMission(uint32_t seed = 1943)
+// A fresh world with the convoy mission loaded from a folder's scenario file
+// (the random draws from their start); null when it does not load. The
+// caller deletes the world and the environment (ReleaseMission).
+inline BundledWorld* LoadConvoyMissionFrom(const std::string& folder, uint32_t seed)
 {
     ResetSideInfo();
     SEnviroMgr::ResetTerrainTables();
     SeedRandom(seed);
     BundledWorld* world = new BundledWorld();
-    if (!world->LoadScenario(StagedHome::Scenarios().c_str(), "ConvoyBiscay", -1)) {
+    if (!world->LoadScenario(folder.c_str(), "ConvoyBiscay", -1)) {
         delete world;
         return nullptr;
     }
     return world;
+}
+
+// The convoy mission from the staged tree.
+inline BundledWorld* LoadConvoyMission(uint32_t seed = 1943)
+{
+    return LoadConvoyMissionFrom(StagedHome::Scenarios(), seed);
+}
+
+// The convoy mission with the player's boat of another class: a copy of
+// the scenario with her unit file (its name without the extension) in the
+// Type VIIC's place, written into the caller's folder and loaded from it.
+// Null when the copy cannot be written or the mission does not load.
+inline BundledWorld* LoadConvoyMissionWithBoat(
+    const std::string& unitFile, const std::string& folder, uint32_t seed = 1943)
+{
+    std::ifstream in(StagedHome::Scenarios() + "/ConvoyBiscay.SDF", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scenario = text.str();
+    const std::string from = "Class = TypeVIIC";
+    const size_t at = scenario.find(from);
+    if (at == std::string::npos)
+        return nullptr;
+    scenario.replace(at, from.size(), "Class = " + unitFile);
+    {
+        std::ofstream out(folder + "/ConvoyBiscay.SDF", std::ios::binary);
+        out << scenario;
+        if (!out)
+            return nullptr;
+    }
+    return LoadConvoyMissionFrom(folder, seed);
 }
 
 // Runs the world's own frame loop (tasks, group movement, plots, AI) over

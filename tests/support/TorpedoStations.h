@@ -2,8 +2,9 @@
 
 // The torpedo director, its side panel and the torpedo room over the bundled
 // convoy mission: the staged game's layouts at 1024 x 768 on the recording
-// null engine, the mission's Type VIIC as the player's boat with its boat
-// control, tubes and sound control. Shared by the stations' tests.
+// null engine, the mission's Type VIIC as the player's boat (or a boat of
+// another class in her place) with its boat control, tubes and sound
+// control. Shared by the stations' tests.
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,8 @@ protected:
     {
         PClock::SetStepped(true);
         PClock::Step(100.0);
-        m_world = LoadConvoyMission();
+        m_world = m_pBoatFile != nullptr ? LoadConvoyMissionWithBoat(m_pBoatFile, m_scenario.Path())
+                                         : LoadConvoyMission();
         ASSERT_NE(nullptr, m_world);
         // The models load on the headless engine; the screens draw on the
         // recording one at 1024 x 768.
@@ -60,7 +62,7 @@ protected:
         }
         m_boat = m_world->GetPlayerUnit();
         ASSERT_NE(nullptr, m_boat);
-        ASSERT_EQ(std::string("Type VIIC"), m_boat->m_szClass);
+        ASSERT_EQ(std::string(m_pBoatClass), m_boat->m_szClass);
         RegisterStations();
         CStation::ResetStatics();
         CTdcShared::ResetStatics();
@@ -123,8 +125,13 @@ protected:
         track.fLaunchTime = static_cast<float>(m_world->m_dClock) - runFor;
     }
 
+    // The player's boat: the mission's own, or the unit file named here (set
+    // in a fixture's constructor) in her place, of that class.
+    const char* m_pBoatFile = nullptr;
+    const char* m_pBoatClass = "Type VIIC";
     HeadlessModels m_models;
     StagedHome m_home;
+    TempFolder m_scenario;
     TempFolder m_state;
     ScopedEnv m_env { "XDG_STATE_HOME", m_state.Path().c_str() };
     // The screens on a recording engine of their own at m_nWidth (1024 x 768
