@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cfloat>
+
 class RCamera;
 class RObject;
 
@@ -23,6 +25,15 @@ public:
     virtual void RemoveLandBase(RObject* object) { (void)object; }
     // The world origin moved (after the simulation environment followed).
     virtual void UpdateOrigin() { }
+    // The height in the world below which nothing the camera looks at can
+    // show: from above an opaque sea, a little under its lowest trough.
+    // The lowest float when anything may (the camera under water, or not
+    // the view's).
+    virtual float HiddenBelow(const RCamera* camera)
+    {
+        (void)camera;
+        return -FLT_MAX;
+    }
     // The current view camera and its zoom value (below 1 zoomed in).
     virtual RCamera* GetViewCamera() = 0;
     virtual float GetZoom() = 0;

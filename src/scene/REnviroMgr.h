@@ -112,6 +112,7 @@ public:
     // Particles are cut at the water when they reach below it over the far sea.
     void SetWaterClip(RParticleEmitter* emitter);
     void UpdateWaterPlane(RCamera* camera) override;
+    float HiddenBelow(const RCamera* camera) override;
     void AddLandBase(RObject* object) override;
     void RemoveLandBase(RObject* object) override;
     RCamera* GetViewCamera() override { return m_pViewCamera; }

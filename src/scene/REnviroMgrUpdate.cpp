@@ -4,6 +4,7 @@
 #include "scene/REnviroMgr.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "engine/PLog.h"
@@ -415,6 +416,18 @@ void REnviroMgr::UpdateWaterPlane(RCamera* camera)
     m_afWaterPlane[1] = normal.y;
     m_afWaterPlane[2] = normal.z;
     m_afWaterPlane[3] = normal.x * p.x + normal.y * p.y + normal.z * p.z;
+}
+
+float REnviroMgr::HiddenBelow(const RCamera* camera)
+{
+    // The view's camera above the drawn sea: its surface writes depth
+    // round the focus and the water clip cuts objects at the level beyond,
+    // so nothing deeper than the lowest trough shows through it.
+    if (m_bCameraUnderWater || m_bForcedUnderWater || !m_pSea || !m_pScene || !camera
+        || camera != m_pScene->m_pCamera || !(m_pSea->m_uFlags & ROBJ_FLAG_DRAW_GEOMETRY)
+        || !m_pSea->IsOpaque())
+        return -FLT_MAX;
+    return -m_pSea->m_fWaveHeight - 1.0f;
 }
 
 void REnviroMgr::SetWaterClip(RObject* object)

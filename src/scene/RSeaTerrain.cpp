@@ -393,6 +393,7 @@ void RSeaTerrain::Update(const RVector3& centre)
     float rgb[4];
     m_cWater.GetFloat(&rgb[0], &rgb[1], &rgb[2], &rgb[3]);
     const float h = g_pEnviroMgr ? std::max(g_pEnviroMgr->UpdateWaveHeight(), 0.25f) : 0.25f;
+    m_fWaveHeight = h;
     const bool waves = g_pEnviroMgr && (!g_pWorld || g_pWorld->GetCurrentCompression() <= 1);
     const RVector3 eye = CameraPosition();
     const bool shading = !(m_pManager && m_pManager->m_bCameraUnderWater);
@@ -618,6 +619,12 @@ void RSeaTerrain::ReflectionCoordinates(const RVector3& camera)
         }
     }
     v->Unlock();
+}
+
+bool RSeaTerrain::IsOpaque()
+{
+    const RMaterial* water = GetMaterial(m_nWater);
+    return !(water->m_uFlags & MAT_ALPHA_BLEND) && water->m_cDiffuse.GetAlpha() == 255;
 }
 
 int32_t RSeaTerrain::QueryTriangles(const float b[4], uint16_t* out, int32_t capacity) const

@@ -118,6 +118,9 @@ public:
     // glitter pass, the far ones first.
     bool Glitter(const RVector3& camera, const RLightSet& lights);
     void ReflectionCoordinates(const RVector3& camera);
+    // Whether the water hides what lies under it: its material draws
+    // without blending.
+    bool IsOpaque();
     // The indices under the bounds (at most capacity, whole triangles).
     int32_t QueryTriangles(const float bounds[4], uint16_t* out, int32_t capacity) const;
 
@@ -143,6 +146,8 @@ public:
     float m_fExtent = 0.0f;
     float m_fCell = 1.0f;
     float m_fLastFrameTime = 0.0f;
+    // The height of the waves the vertices follow: no trough lies deeper.
+    float m_fWaveHeight = 0.25f;
     BImage* m_pReflectionImage = nullptr;
     // The triangles in the camera's view this frame, in the order of
     // m_aIndices (far part first): what the passes draw. Until the first

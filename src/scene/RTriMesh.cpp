@@ -1,6 +1,7 @@
 #include "scene/RTriMesh.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "render/BEngine.h"
 #include "render/BVertexList.h"
 #include "scene/RCamera.h"
+#include "scene/REnviroHooks.h"
 #include "scene/RMaterial.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RObject.h"
@@ -61,21 +63,45 @@ void RTriMesh::Draw(RCamera* camera, RObject* object, bool clip, int32_t)
             level = LevelForScale(
                 0.5f * static_cast<float>(width) / (std::tan(0.5f * camera->m_fFieldOfView) * distance));
     }
+    const RTriMeshLevel* drawn = nullptr;
     for (; level >= 0; --level)
         if (const RTriMeshLevel* copy = GetLevel(level)) {
             vertices = copy->vertices;
             indices = copy->indices;
             groups = copy->groups;
             groupCnt = copy->groupCnt;
+            drawn = copy;
             break;
         }
     g_pEngine->SetClipping(clip);
-    DrawGroups(vertices, indices, groups, groupCnt, object);
+    DrawGroups(vertices, indices, groups, groupCnt, object, drawn, drawn ? DepthShown(*drawn, camera) : 0);
     g_pEngine->SetClipping(true);
 }
 
-void RTriMesh::DrawGroups(
-    BVertexList* vertices, const uint16_t* indices, const RTriGroup* groups, int32_t count, RObject* object)
+int32_t RTriMesh::DepthShown(const RTriMeshLevel& copy, const RCamera* camera)
+{
+    REnviroHooks* env = REnviroHooks::Get();
+    const float hidden = env && camera ? env->HiddenBelow(camera) : -FLT_MAX;
+    if (hidden <= -FLT_MAX)
+        return TRI_MESH_DEPTHS;
+    // The highest a corner at height y of the mesh can stand in the world,
+    // whatever its x and z: the mesh may roll and pitch with its ship.
+    const RMatrix4& m = g_pEngine->m_mWorld;
+    const float up = m.m[1][1];
+    if (up < 0.1f) // lying on its side or upside down
+        return TRI_MESH_DEPTHS;
+    const float lift
+        = std::fabs(m.m[0][1]) * copy.halfWidth + std::fabs(m.m[2][1]) * copy.halfLength + m.m[3][1];
+    // Triangles wholly below y stay hidden: the first depth at or below it.
+    const float y = (hidden - lift) / up;
+    int32_t depth = 0;
+    while (depth < TRI_MESH_DEPTHS && TRI_MESH_DEPTH_STEPS[depth] > y)
+        ++depth;
+    return depth;
+}
+
+void RTriMesh::DrawGroups(BVertexList* vertices, const uint16_t* indices, const RTriGroup* groups,
+    int32_t count, RObject* object, const RTriMeshLevel* reach, int32_t depth)
 {
     uint32_t last = 0xFFFF;
     RMaterialLibrary* library = object->GetMaterialLibrary();
@@ -90,7 +116,12 @@ void RTriMesh::DrawGroups(
         }
         switch (g.primitive) {
         case TRI_LIST:
-            if (indices)
+            if (indices && reach && depth < TRI_MESH_DEPTHS
+                && i < static_cast<int32_t>(reach->reach.size())) {
+                const int32_t shown = reach->reach[static_cast<size_t>(i)][static_cast<size_t>(depth)];
+                if (shown > 0)
+                    g_pEngine->DrawIndexedTriangles(vertices, indices + g.first, shown);
+            } else if (indices)
                 g_pEngine->DrawIndexedTriangles(vertices, indices + g.first, g.count);
             else
                 g_pEngine->DrawTriangleList(vertices, g.first, g.count);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "scene/RVertexMesh.h"
 
@@ -38,6 +40,14 @@ constexpr float TRI_MESH_LEVEL_CELLS[TRI_MESH_LEVELS] = { 0.0f, 1.2f, 2.4f, 4.8f
 // A level is drawn while its cells cover at most this many pixels on screen.
 constexpr float TRI_MESH_LEVEL_PIXELS = 3.0f;
 
+// Each triangle list of a copy is ordered by how deep its triangles reach
+// below the mesh's level y = 0: those with a corner above the first depth
+// come first, then those wholly below it but not the next, and so on.
+// Seen from above an opaque sea, what lies wholly below its lowest trough
+// cannot show, and a list is drawn only down to the depths that may.
+constexpr int32_t TRI_MESH_DEPTHS = 6;
+constexpr float TRI_MESH_DEPTH_STEPS[TRI_MESH_DEPTHS] = { -0.5f, -1.5f, -3.0f, -5.0f, -8.0f, -12.0f };
+
 // Groups of triangle lists count indices into the copy's index array, the
 // other groups vertices of its list.
 struct RTriMeshLevel
@@ -47,6 +57,11 @@ struct RTriMeshLevel
     RTriGroup* groups = nullptr;
     int32_t groupCnt = 0;
     bool built = false; // a level that saves nothing keeps no copy
+    // Per group: the indices of its triangles reaching above each depth
+    // (the rest of a triangle list lies wholly below it).
+    std::vector<std::array<uint16_t, TRI_MESH_DEPTHS>> reach;
+    // The largest |x| and |z| of the copy's corners.
+    float halfWidth = 0.0f, halfLength = 0.0f;
 };
 
 // Vertices drawn in groups; a material is applied only when it changes
@@ -79,8 +94,14 @@ public:
     int32_t m_nGroupCnt = 0;
     RTriMeshLevel m_aLevels[TRI_MESH_LEVELS];
 
+    // How deep the triangle lists of the copy are drawn for the camera: the
+    // index into TRI_MESH_DEPTH_STEPS of the depth below which the view's
+    // sea hides the mesh as it now stands, or TRI_MESH_DEPTHS for all.
+    static int32_t DepthShown(const RTriMeshLevel& copy, const RCamera* camera);
+
 private:
+    // reach, when given, cuts each triangle list at the depth index depth.
     void DrawGroups(BVertexList* vertices, const uint16_t* indices, const RTriGroup* groups, int32_t count,
-        RObject* object);
+        RObject* object, const RTriMeshLevel* reach = nullptr, int32_t depth = TRI_MESH_DEPTHS);
     void FreeLevels();
 };

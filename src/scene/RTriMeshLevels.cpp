@@ -166,6 +166,7 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
         const RTriGroup& g = m_aGroups[gi];
         const int32_t end = std::min<int32_t>(g.first + g.count, sourceCnt);
         RTriGroup out = g;
+        std::array<uint16_t, TRI_MESH_DEPTHS> reach {};
         if (g.primitive != TRI_LIST) {
             // Strips, fans, lines and points keep their vertices as they are.
             out.first = static_cast<uint16_t>(kept.size());
@@ -175,9 +176,13 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
                 add(p, ReadAttributes(source, i));
             }
             out.count = static_cast<uint16_t>(kept.size() - out.first);
+            reach.fill(out.count);
         } else {
             out.first = static_cast<uint16_t>(indices.size());
             std::set<std::array<int32_t, 9>> seen;
+            // The triangles by the depth they reach down to, each in its
+            // order in the mesh.
+            std::array<std::vector<uint16_t>, TRI_MESH_DEPTHS + 1> byDepth;
             for (int32_t i = g.first; i + 2 < end; i += 3) {
                 RVector3 corner[3];
                 for (int k = 0; k < 3; ++k) {
@@ -199,22 +204,39 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
                     if (!seen.insert(key).second)
                         continue;
                 }
+                const float top = std::max({ corner[0].y, corner[1].y, corner[2].y });
+                int32_t depth = 0;
+                while (depth < TRI_MESH_DEPTHS && top < TRI_MESH_DEPTH_STEPS[depth])
+                    ++depth;
                 for (int k = 0; k < 3; ++k) {
                     const Attributes a = ReadAttributes(source, i + k);
                     const auto found = merged.emplace(KeyOf(corner[k], a, cell <= 0.0f), 0);
                     if (found.second)
                         found.first->second = add(corner[k], a);
-                    indices.push_back(found.first->second);
+                    byDepth[static_cast<size_t>(depth)].push_back(found.first->second);
                 }
+            }
+            for (size_t d = 0; d < byDepth.size(); ++d) {
+                indices.insert(indices.end(), byDepth[d].begin(), byDepth[d].end());
+                if (d < reach.size())
+                    reach[d] = static_cast<uint16_t>(indices.size() - out.first);
             }
             out.count = static_cast<uint16_t>(indices.size() - out.first);
         }
-        if (out.count > 0)
+        if (out.count > 0) {
             groups.push_back(out);
+            copy.reach.push_back(reach);
+        }
     }
     source->Unlock();
-    if (static_cast<float>(kept.size()) > WORTHWHILE_SHARE * static_cast<float>(sourceCnt))
+    if (static_cast<float>(kept.size()) > WORTHWHILE_SHARE * static_cast<float>(sourceCnt)) {
+        copy.reach.clear();
         return nullptr;
+    }
+    for (const Kept& k : kept) {
+        copy.halfWidth = std::max(copy.halfWidth, std::fabs(k.at.x));
+        copy.halfLength = std::max(copy.halfLength, std::fabs(k.at.z));
+    }
     BVertexList* vertices = g_pEngine->CreateVertexList(
         source->m_uFormat, source->m_nTexCount, std::max<int32_t>(1, static_cast<int32_t>(kept.size())));
     if (!vertices)

@@ -1,7 +1,9 @@
 // The environment's lights, fog by visibility, light sets, flares, light
 // level and moon phase cells, on the null device.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -308,6 +310,41 @@ TEST_F(Environment, ALightSetIsAppliedOnlyWhenTheChoiceChanges)
     EXPECT_FLOAT_EQ(d.direction.y, -1.0f);
     EXPECT_FLOAT_EQ(d.ambient[0], 0.1f);
     m_engine.RemoveLight(env.m_pSunLight);
+}
+
+TEST_F(Environment, FromAboveTheSeaNothingBelowItsLowestTroughShows)
+{
+    RCamera camera, other;
+    REnviroMgr env(&m_scene, &camera, Textures(), nullptr);
+    ASSERT_NE(env.m_pSea, nullptr);
+    env.m_pSea->m_fWaveHeight = 2.0f;
+    m_scene.m_pCamera = &camera;
+    RMaterial* water = env.m_pSea->GetMaterial(env.m_pSea->m_nWater);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set, reset;
+        float hidden;
+    };
+    const Case cases[] = {
+        { "above the waves", [] {}, [] {}, -3.0f },
+        { "under water", [&] { env.m_bCameraUnderWater = true; }, [&] { env.m_bCameraUnderWater = false; },
+            -FLT_MAX },
+        { "forced under", [&] { env.m_bForcedUnderWater = true; }, [&] { env.m_bForcedUnderWater = false; },
+            -FLT_MAX },
+        { "another camera", [&] { m_scene.m_pCamera = &other; }, [&] { m_scene.m_pCamera = &camera; },
+            -FLT_MAX },
+        { "the sea hidden", [&] { env.m_pSea->m_uFlags &= ~ROBJ_FLAG_DRAW_GEOMETRY; },
+            [&] { env.m_pSea->m_uFlags |= ROBJ_FLAG_DRAW_GEOMETRY; }, -FLT_MAX },
+        { "clear water", [&] { water->m_uFlags |= MAT_ALPHA_BLEND; },
+            [&] { water->m_uFlags &= ~MAT_ALPHA_BLEND; }, -FLT_MAX },
+    };
+    for (const Case& c : cases) {
+        c.set();
+        EXPECT_EQ(env.HiddenBelow(&camera), c.hidden) << c.what;
+        c.reset();
+    }
+    m_scene.m_pCamera = nullptr;
 }
 
 TEST_F(Environment, TheMoonShowsThePhaseCellOfItsTexture)

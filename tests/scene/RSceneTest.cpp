@@ -1,5 +1,6 @@
 // The scene's passes and the objects' drawing on the null device.
 #include <algorithm>
+#include <cfloat>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     void AddLandBase(RObject*) override { }
     RCamera* GetViewCamera() override { return nullptr; }
     float GetZoom() override { return 1.0f; }
+    float HiddenBelow(const RCamera* camera) override { return camera == seen ? hidden : -FLT_MAX; }
+    const RCamera* seen = nullptr;
+    float hidden = -FLT_MAX;
 };
 
 class SceneDraw : public kvtest::SceneFixture
@@ -439,6 +443,48 @@ TEST_F(ObjectDraw, FarMeshesDrawFromCoarserCopiesThatKeepTheirOutline)
     hull->Draw(&m_camera, nullptr);
     EXPECT_EQ(
         Calls({ "DrawTriangleList", "DrawIndexed" }), std::vector<std::string>({ "DrawIndexedTriangles" }));
+    delete hull;
+    delete plate;
+}
+
+TEST_F(ObjectDraw, MeshesLeaveOutWhatLiesWhollyBelowTheDepthTheSeaHides)
+{
+    RTriMesh* plate = PlateMesh(); // 24 rows of 240 triangles, from 6 m down to 6 m up
+    RObject* hull = new RObject(ROBJ_TRANSFORM, plate, m_lib);
+    hull->SetName("hull");
+    Hooks hooks;
+    REnviroHooks::Install(&hooks);
+    RCamera other;
+    struct Case
+    {
+        const RCamera* seen; // the camera the hidden depth is for
+        float hidden, roll; // m below the sea; the hull's roll, degrees
+        int32_t rows; // of triangles drawn
+    };
+    const Case cases[] = {
+        { &m_camera, -2.0f, 0.0f, 19 }, // down to the next depth at or below 2 m: 3 m
+        { &m_camera, -0.2f, 0.0f, 14 }, // only what reaches above 0.5 m down
+        { &m_camera, -20.0f, 0.0f, 24 }, // deeper than the hull
+        { &m_camera, -FLT_MAX, 0.0f, 24 }, // the camera under water
+        { &other, -2.0f, 0.0f, 24 }, // another view's camera
+        // Rolled 30 degrees, the plate 4 m out from the middle may rise 2 m:
+        // its rows down to 5 m are kept (the lowest it shows from is 4.6 m).
+        { &m_camera, -2.0f, 30.0f, 23 }, { &m_camera, -2.0f, 90.0f, 24 }, // on its side: all of it
+    };
+    m_camera.SetPosition(RVector3(44.0f, 0, 0));
+    m_camera.LookAt(RVector3(0, 0, 0));
+    m_camera.Update();
+    for (const Case& c : cases) {
+        hooks.seen = c.seen;
+        hooks.hidden = c.hidden;
+        RMatrix3 roll;
+        roll.SetRotationZ(c.roll * 0.017453293f);
+        hull->SetMatrix(roll);
+        m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES] = 0;
+        hull->Draw(&m_camera, nullptr);
+        EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], c.rows * 240) << c.hidden << " " << c.roll;
+    }
+    REnviroHooks::Install(nullptr);
     delete hull;
     delete plate;
 }
