@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Writes what the random patrol's missions name that the sim's data would
 otherwise lack: the unit files of the boats it offers (data/Sim/Units/
-<model>.UDF), from the Type VIIC's (until each type has a file of its own
-figures, the boat goes to sea as a Type VIIC under its own class name, with
-the Type VIIC's model), and the doctrines of its sides (data/Sim/AI/British,
+<model>.UDF), each from the nearest type the sim has figures for: the
+Type IX boats from the Type IXC's, the Type VIIB from its own, the rest
+from the Type VIIC's. Until each type has a file of its own figures, the
+boat goes to sea as that type under its own class name, with its model),
+and the doctrines of its sides (data/Sim/AI/British,
 American and German.DAI), from the escorts' and the U-boats'. Run it from
 the repository root:
 
@@ -14,25 +16,30 @@ import os
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 UNITS = os.path.join(ROOT, "data", "Sim", "Units")
 
+# Each boat's class name and the unit file its figures come from.
 BOATS = {
-    "NSSUBoat2A": "Type IIA", "NSSUBoat2B": "Type IIB", "NSSUBoat2C": "Type IIC", "NSSUBoat2D": "Type IID",
-    "NSSUBoat7B": "Type VIIB", "NSSUBoat7C": "Type VIIC", "NSSUBoat7C41": "Type VIIC/41",
-    "NSSUBoat9A": "Type IXA", "ZIDUboat9B": "Type IXB", "NSSUBoat9C": "Type IXC", "NSSUBoat9C40": "Type IXC/40",
-    "NSSUBoat9D2": "Type IXD2", "NSSUBoat21": "Type XXI",
+    "NSSUBoat2A": ("Type IIA", "TypeVIIC"), "NSSUBoat2B": ("Type IIB", "TypeVIIC"),
+    "NSSUBoat2C": ("Type IIC", "TypeVIIC"), "NSSUBoat2D": ("Type IID", "TypeVIIC"),
+    "NSSUBoat7B": ("Type VIIB", "TypeVIIB"), "NSSUBoat7C": ("Type VIIC", "TypeVIIC"),
+    "NSSUBoat7C41": ("Type VIIC/41", "TypeVIIC"),
+    "NSSUBoat9A": ("Type IXA", "TypeIXC"), "ZIDUboat9B": ("Type IXB", "TypeIXC"),
+    "NSSUBoat9C": ("Type IXC", "TypeIXC"), "NSSUBoat9C40": ("Type IXC/40", "TypeIXC"),
+    "NSSUBoat9D2": ("Type IXD2", "TypeIXC"), "NSSUBoat21": ("Type XXI", "TypeVIIC"),
 }
 
 
 def main():
-    with open(os.path.join(UNITS, "TypeVIIC.UDF"), newline="") as f:
-        source = f.read()
-    body = source[source.index("[UNIT]"):]
-    for model, name in BOATS.items():
+    for model, (name, source_file) in BOATS.items():
+        with open(os.path.join(UNITS, source_file + ".UDF"), newline="") as f:
+            source = f.read()
+        body = source[source.index("[UNIT]"):]
+        source_class = body[body.index("\nClass = ") + 1:].split("\n", 1)[0]
         text = ("; The %s of the random patrol (written by\n"
                 "; tools/randomtemplates/random_patrol_units.py"
-                " from TypeVIIC.UDF): until the type has its own\n"
+                " from %s.UDF): until the type has its own\n"
                 "; figures it sails with"
-                " the Type VIIC's.\n\n" % name)
-        text += body.replace("Class = Type VIIC\n", "Class = %s\n" % name, 1)
+                " the %s's.\n\n" % (name, source_file, source_class[len("Class = "):]))
+        text += body.replace(source_class + "\n", "Class = %s\n" % name, 1)
         with open(os.path.join(UNITS, model + ".UDF"), "w", newline="") as f:
             f.write(text)
 
