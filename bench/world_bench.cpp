@@ -14,6 +14,7 @@
 #include "ai/AIVessel.h"
 #include "ai/AIVesselNavigator.h"
 #include "engine/PClock.h"
+#include "engine/PLog.h"
 #include "support/BundledMission.h"
 #include "support/ConvoyBattle.h"
 #include "systems/SCommunication.h"
@@ -53,6 +54,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sys/resource.h>
@@ -1096,9 +1098,12 @@ namespace {
 // battles are 64 units, 16 are 256, the most a world holds); the rows show
 // how the cost grows with the units. One iteration is one base step (51.2 s); the
 // figures are simulated seconds per real second and the AI's share of the
-// time.
+// time. The debug log is off, as the sim runs a mission unless its settings
+// ask for the log (KV_BENCH_LOG=1 keeps it on).
 void RunConvoyBattle(benchmark::State& state, bool indexed)
 {
+    const bool logged = g_bLogEnabled;
+    g_bLogEnabled = std::getenv("KV_BENCH_LOG") != nullptr;
     kvtest::ConvoyBattleSetup setup;
     setup.submarines = 3;
     setup.aircraft = 2;
@@ -1127,6 +1132,7 @@ void RunConvoyBattle(benchmark::State& state, bool indexed)
     state.counters["sim s/real s"] = benchmark::Counter(real > 0.0 ? simulated / real : 0.0);
     state.counters["AI share"] = benchmark::Counter(real > 0.0 ? ai / real : 0.0);
     state.counters["AI ms/sim s"] = benchmark::Counter(simulated > 0.0 ? ai * 1000.0 / simulated : 0.0);
+    g_bLogEnabled = logged;
 }
 
 void BM_ConvoyBattle(benchmark::State& state)

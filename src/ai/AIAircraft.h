@@ -33,6 +33,8 @@ public:
     ~AIAircraft() override;
 
     void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override;
+    // The news of a new contact goes by the aircraft's switchboard untouched.
+    bool HeedsNewContacts() const override { return false; }
     void Update(float dt) override;
     bool Initialize(SUnit* pUnit, uint32_t nFlags) override;
     int Save(PFile* file) override;

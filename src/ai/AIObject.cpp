@@ -114,6 +114,11 @@ AIObject* AIObject::CopyCommander()
 
 void AIObject::SetGroup(SUnitGroup*) { }
 
+bool AIObject::HeedsNewContacts() const
+{
+    return true;
+}
+
 float AIObject::WrapTwoPi(float angle)
 {
     return angle - std::floor(angle / 6.283185f) * 6.283185f;

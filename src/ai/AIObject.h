@@ -47,6 +47,12 @@ public:
     virtual AIObject* CopyCommander();
     // A commander remembers the group it commands.
     virtual void SetGroup(SUnitGroup* group);
+    // Whether OnMessage does anything with the news that a plot has a new
+    // contact (engine event 1002003). The world tells every unit of a side
+    // of every contact new to any of its units' plots, and passes over the
+    // AI objects that would let the news go by: with hundreds of units on a
+    // side that is most of what a battle's first sightings cost.
+    virtual bool HeedsNewContacts() const;
 
     uint32_t GetClassCode() const { return m_uClassCode; }
     uint32_t GetFlags() const { return m_uFlags; }

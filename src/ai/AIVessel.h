@@ -46,6 +46,9 @@ public:
     ~AIVessel() override;
 
     void OnMessage(intptr_t sender, uint32_t id, intptr_t param) override;
+    // The news of a new contact goes by the vessel's switchboard untouched
+    // (its captain hears of what its own sensors detect).
+    bool HeedsNewContacts() const override { return false; }
     void Update(float dt) override;
     bool Initialize(SUnit* pUnit, uint32_t nFlags) override;
     // Switching the vessel off switches its whole crew and captain.

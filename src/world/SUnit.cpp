@@ -183,6 +183,7 @@ SUnit::~SUnit()
     delete m_pPlot;
     delete m_pBridge;
     delete m_pAIObject;
+    SWorld::NoteHearersChanged();
     delete m_pLaunchData;
     delete m_pAircraftLocations;
     if (IsNetworkStarted())
@@ -457,11 +458,19 @@ SSystem* SUnit::FindSystem(uint16_t number) const
 void SUnit::AppendAlignSibling(SUnit* unit)
 {
     ChainAppendAfter(this, &SUnit::m_pAlignSibling, unit);
+    SWorld::NoteHearersChanged();
 }
 
 void SUnit::RemoveAlignSibling(SUnit* unit)
 {
     ChainRemoveAfter(this, &SUnit::m_pAlignSibling, unit);
+    SWorld::NoteHearersChanged();
+}
+
+void SUnit::SetAIObject(AIObject* ai)
+{
+    m_pAIObject = ai;
+    SWorld::NoteHearersChanged();
 }
 
 SPlot* SUnit::GetPlot() const

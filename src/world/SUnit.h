@@ -292,7 +292,8 @@ public:
     void GetGeoPosition(SGeoPosition& out, bool refresh);
     void SetPhysicsObject(SObject* body);
     AIObject* GetAIObject() const { return m_pAIObject; }
-    void SetAIObject(AIObject* ai) { m_pAIObject = ai; }
+    // Who hears a side's news changes with the unit's AI (SWorld keeps the list).
+    void SetAIObject(AIObject* ai);
     SSystem* GetPropulsion() const { return m_pPropulsion; }
     SLaunchData* GetLaunchData() const { return m_pLaunchData; }
     SSystem* GetManeuver() const { return m_pManeuver; }

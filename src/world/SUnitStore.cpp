@@ -325,7 +325,7 @@ int SUnit::LoadBlock(PFile* file)
     n += ReadBigEndian(file, &hasAI);
     if (hasAI && !StateReadFailed(file)) {
         // The unit's AI by its type, as the game's factory makes it.
-        m_pAIObject = g_pWorld && g_pWorld->m_pAIFactory ? ::CreateAIForSavedUnit(this) : nullptr;
+        SetAIObject(g_pWorld && g_pWorld->m_pAIFactory ? ::CreateAIForSavedUnit(this) : nullptr);
         if (!m_pAIObject)
             STATE_READ_FAULT(file, "m_pAIObject == 0");
         else

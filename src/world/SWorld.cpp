@@ -308,10 +308,50 @@ void SWorld::SendToAlignment(int32_t alignment, void* sender, uint32_t event, in
         u->HandleEvent(sender, event, data);
 }
 
+uint32_t SWorld::s_uHearerChanges = 0;
+
+namespace {
+
+bool HeedsNewContacts(const SUnit* u)
+{
+    const AIObject* ai = u->GetAIObject();
+    return ai && ai->HeedsNewContacts();
+}
+
+} // namespace
+
 void SWorld::SendEventToAlignment(int32_t alignment, void* sender, uint32_t message, intptr_t data)
 {
-    for (SUnit* u = GetAlignmentUnit(alignment, 0); u; u = u->GetAlignSibling())
+    if (message != EVENT_CONTACT_NEW || !m_bDeafAIPassedOver || alignment < 0
+        || alignment >= WORLD_SIDE_MAX) {
+        for (SUnit* u = GetAlignmentUnit(alignment, 0); u; u = u->GetAlignSibling())
+            u->SendToAI(sender, message, data);
+        return;
+    }
+    // The news of a new contact reaches only the units whose AI heeds it, in
+    // the order of the side's chain; the others would let it go by. Should
+    // an AI that hears it change the chain or an AI, the walk goes on along
+    // the chain from there, as the plain walk does.
+    SHearers& h = m_aHearers[alignment];
+    if (!h.bBuilt || h.uTableChanges != m_uUnitTableChanges || h.uHearerChanges != s_uHearerChanges) {
+        h.units.clear();
+        for (SUnit* u = GetAlignmentUnit(alignment, 0); u; u = u->GetAlignSibling())
+            if (HeedsNewContacts(u))
+                h.units.push_back(u);
+        h.uTableChanges = m_uUnitTableChanges;
+        h.uHearerChanges = s_uHearerChanges;
+        h.bBuilt = true;
+    }
+    for (size_t i = 0; i < h.units.size(); ++i) {
+        SUnit* u = h.units[i];
         u->SendToAI(sender, message, data);
+        if (h.uTableChanges != m_uUnitTableChanges || h.uHearerChanges != s_uHearerChanges) {
+            for (SUnit* v = u->GetAlignSibling(); v; v = v->GetAlignSibling())
+                if (HeedsNewContacts(v))
+                    v->SendToAI(sender, message, data);
+            return;
+        }
+    }
 }
 
 void SWorld::TeleportUnit(SUnit* unit, double longitude, double latitude, double height)

@@ -5,6 +5,7 @@
 #include "world/SWorldEvent.h"
 
 #include <cstdint>
+#include <vector>
 
 class AIFactoryBase;
 class AIObject;
@@ -194,6 +195,13 @@ public:
     // every unit of the table as a plain walk; what they find is the same
     // either way, which is what comparing the two shows.
     void SetUnitIndexUsed(bool bUsed) { m_bUnitIndexUsed = bUsed; }
+    // Whether the news of a new contact told to a side passes over the AI
+    // objects that let it go by (the default), or is handed to every one;
+    // the battle runs the same either way, which is what comparing shows.
+    void SetDeafAIPassedOver(bool bPassed) { m_bDeafAIPassedOver = bPassed; }
+    // Counts a change of who may hear a side's news: a unit's AI set or
+    // gone, a side's chain of units relinked.
+    static void NoteHearersChanged() { ++s_uHearerChanges; }
     // Counts a change of the unit table made other than through AddUnit and
     // RemoveUnit (a load).
     void NoteUnitTableChanged() { ++m_uUnitTableChanges; }
@@ -418,6 +426,18 @@ private:
     SUnitIndex m_unitIndex;
     uint32_t m_uUnitTableChanges = 0;
     bool m_bUnitIndexUsed = true;
+    bool m_bDeafAIPassedOver = true;
+    // Each side's units whose AI heeds the news of new contacts, in chain
+    // order, as of the counts they were listed at.
+    struct SHearers
+    {
+        std::vector<SUnit*> units;
+        uint32_t uTableChanges = 0;
+        uint32_t uHearerChanges = 0;
+        bool bBuilt = false;
+    };
+    SHearers m_aHearers[WORLD_SIDE_MAX];
+    static uint32_t s_uHearerChanges;
 };
 
 extern SWorld* g_pWorld;

@@ -178,6 +178,7 @@ void SWorld::SeverLoadedLinks()
         m_aUnitAlignments[a] = nullptr;
         m_aGroupAlignments[a] = nullptr;
     }
+    NoteHearersChanged();
 }
 
 int SWorld::Save(PFile* file)
@@ -688,6 +689,7 @@ int SWorld::LoadBlock(PFile* file)
         n += ReadBigEndian(file, &groupId);
         LOAD_STOP_IF_FAILED();
         if (unitId) {
+            NoteHearersChanged();
             m_aUnitAlignments[i] = FindUnit(unitId);
             if (!m_aUnitAlignments[i])
                 m_aUnitAlignments[i] = FindDelayedUnit(unitId);

@@ -103,6 +103,7 @@ std::vector<uint8_t> BattlesAfter(bool indexed, double seconds, kvtest::ScratchF
     ConvoyBattle battle(Battles(4));
     SWorld& world = battle.World();
     world.SetUnitIndexUsed(indexed);
+    world.SetDeafAIPassedOver(indexed);
     battle.Run(seconds);
     std::vector<uint8_t> out;
     auto append = [&out](const void* p, size_t n) {

@@ -48,6 +48,31 @@ public:
     std::vector<intptr_t> datas;
 };
 
+// An AI that lets the news of new contacts go by, and says so; it keeps
+// what reaches it all the same.
+class DeafAI : public RecordingAI
+{
+public:
+    bool HeedsNewContacts() const override { return false; }
+};
+
+// On the news of a new contact it puts an AI that hears it on another unit.
+class CrewingAI : public RecordingAI
+{
+public:
+    void OnMessage(intptr_t sender, uint32_t id, intptr_t data) override
+    {
+        RecordingAI::OnMessage(sender, id, data);
+        if (id == EVENT_CONTACT_NEW && other && !crewed) {
+            crewed = new RecordingAI();
+            delete other->GetAIObject();
+            other->SetAIObject(crewed);
+        }
+    }
+    SUnit* other = nullptr;
+    RecordingAI* crewed = nullptr;
+};
+
 class RecordingHandler : public IHandler
 {
 public:
@@ -454,4 +479,63 @@ TEST_F(UnitEventsTest, ASubmarineSwitchesBetweenItsOwnAndTheSharedPlot)
     EXPECT_EQ(boat->GetPlot(), shared);
     boat->UpdatePlotSharing();
     EXPECT_EQ(ai->ids.size(), 2u);
+}
+
+// The news of a new contact told to a side reaches, in the side's order,
+// only the units whose AI heeds it, as they are when it is told: an AI put
+// on a unit or taken off, even by a unit hearing the news, counts at once.
+// Every other message reaches every AI of the side.
+TEST_F(UnitEventsTest, NewsOfANewContactReachesTheAIsThatHeedIt)
+{
+    SUnit* first = Unit(UNIT_CAT_SHIP, 1);
+    SUnit* deaf = Unit(UNIT_CAT_SHIP, 2);
+    SUnit* crewless = Unit(UNIT_CAT_SHIP, 3);
+    SUnit* last = Unit(UNIT_CAT_SHIP, 4);
+    SUnit* enemy = Unit(UNIT_CAT_SHIP, 5, 2);
+    CrewingAI* a = new CrewingAI();
+    DeafAI* b = new DeafAI();
+    RecordingAI* d = new RecordingAI();
+    RecordingAI* e = new RecordingAI();
+    first->SetAIObject(a);
+    deaf->SetAIObject(b);
+    last->SetAIObject(d);
+    enemy->SetAIObject(e);
+    const std::vector<uint32_t> none;
+
+    m_world->SendEventToAlignment(1, nullptr, EVENT_CONTACT_NEW, 11);
+    EXPECT_EQ(a->datas, std::vector<intptr_t>({ 11 }));
+    EXPECT_EQ(b->ids, none);
+    EXPECT_EQ(d->datas, std::vector<intptr_t>({ 11 }));
+    EXPECT_EQ(e->ids, none) << "the other side hears nothing";
+    m_world->SendEventToAlignment(1, nullptr, EVENT_CONTACT_LOST, 12);
+    EXPECT_EQ(b->ids, std::vector<uint32_t>({ EVENT_CONTACT_LOST }));
+
+    // The first unit crews the one without AI on the next news, which then
+    // reaches it in the same telling; the deaf AI is replaced by one that
+    // hears.
+    a->other = crewless;
+    m_world->SendEventToAlignment(1, nullptr, EVENT_CONTACT_NEW, 13);
+    ASSERT_NE(a->crewed, nullptr);
+    EXPECT_EQ(a->crewed->datas, std::vector<intptr_t>({ 13 }));
+    EXPECT_EQ(d->datas, std::vector<intptr_t>({ 11, 12, 13 }));
+    RecordingAI* hearing = new RecordingAI();
+    delete deaf->GetAIObject();
+    deaf->SetAIObject(hearing);
+    m_world->SendEventToAlignment(1, nullptr, EVENT_CONTACT_NEW, 14);
+    EXPECT_EQ(hearing->datas, std::vector<intptr_t>({ 14 }));
+    EXPECT_EQ(a->crewed->datas, std::vector<intptr_t>({ 13, 14 }));
+
+    // A unit leaving the side is heard from no more; told to every AI, the
+    // news reaches the deaf as well.
+    m_world->RemoveUnit(last);
+    m_world->SendEventToAlignment(1, nullptr, EVENT_CONTACT_NEW, 15);
+    EXPECT_EQ(d->datas, std::vector<intptr_t>({ 11, 12, 13, 14 }));
+    delete last;
+    DeafAI* deaf2 = new DeafAI();
+    delete deaf->GetAIObject();
+    deaf->SetAIObject(deaf2);
+    m_world->SetDeafAIPassedOver(false);
+    m_world->SendEventToAlignment(1, nullptr, EVENT_CONTACT_NEW, 16);
+    EXPECT_EQ(deaf2->datas, std::vector<intptr_t>({ 16 }));
+    EXPECT_EQ(a->datas, std::vector<intptr_t>({ 11, 12, 13, 14, 15, 16 }));
 }
