@@ -22,7 +22,25 @@ RIndexMesh::RIndexMesh(int32_t primitive)
 
 RIndexMesh::~RIndexMesh()
 {
+    FreeMeshLevels(m_aLevels);
     delete[] m_aIndices;
+}
+
+const RTriMeshLevel* RIndexMesh::GetLevel(int32_t level)
+{
+    if (level <= 0 || level >= TRI_MESH_LEVELS || m_nPrimitive != INDEX_TRIANGLES || !m_pVertexList
+        || !m_aIndices || m_nIndexCnt <= 0 || m_nIndexCnt > 0xFFFF || !g_pEngine)
+        return nullptr;
+    RTriMeshLevel& copy = m_aLevels[level];
+    if (!copy.built) {
+        // The fittings of a ship are thin: their long slivers stay, so
+        // that masts, yards and rails keep their outline far away.
+        const float cell = TRI_MESH_LEVEL_CELLS[level];
+        const RTriGroup all = { TRI_LIST, 0, static_cast<uint16_t>(m_nIndexCnt), 0 };
+        BuildMeshLevel(
+            m_pVertexList, &all, 1, m_aIndices, m_nIndexCnt, RVector3(cell, cell, cell), true, copy);
+    }
+    return copy.vertices ? &copy : nullptr;
 }
 
 const uint16_t& RIndexMesh::GetIndex(int32_t i) const
@@ -42,6 +60,7 @@ int32_t RIndexMesh::GetFaceCount() const
 
 void RIndexMesh::SetIndices(const uint16_t* indices, int32_t count)
 {
+    FreeMeshLevels(m_aLevels);
     delete[] m_aIndices;
     m_aIndices = nullptr;
     m_nIndexCnt = 0;
@@ -54,19 +73,38 @@ void RIndexMesh::SetIndices(const uint16_t* indices, int32_t count)
     m_nIndexCnt = count;
 }
 
-void RIndexMesh::Draw(RCamera*, RObject* object, bool clip, int32_t)
+void RIndexMesh::Draw(RCamera* camera, RObject* object, bool clip, int32_t)
 {
     if (!m_pVertexList || !g_pEngine)
         return;
+    // Far away, a coarser copy gives the same picture from fewer
+    // triangles, and from above the sea only what may show of it.
+    BVertexList* vertices = m_pVertexList;
+    const uint16_t* indices = m_aIndices;
+    int32_t count = m_nIndexCnt;
+    // Fittings are small: their cells stay within half as many pixels as a
+    // hull's, so that a funnel's band or a gun's shield keeps its place.
+    for (int32_t level = RTriMesh::LevelFor(camera, object, m_fRadius, 0.5f); level > 0; --level)
+        if (const RTriMeshLevel* copy = GetLevel(level)) {
+            vertices = copy->vertices;
+            indices = copy->indices;
+            count = 0;
+            if (copy->groupCnt > 0 && !copy->reach.empty()) {
+                const int32_t depth = RTriMesh::DepthShown(*copy, camera);
+                count = depth < TRI_MESH_DEPTHS ? copy->reach[0][static_cast<size_t>(depth)]
+                                                : copy->groups[0].count;
+            }
+            break;
+        }
     g_pEngine->SetClipping(clip);
     for (RMaterial* pass = object->GetMaterial(m_nMaterial); pass; pass = pass->m_pNextPass) {
         if (pass->m_uFlags & MAT_SKIP_PASS)
             continue;
         g_pEngine->ApplyMaterial(pass);
-        if (m_nIndexCnt <= 0)
+        if (count <= 0)
             continue;
         if (m_nPrimitive == INDEX_TRIANGLES)
-            g_pEngine->DrawIndexedTriangles(m_pVertexList, m_aIndices, m_nIndexCnt);
+            g_pEngine->DrawIndexedTriangles(vertices, indices, count);
         else if (m_nPrimitive == INDEX_LINES)
             g_pEngine->DrawIndexedLines(m_pVertexList, m_aIndices, m_nIndexCnt);
     }

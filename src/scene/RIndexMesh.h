@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "scene/RTriMesh.h"
 #include "scene/RVertexMesh.h"
 
 constexpr uint32_t RIndexMeshSignature = MakeSignature('I', 'N', 'D', 'M');
@@ -35,11 +36,18 @@ public:
     static void StorageProc(uint32_t sig, void* object, PFile* file, UObjStoreRecordDesc* desc);
     static void DeleteProc(uint32_t sig, void* object);
 
+    // The copy of a triangle mesh drawn far away, its corners snapped to
+    // the cells of the level as RTriMesh's are; built on first use, null
+    // for level 0 (the mesh itself) or when it would not save enough.
+    const RTriMeshLevel* GetLevel(int32_t level);
+
     int32_t m_nPrimitive;
     uint16_t* m_aIndices = nullptr;
     int32_t m_nIndexCnt = 0;
 
 private:
+    RTriMeshLevel m_aLevels[TRI_MESH_LEVELS];
+
     int WriteBody(RRecordWriter& out);
     int ReadBody(RRecordReader& in);
 };

@@ -50,19 +50,7 @@ void RTriMesh::Draw(RCamera* camera, RObject* object, bool clip, int32_t)
     const RTriGroup* groups = m_aGroups;
     int32_t groupCnt = m_nGroupCnt;
     // Far away, a coarser copy gives the same picture from fewer triangles.
-    int32_t level = 0;
-    if (camera && object && camera->m_fFieldOfView > 0.0f) {
-        const URect& view = g_pEngine->m_rViewport;
-        const int32_t width = view.right > view.left ? view.right - view.left : g_pEngine->m_nWidth;
-        // The field of view already tells how far a zoomed view magnifies:
-        // only the detail setting is taken besides.
-        const float lod = g_pEngine->m_fLODFactor;
-        const float distance
-            = ((object->GetWorldPosition() - camera->GetWorldPosition()).Length() - m_fRadius) * lod;
-        if (width > 0 && distance > 1.0f)
-            level = LevelForScale(
-                0.5f * static_cast<float>(width) / (std::tan(0.5f * camera->m_fFieldOfView) * distance));
-    }
+    int32_t level = LevelFor(camera, object, m_fRadius);
     const RTriMeshLevel* drawn = nullptr;
     for (; level >= 0; --level)
         if (const RTriMeshLevel* copy = GetLevel(level)) {
@@ -76,6 +64,23 @@ void RTriMesh::Draw(RCamera* camera, RObject* object, bool clip, int32_t)
     g_pEngine->SetClipping(clip);
     DrawGroups(vertices, indices, groups, groupCnt, object, drawn, drawn ? DepthShown(*drawn, camera) : 0);
     g_pEngine->SetClipping(true);
+}
+
+int32_t RTriMesh::LevelFor(const RCamera* camera, RObject* object, float radius, float share)
+{
+    if (!camera || !object || !g_pEngine || !(camera->m_fFieldOfView > 0.0f))
+        return 0;
+    const URect& view = g_pEngine->m_rViewport;
+    const int32_t width = view.right > view.left ? view.right - view.left : g_pEngine->m_nWidth;
+    // The field of view already tells how far a zoomed view magnifies:
+    // only the detail setting is taken besides.
+    const float lod = g_pEngine->m_fLODFactor;
+    const float distance
+        = ((object->GetWorldPosition() - camera->GetWorldPosition()).Length() - radius) * lod;
+    if (width <= 0 || distance <= 1.0f)
+        return 0;
+    return LevelForScale(
+        0.5f * static_cast<float>(width) / (std::tan(0.5f * camera->m_fFieldOfView) * distance * share));
 }
 
 int32_t RTriMesh::DepthShown(const RTriMeshLevel& copy, const RCamera* camera)

@@ -64,6 +64,16 @@ struct RTriMeshLevel
     float halfWidth = 0.0f, halfLength = 0.0f;
 };
 
+// Builds the drawing copy of triangles in groups over a vertex list, their
+// corners snapped to cells of the sizes along x, y and z (0: none);
+// corners, when given, list the vertices of the triangle lists' corners (an
+// index mesh's). With keepLong a triangle that would fall away but is long
+// (a sliver of a mast, a yard or a rail) stays as it was. The copy keeps no
+// vertices when it would not save enough over the source.
+void BuildMeshLevel(BVertexList* source, const RTriGroup* groups, int32_t groupCnt, const uint16_t* corners,
+    int32_t cornerCnt, const RVector3& cells, bool keepLong, RTriMeshLevel& copy);
+void FreeMeshLevels(RTriMeshLevel (&levels)[TRI_MESH_LEVELS]);
+
 // Vertices drawn in groups; a material is applied only when it changes
 // between consecutive groups. Stored as a TRIM record: the vertex part, the
 // group count and the groups (primitive, first vertex, count, material).
@@ -82,6 +92,10 @@ public:
     // The level to draw at for this many pixels per metre: the coarsest
     // whose cells stay small enough on screen.
     static int32_t LevelForScale(float pixelsPerMetre);
+    // The level for a mesh of that radius on the object seen by the camera
+    // (0 without a camera); with a finer share, its cells cover that share
+    // of TRI_MESH_LEVEL_PIXELS.
+    static int32_t LevelFor(const RCamera* camera, RObject* object, float radius, float share = 1.0f);
     // Builds the copy of a level on first use; null when it would not save
     // enough over the mesh (the mesh is drawn as it is instead).
     const RTriMeshLevel* GetLevel(int32_t level);

@@ -122,12 +122,7 @@ int32_t RTriMesh::LevelForScale(float pixelsPerMetre)
 
 void RTriMesh::FreeLevels()
 {
-    for (RTriMeshLevel& l : m_aLevels) {
-        delete l.vertices;
-        delete[] l.indices;
-        delete[] l.groups;
-        l = RTriMeshLevel();
-    }
+    FreeMeshLevels(m_aLevels);
 }
 
 const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
@@ -135,17 +130,27 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
     if (level < 0 || level >= TRI_MESH_LEVELS || !m_pVertexList || !g_pEngine)
         return nullptr;
     RTriMeshLevel& copy = m_aLevels[level];
-    if (copy.built)
-        return copy.vertices ? &copy : nullptr;
-    copy.built = true;
+    if (!copy.built) {
+        const float cell = TRI_MESH_LEVEL_CELLS[level];
+        BuildMeshLevel(
+            m_pVertexList, m_aGroups, m_nGroupCnt, nullptr, 0, RVector3(cell, cell, cell), false, copy);
+    }
+    return copy.vertices ? &copy : nullptr;
+}
 
-    const float cell = TRI_MESH_LEVEL_CELLS[level];
-    const auto snap = [cell](const RVector3& p) {
-        return cell > 0.0f ? RVector3(Cell(p.x, cell) * cell, Cell(p.y, cell) * cell, Cell(p.z, cell) * cell)
-                           : p;
+void BuildMeshLevel(BVertexList* source, const RTriGroup* sourceGroups, int32_t groupCnt,
+    const uint16_t* corners, int32_t cornerCnt, const RVector3& cells, bool keepLong, RTriMeshLevel& copy)
+{
+    copy.built = true;
+    const bool snapped = cells.x > 0.0f && cells.y > 0.0f && cells.z > 0.0f;
+    const auto snap = [&](const RVector3& p) {
+        return snapped ? RVector3(
+                   Cell(p.x, cells.x) * cells.x, Cell(p.y, cells.y) * cells.y, Cell(p.z, cells.z) * cells.z)
+                       : p;
     };
-    BVertexList* source = m_pVertexList;
     const int32_t sourceCnt = source->m_nCount;
+    // The vertex of a triangle list's corner.
+    const auto vertexOf = [&](int32_t i) { return corners ? static_cast<int32_t>(corners[i]) : i; };
     // The copy's vertices (position and the source vertex it takes the rest
     // from), its indices and its groups.
     struct Kept
@@ -162,9 +167,10 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
         return static_cast<uint16_t>(kept.size() - 1);
     };
     source->Lock();
-    for (int32_t gi = 0; gi < m_nGroupCnt; ++gi) {
-        const RTriGroup& g = m_aGroups[gi];
-        const int32_t end = std::min<int32_t>(g.first + g.count, sourceCnt);
+    for (int32_t gi = 0; gi < groupCnt; ++gi) {
+        const RTriGroup& g = sourceGroups[gi];
+        const int32_t end = std::min<int32_t>(
+            g.first + g.count, corners && g.primitive == TRI_LIST ? cornerCnt : sourceCnt);
         RTriGroup out = g;
         std::array<uint16_t, TRI_MESH_DEPTHS> reach {};
         if (g.primitive != TRI_LIST) {
@@ -185,32 +191,45 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
             std::array<std::vector<uint16_t>, TRI_MESH_DEPTHS + 1> byDepth;
             for (int32_t i = g.first; i + 2 < end; i += 3) {
                 RVector3 corner[3];
+                const int32_t v[3] = { vertexOf(i), vertexOf(i + 1), vertexOf(i + 2) };
+                if (v[0] >= sourceCnt || v[1] >= sourceCnt || v[2] >= sourceCnt)
+                    continue;
+                RVector3 original[3];
                 for (int k = 0; k < 3; ++k) {
-                    source->GetVertex(i + k, &corner[k]);
-                    corner[k] = snap(corner[k]);
+                    source->GetVertex(v[k], &original[k]);
+                    corner[k] = snap(original[k]);
                 }
-                if (cell > 0.0f) {
+                if (snapped) {
                     std::array<std::array<int32_t, 3>, 3> c;
                     for (int k = 0; k < 3; ++k)
-                        c[k] = { Cell(corner[k].x, cell), Cell(corner[k].y, cell), Cell(corner[k].z, cell) };
-                    if (c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
-                        continue;
-                    // The same three points from the same side, whichever corner comes first.
-                    const int first = c[0] < c[1] ? (c[0] < c[2] ? 0 : 2) : (c[1] < c[2] ? 1 : 2);
-                    std::array<int32_t, 9> key;
-                    for (int k = 0; k < 3; ++k)
-                        for (int a = 0; a < 3; ++a)
-                            key[static_cast<size_t>(k * 3 + a)] = c[(first + k) % 3][a];
-                    if (!seen.insert(key).second)
-                        continue;
+                        c[k] = { Cell(corner[k].x, cells.x), Cell(corner[k].y, cells.y),
+                            Cell(corner[k].z, cells.z) };
+                    const bool collapsed = c[0] == c[1] || c[1] == c[2] || c[0] == c[2];
+                    if (collapsed) {
+                        // A long sliver of a thin part stays as it was.
+                        const float longest = std::max({ (original[0] - original[1]).Length(),
+                            (original[1] - original[2]).Length(), (original[2] - original[0]).Length() });
+                        if (!keepLong || longest < 2.0f * std::max({ cells.x, cells.y, cells.z }))
+                            continue;
+                        std::copy(original, original + 3, corner);
+                    } else {
+                        // The same three points from the same side, whichever corner comes first.
+                        const int first = c[0] < c[1] ? (c[0] < c[2] ? 0 : 2) : (c[1] < c[2] ? 1 : 2);
+                        std::array<int32_t, 9> key;
+                        for (int k = 0; k < 3; ++k)
+                            for (int a = 0; a < 3; ++a)
+                                key[static_cast<size_t>(k * 3 + a)] = c[(first + k) % 3][a];
+                        if (!seen.insert(key).second)
+                            continue;
+                    }
                 }
                 const float top = std::max({ corner[0].y, corner[1].y, corner[2].y });
                 int32_t depth = 0;
                 while (depth < TRI_MESH_DEPTHS && top < TRI_MESH_DEPTH_STEPS[depth])
                     ++depth;
                 for (int k = 0; k < 3; ++k) {
-                    const Attributes a = ReadAttributes(source, i + k);
-                    const auto found = merged.emplace(KeyOf(corner[k], a, cell <= 0.0f), 0);
+                    const Attributes a = ReadAttributes(source, v[k]);
+                    const auto found = merged.emplace(KeyOf(corner[k], a, !snapped), 0);
                     if (found.second)
                         found.first->second = add(corner[k], a);
                     byDepth[static_cast<size_t>(depth)].push_back(found.first->second);
@@ -231,7 +250,7 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
     source->Unlock();
     if (static_cast<float>(kept.size()) > WORTHWHILE_SHARE * static_cast<float>(sourceCnt)) {
         copy.reach.clear();
-        return nullptr;
+        return;
     }
     for (const Kept& k : kept) {
         copy.halfWidth = std::max(copy.halfWidth, std::fabs(k.at.x));
@@ -239,8 +258,10 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
     }
     BVertexList* vertices = g_pEngine->CreateVertexList(
         source->m_uFormat, source->m_nTexCount, std::max<int32_t>(1, static_cast<int32_t>(kept.size())));
-    if (!vertices)
-        return nullptr;
+    if (!vertices) {
+        copy.reach.clear();
+        return;
+    }
     vertices->Lock();
     for (const Kept& k : kept)
         WriteVertex(vertices, k.at, k.attributes);
@@ -251,5 +272,14 @@ const RTriMeshLevel* RTriMesh::GetLevel(int32_t level)
     copy.groupCnt = static_cast<int32_t>(groups.size());
     copy.groups = new RTriGroup[std::max<size_t>(1, groups.size())];
     std::copy(groups.begin(), groups.end(), copy.groups);
-    return &copy;
+}
+
+void FreeMeshLevels(RTriMeshLevel (&levels)[TRI_MESH_LEVELS])
+{
+    for (RTriMeshLevel& l : levels) {
+        delete l.vertices;
+        delete[] l.indices;
+        delete[] l.groups;
+        l = RTriMeshLevel();
+    }
 }

@@ -447,6 +447,70 @@ TEST_F(ObjectDraw, FarMeshesDrawFromCoarserCopiesThatKeepTheirOutline)
     delete plate;
 }
 
+// A ship's fitting as the model generator builds one: a mast 12 m tall and
+// 0.3 m thick (its four sides, two triangles each) beside a 2 m plate of
+// small quads, every face with vertices of its own.
+RIndexMesh* FittingMesh()
+{
+    std::vector<RVector3> points;
+    std::vector<uint16_t> indices;
+    const auto face = [&](const RVector3& a, const RVector3& b, const RVector3& c, const RVector3& d) {
+        const uint16_t base = static_cast<uint16_t>(points.size());
+        points.insert(points.end(), { a, b, c, d });
+        for (int k : { 0, 1, 2, 0, 2, 3 })
+            indices.push_back(static_cast<uint16_t>(base + k));
+    };
+    const float t = 0.15f, h = 12.0f;
+    face({ -t, 0, -t }, { t, 0, -t }, { t, h, -t }, { -t, h, -t });
+    face({ t, 0, t }, { -t, 0, t }, { -t, h, t }, { t, h, t });
+    face({ t, 0, -t }, { t, 0, t }, { t, h, t }, { t, h, -t });
+    face({ -t, 0, t }, { -t, 0, -t }, { -t, h, -t }, { -t, h, t });
+    for (int j = 0; j < 8; ++j)
+        for (int i = 0; i < 8; ++i) {
+            const float x = 1.0f + 0.25f * i, y = 0.25f * j;
+            face({ x, y, 0 }, { x + 0.25f, y, 0 }, { x + 0.25f, y + 0.25f, 0 }, { x, y + 0.25f, 0 });
+        }
+    RIndexMesh* m = new RIndexMesh(INDEX_TRIANGLES);
+    m->SetName("fitting");
+    m->CreateVertexList(static_cast<int32_t>(points.size()));
+    m->m_pVertexList->Lock();
+    for (const RVector3& p : points)
+        m->m_pVertexList->AddVertex(p, RVector3(0, 0, 1), 0xFF404040u, 0.0f, 0.0f);
+    m->m_pVertexList->Unlock();
+    m->SetIndices(indices.data(), static_cast<int32_t>(indices.size()));
+    m->ComputeBounds();
+    return m;
+}
+
+TEST_F(ObjectDraw, FarFittingsLoseTheirSmallFacesButKeepTheirMasts)
+{
+    RIndexMesh* fitting = FittingMesh();
+    RObject* mount = new RObject(ROBJ_TRANSFORM, fitting, m_lib);
+    mount->SetName("mount");
+    struct Case
+    {
+        float distance;
+        int32_t triangles;
+    };
+    // The plate's quads are 0.25 m: near, all 8 + 128 triangles; by 3 km
+    // cells of 4.8 m swallow the plate, while the mast's long sides stay.
+    const Case cases[] = { { 50.0f, 136 }, { 3000.0f, 8 } };
+    for (const Case& c : cases) {
+        m_camera.SetPosition(RVector3(0.0f, 6.0f, c.distance));
+        m_camera.LookAt(RVector3(0, 6.0f, 0));
+        m_camera.Update();
+        m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES] = 0;
+        mount->Draw(&m_camera, nullptr);
+        EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], c.triangles) << c.distance;
+    }
+    const RTriMeshLevel* coarse = fitting->GetLevel(TRI_MESH_LEVELS - 1);
+    ASSERT_NE(coarse, nullptr);
+    EXPECT_EQ(coarse->vertices->m_nCount, 8) << "the mast's eight corners, where they were";
+    EXPECT_EQ(fitting->GetLevel(0), nullptr) << "near, the mesh itself";
+    delete mount;
+    delete fitting;
+}
+
 TEST_F(ObjectDraw, MeshesLeaveOutWhatLiesWhollyBelowTheDepthTheSeaHides)
 {
     RTriMesh* plate = PlateMesh(); // 24 rows of 240 triangles, from 6 m down to 6 m up
