@@ -399,6 +399,7 @@ void RSeaTerrain::Update(const RVector3& centre)
     const bool shading = !(m_pManager && m_pManager->m_bCameraUnderWater);
 
     BVertexList* v = m_pMesh->m_pVertexList;
+    ++m_uWaves;
     if (v) {
         v->Lock();
         for (int32_t i = 0; i < v->m_nCount; ++i) {
@@ -456,6 +457,7 @@ void RSeaTerrain::UpdateOrigin()
     m_GeoCentre.GetLocal(now);
     const float dx = now.x - m_vCentre.x, dz = now.z - m_vCentre.z;
     m_vCentre = now;
+    ++m_uWaves;
     if (BVertexList* v = m_pMesh->m_pVertexList) {
         v->Lock();
         for (int32_t i = 0; i < v->m_nCount; ++i) {
@@ -531,7 +533,7 @@ void RSeaTerrain::RemovePatch(RSeaPatch* patch)
         }
 }
 
-bool RSeaTerrain::Glitter(const RVector3& camera, const RLightSet& lights)
+bool RSeaTerrain::Glitter(const RVector3& camera, const RLightSet& lights, bool coordinatesKept)
 {
     m_nGlitterCnt = m_nGlitterFarCnt = 0;
     const RVector3 s = lights.sunDirection;
@@ -555,7 +557,7 @@ bool RSeaTerrain::Glitter(const RVector3& camera, const RLightSet& lights)
     const int32_t set = v->m_aTexSize[2] > 0 ? 2 : 1;
     m_afGlitterUV.resize(static_cast<size_t>(v->m_nCount) * 2);
     v->Lock();
-    for (int32_t i = 0; i < v->m_nCount; ++i) {
+    for (int32_t i = coordinatesKept ? v->m_nCount : 0; i < v->m_nCount; ++i) {
         RVector3 p, n;
         v->GetVertex(i, &p, &n);
         RVector3 e = camera - p;
@@ -634,6 +636,18 @@ int32_t RSeaTerrain::QueryTriangles(const float b[4], uint16_t* out, int32_t cap
     return m_pQuadTree->Query(b[0], b[1], b[2], b[3], out, 0, capacity);
 }
 
+bool RSeaTerrain::SameViewpoint(const RVector3& eye, const RVector3& sun)
+{
+    const bool same = m_bViewKnown && m_uViewWaves == m_uWaves && eye.x == m_vViewEye.x
+        && eye.y == m_vViewEye.y && eye.z == m_vViewEye.z && sun.x == m_vViewSun.x && sun.y == m_vViewSun.y
+        && sun.z == m_vViewSun.z;
+    m_bViewKnown = true;
+    m_uViewWaves = m_uWaves;
+    m_vViewEye = eye;
+    m_vViewSun = sun;
+    return same;
+}
+
 void RSeaTerrain::CullToView()
 {
     // Most of the sea lies outside a view over it (the whole of it behind
@@ -691,6 +705,8 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
     RMaterial* glitterPass = nullptr;
     if (!underwater) {
         CullToView();
+        const RLightSet lights = m_pManager ? m_pManager->m_LightSet1 : RLightSet();
+        const bool kept = SameViewpoint(eye, lights.sunDirection);
         m_pMesh->m_nMaterial = m_nWater;
         water->m_uFlags |= MAT_CHANGED;
         m_cWater = water->m_cDiffuse;
@@ -721,8 +737,7 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
                 first->NextFrame(0);
             }
             if (RMaterial* glitter = first->m_pNextPass) {
-                const RLightSet lights = m_pManager ? m_pManager->m_LightSet1 : RLightSet();
-                if (Glitter(eye, lights)) {
+                if (Glitter(eye, lights, kept)) {
                     glitter->m_uFlags = (glitter->m_uFlags & ~PASS_SKIPPED) | MAT_CHANGED;
                     // It glows in the sun's colour: white by day, red at sunset.
                     if (m_pManager && m_pManager->m_pSunLight) {
@@ -736,7 +751,7 @@ void RSeaTerrain::Draw(RCamera* camera, RDeferredList*)
                 }
             }
         }
-        if (m_pReflectionImage)
+        if (m_pReflectionImage && !kept)
             ReflectionCoordinates(eye);
     } else {
         RMaterial* under = GetMaterial(m_nUnderwater);

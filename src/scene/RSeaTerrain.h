@@ -116,7 +116,10 @@ public:
     // SEA_GLITTER_SCALE per unit of slope about the middle of the glitter
     // image; the triangles that reach into the image are gathered for the
     // glitter pass, the far ones first.
-    bool Glitter(const RVector3& camera, const RLightSet& lights);
+    // With coordinatesKept the vertices still hold the coordinates of an
+    // earlier call from this eye under this sun: only the triangles are
+    // gathered again.
+    bool Glitter(const RVector3& camera, const RLightSet& lights, bool coordinatesKept = false);
     void ReflectionCoordinates(const RVector3& camera);
     // Whether the water hides what lies under it: its material draws
     // without blending.
@@ -167,6 +170,17 @@ public:
     int32_t m_nGlitterCnt = 0;
     int32_t m_nGlitterFarCnt = 0;
     std::vector<float> m_afGlitterUV; // per vertex, this frame
+    // Whether the glitter and reflection coordinates the vertices hold were
+    // worked out from this eye under this sun over the waves as they stand
+    // (the draw then works them out for this viewpoint): a second view from
+    // the same place, a magnified one, draws with them as they are. Every
+    // move of the vertices counts in m_uWaves.
+    bool SameViewpoint(const RVector3& eye, const RVector3& sun);
+    uint32_t m_uWaves = 0;
+    uint32_t m_uViewWaves = 0;
+    bool m_bViewKnown = false;
+    RVector3 m_vViewEye;
+    RVector3 m_vViewSun;
     // The patches of one material are drawn together: each patch's
     // triangles copied here with their texture coordinates under the patch
     // and its alpha in their colour. Made on the first draw.

@@ -3,6 +3,7 @@
 // water clip test, the patch query and what a frame draws.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -478,6 +479,68 @@ TEST_F(SeaTerrain, TheSunGlintsOnlyWhenItIsUpAndTheCameraAboveTheSea)
     lights.sunDirection = RVector3(0.6f, 0.8f, 0.0f);
     EXPECT_FALSE(sea.Glitter(RVector3(0.0f, 10.0f, 0.0f), lights));
     EXPECT_EQ(sea.m_nGlitterCnt, 0);
+}
+
+// A second view from the eye of the first over the same waves (a magnified
+// view through binoculars) draws with the coordinates the first worked out;
+// from another eye, or after the waves moved, they are worked out again.
+TEST_F(SeaTerrain, ASecondViewFromTheSameEyeDrawsWithCoordinatesThatFitIt)
+{
+    RSeaTerrain sea(nullptr, m_pMesh, m_spLib.Get(), m_nWater, -1);
+    std::unique_ptr<BImage> reflection(g_pEngine->CreateImage(4, 4, 3, PIXFMT_A8R8G8B8, 0, 0, 1));
+    sea.SetReflectionImage(reflection.get());
+    BVertexList* v = m_pMesh->m_pVertexList;
+    const auto coordinates = [&] {
+        std::vector<float> uv;
+        v->Lock();
+        for (int32_t i = 0; i < v->m_nCount; ++i) {
+            float t[2];
+            v->GetTexCoord(i, 1, &t[0], &t[1]);
+            uv.insert(uv.end(), t, t + 2);
+        }
+        v->Unlock();
+        return uv;
+    };
+    const RVector3 first(0.0f, 20.0f, 0.0f);
+    const struct
+    {
+        const char* what;
+        RVector3 eye;
+        bool wavesMove;
+    } cases[] = {
+        { "the same eye", first, false },
+        { "an eye along", RVector3(6.0f, 20.0f, 0.0f), false },
+        { "an eye higher", RVector3(0.0f, 26.0f, 0.0f), false },
+        { "the waves moved", first, true },
+    };
+    float along = 0.0f;
+    for (const auto& c : cases) {
+        RCamera camera;
+        camera.SetPosition(first);
+        sea.Draw(&camera, nullptr);
+        if (c.wavesMove)
+            sea.Update(RVector3(along += 4.0f, 0.0f, 0.0f));
+        camera.SetPosition(c.eye);
+        sea.Draw(&camera, nullptr);
+        const std::vector<float> drawn = coordinates();
+        sea.ReflectionCoordinates(c.eye);
+        EXPECT_TRUE(drawn == coordinates()) << c.what;
+    }
+
+    // The glitter gathers the same triangles from coordinates kept as from
+    // coordinates worked out.
+    RLightSet lights;
+    const float el = 10.0f * 3.14159265f / 180.0f;
+    lights.sunDirection = RVector3(std::cos(el), -std::sin(el), 0.0f);
+    ASSERT_TRUE(sea.Glitter(RVector3(0.0f, 10.0f, 0.0f), lights));
+    const std::vector<uint16_t> gathered(sea.m_aGlitterIndices, sea.m_aGlitterIndices + sea.m_nGlitterCnt);
+    const int32_t far = sea.m_nGlitterFarCnt;
+    ASSERT_FALSE(gathered.empty());
+    sea.m_nGlitterCnt = sea.m_nGlitterFarCnt = 0;
+    ASSERT_TRUE(sea.Glitter(RVector3(0.0f, 10.0f, 0.0f), lights, true));
+    EXPECT_EQ(
+        std::vector<uint16_t>(sea.m_aGlitterIndices, sea.m_aGlitterIndices + sea.m_nGlitterCnt), gathered);
+    EXPECT_EQ(sea.m_nGlitterFarCnt, far);
 }
 
 } // namespace
