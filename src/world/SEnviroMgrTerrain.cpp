@@ -156,7 +156,12 @@ uint8_t* SEnviroMgr::GetTileBlock(int a, int b, int column, int row, int x, int 
             e.nUseCount = now;
             return e.pTile;
         }
-    // The first empty entry, else the one used longest ago.
+    int width = 0, height = 0;
+    const uint8_t* tile = GetTile(a, b, column, row, 4, width, height, false);
+    if (!tile || width < ENVIRO_TILE_SIDE || height < ENVIRO_TILE_SIDE)
+        return nullptr;
+    // The first empty entry, else the one used longest ago; chosen only
+    // once there is a tile to fill it from.
     int victim = -1;
     for (int i = 0; i < ENVIRO_BLOCK_CACHE_SIZE; ++i) {
         if (!m_aBlockCache[i].pTile) {
@@ -166,11 +171,6 @@ uint8_t* SEnviroMgr::GetTileBlock(int a, int b, int column, int row, int x, int 
         if (victim == -1 || m_aBlockCache[i].nUseCount < m_aBlockCache[victim].nUseCount)
             victim = i;
     }
-
-    int width = 0, height = 0;
-    const uint8_t* tile = GetTile(a, b, column, row, 4, width, height, false);
-    if (!tile || width < ENVIRO_TILE_SIDE || height < ENVIRO_TILE_SIDE)
-        return nullptr;
     SEnviroCacheEntry& e = m_aBlockCache[victim];
     if (!e.pTile) {
         e.pTile = new (std::nothrow) uint8_t[256];
@@ -336,6 +336,15 @@ int WriteTerrainTileRecord(PFile* file, const uint8_t* pixels)
 
 void TerrainTileFileName(int lonBand, int latBand, char* out, size_t size)
 {
-    std::snprintf(out, size, "%s%s.orf", lonBand >= 0 && lonBand < 9 ? kLonBands[lonBand] : "",
-        latBand >= 0 && latBand < 3 ? kLatBands[latBand] : "");
+    // Put together by hand: every lookup of a tile missing from the cache
+    // asks for the name, and over open water that is every lookup.
+    if (!out || size == 0)
+        return;
+    const char* const parts[] = { lonBand >= 0 && lonBand < 9 ? kLonBands[lonBand] : "",
+        latBand >= 0 && latBand < 3 ? kLatBands[latBand] : "", ".orf" };
+    size_t n = 0;
+    for (const char* part : parts)
+        for (const char* p = part; *p && n + 1 < size; ++p)
+            out[n++] = *p;
+    out[n] = '\0';
 }

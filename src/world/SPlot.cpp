@@ -62,6 +62,7 @@ SPlot::SPlot(const SPlot& source, SUnit* unit)
 
 SPlot::~SPlot()
 {
+    m_pLastContact = nullptr;
     while (m_pFirstContact) {
         SContact* c = m_pFirstContact;
         m_pFirstContact = c->m_pNext;
@@ -92,8 +93,7 @@ SContact* SPlot::FindContactForUnit(SUnit* unit) const
                 return c;
         return nullptr;
     }
-    const auto found = m_contactsByUnit.find(unit);
-    return found != m_contactsByUnit.end() ? found->second : nullptr;
+    return m_contactsByUnit.Find(unit);
 }
 
 SContact* SPlot::FindContactByUnitId(int32_t id, int minLevel) const
@@ -103,8 +103,7 @@ SContact* SPlot::FindContactByUnitId(int32_t id, int minLevel) const
         // The contacts without unit answer to -1, as do units never numbered.
         for (c = m_pFirstContact; c && c->m_pUnit && c->m_pUnit->GetID() != -1; c = c->m_pNext) { }
     } else {
-        const auto found = m_contactsByUnitId.find(id);
-        c = found == m_contactsByUnitId.end() ? nullptr : found->second;
+        c = m_contactsByUnitId.Find(id);
     }
     if (!c)
         return nullptr;
@@ -115,8 +114,8 @@ SContact* SPlot::FindContactByUnitId(int32_t id, int minLevel) const
 void SPlot::IndexContact(SContact* contact)
 {
     if (contact && contact->m_pUnit) {
-        m_contactsByUnitId.emplace(contact->m_pUnit->GetID(), contact);
-        m_contactsByUnit.emplace(contact->m_pUnit, contact);
+        m_contactsByUnitId.Emplace(contact->m_pUnit->GetID(), contact);
+        m_contactsByUnit.Emplace(contact->m_pUnit, contact);
     }
 }
 
@@ -125,31 +124,29 @@ void SPlot::UnindexContact(SContact* contact)
     if (!contact || !contact->m_pUnit)
         return;
     const SUnit* unit = contact->m_pUnit;
-    const auto mine = m_contactsByUnit.find(unit);
-    if (mine != m_contactsByUnit.end() && mine->second == contact) {
-        m_contactsByUnit.erase(mine);
+    if (m_contactsByUnit.Find(unit) == contact) {
+        m_contactsByUnit.Erase(unit);
         for (SContact* c = contact->m_pNext; c; c = c->m_pNext)
             if (c->m_pUnit == unit) {
-                m_contactsByUnit.emplace(unit, c);
+                m_contactsByUnit.Emplace(unit, c);
                 break;
             }
     }
     const int32_t id = contact->m_pUnit->GetID();
-    const auto found = m_contactsByUnitId.find(id);
-    if (found == m_contactsByUnitId.end() || found->second != contact)
+    if (m_contactsByUnitId.Find(id) != contact)
         return;
-    m_contactsByUnitId.erase(found);
+    m_contactsByUnitId.Erase(id);
     for (SContact* c = contact->m_pNext; c; c = c->m_pNext)
         if (c->m_pUnit && c->m_pUnit->GetID() == id) {
-            m_contactsByUnitId.emplace(id, c);
+            m_contactsByUnitId.Emplace(id, c);
             return;
         }
 }
 
 void SPlot::RebuildContactIndex()
 {
-    m_contactsByUnitId.clear();
-    m_contactsByUnit.clear();
+    m_contactsByUnitId.Clear();
+    m_contactsByUnit.Clear();
     for (SContact* c = m_pFirstContact; c; c = c->m_pNext)
         IndexContact(c);
 }
@@ -171,7 +168,14 @@ SContact* SPlot::AddContact(SUnit* unit)
 {
     SContact* c = new SContact(this, unit);
     ++m_nNextContactNumber;
-    ChainAppend(&m_pFirstContact, &SContact::m_pNext, c);
+    // The last contact, as the plot left it, saves the walk to the end.
+    if (m_pFirstContact && m_pLastContact && !m_pLastContact->m_pNext) {
+        c->m_pNext = nullptr;
+        m_pLastContact->m_pNext = c;
+    } else {
+        ChainAppend(&m_pFirstContact, &SContact::m_pNext, c);
+    }
+    m_pLastContact = c;
     IndexContact(c);
     return c;
 }
@@ -192,6 +196,8 @@ void SPlot::DropContact(SContact* contact)
     }
     SWorld::SendToTopHandler(this, EVENT_CONTACT_LOST, (intptr_t)contact);
     UnindexContact(contact);
+    if (contact == m_pLastContact)
+        m_pLastContact = nullptr;
     ChainUnlink(&m_pFirstContact, &SContact::m_pNext, contact);
 }
 

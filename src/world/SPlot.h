@@ -2,8 +2,9 @@
 
 #include "systems/SSystem.h"
 
+#include "world/SPlotKeyTable.h"
+
 #include <cstdint>
-#include <unordered_map>
 
 class SContact;
 class SContactReport;
@@ -93,10 +94,12 @@ private:
     void IndexContact(SContact* contact);
     void UnindexContact(SContact* contact);
     void RebuildContactIndex();
-    std::unordered_map<int32_t, SContact*> m_contactsByUnitId;
+    SPlotKeyTable<int32_t> m_contactsByUnitId;
     // The same by the unit itself: a unit that has gone may still be asked
     // after, and its id can no longer be read.
-    std::unordered_map<const SUnit*, SContact*> m_contactsByUnit;
+    SPlotKeyTable<const SUnit*> m_contactsByUnit;
+    // The end of the contact list, where new contacts go (null: not known).
+    SContact* m_pLastContact = nullptr;
 };
 
 // How far a track has grown after the seconds it has been tracked: over half

@@ -165,8 +165,9 @@ int SPlot::Load(PFile* file)
         m_pFirstContact = c->m_pNext;
         delete c;
     }
-    m_contactsByUnitId.clear();
-    m_contactsByUnit.clear();
+    m_pLastContact = nullptr;
+    m_contactsByUnitId.Clear();
+    m_contactsByUnit.Clear();
     if (UStateReadScope::Find(file))
         STATE_READ_FAULT(file, "damaged plot block");
     return -1;
