@@ -97,21 +97,22 @@ inline bool WriteText(const PPath& folder, const char* name, const std::string& 
 }
 
 // The positions of the ocean grid's lines along one axis: 8 m apart within
-// 96 m of the middle, where the eye of a periscope or a bridge looks down on
-// the waves' shapes (the shortest of them 71.5 m long), 16 m over the rest
-// of the near square, then wider and wider out to about 20 km. The model
-// keeps its index count in 16 bits: 103 lines each way stay within it.
+// 160 m of the middle, where the eye of a periscope or a bridge looks down
+// on the waves' shapes (the shortest of them 71.5 m long), 16 m over the
+// rest of the near square, then wider and wider out to about 20 km over the
+// flat far sea, whose shading does not change across it. The model keeps
+// its index count in 16 bits: 99 lines each way stay within it.
 inline std::vector<float> OceanGridLines()
 {
     std::vector<float> out;
     for (float x = -400.0f; x <= 400.0f;) {
         out.push_back(x);
-        x += x >= -96.0f && x < 96.0f ? 8.0f : 16.0f;
+        x += x >= -160.0f && x < 160.0f ? 8.0f : 16.0f;
     }
     float step = 16.0f, edge = 400.0f;
     std::vector<float> outer;
     while (edge < 20000.0f) {
-        step *= 1.35f;
+        step *= 1.6f;
         edge += step;
         outer.push_back(edge);
     }
@@ -126,6 +127,8 @@ inline std::vector<float> OceanGridLines()
 // The ocean grid model "OCEANGRID_TRI": a root with the grid in node "g1",
 // three texture sets per vertex: the ground's (repeating every 64 m), the
 // reflection's and the sun glitter's, the last two written every frame.
+// The squares are halved along alternate diagonals, so that the shading of
+// the waves across them shows no slant running the same way everywhere.
 inline bool WriteOceanGrid(const PPath& folder)
 {
     const std::vector<float> lines = OceanGridLines();
@@ -147,7 +150,8 @@ inline bool WriteOceanGrid(const PPath& folder)
     for (int32_t j = 0; j + 1 < n; ++j)
         for (int32_t i = 0; i + 1 < n; ++i) {
             const int32_t a = j * n + i, b = a + n;
-            for (int32_t x : { a, b, a + 1, b, b + 1, a + 1 })
+            const bool slant = (i + j) % 2 == 0;
+            for (int32_t x : { a, b, slant ? a + 1 : b + 1, slant ? b : a, b + 1, a + 1 })
                 indices.push_back(static_cast<uint16_t>(x));
         }
     mesh->SetIndices(indices.data(), static_cast<int32_t>(indices.size()));
