@@ -1,10 +1,10 @@
 #pragma once
 
-// The table a plot finds its contacts in by unit or unit id: the first
-// contact of the list filed under each key. Every sensor report and every
-// friendly unit's report of every plot looks its contact up, so the table
-// keeps its entries side by side in one array (open addressing, linear
-// probing) rather than one allocation each.
+// The table a plot finds its contacts in by unit or unit id (the first
+// contact of the list filed under each key), and the world its units by id.
+// Every sensor report and every friendly unit's report of every plot looks
+// its contact up, so the table keeps its entries side by side in one array
+// (open addressing, linear probing) rather than one allocation each.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,11 +12,11 @@
 
 class SContact;
 
-template <typename Key> class SPlotKeyTable
+template <typename Key, typename Value = SContact> class SPlotKeyTable
 {
 public:
-    // The contact filed under the key, or null.
-    SContact* Find(Key key) const
+    // What is filed under the key, or null.
+    Value* Find(Key key) const
     {
         if (m_slots.empty())
             return nullptr;
@@ -28,8 +28,8 @@ public:
                 return s.value;
         }
     }
-    // Files the contact under the key unless the key has one already.
-    void Emplace(Key key, SContact* value)
+    // Files the value under the key unless the key has one already.
+    void Emplace(Key key, Value* value)
     {
         if (!value)
             return;
@@ -84,7 +84,7 @@ private:
     struct Slot
     {
         Key key {};
-        SContact* value = nullptr;
+        Value* value = nullptr;
     };
     size_t Home(Key key) const
     {

@@ -53,9 +53,12 @@ SUnit::SUnit(uint32_t category, int32_t id, const char* name, const char* shortN
     CopyName(m_szName, sizeof(m_szName), name);
     CopyName(m_szShortName, sizeof(m_szShortName), shortName);
     m_nID = id;
+    NoteIdChanged();
     if (category == UNIT_CAT_VEHICLE || category == UNIT_CAT_PERSONNEL)
         m_pPhysicsObject = new SObject(this, name);
 }
+
+uint32_t SUnit::s_uIdChanges = 0;
 
 SUnit::SUnit(const SUnit& o)
     : m_uCategory(o.m_uCategory)

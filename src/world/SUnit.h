@@ -285,6 +285,10 @@ public:
     const char* GetName() const { return m_szName; }
     const char* GetShortName() const { return m_szShortName; }
     int32_t GetID() const { return m_nID; }
+    // Counts the units made and the ids read into units (the world's table
+    // of ids is listed again after any).
+    static uint32_t GetIdChanges() { return s_uIdChanges; }
+    static void NoteIdChanged() { ++s_uIdChanges; }
     SObject* GetPhysicsObject() const { return m_pPhysicsObject; }
     // The body's position, the body brought up to date first (its motion
     // when refresh is set and it moves freely, its world position when that
@@ -509,6 +513,7 @@ public:
     char m_szOrigin[64] = { 0 };
     char m_szModel[64] = { 0 };
     int32_t m_nID = -1;
+    static uint32_t s_uIdChanges;
     int32_t m_nScenarioNumber = -1;
     int32_t m_nReserved = -1;
     int32_t m_nDesignation = 0;

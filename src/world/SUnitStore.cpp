@@ -199,6 +199,7 @@ int SUnit::LoadBlock(PFile* file)
     n += ReadStateChars(file, m_szOrigin, sizeof(m_szOrigin));
     n += ReadStateChars(file, m_szModel, sizeof(m_szModel));
     n += ReadBigEndian(file, &m_nID);
+    NoteIdChanged();
     n += ReadBigEndian(file, &m_nScenarioNumber);
     n += ReadBigEndian(file, &m_nReserved);
     n += ReadBigEndian(file, &m_nDBID);

@@ -268,6 +268,24 @@ float SWorld::GetUnitHorizonBound()
 
 SUnit* SWorld::FindUnit(int32_t id) const
 {
+    // Plots look up the observer and the target of every new contact: the
+    // table of ids answers for the unit table as it was when last listed,
+    // listed again when units came or went or any unit took another id. An
+    // id it lacks is looked for along the table all the same.
+    if (m_unitIds.uTableChanges != m_uUnitTableChanges || m_unitIds.uIdChanges != SUnit::GetIdChanges()
+        || m_unitIds.nCount != m_nUnitCnt || !m_unitIds.bBuilt) {
+        m_unitIds.table.Clear();
+        for (int i = 0; i < m_nUnitCnt; ++i)
+            if (m_aUnitList[i])
+                m_unitIds.table.Emplace(m_aUnitList[i]->GetID(), m_aUnitList[i]);
+        m_unitIds.uTableChanges = m_uUnitTableChanges;
+        m_unitIds.uIdChanges = SUnit::GetIdChanges();
+        m_unitIds.nCount = m_nUnitCnt;
+        m_unitIds.bBuilt = true;
+    }
+    if (SUnit* u = m_unitIds.table.Find(id))
+        if (u->GetID() == id)
+            return u;
     for (int i = 0; i < m_nUnitCnt; ++i)
         if (m_aUnitList[i]->GetID() == id)
             return m_aUnitList[i];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/RVector3.h"
+#include "world/SPlotKeyTable.h"
 #include "world/SUnitIndex.h"
 #include "world/SWorldEvent.h"
 
@@ -437,6 +438,17 @@ private:
         bool bBuilt = false;
     };
     SHearers m_aHearers[WORLD_SIDE_MAX];
+    // The first unit of the table with each id, as of the counts it was
+    // listed at (FindUnit).
+    struct SUnitIds
+    {
+        SPlotKeyTable<int32_t, SUnit> table;
+        uint32_t uTableChanges = 0;
+        uint32_t uIdChanges = 0;
+        int nCount = 0;
+        bool bBuilt = false;
+    };
+    mutable SUnitIds m_unitIds;
     static uint32_t s_uHearerChanges;
 };
 

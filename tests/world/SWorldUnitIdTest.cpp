@@ -46,3 +46,31 @@ TEST_F(UnitIdTest, UnitsWithIdsOfTheirOwnMoveTheCountPastThem)
     }
     EXPECT_EQ(13, m_world->TakeNextUnitId());
 }
+
+// A unit is found by its id as the table holds it now: the first of the
+// table with that id, whatever came, went or was renumbered since the last
+// search.
+TEST_F(UnitIdTest, AUnitIsFoundByTheIdItHasNow)
+{
+    SUnit* a = MakeTestUnit(0x400000, 5);
+    SUnit* b = MakeTestUnit(0x400000, 6);
+    SUnit* twin = MakeTestUnit(0x400000, 6);
+    m_world->AddUnit(a);
+    m_world->AddUnit(b);
+    EXPECT_EQ(b, m_world->FindUnit(6));
+    m_world->AddUnit(twin);
+    EXPECT_EQ(b, m_world->FindUnit(6)) << "the first of the table";
+    EXPECT_EQ(nullptr, m_world->FindUnit(7));
+    // Renumbered in place, with no word to the world.
+    twin->m_nID = 7;
+    EXPECT_EQ(twin, m_world->FindUnit(7));
+    a->m_nID = 8;
+    EXPECT_EQ(nullptr, m_world->FindUnit(5));
+    EXPECT_EQ(a, m_world->FindUnit(8));
+    m_world->RemoveUnit(b);
+    delete b;
+    EXPECT_EQ(nullptr, m_world->FindUnit(6));
+    SUnit* late = MakeTestUnit(0x400000, 6);
+    m_world->AddUnit(late);
+    EXPECT_EQ(late, m_world->FindUnit(6));
+}
