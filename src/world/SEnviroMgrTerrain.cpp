@@ -150,10 +150,11 @@ uint8_t* SEnviroMgr::GetTileBlock(int a, int b, int column, int row, int x, int 
         return nullptr;
     const uint32_t key = (uint32_t)b << 28 | (uint32_t)a << 24 | (uint32_t)row << 16 | (uint32_t)column << 8
         | (uint32_t)(y / 16) << 4 | (uint32_t)(x / 16);
-    const uint32_t now = port::GetTickCount();
+    // The clock is read only for a block that is used: over open water,
+    // where no tile is read, every lookup comes this way.
     for (SEnviroCacheEntry& e : m_aBlockCache)
         if (e.pTile && e.uKey == key) {
-            e.nUseCount = now;
+            e.nUseCount = port::GetTickCount();
             return e.pTile;
         }
     int width = 0, height = 0;
@@ -181,7 +182,7 @@ uint8_t* SEnviroMgr::GetTileBlock(int a, int b, int column, int row, int x, int 
     for (int r = 0; r < 16; ++r)
         std::memcpy(e.pTile + r * 16, tile + (size_t)(y0 + r) * width + x0, 16);
     e.uKey = key;
-    e.nUseCount = now;
+    e.nUseCount = port::GetTickCount();
     e.nWidth = e.nHeight = 16;
     return e.pTile;
 }
