@@ -166,6 +166,12 @@ protected:
     // does.
     void Click(int32_t x, int32_t y)
     {
+        // Tests share one display, and another test's new window takes the
+        // focus from this one: a press fed before the mouse is polled with
+        // the focus back is dropped, so the queue is read off and the mouse
+        // taken back first (and what the pointer did meanwhile cannot move
+        // the place set below).
+        Pump();
         m_mouse->SetPosition(UPoint { x, y });
         port::InputPushSdlMouseMotion(x, y, 0, 0);
         port::InputPushSdlMouseButton(0, true, x, y);
