@@ -155,29 +155,45 @@ void SGeoPosition::UpdateLocal()
 
 void SGeoPosition::Offset(double bearing, double range)
 {
-    const double delta = range / GEO_EARTH_RADIUS;
-    const double phi1 = m_dLatitude * c_dDegToRad;
-    const double lambda1 = m_dLongitude * c_dDegToRad;
+    SGeoRay(*this, bearing).LonLatAt(range, &m_dLongitude, &m_dLatitude);
+    if (g_pWorld) {
+        m_dX = LongitudeToX(m_dLongitude);
+        m_dZ = LatitudeToZ(m_dLatitude);
+    }
+}
+
+SGeoRay::SGeoRay(const SGeoPosition& start, double bearing)
+{
+    const double phi1 = start.m_dLatitude * c_dDegToRad;
+    m_dLongitude1 = start.m_dLongitude;
+    m_dLambda1 = start.m_dLongitude * c_dDegToRad;
+    m_dSinPhi1 = std::sin(phi1);
+    m_dCosPhi1 = std::cos(phi1);
     const double tau = -bearing;
-    const double phi2 = std::asin(
-        Clamp1(std::sin(phi1) * std::cos(delta) + std::cos(phi1) * std::sin(delta) * std::cos(tau)));
-    m_dLatitude = phi2 * c_dRadToDeg;
+    m_dSinTau = std::sin(tau);
+    m_dCosTau = std::cos(tau);
+}
+
+void SGeoRay::LonLatAt(double range, double* lon, double* lat) const
+{
+    const double delta = range / GEO_EARTH_RADIUS;
+    const double sinDelta = std::sin(delta);
+    const double phi2 = std::asin(Clamp1(m_dSinPhi1 * std::cos(delta) + m_dCosPhi1 * sinDelta * m_dCosTau));
+    *lat = phi2 * c_dRadToDeg;
     const double cosPhi2 = std::cos(phi2);
     // At a pole every meridian meets: the longitude stays as it was.
     if ((float)cosPhi2 != 0.0f) {
-        const double d = std::asin(Clamp1(std::sin(tau) * std::sin(delta) / cosPhi2));
-        double v = lambda1 - d + c_dPi;
+        const double d = std::asin(Clamp1(m_dSinTau * sinDelta / cosPhi2));
+        double v = m_dLambda1 - d + c_dPi;
         // Across the date line in either direction the longitude comes back
         // into -180..180.
         if (v >= c_dTwoPi)
             v -= c_dTwoPi;
         else if (v < 0.0)
             v += c_dTwoPi;
-        m_dLongitude = (v - c_dPi) * c_dRadToDeg;
-    }
-    if (g_pWorld) {
-        m_dX = LongitudeToX(m_dLongitude);
-        m_dZ = LatitudeToZ(m_dLatitude);
+        *lon = (v - c_dPi) * c_dRadToDeg;
+    } else {
+        *lon = m_dLongitude1;
     }
 }
 

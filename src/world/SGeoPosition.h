@@ -88,3 +88,22 @@ private:
     // bearing behind every Get...Distance/Bearing; either pointer may be null.
     void Measure(const SGeoPosition& other, bool flat, bool squared, double* range, double* bearing) const;
 };
+
+// A great circle leaving a position on a bearing, for walks that look up one
+// point after another along it: the start's and the course's trigonometry is
+// worked out once. A point of the ray is exactly the start moved by Offset.
+class SGeoRay
+{
+public:
+    SGeoRay(const SGeoPosition& start, double bearing);
+    // Longitude and latitude, degrees, at the range along the ray.
+    void LonLatAt(double range, double* lon, double* lat) const;
+
+private:
+    double m_dLambda1;
+    double m_dLongitude1;
+    double m_dSinPhi1;
+    double m_dCosPhi1;
+    double m_dSinTau;
+    double m_dCosTau;
+};

@@ -313,14 +313,12 @@ float SUnit::GetTerrainMaskRange(float bearing, float range, float stepFraction,
     float d = -step * 0.5f;
     bool found = false;
     if (d < range && m_pPhysicsObject) {
-        const SGeoPosition& origin = m_pPhysicsObject->GetGeoPosition(false);
+        const SGeoRay ray(m_pPhysicsObject->GetGeoPosition(false), bearing);
         do {
             d += step;
-            SGeoPosition p = origin;
-            p.Offset(bearing, d);
-            const float e = g_pEnviroMgr
-                ? g_pEnviroMgr->GetElevation(p.GetLongitude(), p.GetLatitude(), nullptr)
-                : -5000.0f;
+            double lon = 0.0, lat = 0.0;
+            ray.LonLatAt(d, &lon, &lat);
+            const float e = g_pEnviroMgr ? g_pEnviroMgr->GetElevation(lon, lat, nullptr) : -5000.0f;
             if (e > height) {
                 found = true;
                 break;
