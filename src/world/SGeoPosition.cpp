@@ -5,6 +5,8 @@
 #include "world/SWorld.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -19,6 +21,36 @@ const double c_dLocalTurn = (double)6.2831850f;
 double Clamp1(double v)
 {
     return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
+}
+
+// The sine and cosine of a latitude, remembered: every plot measures its
+// contacts from the one position of its own unit, and the plots of a side
+// hold the same reported positions of their ships, so the great circles of
+// one update come back to the same latitudes again and again. An entry is
+// keyed by the angle's exact bits, so what it gives is what std::sin and
+// std::cos give.
+struct SLatitudeTrig
+{
+    uint64_t uBits;
+    bool bUsed;
+    double dSin;
+    double dCos;
+};
+
+void LatitudeSinCos(double phi, double* sine, double* cosine)
+{
+    static thread_local SLatitudeTrig table[512];
+    uint64_t bits = 0;
+    std::memcpy(&bits, &phi, sizeof bits);
+    SLatitudeTrig& e = table[((bits ^ (bits >> 32)) * 0x9E3779B97F4A7C15ull) >> 55];
+    if (!e.bUsed || e.uBits != bits) {
+        e.uBits = bits;
+        e.bUsed = true;
+        e.dSin = std::sin(phi);
+        e.dCos = std::cos(phi);
+    }
+    *sine = e.dSin;
+    *cosine = e.dCos;
 }
 
 double OriginLatitude()
@@ -214,20 +246,22 @@ void SGeoPosition::GreatCircle(
     const double lambda1 = m_dLongitude * c_dDegToRad;
     const double phi2 = other.m_dLatitude * c_dDegToRad;
     const double lambda2 = other.m_dLongitude * c_dDegToRad;
-    const double c = Clamp1(
-        std::cos(phi2) * std::cos(lambda2 - lambda1) * std::cos(phi1) + std::sin(phi2) * std::sin(phi1));
+    double sinPhi1, cosPhi1, sinPhi2, cosPhi2;
+    LatitudeSinCos(phi1, &sinPhi1, &cosPhi1);
+    LatitudeSinCos(phi2, &sinPhi2, &cosPhi2);
+    const double c = Clamp1(cosPhi2 * std::cos(lambda2 - lambda1) * cosPhi1 + sinPhi2 * sinPhi1);
     const double delta = std::acos(c);
     if (range)
         *range = delta * GEO_EARTH_RADIUS;
     if (!wantBearing || !bearing)
         return;
-    const double den = std::sin(delta) * std::cos(phi1);
+    const double den = std::sin(delta) * cosPhi1;
     // Two coincident positions have no course between them; north serves.
     if (!(den != 0.0)) {
         *bearing = 0.0;
         return;
     }
-    double course = std::acos(Clamp1((std::sin(phi2) - c * std::sin(phi1)) / den));
+    double course = std::acos(Clamp1((sinPhi2 - c * sinPhi1) / den));
     if (lambda2 < lambda1)
         course = c_dTwoPi - course;
     *bearing = course;

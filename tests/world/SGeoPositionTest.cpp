@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -118,6 +119,34 @@ TEST_F(SGeoPositionTest, FarOrPolarPairsNeverUseTheFlatFrame)
     EXPECT_EQ(b, 0.0);
     p.GreatCircle(true, p, &r, &b);
     EXPECT_EQ(b, 0.0);
+}
+
+// The latitudes' sines and cosines are remembered between measurements: a
+// range taken again after many others, among them latitudes a hair apart,
+// is the one the spherical formula gives, to the last bit.
+TEST_F(SGeoPositionTest, AGreatCircleMeasuredAgainAfterOthersIsTheSame)
+{
+    const SGeoPosition a(-20.0, 45.0, 0.0), b(-5.0, 52.5, 0.0);
+    const auto formula = [](const SGeoPosition& p, const SGeoPosition& q) {
+        const double deg = 0.017453292519943295;
+        const double p1 = p.GetLatitude() * deg, p2 = q.GetLatitude() * deg;
+        const double dl = q.GetLongitude() * deg - p.GetLongitude() * deg;
+        const double c = std::cos(p2) * std::cos(dl) * std::cos(p1) + std::sin(p2) * std::sin(p1);
+        return std::acos(std::max(-1.0, std::min(1.0, c))) * GEO_EARTH_RADIUS;
+    };
+    double first = 0, bearing = 0;
+    a.GreatCircle(true, b, &first, &bearing);
+    EXPECT_EQ(first, formula(a, b));
+    for (int i = 0; i < 5000; ++i) {
+        const SGeoPosition p(-30.0 + i * 0.01, std::nextafter(45.0, 90.0) + i * 1e-7, 0.0);
+        double r = 0;
+        p.GreatCircle(false, b, &r, nullptr);
+        ASSERT_EQ(r, formula(p, b)) << i;
+    }
+    double again = 0, bearingAgain = 0;
+    a.GreatCircle(true, b, &again, &bearingAgain);
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(bearingAgain, bearing);
 }
 
 TEST_F(SGeoPositionTest, OffsetMovesAlongTheGreatCircle)
