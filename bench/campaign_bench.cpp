@@ -17,7 +17,7 @@
 #include "engine/PFile.h"
 #include "engine/PPath.h"
 #include "shell/CAward.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 
 namespace {
 

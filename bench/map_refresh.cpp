@@ -14,7 +14,7 @@
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
 #include "render/BNullEngine.h"
-#include "sim/CRealismSettings.h"
+#include "sim/realism/CRealismSettings.h"
 #include "support/MapProfile.h"
 #include "support/TestWorld.h"
 #include "ui/ICmpsitr.h"

@@ -11,7 +11,7 @@
 
 #include "engine/PFile.h"
 #include "engine/UObjectStore.h"
-#include "sim/CKV2World.h"
+#include "sim/game/CKV2World.h"
 #include "support/BundledMission.h"
 #include "world/SEnviroMgr.h"
 

@@ -13,7 +13,7 @@
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/PSoundMgr.h"
-#include "sim/CSoundCtl.h"
+#include "sim/sound/CSoundCtl.h"
 #include "world/SUnit.h"
 
 namespace {

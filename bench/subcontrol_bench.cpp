@@ -12,9 +12,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "sim/CKV2World.h"
-#include "sim/CSoundCtl.h"
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/game/CKV2World.h"
+#include "sim/sound/CSoundCtl.h"
 #include "support/BundledMission.h"
 #include "systems/SDirectorTorpedo.h"
 #include "ui/IHandler.h"

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "engine/PPath.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 
 namespace {
 

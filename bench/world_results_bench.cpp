@@ -8,9 +8,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "sim/CKV2Sim.h"
-#include "sim/CKV2World.h"
-#include "sim/CResults.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/game/CKV2World.h"
+#include "sim/game/CResults.h"
 #include "support/TestWorld.h"
 #include "systems/SSystem.h"
 #include "wwii/WWIISCodes.h"

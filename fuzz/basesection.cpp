@@ -10,7 +10,7 @@
 
 #include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
-#include "sim/CLandBase.h"
+#include "sim/game/CLandBase.h"
 #include "support/FuzzBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

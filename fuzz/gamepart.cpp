@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/CKV2World.h"
-#include "sim/CResults.h"
+#include "sim/game/CKV2World.h"
+#include "sim/game/CResults.h"
 #include "support/FuzzBlock.h"
 #include "world/SUnit.h"
 

@@ -7,8 +7,8 @@
 
 #include "engine/PLog.h"
 #include "engine/UStringList.h"
-#include "sim/CMsgLog.h"
-#include "sim/MsgLogTexts.h"
+#include "sim/msglog/CMsgLog.h"
+#include "sim/msglog/MsgLogTexts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/CScenarioRunner.h"
+#include "sim/runner/CScenarioRunner.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "sim/CRadioMsg.h"
+#include "sim/game/CRadioMsg.h"
 #include "support/FuzzBlock.h"
 
 namespace {

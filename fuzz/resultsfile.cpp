@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "sim/CKV2Sim.h"
-#include "sim/CResults.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/game/CResults.h"
 #include "support/FuzzBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -10,8 +10,8 @@
 
 #include "engine/PLog.h"
 #include "engine/PMain.h"
-#include "sim/CKV2Sim.h"
-#include "sim/CRealismSettings.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/realism/CRealismSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

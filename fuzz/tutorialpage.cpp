@@ -7,7 +7,7 @@
 
 #include "engine/PLog.h"
 #include "engine/UStringList.h"
-#include "sim/CSlidingPanel.h"
+#include "sim/station/CSlidingPanel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 
 #include "engine/TArray.h"
 #include "engine/UStringList.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 #include "support/FuzzBlock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

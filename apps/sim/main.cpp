@@ -3,7 +3,7 @@
 #include "engine/PLog.h"
 #include "engine/PMain.h"
 #include "engine/PPath.h"
-#include "sim/CKV2Sim.h"
+#include "sim/app/CKV2Sim.h"
 
 #include <new>
 

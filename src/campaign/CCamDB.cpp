@@ -14,8 +14,8 @@
 #include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
 #include "shell/CRealism.h"
-#include "sim/CResults.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CResults.h"
+#include "sim/game/CUnitDB.h"
 
 CCamDatabase* g_pCamDB = nullptr;
 

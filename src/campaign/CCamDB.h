@@ -7,7 +7,7 @@
 
 #include "engine/PPath.h"
 #include "engine/UString.h"
-#include "sim/CResults.h"
+#include "sim/game/CResults.h"
 
 class CResults;
 class PFile;

@@ -15,7 +15,7 @@
 #include "engine/UStateStream.h"
 #include "engine/UStringList.h"
 #include "port/PortFile.h"
-#include "sim/CResults.h"
+#include "sim/game/CResults.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/TArray.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStringList.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 
 namespace {
 

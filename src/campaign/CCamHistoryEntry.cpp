@@ -13,8 +13,8 @@
 #include "engine/TArray.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStringList.h"
-#include "sim/CResults.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CResults.h"
+#include "sim/game/CUnitDB.h"
 
 namespace {
 

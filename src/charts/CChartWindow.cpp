@@ -8,7 +8,7 @@
 #include "charts/CNavalGrid.h"
 #include "charts/MAPTHUMBNAIL.h"
 #include "engine/UNumberedProfile.h"
-#include "sim/MsgLogTexts.h"
+#include "sim/msglog/MsgLogTexts.h"
 #include "ui/IBevel.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IHandler.h"

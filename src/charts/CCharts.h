@@ -5,7 +5,7 @@
 #include "engine/TPtrMgr.h"
 #include "engine/UPoint.h"
 #include "render/BImage.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 #include "world/SGeoPosition.h"
 
 class CChartInfo;

@@ -4,7 +4,7 @@
 
 #include "charts/CKV2MapIcon.h"
 #include "charts/CMapDisplay.h"
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
 #include "world/SContact.h"
 #include "world/SObject.h"
 #include "world/SPlot.h"

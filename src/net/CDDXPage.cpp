@@ -6,7 +6,7 @@
 #include "engine/UStringList.h"
 #include "engine/UTokenTable.h"
 #include "net/CNetSession.h"
-#include "sim/CKV2Sim.h"
+#include "sim/app/CKV2Sim.h"
 #include "ui/IClickMenu.h"
 #include "ui/IDialog.h"
 #include "ui/IEdCntr.h"

@@ -6,7 +6,7 @@
 
 #include "net/CMultiSettings.h"
 #include "render/BImage.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 
 struct CNetMsgPlayer;
 struct CNetMsgReceive;

@@ -5,7 +5,7 @@
 #include "net/CNetSession.h"
 
 #include "engine/PLog.h"
-#include "sim/SimDebugLines.h"
+#include "sim/app/SimDebugLines.h"
 #include "ui/IHandler.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"

@@ -7,7 +7,7 @@
 #include "engine/PLog.h"
 #include "engine/UStringList.h"
 #include "shell/CKV2MapIcon.h"
-#include "sim/MsgLogTexts.h"
+#include "sim/msglog/MsgLogTexts.h"
 #include "ui/ITxtOvly.h"
 #include "world/SUnit.h"
 

@@ -9,7 +9,7 @@
 #include "engine/PUserTree.h"
 #include "engine/UString.h"
 #include "port/PortFile.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 #include "world/SDateTime.h"
 #include "world/SEphemeris.h"
 

@@ -19,7 +19,7 @@
 #include "scene/RViewport.h"
 #include "shell/CClipGen.h"
 #include "shell/EEditorDD.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IImgOvly.h"
 #include "ui/IListBox.h"

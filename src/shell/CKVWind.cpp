@@ -5,7 +5,7 @@
 #include "port/PortFile.h"
 #include "render/BEngine.h"
 #include "render/BImage.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IImgOvly.h"
 #include "ui/IInterfaceArt.h"

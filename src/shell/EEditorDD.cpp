@@ -25,7 +25,7 @@
 #include "shell/EEditorDDCampaign.h"
 #include "shell/EIcons.h"
 #include "shell/ShellOnlineService.h"
-#include "sim/SimDebugLines.h"
+#include "sim/app/SimDebugLines.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
 #include "ui/IInterfaceArt.h"

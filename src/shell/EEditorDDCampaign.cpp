@@ -16,7 +16,7 @@
 #include "shell/CSelectArea.h"
 #include "shell/CSetupMission.h"
 #include "shell/EEditorDD.h"
-#include "sim/CResults.h"
+#include "sim/game/CResults.h"
 
 const char* const c_aAwardScreens[CAM_AWARD_CNT] = { "AwardIronCross2nd", "AwardIronCross1st",
     "AwardGermanCross", "AwardKnightsCrossOak", "AwardKinghtsCrossSwords", "AwardLongService",

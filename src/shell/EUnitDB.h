@@ -4,7 +4,7 @@
 
 #include "engine/UString.h"
 #include "engine/UStringList.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 
 // The editor's categories of unit types.
 enum EUnitCategory : int32_t {

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/CKV2Sim.h"
-#include "sim/CSimModule.h"
-#include "sim/CStation.h"
-#include "sim/CSubControl.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/app/CSimModule.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/station/CStation.h"
 #include "ui/IControl.h"
 #include "ui/IDialog.h"
 #include "ui/ITextButton.h"

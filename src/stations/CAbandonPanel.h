@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sim/CSlidingPanel.h"
+#include "sim/station/CSlidingPanel.h"
 
 class IDialog;
 

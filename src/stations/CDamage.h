@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/UColor.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 #include "ui/IDialog.h"
 
 class IDialLinear;

@@ -12,9 +12,9 @@
 #include "engine/UStringList.h"
 #include "render/BEngine.h"
 #include "scene/RCamera.h"
-#include "sim/CKV2Sim.h"
-#include "sim/CSoundCtl.h"
-#include "sim/CSubControl.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/sound/CSoundCtl.h"
 #include "ui/IListBox.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 
 class IListBox;
 

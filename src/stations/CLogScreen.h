@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "engine/UStringList.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 
 class IEdCntr;
 

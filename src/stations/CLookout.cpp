@@ -1,6 +1,6 @@
 #include "stations/CLookout.h"
 
-#include "sim/CSlidingView.h"
+#include "sim/station/CSlidingView.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "engine/RVector3.h"
 #include "engine/TPtrMgr.h"
 #include "engine/URect.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 
 class CViewList;
 class IDialStrip;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 
 class IListBox;
 class PFile;

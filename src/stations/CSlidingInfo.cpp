@@ -24,7 +24,7 @@
 #include "scene/RScene.h"
 #include "scene/RSkyDome.h"
 #include "scene/RViewport.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 #include "stations/CLookout.h"
 #include "stations/FormatCheck.h"
 #include "ui/ICmpsitr.h"

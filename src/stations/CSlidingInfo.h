@@ -9,8 +9,8 @@
 #include "engine/UStringList.h"
 #include "render/BImage.h"
 #include "scene/RPreviewScene.h"
-#include "sim/CSlidingPanel.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
+#include "sim/station/CSlidingPanel.h"
 
 class IImgOvly;
 class IPopupMenu;

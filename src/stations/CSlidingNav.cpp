@@ -5,7 +5,7 @@
 #include "engine/PClock.h"
 #include "engine/PLog.h"
 #include "engine/URect.h"
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
 #include "stations/CDialSelect.h"
 #include "stations/CNavigation.h"
 #include "ui/IImgOvly.h"

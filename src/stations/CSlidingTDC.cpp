@@ -5,9 +5,9 @@
 
 #include "engine/PLog.h"
 #include "engine/UNumberedProfile.h"
-#include "sim/CStation.h"
-#include "sim/CSubControl.h"
-#include "sim/SimDebugLines.h"
+#include "sim/app/SimDebugLines.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/station/CStation.h"
 #include "ui/IClickMenu.h"
 #include "ui/IControl.h"
 #include "ui/IDialStrip.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 
 class IImgOvly;
 class IListBox;

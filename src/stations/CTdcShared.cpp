@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "engine/UNumberedProfile.h"
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
 #include "ui/IHandler.h"
 #include "ui/IImgOvly.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "render/BImage.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 #include "stations/CTdcShared.h"
 #include "stations/CTorpedoTimers.h"
 

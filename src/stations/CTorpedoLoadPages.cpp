@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
 #include "ui/IControl.h"
 #include "ui/IListBox.h"
 #include "ui/IOverlay.h"

@@ -2,8 +2,8 @@
 
 #include "engine/PLog.h"
 #include "engine/UColor.h"
-#include "sim/CKV2World.h"
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/game/CKV2World.h"
 #include "stations/CTdcShared.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IImgOvly.h"

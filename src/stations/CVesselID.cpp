@@ -3,8 +3,8 @@
 #include "engine/UNumberedProfile.h"
 #include "render/BEngine.h"
 #include "scene/RCamera.h"
-#include "sim/CKV2Sim.h"
-#include "sim/SimDebugLines.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/app/SimDebugLines.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IInterfaceArt.h"
 

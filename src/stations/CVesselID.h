@@ -4,7 +4,7 @@
 
 #include "engine/TPtrMgr.h"
 #include "render/BImage.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 
 // The vessel identification book (module 17): a page per ship class with
 // its silhouettes and figures. Its whole content is its layout, which the

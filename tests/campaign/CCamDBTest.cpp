@@ -10,7 +10,7 @@
 #include "campaign/CCamDB.h"
 #include "engine/PClock.h"
 #include "engine/UFileProfile.h"
-#include "sim/CResults.h"
+#include "sim/game/CResults.h"
 #include "support/CareerFixture.h"
 #include "support/TempFolder.h"
 

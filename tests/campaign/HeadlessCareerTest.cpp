@@ -14,9 +14,9 @@
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "shell/CRealism.h"
-#include "sim/CResults.h"
-#include "sim/CScenarioRunner.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CResults.h"
+#include "sim/game/CUnitDB.h"
+#include "sim/runner/CScenarioRunner.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;

@@ -12,9 +12,9 @@
 
 #include "engine/PClock.h"
 #include "engine/PPath.h"
-#include "sim/CRealismSettings.h"
-#include "sim/CSubControl.h"
-#include "sim/MsgLogTexts.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/msglog/MsgLogTexts.h"
+#include "sim/realism/CRealismSettings.h"
 #include "support/TestWorld.h"
 #include "support/UiScene.h"
 #include "world/SContact.h"

@@ -12,7 +12,7 @@
 #include "net/CNetSession.h"
 #include "net/FieldStream.h"
 #include "net/NetTestSupport.h"
-#include "sim/CRealismSettings.h"
+#include "sim/realism/CRealismSettings.h"
 #include "support/ScratchFolder.h"
 #include "ui/IHandler.h"
 

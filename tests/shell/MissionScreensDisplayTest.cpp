@@ -16,7 +16,7 @@
 #include "shell/CRealism.h"
 #include "shell/CReturnFromSim.h"
 #include "shell/EEditorDD.h"
-#include "sim/CResults.h"
+#include "sim/game/CResults.h"
 #include "support/DisplayDevice.h"
 #include "support/ShellApp.h"
 #include "ui/ICmpsitr.h"

@@ -12,7 +12,7 @@
 #include "shell/CRealism.h"
 #include "shell/CReturnFromSim.h"
 #include "shell/EEditorDD.h"
-#include "sim/CResults.h"
+#include "sim/game/CResults.h"
 #include "support/ShellApp.h"
 #include "ui/IControl.h"
 #include "ui/IListBox.h"

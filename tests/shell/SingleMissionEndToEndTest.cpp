@@ -30,7 +30,7 @@
 #include "shell/CClipBriefing.h"
 #include "shell/CReturnFromSim.h"
 #include "shell/EEditorDD.h"
-#include "sim/CResults.h"
+#include "sim/game/CResults.h"
 #include "support/ShellApp.h"
 #include "support/StagedGameData.h"
 #include "support/TempFolder.h"

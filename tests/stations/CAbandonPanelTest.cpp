@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/UProfile.h"
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
 #include "stations/CAbandonPanel.h"
 #include "support/LookoutFixture.h"
 #include "ui/IControl.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "sim/CSlidingView.h"
+#include "sim/station/CSlidingView.h"
 #include "stations/CBridge.h"
 #include "stations/CLookout.h"
 #include "support/LookoutFixture.h"

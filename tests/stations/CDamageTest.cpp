@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
 #include "stations/CDamage.h"
 #include "support/LookoutFixture.h"
 #include "ui/IRect.h"

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "scene/RObject.h"
-#include "sim/CSubControl.h"
-#include "sim/CViewList.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/station/CViewList.h"
 #include "stations/CDeckGun.h"
 #include "support/LookoutFixture.h"
 #include "ui/IControl.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/UNumberedProfile.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 #include "stations/CDialSelect.h"
 #include "stations/Stations.h"
 #include "support/ControlDialog.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/UNumberedProfile.h"
-#include "sim/CStation.h"
+#include "sim/station/CStation.h"
 #include "stations/CDiveBubble.h"
 #include "stations/Stations.h"
 #include "support/ControlDialog.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/CKV2Sim.h"
+#include "sim/app/CKV2Sim.h"
 #include "stations/CExternal.h"
 #include "support/LookoutFixture.h"
 #include "support/StateBlockFiles.h"

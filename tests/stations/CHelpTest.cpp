@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/PPath.h"
-#include "sim/CKV2Sim.h"
+#include "sim/app/CKV2Sim.h"
 #include "stations/CHelp.h"
 #include "support/RoomStations.h"
 #include "ui/IListBox.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "sim/CMsgLog.h"
+#include "sim/msglog/CMsgLog.h"
 #include "stations/CLogScreen.h"
 #include "support/RoomStations.h"
 #include "ui/IEdCntr.h"

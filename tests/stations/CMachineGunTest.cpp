@@ -3,7 +3,7 @@
 
 #include "scene/RCamera.h"
 #include "scene/RObject.h"
-#include "sim/CSubControl.h"
+#include "sim/boat/CSubControl.h"
 #include "stations/CMachineGun.h"
 #include "support/LookoutFixture.h"
 #include "systems/SWeapon.h"

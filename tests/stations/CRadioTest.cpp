@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "sim/CRadioMsg.h"
+#include "sim/game/CRadioMsg.h"
 #include "stations/CRadio.h"
 #include "support/RoomStations.h"
 #include "systems/SSystem.h"

@@ -5,7 +5,7 @@
 
 #include "scene/RNode.h"
 #include "scene/RScene.h"
-#include "sim/CViewList.h"
+#include "sim/station/CViewList.h"
 #include "stations/CUZO.h"
 #include "support/LookoutFixture.h"
 #include "ui/IButton.h"

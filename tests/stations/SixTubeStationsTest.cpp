@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "sim/CSlidingPanel.h"
+#include "sim/station/CSlidingPanel.h"
 #include "stations/CSlidingTDC.h"
 #include "stations/CTorpedo.h"
 #include "stations/CTorpedoLoad.h"

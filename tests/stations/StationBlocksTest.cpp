@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/CKV2World.h"
+#include "sim/game/CKV2World.h"
 #include "stations/CBridge.h"
 #include "stations/CPeriscope.h"
 #include "stations/CUZO.h"

@@ -11,7 +11,7 @@
 #include "engine/PClock.h"
 #include "engine/PPath.h"
 #include "shell/CRealism.h"
-#include "sim/CUnitDB.h"
+#include "sim/game/CUnitDB.h"
 #include "support/TempFolder.h"
 
 namespace kvtest {

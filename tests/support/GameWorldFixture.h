@@ -6,9 +6,9 @@
 
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
-#include "sim/CKV2Sim.h"
-#include "sim/CKV2World.h"
-#include "sim/CResults.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/game/CKV2World.h"
+#include "sim/game/CResults.h"
 #include "support/TempFolder.h"
 #include "support/TestWorld.h"
 #include "world/SObject.h"

@@ -1,6 +1,6 @@
 // runscenario: plays a scenario or saved game headless and prints how the
 // mission ended and how fast it ran.
-#include "sim/CScenarioRunner.h"
+#include "sim/runner/CScenarioRunner.h"
 
 #include <cstdio>
 #include <string>

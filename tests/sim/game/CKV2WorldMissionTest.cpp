@@ -1,0 +1,236 @@
+// ctest-resource-lock: game-data
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/PFile.h"
+#include "engine/PLog.h"
+#include "engine/UObjectStore.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/game/CKV2World.h"
+#include "sim/game/CResults.h"
+#include "sim/game/CUnitDB.h"
+#include "support/BundledMission.h"
+#include "support/ScratchFolder.h"
+#include "support/StateBlockFiles.h"
+#include "support/TempFolder.h"
+#include "systems/SPropulsion.h"
+#include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+
+namespace {
+
+// The bundled convoy mission loaded into the game's own world.
+class ConvoyGame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_nGameState = 0;
+        ResetLossCause();
+        ResetSideInfo();
+        SEnviroMgr::ResetTerrainTables();
+        SeedRandom(1943);
+        m_pWorld = new CKV2World;
+        ASSERT_TRUE(m_pWorld->LoadScenario(kvtest::StagedHome::Scenarios().c_str(), "ConvoyBiscay", -1))
+            << Log();
+        CKV2World::RegisterRecord();
+    }
+    void TearDown() override
+    {
+        kvtest::ReleaseMission(m_pWorld);
+        g_pWorld = nullptr;
+        g_nGameState = 0;
+    }
+    std::string Log()
+    {
+        CloseLog();
+        return TempFolder::Read(m_state / "kelvane/Sim/OrvexLog.txt");
+    }
+    // The world record in a saved game of that name; its bytes.
+    std::vector<uint8_t> SaveGame(SWorld* world, const char* name)
+    {
+        // The real-time clock belongs to the run, not to the mission.
+        world->m_fRealTimeOrigin = world->m_fLastRealTime = 0.0f;
+        char key[OBJ_STORE_NAME_SIZE];
+        g_pObjectStore->OpenDestination(m_saves.Path(), name, key);
+        g_pObjectStore->StoreObject(CKV2WorldSignature, "World", world);
+        EXPECT_TRUE(g_pObjectStore->Close(key));
+        return m_saves.ReadBytes(name);
+    }
+    CKV2World* LoadGame(const char* name)
+    {
+        char key[OBJ_STORE_NAME_SIZE], first[OBJ_STORE_NAME_SIZE];
+        if (!g_pObjectStore->OpenSource(m_saves.Path(), name, key, first, true))
+            return nullptr;
+        auto* world = static_cast<CKV2World*>(g_pObjectStore->LoadObject(CKV2WorldSignature, first, nullptr));
+        g_pObjectStore->Close(key);
+        return world;
+    }
+
+    kvtest::HeadlessModels m_models;
+    kvtest::StagedHome m_home;
+    TempFolder m_state;
+    ScopedEnv m_stateEnv { "XDG_STATE_HOME", m_state.Path().c_str() };
+    ScopedEnv m_cacheEnv { "XDG_CACHE_HOME", m_state.Path().c_str() };
+    ScopedEnv m_dataEnv { "XDG_DATA_HOME", m_state.Path().c_str() };
+    kvtest::ScratchFolder m_saves;
+    CKV2World* m_pWorld = nullptr;
+};
+
+} // namespace
+
+TEST_F(ConvoyGame, TheMissionsGamePartIsRead)
+{
+    EXPECT_STREQ(m_pWorld->GetTitle(), "Convoy in the Bay of Biscay");
+    std::vector<int32_t> triggers;
+    for (RadioEvent* e = m_pWorld->GetFirstRadioEvent(); e; e = e->m_pNext)
+        triggers.push_back(e->m_nTrigger);
+    EXPECT_EQ(triggers,
+        (std::vector<int32_t> { RADIO_TRIGGER_CONTINUE, RADIO_TRIGGER_STATION, RADIO_TRIGGER_KEYCMD,
+            RADIO_TRIGGER_TIME, RADIO_TRIGGER_SIGHTING, RADIO_TRIGGER_DESTRUCT, RADIO_TRIGGER_WAYPT }));
+    const RadioEvent* e = m_pWorld->GetFirstRadioEvent();
+    EXPECT_TRUE(e->m_bTutorial && e->m_pNext->m_bTutorial && e->m_pNext->m_pNext->m_bTutorial);
+    EXPECT_EQ(e->m_pNext->m_pNext->m_nKeyCode, 0x2E);
+    const RadioEvent* time = e->m_pNext->m_pNext->m_pNext;
+    EXPECT_EQ(time->m_fTime, 900.0f);
+    EXPECT_NE(time->m_pNext->m_pGroup, nullptr); // the convoy
+    ASSERT_NE(time->m_pNext->m_pNext->m_pUnit, nullptr);
+    EXPECT_STREQ(time->m_pNext->m_pNext->m_pUnit->GetName(), "USS Whitcomb");
+    EXPECT_EQ(time->m_pNext->m_pNext->m_pNext->m_pGroup, time->m_pNext->m_pGroup);
+
+    SUnit* straggler = m_pWorld->FindUnit(6);
+    ASSERT_NE(straggler, nullptr);
+    EXPECT_FLOAT_EQ(straggler->m_fDamage, 0.3f * straggler->m_fDamageCapacity);
+    auto* propulsion = dynamic_cast<SPropulsion*>(m_pWorld->GetPlayerUnit()->GetPropulsion());
+    ASSERT_NE(propulsion, nullptr);
+    ASSERT_NE(propulsion->GetFuelStore(), nullptr);
+    EXPECT_NEAR(
+        propulsion->GetFuelStore()->GetLevel() / propulsion->GetFuelStore()->GetCapacity(), 0.6f, 1e-4f);
+
+    EXPECT_EQ(m_pWorld->GetObjectiveCount(), 7);
+    EXPECT_NE(m_pWorld->FindBase("Lorient"), nullptr);
+    EXPECT_NE(m_pWorld->FindBase("Liverpool"), nullptr);
+}
+
+TEST_F(ConvoyGame, ASavedGameLoadsAndSavesAgainToTheSameBytes)
+{
+    kvtest::RunWorld(*m_pWorld, 600.0f);
+    // The tutorial at its first page, as the application starts it.
+    m_pWorld->RestartTutorial();
+    ASSERT_NE(m_pWorld->GetTutorialEvent(), nullptr);
+    // One kill in the ledger that leaves the world, one hit on a unit that stays.
+    SUnit* tamar = m_pWorld->FindUnit(1);
+    SUnit* escort = m_pWorld->FindUnit(7);
+    ASSERT_TRUE(tamar && escort);
+    m_pWorld->RecordHit(escort, LEDGER_HIT_B, 0.2f);
+    m_pWorld->RecordHit(tamar, LEDGER_HIT_A, 0.6f);
+    tamar->m_fIntegrity = 0.0f;
+    m_pWorld->RecordHit(tamar, LEDGER_HIT_A, 0.4f);
+    m_pWorld->RecordRemoval(tamar);
+    m_pWorld->DestroyUnit(tamar);
+
+    const std::vector<uint8_t> saved = SaveGame(m_pWorld, "Patrol.gam");
+    ASSERT_FALSE(saved.empty());
+    // Where the front end finds the scenario's name in the file.
+    const char name[] = "ConvoyBiscay";
+    const auto at = std::search(saved.begin(), saved.end(), name, name + sizeof name - 1);
+    ASSERT_NE(at, saved.end());
+    RecordProperty("ScenarioNameOffset", std::to_string(at - saved.begin()));
+    std::printf("scenario name at offset %d of %zu bytes\n", (int)(at - saved.begin()), saved.size());
+    EXPECT_TRUE(m_pWorld->IsSaved());
+
+    CKV2World* loaded = LoadGame("Patrol.gam");
+    ASSERT_NE(loaded, nullptr) << Log();
+    g_pWorld = loaded;
+    EXPECT_STREQ(loaded->GetTitle(), m_pWorld->GetTitle());
+    // The continued mission has the scenario's events as they stood, its
+    // time-out and its place in the tutorial, though it reads no scenario.
+    EXPECT_FLOAT_EQ(loaded->GetTimeOut(), m_pWorld->GetTimeOut());
+    EXPECT_FLOAT_EQ(loaded->MissionTime(), m_pWorld->MissionTime());
+    EXPECT_TRUE(loaded->m_bContinued);
+    int events = 0;
+    for (const RadioEvent *a = m_pWorld->GetFirstRadioEvent(), *b = loaded->GetFirstRadioEvent(); a || b;
+         a = a->m_pNext, b = b->m_pNext, ++events) {
+        ASSERT_TRUE(a && b) << "event " << events;
+        EXPECT_STREQ(a->m_szTitle, b->m_szTitle);
+        EXPECT_EQ(a->m_nTrigger, b->m_nTrigger);
+        EXPECT_EQ(a->m_bFired, b->m_bFired) << a->m_szTitle;
+        EXPECT_EQ(a->m_pUnit != nullptr, b->m_pUnit != nullptr) << a->m_szTitle;
+        EXPECT_EQ(a->m_pGroup != nullptr, b->m_pGroup != nullptr) << a->m_szTitle;
+        EXPECT_EQ(a == m_pWorld->GetTutorialEvent(), b == loaded->GetTutorialEvent()) << a->m_szTitle;
+    }
+    EXPECT_GT(events, 0);
+    const UnitResultRecord* first = loaded->GetFirstUnitResult();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->m_pUnit, nullptr);
+    EXPECT_STREQ(first->m_pUnit->GetName(), "USS Whitcomb");
+    ASSERT_NE(first->m_pNext, nullptr);
+    EXPECT_EQ(first->m_pNext->m_pUnit, nullptr);
+    ASSERT_NE(first->m_pNext->m_pRecord, nullptr);
+    EXPECT_STREQ(first->m_pNext->m_pRecord->m_szName, "Empire Tamar");
+    EXPECT_EQ(first->m_pNext->m_uFlags & LEDGER_KILLED_BY_PLAYER, LEDGER_KILLED_BY_PLAYER);
+
+    // Saved again, the file has the same size and the game part the same
+    // bytes. (The units' blocks may come back a step off in their held
+    // angles, as the war layer's own round trip allows.)
+    const std::vector<uint8_t> again = SaveGame(loaded, "Again.gam");
+    ASSERT_EQ(again.size(), saved.size());
+    struct Part
+    {
+        CKV2World& world;
+        int Save(PFile* f) { return world.SaveGamePart(f); }
+    };
+    kvtest::StateBlockFiles parts;
+    Part before { *m_pWorld }, after { *loaded };
+    g_pWorld = m_pWorld;
+    const std::vector<uint8_t> partBefore = parts.Save(before);
+    g_pWorld = loaded;
+    const std::vector<uint8_t> partAfter = parts.Save(after);
+    EXPECT_TRUE(partBefore == partAfter);
+    ASSERT_LT(partBefore.size(), saved.size());
+    EXPECT_NE(std::search(again.begin(), again.end(), partAfter.begin(), partAfter.end()), again.end());
+
+    // Both judge the objectives alike.
+    loaded->EvaluateObjectives(0, false);
+    g_pWorld = m_pWorld;
+    m_pWorld->EvaluateObjectives(0, false);
+    for (int i = 0; i < m_pWorld->GetObjectiveCount(); ++i)
+        EXPECT_EQ(loaded->GetObjective(i)->m_bMet, m_pWorld->GetObjective(i)->m_bMet) << i;
+    g_pWorld = loaded;
+    delete loaded;
+    g_pWorld = m_pWorld;
+}
+
+TEST_F(ConvoyGame, ARecordOfAnotherTagIsRefused)
+{
+    std::vector<uint8_t> saved = SaveGame(m_pWorld, "Patrol.gam");
+    const char tag[] = "KV2001";
+    auto at = std::search(saved.begin(), saved.end(), tag, tag + 6);
+    ASSERT_NE(at, saved.end());
+    at[5] = '0';
+    m_saves.Write("Old.gam", saved);
+    EXPECT_EQ(LoadGame("Old.gam"), nullptr);
+    g_pWorld = m_pWorld;
+}
+
+// Every unit of the mission is found in its nation's database from the
+// nation its unit file names, so the debriefing can show its class.
+TEST_F(ConvoyGame, EveryUnitIsFoundInItsNationsDatabase)
+{
+    int found = 0;
+    for (int i = 0; i < m_pWorld->GetUnitCount(); ++i) {
+        SUnit* unit = m_pWorld->GetUnit(i);
+        if (unit == nullptr || (unit->GetCategory() & UNIT_CAT_MASK) == UNIT_CAT_ORDNANCE)
+            continue;
+        int nation = 0;
+        const uint16_t number = m_pWorld->LookupUnitClass(unit, nation);
+        EXPECT_NE(0, number) << unit->GetName() << " (" << unit->m_szOrigin << ")";
+        EXPECT_EQ(CUnitDB::NationOfOrigin(unit->m_szOrigin), nation) << unit->GetName();
+        found += number != 0;
+    }
+    EXPECT_GT(found, 5);
+}

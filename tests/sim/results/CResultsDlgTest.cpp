@@ -1,0 +1,336 @@
+// ctest-resource-lock: game-data
+// The results screens over a hand-built game world: the outcome they write
+// back, the names they propose for saving, the save dialog's answers, and
+// the multiplayer screen's next-mission control and chat.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/PClock.h"
+#include "engine/PNetwork.h"
+#include "engine/PPath.h"
+#include "net/CNetSession.h"
+#include "scene/RCamera.h"
+#include "scene/RObject.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/game/CKV2World.h"
+#include "sim/results/CMultiResults.h"
+#include "sim/results/CResultsDlg.h"
+#include "sim/sound/CSoundCtl.h"
+#include "sim/station/CStation.h"
+#include "support/ScratchFolder.h"
+#include "support/TestWorld.h"
+#include "support/UiScene.h"
+#include "ui/IControl.h"
+#include "ui/IEdCntr.h"
+#include "ui/IListBox.h"
+#include "ui/ITxtOvly.h"
+
+namespace {
+
+// The application under the screen: it answers save requests as told and
+// counts what reaches it.
+class BelowResults : public IHandler
+{
+public:
+    void DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t) override
+    {
+        ++m_counts[id];
+        if ((id == 2008 || id == 2012) && source != 0) {
+            m_saved.push_back(reinterpret_cast<const char*>(param));
+            *reinterpret_cast<int32_t*>(source) = id == 2012 ? 0 : m_nSaveAnswer;
+        }
+    }
+    std::map<int32_t, int> m_counts;
+    std::vector<std::string> m_saved;
+    int32_t m_nSaveAnswer = 0;
+};
+
+// A session that is started, hosting or not, and keeps the chat it sends.
+class ChatSession : public CNetSession
+{
+public:
+    bool IsHost() override { return m_bHost; }
+    void SendChat(const char* text, bool, int32_t) override { m_sent.push_back(text); }
+    bool m_bHost = false;
+    std::vector<std::string> m_sent;
+};
+
+class ResultsDlgTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PClock::SetStepped(true);
+        PClock::Step(100.0);
+        ASSERT_TRUE(g_pathHome.Set(KV_BINARY_DIR "/game/Sim", nullptr));
+        g_pWorld = &m_world;
+        m_pPlayer = MakeTestUnit(UNIT_CAT_SUBMARINE, 1, "U-482", UNIT_ALIGN_AXIS);
+        m_pPlayer->SetHumanControlled(true);
+        m_world.AddUnit(m_pPlayer);
+        m_pPlayer->GetPhysicsObject()->SetRenderObject(new RObject(ROBJ_TRANSFORM));
+        m_below.Push(false);
+        g_pSoundCtl = new CSoundCtl;
+        CStation::ResetStatics();
+        g_nGameState = 0;
+    }
+    void TearDown() override
+    {
+        if (m_pDialog) {
+            m_pDialog->Close();
+            delete m_pDialog;
+        }
+        CStation::ResetStatics();
+        delete g_pSoundCtl;
+        g_pSoundCtl = nullptr;
+        m_below.Unlink();
+        g_pWorld = nullptr;
+        g_pNetwork = nullptr;
+        g_bMultiplayer = false;
+        g_nGameState = 0;
+        g_pathHome = PPath(PPath::EmptyTag {});
+        PClock::SetStepped(false);
+    }
+
+    // A primary objective of the player's side: keep the boat afloat.
+    void AddSurviveObjective()
+    {
+        WWIISObjective& o = m_world.m_aObjectives[m_world.m_nObjectiveCnt++];
+        o.m_nKind = OBJECTIVE_SURVIVE;
+        o.m_bPrimary = true;
+        o.m_nAlignment = UNIT_ALIGN_AXIS;
+        o.SetPercentage(90);
+    }
+
+    template <typename T> T& Open()
+    {
+        auto* dialog = new T(nullptr, nullptr, &m_camera);
+        m_pDialog = dialog;
+        EXPECT_TRUE(dialog->Create(nullptr));
+        return *dialog;
+    }
+    void Command(const char* text)
+    {
+        m_pDialog->DoMessage(0, HANDLER_MSG_ACTION, reinterpret_cast<intptr_t>(text), 0);
+    }
+    int Posted(int32_t id)
+    {
+        IHandler::DispatchMessages();
+        return m_below.m_counts[id];
+    }
+
+    kvtest::UiScene m_ui { 800, 600 };
+    CKV2World m_world;
+    SUnit* m_pPlayer = nullptr;
+    RCamera m_camera;
+    BelowResults m_below;
+    CSimModule* m_pDialog = nullptr;
+};
+
+TEST_F(ResultsDlgTest, aRunningMissionWithEveryPrimaryObjectiveMetEndsAccomplished)
+{
+    AddSurviveObjective();
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    EXPECT_EQ(g_nGameState, 1);
+    EXPECT_STREQ(dialog.GetOutcome()->GetText(), "Mission accomplished");
+    EXPECT_EQ(dialog.GetOutcome()->m_cColor, dialog.GetTable().m_cFavourable);
+    EXPECT_STREQ(dialog.GetResultList()->GetItemText(0, 0), "Primary objectives");
+    EXPECT_STREQ(dialog.GetResultList()->GetItemText(2, 1), "Achieved");
+    // A mission that can go on keeps its continue and save controls.
+    EXPECT_TRUE(dialog.FindControl(4)->IsShown());
+    EXPECT_TRUE(dialog.FindControl(5)->IsShown());
+    EXPECT_FALSE(dialog.FindControl(6)->IsShown());
+    EXPECT_FALSE(dialog.IsDone());
+}
+
+TEST_F(ResultsDlgTest, aLostBoatCanNeitherContinueNorBeSaved)
+{
+    g_nGameState = 3;
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    EXPECT_EQ(g_nGameState, 3);
+    EXPECT_FALSE(dialog.FindControl(4)->IsShown());
+    EXPECT_FALSE(dialog.FindControl(5)->IsShown());
+    EXPECT_TRUE(dialog.IsDone());
+    EXPECT_EQ(dialog.GetOutcome()->m_cColor, dialog.GetTable().m_cUnfavourable);
+    // Quitting a finished mission asks nothing.
+    dialog.DoControlActuate(3);
+    EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+    EXPECT_EQ(Posted(2006), 1);
+}
+
+TEST_F(ResultsDlgTest, theProposedSaveNameIsTheFirstThatIsFree)
+{
+    kvtest::ScratchFolder folder;
+    auto propose = [&](const char* name) {
+        char out[40];
+        CResultsDlg::ProposeSaveName(folder.Path(), name, out, sizeof out);
+        return std::string(out);
+    };
+    EXPECT_EQ(propose("Patrol"), "Patrol");
+    EXPECT_EQ(propose("Patrol.SDF"), "Patrol");
+    folder.Write("Patrol.gam", "x");
+    EXPECT_EQ(propose("Patrol"), "Patrol001");
+    for (int n = 1; n <= 100; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Patrol%03d.gam", n);
+        folder.Write(name, "x");
+    }
+    EXPECT_EQ(propose("Patrol"), "Patrol101");
+    folder.Write("Patrol101.gam", "x");
+    EXPECT_EQ(propose("Patrol"), "Patrol");
+}
+
+TEST_F(ResultsDlgTest, theSaveNameHoldsThirtyTwoCharacters)
+{
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    const std::string longName(40, 'K');
+    dialog.SetSaveName(longName.c_str());
+    EXPECT_EQ(std::string(dialog.GetSaveName()), std::string(32, 'K'));
+}
+
+TEST_F(ResultsDlgTest, aNameTypedToTheEditsLimitIsKeptWhole)
+{
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    dialog.SetSaveName("");
+    dialog.DoControlActuate(5);
+    auto* edit = dynamic_cast<IEdCntr*>(dialog.GetChildDialog()->FindControl(65));
+    ASSERT_NE(edit, nullptr);
+    edit->SetText("");
+    for (int i = 0; i < 34; ++i)
+        edit->DoChar('A' + i % 26, false, false);
+    EXPECT_EQ(std::string(dialog.GetSaveName()), std::string(edit->GetText()));
+    EXPECT_EQ(std::string(dialog.GetSaveName()).size(), 32u);
+}
+
+TEST_F(ResultsDlgTest, savingAnswersInThePromptAndThenOnlyCloses)
+{
+    kvtest::ScratchFolder folder;
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    dialog.SetSaveFolder(folder.Path().GetText());
+    dialog.SetSaveName("Patrol");
+    dialog.DoControlActuate(5);
+    IDialog* save = dialog.GetChildDialog();
+    ASSERT_NE(save, nullptr);
+    auto* edit = dynamic_cast<IEdCntr*>(save->FindControl(65));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_STREQ(edit->GetText(), "Patrol");
+    auto* prompt = dynamic_cast<ITxtOvly*>(save->FindOverlay(68));
+    ASSERT_NE(prompt, nullptr);
+    const std::string asked = prompt->GetText();
+
+    // An empty name sends nothing and changes nothing.
+    dialog.m_sSaveName[0] = '\0';
+    Command("ProceedSave");
+    EXPECT_TRUE(m_below.m_saved.empty());
+    EXPECT_EQ(prompt->GetText(), asked);
+
+    // A name that exists asks to overwrite; OK then writes over it.
+    std::snprintf(dialog.m_sSaveName, sizeof dialog.m_sSaveName, "Patrol");
+    m_below.m_nSaveAnswer = 1;
+    Command("ProceedSave");
+    EXPECT_STREQ(prompt->GetText(), dialog.GetTable().Text(54));
+    EXPECT_STREQ(save->FindControl(66)->GetAction(), "ProceedOverwrite");
+    EXPECT_FALSE(edit->IsEnabled());
+    Command("ProceedOverwrite");
+    EXPECT_EQ(m_below.m_saved, (std::vector<std::string> { "Patrol", "Patrol" }));
+    EXPECT_EQ(m_below.m_counts[2012], 1);
+    EXPECT_STREQ(prompt->GetText(), dialog.GetTable().Text(57));
+    EXPECT_STREQ(save->FindControl(66)->GetAction(), "HappyFeeling");
+    EXPECT_FALSE(save->FindControl(67)->IsShown());
+
+    Command("HappyFeeling");
+    EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+    EXPECT_TRUE(dialog.IsDone());
+    EXPECT_FALSE(dialog.FindControl(5)->IsShown());
+    // Saved: control 5 only closes, and quitting no longer asks.
+    dialog.DoControlActuate(5);
+    EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+    dialog.DoControlActuate(3);
+    EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+    EXPECT_EQ(Posted(2006), 1);
+}
+
+TEST_F(ResultsDlgTest, aNameTheApplicationRefusesSaysSo)
+{
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    dialog.SetSaveName("Patrol");
+    dialog.DoControlActuate(5);
+    m_below.m_nSaveAnswer = 2;
+    Command("ProceedSave");
+    auto* prompt = dynamic_cast<ITxtOvly*>(dialog.GetChildDialog()->FindOverlay(68));
+    EXPECT_STREQ(prompt->GetText(), dialog.GetTable().Text(58));
+    EXPECT_STREQ(dialog.GetChildDialog()->FindControl(66)->GetAction(), "ProceedSave");
+    Command("CancelQuit");
+    EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+    EXPECT_FALSE(dialog.IsDone());
+}
+
+// ---- multiplayer
+
+TEST_F(ResultsDlgTest, onlyTheHostHasTheNextMissionControl)
+{
+    ChatSession session;
+    session.SetStarted();
+    g_pNetwork = &session;
+    g_bMultiplayer = true;
+    for (bool host : { false, true }) {
+        session.m_bHost = host;
+        CMultiResults& dialog = Open<CMultiResults>();
+        EXPECT_EQ(dialog.FindControl(4)->IsShown(), host);
+        if (host) {
+            dialog.DoControlActuate(4);
+            EXPECT_EQ(Posted(0xF51EF), 1);
+            // The host's quit warns that the session ends for all.
+            dialog.DoControlActuate(3);
+            EXPECT_NE(dialog.GetChildDialog(), nullptr);
+            Command("CancelQuit");
+            EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+        }
+        dialog.Close();
+        delete m_pDialog;
+        m_pDialog = nullptr;
+    }
+}
+
+TEST_F(ResultsDlgTest, anEmptyChatLineIsNotSentButTheEditIsCleared)
+{
+    ChatSession session;
+    session.SetStarted();
+    std::snprintf(session.m_sName, sizeof session.m_sName, "Kapitan");
+    g_pNetwork = &session;
+    g_bMultiplayer = true;
+    CMultiResults& dialog = Open<CMultiResults>();
+    auto* edit = dynamic_cast<IEdCntr*>(dialog.FindControl(401));
+    ASSERT_NE(edit, nullptr);
+    edit->SetText("");
+    dialog.DoControlActuate(402);
+    EXPECT_TRUE(session.m_sent.empty());
+    edit->SetText("Convoy sighted");
+    dialog.DoControlActuate(402);
+    EXPECT_EQ(session.m_sent, std::vector<std::string> { "Kapitan - Convoy sighted" });
+    EXPECT_STREQ(edit->GetText(), "");
+}
+
+TEST_F(ResultsDlgTest, theChatFollowsNewLinesOnlyWhenItShowedTheLast)
+{
+    g_bMultiplayer = true;
+    CMultiResults& dialog = Open<CMultiResults>();
+    auto* list = dynamic_cast<IListBox*>(dialog.FindControl(403));
+    ASSERT_NE(list, nullptr);
+    const int32_t rows = list->GetVisibleRows();
+    ASSERT_GT(rows, 2);
+    for (int32_t i = 0; i < rows + 3; ++i)
+        dialog.AddChatLine(("line " + std::to_string(i)).c_str());
+    EXPECT_EQ(list->GetTopRow() + rows, list->GetItemCount());
+    // Scrolled back: a new line leaves the view where it is.
+    list->ScrollTo(0);
+    dialog.AddChatLine("late");
+    EXPECT_EQ(list->GetTopRow(), 0);
+    // A peer's line is cut to the list's length.
+    dialog.AddChatLine(std::string(400, 'x').c_str());
+    EXPECT_EQ(std::string(list->GetItemText(list->GetItemCount() - 1, 0)).size(), 255u);
+}
+
+} // namespace
