@@ -24,7 +24,9 @@ function(kv_program target dir folder lib)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${lib})
+  # The dynamic symbol table lets the crash report name the functions.
   set_target_properties(${target} PROPERTIES
+    ENABLE_EXPORTS ON
     OUTPUT_NAME ${target}
     RUNTIME_OUTPUT_DIRECTORY ${KV_GAME_DIR}/${folder})
 endfunction()
@@ -65,6 +67,7 @@ function(kv_tests root)
     set(exe test_${folder}_${base})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE kv_testsupport GTest::gtest_main)
+    set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
     file(STRINGS ${src} labelLine REGEX "^// ctest-labels:" LIMIT_COUNT 1)
     set(labels ${folder})
     if(labelLine)

@@ -3,8 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <link.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -166,6 +171,220 @@ void WriteStackDump(const CrashContext& ctx, ReportLine& line, const int* fds, i
     line.Emit(fds, fdCount);
 }
 
+// The code segments of the modules loaded when the report is written: where
+// each lies, the module's load bias (what addr2line's addresses are relative
+// to: 0 for a program linked at a fixed address) and its path.
+struct CodeSegment
+{
+    uint64_t start;
+    uint64_t end;
+    uint64_t bias;
+    uint64_t loadAddress; // the module's lowest mapped address
+    const char* path; // empty for the program itself
+};
+
+struct SegmentTable
+{
+    static constexpr int SEGMENT_MAX = 256;
+    CodeSegment seg[SEGMENT_MAX];
+    int count = 0;
+};
+
+int CollectCodeSegments(struct dl_phdr_info* info, size_t, void* data)
+{
+    SegmentTable* table = static_cast<SegmentTable*>(data);
+    uint64_t lowest = UINT64_MAX;
+    for (int i = 0; i < info->dlpi_phnum; ++i)
+        if (info->dlpi_phdr[i].p_type == PT_LOAD && info->dlpi_phdr[i].p_vaddr < lowest)
+            lowest = info->dlpi_phdr[i].p_vaddr;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_LOAD || (ph.p_flags & PF_X) == 0)
+            continue;
+        if (table->count >= SegmentTable::SEGMENT_MAX)
+            return 1;
+        CodeSegment& c = table->seg[table->count++];
+        c.start = info->dlpi_addr + ph.p_vaddr;
+        c.end = c.start + ph.p_memsz;
+        c.bias = info->dlpi_addr;
+        c.loadAddress = info->dlpi_addr + (lowest == UINT64_MAX ? 0 : lowest);
+        c.path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    }
+    return 0;
+}
+
+const CodeSegment* FindSegment(const SegmentTable& table, uint64_t address)
+{
+    for (int i = 0; i < table.count; ++i)
+        if (address >= table.seg[i].start && address < table.seg[i].end)
+            return &table.seg[i];
+    return nullptr;
+}
+
+// The last part of a path.
+const char* BaseName(const char* path)
+{
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '/')
+            base = p + 1;
+    return base;
+}
+
+// The program's own path, read when the handler is installed.
+char g_sProgramPath[512];
+
+// One frame: the address, the module and the address within it, and the
+// function with the offset into it when the dynamic symbols name it. A
+// return address is looked up one byte back, inside the call that made it.
+void WriteFrame(const SegmentTable& table, int index, uint64_t address, bool returnAddress, ReportLine& line,
+    const int* fds, int fdCount)
+{
+    line.Str(index >= 0 ? "#" : "  ");
+    if (index >= 0) {
+        line.Char(static_cast<char>('0' + index / 10 % 10));
+        line.Char(static_cast<char>('0' + index % 10));
+    }
+    line.Char(' ');
+    line.Hex(address, 16);
+    const CodeSegment* seg = FindSegment(table, address);
+    if (seg != nullptr) {
+        line.Char(' ');
+        line.Str(seg->path[0] != '\0' ? BaseName(seg->path) : BaseName(g_sProgramPath));
+        line.Str("+0x");
+        line.Hex(address - seg->bias, 1);
+        const uint64_t lookup = returnAddress ? address - 1 : address;
+        Dl_info info = {};
+        void* symEntry = nullptr;
+        const int found = dladdr1(
+            reinterpret_cast<void*>(static_cast<uintptr_t>(lookup)), &info, &symEntry, RTLD_DL_SYMENT);
+        const ElfW(Sym)* sym = static_cast<const ElfW(Sym)*>(symEntry);
+        if (found != 0 && info.dli_sname != nullptr && info.dli_saddr != nullptr) {
+            const uint64_t start = reinterpret_cast<uintptr_t>(info.dli_saddr);
+            // The nearest exported symbol below a function of file scope is
+            // another function: a name is given only inside the symbol's size.
+            if (sym == nullptr || sym->st_size == 0 || lookup < start + sym->st_size) {
+                line.Char(' ');
+                line.Str(info.dli_sname);
+                line.Str("+0x");
+                line.Hex(address - start, 1);
+            }
+        }
+    } else {
+        line.Str(" (no module)");
+    }
+    line.Str("\r\n");
+    line.Emit(fds, fdCount);
+}
+
+void WriteCallStack(const CrashContext& ctx, ReportLine& line, const int* fds, int fdCount)
+{
+    SegmentTable table;
+    dl_iterate_phdr(CollectCodeSegments, &table);
+
+    line.Str("\r\nProgram: ");
+    line.Str(g_sProgramPath[0] != '\0' ? g_sProgramPath : "(unknown)");
+    for (int i = 0; i < table.count; ++i)
+        if (table.seg[i].path[0] == '\0') {
+            line.Str(", load address ");
+            line.Hex(table.seg[i].loadAddress, 16);
+            line.Str(", addresses below are relative to ");
+            line.Hex(table.seg[i].bias, 1);
+            break;
+        }
+    line.Str("\r\n");
+    line.Emit(fds, fdCount);
+
+    line.Str("Call stack (module+offset for addr2line -e <module>):\r\n");
+    line.Emit(fds, fdCount);
+    const int count = ctx.frameCount < CrashContext::FRAME_MAX ? ctx.frameCount : CrashContext::FRAME_MAX;
+    if (count == 0)
+        WriteFrame(table, 0, ctx.rip, false, line, fds, fdCount);
+    for (int i = 0; i < count; ++i)
+        WriteFrame(table, i, ctx.frames[i], i > 0, line, fds, fdCount);
+
+    // The unwinder stops at an instruction outside any code it knows (a call
+    // through a pointer to freed memory lands there): the callers are then
+    // still on the stack, as return addresses among its words.
+    if (count > 1 && FindSegment(table, ctx.frames[0]) != nullptr)
+        return;
+    uint64_t limit = ctx.rsp + STACK_DUMP_BYTES;
+    if (ctx.stackBase != 0 && ctx.stackBase >= ctx.rsp && ctx.stackBase < limit)
+        limit = ctx.stackBase;
+    uint64_t words[STACK_DUMP_BYTES / 8];
+    const uint64_t from = ctx.rsp & ~7ull;
+    const uint64_t span = limit > from ? limit - from : 0;
+    const size_t got
+        = SafeRead(from, words, static_cast<size_t>(span < sizeof(words) ? span : sizeof(words)));
+    line.Str("Code addresses on the stack:\r\n");
+    line.Emit(fds, fdCount);
+    int shown = 0;
+    for (size_t i = 0; i < got / 8 && shown < 24; ++i)
+        if (FindSegment(table, words[i]) != nullptr) {
+            WriteFrame(table, -1, words[i], true, line, fds, fdCount);
+            ++shown;
+        }
+}
+
+// The call stack from the fault, taken by the unwinder. It walks from this
+// handler through the signal frame to the fault, so the frames before the
+// faulting instruction are the handler's. A stack the fault left in pieces can
+// make the unwinder itself fault (it reads the code at an address it cannot
+// place, to see whether it is a signal trampoline), so it walks in a child
+// process that hands the frames back through a pipe: a fault or a hang there
+// costs the call stack, never the report.
+void CaptureCallStack(CrashContext& ctx)
+{
+    ctx.frames[0] = ctx.rip;
+    ctx.frameCount = 1;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        void* frames[CrashContext::FRAME_MAX + 8];
+        const int got = backtrace(frames, CrashContext::FRAME_MAX + 8);
+        int first = -1;
+        for (int i = 0; i < got && first < 0; ++i)
+            if (reinterpret_cast<uintptr_t>(frames[i]) == ctx.rip)
+                first = i;
+        if (first >= 0) {
+            uint64_t out[CrashContext::FRAME_MAX];
+            int n = 0;
+            for (int i = first; i < got && n < CrashContext::FRAME_MAX; ++i)
+                out[n++] = reinterpret_cast<uintptr_t>(frames[i]);
+            ssize_t unused = write(fds[1], out, static_cast<size_t>(n) * sizeof(out[0]));
+            (void)unused;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    if (child < 0) {
+        close(fds[0]);
+        return;
+    }
+    uint64_t in[CrashContext::FRAME_MAX];
+    size_t have = 0;
+    struct pollfd pfd = { fds[0], POLLIN, 0 };
+    while (have < sizeof(in) && poll(&pfd, 1, 2000) > 0) {
+        const ssize_t n = read(fds[0], reinterpret_cast<char*>(in) + have, sizeof(in) - have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (have >= sizeof(in[0])) {
+        ctx.frameCount = static_cast<int>(have / sizeof(in[0]));
+        for (int i = 0; i < ctx.frameCount; ++i)
+            ctx.frames[i] = in[i];
+    }
+}
+
 // Installed state.
 CrashReporter g_pReporter = nullptr;
 char g_sLabel[64];
@@ -229,6 +448,8 @@ void OnFault(int sig, siginfo_t* info, void* ucontext)
         ctx.params[0] = (static_cast<uint64_t>(g[REG_ERR]) & 0x2) != 0 ? 1 : 0;
         ctx.params[1] = faultAddr;
     }
+
+    CaptureCallStack(ctx);
 
     if (g_pReporter != nullptr)
         g_pReporter(ctx, g_sLabel);
@@ -340,6 +561,7 @@ void WriteCrashReport(const char* label, const CrashContext& ctx, const int* fds
     line.Str("\r\nStack dump:\r\n");
     line.Emit(fds, fdCount);
     WriteStackDump(ctx, line, fds, fdCount);
+    WriteCallStack(ctx, line, fds, fdCount);
 }
 
 bool InstallCrashHandler(CrashReporter reporter, const char* label)
@@ -353,6 +575,13 @@ bool InstallCrashHandler(CrashReporter reporter, const char* label)
     g_sLabel[n] = '\0';
     if (g_bInstalled)
         return true;
+
+    const ssize_t pathLen = readlink("/proc/self/exe", g_sProgramPath, sizeof(g_sProgramPath) - 1);
+    g_sProgramPath[pathLen > 0 ? pathLen : 0] = '\0';
+    // The first walk of the stack loads the unwinder, which allocates: do it
+    // now rather than inside the handler.
+    void* warm[1];
+    backtrace(warm, 1);
 
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) == 0) {

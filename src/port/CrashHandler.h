@@ -61,6 +61,12 @@ struct CrashContext
     // The thread's stack base (its highest address), or 0 when unknown; the
     // dump never reads past it, nor more than 4096 bytes above rsp.
     uint64_t stackBase = 0;
+
+    // The call stack the unwinder found from the fault, innermost first
+    // (frames[0] is the faulting instruction); empty when none was taken.
+    static constexpr int FRAME_MAX = 48;
+    uint64_t frames[FRAME_MAX] = {};
+    int frameCount = 0;
 };
 
 // Maps a signal and its si_code to an exception code. stackOverflow marks a
@@ -70,7 +76,13 @@ uint32_t ExceptionCodeForSignal(int signal, int siCode, bool stackOverflow);
 // Writes the report for the context to every descriptor given, line by line in
 // the log's form (a line's final "\n" stored as "\r\n", so lines that end in
 // "\r\n" come out as "\r\r\n"). label heads the first line ("Orvex main").
-// Async-signal-safe.
+// After the registers and the raw stack dump come the lines a developer needs
+// on this platform: where the program was loaded, the call stack as
+// module-relative addresses (what `addr2line -e Sim` takes) with the names of
+// the functions where the dynamic symbols give them, and, when the unwinder
+// could not walk past the fault (a call through a bad pointer), the words of
+// the stack that point into code. Async-signal-safe, but for the loader's
+// lookups (dladdr, dl_iterate_phdr), which take its lock.
 void WriteCrashReport(const char* label, const CrashContext& context, const int* fds, int fdCount);
 
 // The engine's report operation, called inside the signal handler; its

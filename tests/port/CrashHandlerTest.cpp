@@ -13,8 +13,17 @@ using port::CrashContext;
 
 namespace {
 
-// The report for a context, as the bytes written.
+std::string FullReport(const char* label, const CrashContext& ctx);
+
+// The report for a context, as the bytes written: the exception, registers
+// and stack dump, without the call stack that follows them.
 std::string Report(const char* label, const CrashContext& ctx)
+{
+    std::string text = FullReport(label, ctx);
+    return text.substr(0, text.find("\r\nProgram: "));
+}
+
+std::string FullReport(const char* label, const CrashContext& ctx)
 {
     FILE* file = std::tmpfile();
     if (file == nullptr)
@@ -302,4 +311,51 @@ TEST(CrashHandlerDeathTest, StackOverflowIsReportedFromTheAlternateStack)
             Recurse(0);
         },
         testing::ExitedWithCode(255), "Orvex main EXCEPTION_STACK_OVERFLOW");
+}
+
+// Crashes on purpose two calls deep, so the report has a caller to name.
+extern "C" __attribute__((noinline)) void KvCrashOnPurposeInner(volatile int* target)
+{
+    *target = 1;
+}
+
+extern "C" __attribute__((noinline)) void KvCrashOnPurposeOuter()
+{
+    KvCrashOnPurposeInner(reinterpret_cast<volatile int*>(0x30));
+    __asm__ volatile("" ::: "memory"); // keeps the call a call, not a jump
+}
+
+// A call through a pointer that holds a float's bits, as a freed object's
+// table does: the unwinder cannot go past an address outside any code.
+extern "C" __attribute__((noinline)) void KvCallThroughAFloat()
+{
+    void (*volatile call)() = reinterpret_cast<void (*)()>(0x3f599982ul);
+    call();
+    __asm__ volatile("" ::: "memory");
+}
+
+// After the report the platform asks for: where the program was loaded and
+// the call stack by module and offset, with the functions named, so that a
+// crash a player meets tells a developer where it happened.
+TEST(CrashHandlerDeathTest, ReportNamesTheFunctionsOfTheCallStack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            port::InstallCrashHandler(ReportToStderr, "Orvex main");
+            KvCrashOnPurposeOuter();
+        },
+        testing::ExitedWithCode(255),
+        "Stack dump:.*Program: [^\r\n]*test_port_CrashHandlerTest, load address [0-9a-f]{16}.*"
+        "Call stack \\(module\\+offset for addr2line -e <module>\\):\r+\n"
+        "#00 [0-9a-f]{16} test_port_CrashHandlerTest\\+0x[0-9a-f]+ KvCrashOnPurposeInner\\+0x[0-9a-f]+\r+\n"
+        "#01 [0-9a-f]{16} test_port_CrashHandlerTest\\+0x[0-9a-f]+ KvCrashOnPurposeOuter\\+0x[0-9a-f]+\r+\n");
+    EXPECT_EXIT(
+        {
+            port::InstallCrashHandler(ReportToStderr, "Orvex main");
+            KvCallThroughAFloat();
+        },
+        testing::ExitedWithCode(255),
+        "RIP=000000003f599982.*#00 000000003f599982 \\(no module\\).*Code addresses on the stack:\r+\n"
+        "   [0-9a-f]{16} test_port_CrashHandlerTest\\+0x[0-9a-f]+ KvCallThroughAFloat\\+0x[0-9a-f]+\r+\n");
 }
