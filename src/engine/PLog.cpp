@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <spawn.h>
 #include <string>
 #include <unistd.h>
@@ -27,6 +28,15 @@ namespace {
 
 const char kLogFileName[] = "OrvexLog.txt";
 const char kErrorFileName[] = "ORVEX.ERR";
+// The log of the run before, kept once beside the new one: the log of a
+// crash is still there when the player starts the game again.
+const char kOldLogFileName[] = "OrvexLog.txt.old";
+// The most one log file grows to. With the debug switches on the AI writes
+// lines at every step; past this size the log starts again and what it held
+// becomes the kept log, so a long session takes at most twice this.
+constexpr uint64_t kLogSizeCap = 8u << 20;
+
+uint64_t s_uLogBytes = 0;
 
 bool s_bViewerAllowed = true;
 bool s_bInFatalError = false;
@@ -84,6 +94,27 @@ void StartViewer(const char* path)
     char* argv[] = { program, file.data(), nullptr };
     pid_t pid;
     posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+}
+
+// The log now in the folder becomes the kept one, replacing the one kept
+// before; a log that cannot be moved is started over.
+void KeepLogAsOld(const std::string& folder)
+{
+    const std::string current = folder + "/" + kLogFileName;
+    const std::string old = folder + "/" + kOldLogFileName;
+    if (!port::ReplaceFile(current.c_str(), old.c_str()) && g_fileLog.Exists())
+        g_fileLog.Delete();
+}
+
+// The local time now, in the form the build's time stamp has.
+std::string TimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local = {};
+    char text[64] = "";
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(text, sizeof(text), "%a %b %e %H:%M:%S %Y", &local);
+    return text;
 }
 
 } // namespace
@@ -144,14 +175,27 @@ void WriteLog(const char* text)
             if (!g_fileLog.Open(FILE_PERM_READWRITE))
                 return;
             g_fileLog.Seek(0, 2);
+            s_uLogBytes = g_fileLog.GetSize();
         } else {
             if (g_fileLog.Exists())
-                g_fileLog.Delete();
+                KeepLogAsOld(folderText);
             g_fileLog.Create();
             if (!g_fileLog.Open(FILE_PERM_READWRITE))
                 return;
             g_bLogCreated = true;
+            s_uLogBytes = 0;
         }
+    }
+    if (s_uLogBytes >= kLogSizeCap) {
+        g_fileLog.Close();
+        KeepLogAsOld(LogFolder());
+        g_fileLog.Create();
+        if (!g_fileLog.Open(FILE_PERM_READWRITE))
+            return;
+        s_uLogBytes = 0;
+        static const char restart[]
+            = "The log reached its size limit: its earlier lines are in OrvexLog.txt.old\r\n";
+        s_uLogBytes += g_fileLog.Write(restart, sizeof(restart) - 1);
     }
     size_t length = std::strlen(text);
     if (length > 0 && text[length - 1] == '\n') {
@@ -160,13 +204,13 @@ void WriteLog(const char* text)
             std::memcpy(line, text, length - 1);
             line[length - 1] = '\r';
             line[length] = '\n';
-            g_fileLog.Write(line, static_cast<uint32_t>(length + 1));
+            s_uLogBytes += g_fileLog.Write(line, static_cast<uint32_t>(length + 1));
         } else {
-            g_fileLog.Write(text, static_cast<uint32_t>(length - 1));
-            g_fileLog.Write("\r\n", 2);
+            s_uLogBytes += g_fileLog.Write(text, static_cast<uint32_t>(length - 1));
+            s_uLogBytes += g_fileLog.Write("\r\n", 2);
         }
     } else if (length > 0) {
-        g_fileLog.Write(text, static_cast<uint32_t>(length));
+        s_uLogBytes += g_fileLog.Write(text, static_cast<uint32_t>(length));
     }
 }
 
@@ -201,14 +245,19 @@ void FatalError(int32_t code, const char* text, int line, const char* file, cons
     LogPrintf("%s: Error: %d/%x [%s]\n", timeStamp, code, static_cast<uint32_t>(code), text);
     LogPrintf("DirectX code: \"%s\"\n", name);
     LogPrintf("File: %s Line: %d\n", file, line);
+    // The stamp above is the build's; when it happened is this.
+    const std::string when = TimeNow();
+    LogPrintf("Time: %s\n", when.c_str());
 
     char errorPath[FULL_PATH_LENGTH];
     GetErrorFilePath(errorPath, sizeof(errorPath));
     std::string report;
     {
-        std::vector<char> piece(std::strlen(text) + std::strlen(file) + std::strlen(timeStamp) + 128);
-        std::snprintf(piece.data(), piece.size(), "%s\nError %d [%s]\nDirectX code: \"%s\"\n%s\nLine %d\n",
-            timeStamp, code, text, name, file, line);
+        std::vector<char> piece(
+            std::strlen(text) + std::strlen(file) + std::strlen(timeStamp) + when.size() + 128);
+        std::snprintf(piece.data(), piece.size(),
+            "%s\nError %d [%s]\nDirectX code: \"%s\"\n%s\nLine %d\nTime %s\n", timeStamp, code, text, name,
+            file, line, when.c_str());
         report = piece.data();
     }
     bool written = port::MakeFolders(port::StateFolder())

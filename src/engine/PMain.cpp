@@ -6,6 +6,7 @@
 #include "engine/PPath.h"
 #include "port/CommandLine.h"
 #include "port/MessageBox.h"
+#include "port/Window.h"
 
 #include <cstdio>
 #include <new>
@@ -14,6 +15,7 @@ namespace {
 
 int StartAndRun(int argc, char** argv)
 {
+    port::CatchTerminationSignals();
     port::SetProcessCommandLine(argc, argv);
     ParseExeName(port::GetProcessCommandLine());
     // The name and the home folder come from the program's path itself, not
@@ -33,6 +35,9 @@ int StartAndRun(int argc, char** argv)
         break;
     case port::InstanceLock::Result::AlreadyRunning:
         LogPrintf("Another instance of this app was running: %s\n", lockName);
+        // The log has no folder of its own yet: say it where a player who
+        // started the program from a terminal sees it too.
+        std::fprintf(stderr, "Another instance of this app was running: %s\n", lockName);
         return -1;
     case port::InstanceLock::Result::Failed:
         ReportToPlayer("Cannot take the single-instance lock %s: %s\n", lockName, InstanceLockError());

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <csignal>
 #include <deque>
 #include <mutex>
 
@@ -17,6 +18,22 @@ bool g_bActive = false;
 int32_t g_nClientX = 0;
 int32_t g_nClientY = 0;
 Uint32 g_uQuitEvent = 0; // registered event type carrying an exit value
+
+// A termination signal caught and not yet handed on as a quit message, and
+// whether one came at all.
+volatile sig_atomic_t g_nTermPending = 0;
+volatile sig_atomic_t g_nTermSeen = 0;
+
+void OnTerminationSignal(int sig)
+{
+    if (g_nTermSeen != 0) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_nTermSeen = 1;
+    g_nTermPending = 1;
+}
 
 // Messages made here rather than by SDL (the activation at creation, and quit
 // messages posted before SDL runs).
@@ -193,8 +210,23 @@ void GetMainWindowClientPos(int32_t* x, int32_t* y)
         *y = g_nClientY;
 }
 
+void CatchTerminationSignals()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    struct sigaction sa = {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : { SIGTERM, SIGINT, SIGHUP })
+        sigaction(sig, &sa, nullptr);
+}
+
 bool PeekWindowMessage(WindowMessage& message)
 {
+    if (g_nTermPending != 0) {
+        g_nTermPending = 0;
+        message = Make(WindowMessageKind::Quit);
+        return true;
+    }
     if (TakeQueued(message))
         return true;
     if (!g_bVideoStarted)

@@ -44,6 +44,13 @@ void GetMainWindowClientPos(int32_t* x, int32_t* y);
 // mouse and joystick events end there.
 bool PeekWindowMessage(WindowMessage& message);
 
+// SIGTERM, SIGINT and SIGHUP end the program the way closing it does: the
+// next PeekWindowMessage gives a quit message, with or without a window (SDL's
+// own handlers turned such signals into an event that only a window's pump
+// reads). A second signal before the program has ended ends it at once. Call
+// once, before SDL starts.
+void CatchTerminationSignals();
+
 // Queues the quit message with an exit value; safe from any thread. The game
 // ends its loop through it, and tests use it to stop a running loop.
 void PostQuitMessage(int32_t exitCode);

@@ -1,4 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 #include <fstream>
 #include <string>
@@ -11,6 +14,9 @@
 #include "support/TempFolder.h"
 
 namespace {
+
+// A time in the build stamp's form: "Sun Dec 27 23:30:00 2026".
+#define TIME_PATTERN "[A-Z][a-z][a-z] [A-Z][a-z][a-z] [ 0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] [0-9]+"
 
 // Every test gets its own state folder and a log as at program start.
 class LogTest : public testing::Test
@@ -84,10 +90,29 @@ TEST_F(LogTest, FirstLineStartsAFreshFileAndALaterOpenAppends)
     LogPrintf("after closing\n");
     EXPECT_EQ("first line\r\nafter closing\r\n", LogText());
 
-    // The next process starts over.
+    // The next process starts over and keeps this run's log once beside it,
+    // in place of the one kept before.
     ResetLog();
     LogPrintf("next run\n");
     EXPECT_EQ("next run\r\n", LogText());
+    EXPECT_EQ("first line\r\nafter closing\r\n", TempFolder::Read(m_temp / "kelvane/OrvexLog.txt.old"));
+    ResetLog();
+    LogPrintf("third run\n");
+    EXPECT_EQ("next run\r\n", TempFolder::Read(m_temp / "kelvane/OrvexLog.txt.old"));
+}
+
+TEST_F(LogTest, AFullLogStartsAgainAndKeepsWhatItHeld)
+{
+    const std::string line(500, 'x');
+    const int lines = static_cast<int>((8u << 20) / (line.size() + 2)) + 1;
+    for (int i = 0; i < lines; ++i)
+        LogPrintf("%s\n", line.c_str());
+    LogPrintf("after the limit\n");
+    EXPECT_EQ(
+        "The log reached its size limit: its earlier lines are in OrvexLog.txt.old\r\nafter the limit\r\n",
+        LogText());
+    EXPECT_EQ(static_cast<size_t>(lines) * (line.size() + 2),
+        TempFolder::Read(m_temp / "kelvane/OrvexLog.txt.old").size());
 }
 
 TEST_F(LogTest, LineEndsBecomeCrLfAndPiecesContinueTheLine)
@@ -143,16 +168,36 @@ TEST_F(LogDeathTest, FatalErrorLogsWritesTheErrorFileAndExitsWithMinusOne)
 {
     EXPECT_EXIT(FatalError(-1, "p1 == 0", 42, "src/engine/PFile.cpp", "Fri Feb 22 09:53:00 2002"),
         testing::ExitedWithCode(255), "");
-    EXPECT_EQ("Fri Feb 22 09:53:00 2002: Error: -1/ffffffff [p1 == 0]\r\n"
-              "DirectX code: \"Unknown\"\r\n"
-              "File: src/engine/PFile.cpp Line: 42\r\n",
-        LogText());
-    EXPECT_EQ("Fri Feb 22 09:53:00 2002\n"
-              "Error -1 [p1 == 0]\n"
-              "DirectX code: \"Unknown\"\n"
-              "src/engine/PFile.cpp\n"
-              "Line 42\n",
-        ErrorText());
+    EXPECT_THAT(LogText(),
+        testing::MatchesRegex("Fri Feb 22 09:53:00 2002: Error: -1/ffffffff \\[p1 == 0\\]\r\n"
+                              "DirectX code: \"Unknown\"\r\n"
+                              "File: src/engine/PFile.cpp Line: 42\r\n"
+                              "Time: " TIME_PATTERN "\r\n"));
+    EXPECT_THAT(ErrorText(),
+        testing::MatchesRegex("Fri Feb 22 09:53:00 2002\n"
+                              "Error -1 \\[p1 == 0\\]\n"
+                              "DirectX code: \"Unknown\"\n"
+                              "src/engine/PFile.cpp\n"
+                              "Line 42\n"
+                              "Time " TIME_PATTERN "\n"));
+}
+
+// The stamp a check passes is the build's; the report says when the error
+// happened too, so two errors an hour apart tell apart.
+TEST_F(LogDeathTest, TheReportSaysWhenTheErrorHappened)
+{
+    const std::time_t before = std::time(nullptr);
+    EXPECT_EXIT(FatalError(-1, "x", 1, "f", "Fri Feb 22 09:53:00 2002"), testing::ExitedWithCode(255), "");
+    const std::time_t after = std::time(nullptr);
+    const std::string text = ErrorText();
+    const size_t at = text.find("\nTime ");
+    ASSERT_NE(std::string::npos, at) << text;
+    std::tm when = {};
+    ASSERT_NE(nullptr, strptime(text.c_str() + at + 6, "%a %b %e %H:%M:%S %Y", &when)) << text;
+    when.tm_isdst = -1;
+    const std::time_t stamped = std::mktime(&when);
+    EXPECT_GE(stamped, before - 1);
+    EXPECT_LE(stamped, after + 1);
 }
 
 TEST_F(LogDeathTest, FailedChecksNameTheConditionSourceAndLine)
@@ -161,7 +206,7 @@ TEST_F(LogDeathTest, FailedChecksNameTheConditionSourceAndLine)
     std::string expectedFile = "tests/engine/PLogTest.cpp";
     EXPECT_EQ(std::string(__TIMESTAMP__) + "\nError -1 [p != nullptr]\nDirectX code: \"Unknown\"\n"
             + expectedFile + "\nLine " + std::to_string(kAssertLine) + "\n",
-        ErrorText());
+        ErrorText().substr(0, ErrorText().find("Time ")));
 
     EXPECT_EXIT(FailCheckWithoutCode(), testing::ExitedWithCode(255), "");
     EXPECT_NE(std::string::npos, LogText().find(": Error: 0/0 [count == 0]\r\n"));
@@ -175,7 +220,9 @@ TEST_F(LogDeathTest, TheLogSwitchOffStillWritesTheErrorFile)
     g_bLogEnabled = false;
     EXPECT_EXIT(FatalError(5, "text", 1, "file", "stamp"), testing::ExitedWithCode(255), "");
     EXPECT_FALSE(port::PathExists((m_temp / "kelvane/OrvexLog.txt").c_str()));
-    EXPECT_EQ("stamp\nError 5 [text]\nDirectX code: \"Unknown\"\nfile\nLine 1\n", ErrorText());
+    EXPECT_THAT(ErrorText(),
+        testing::MatchesRegex(
+            "stamp\nError 5 \\[text\\]\nDirectX code: \"Unknown\"\nfile\nLine 1\nTime .*\n"));
 }
 
 TEST_F(LogDeathTest, TheRenderEngineIsDeletedOnTheWayOut)

@@ -300,7 +300,9 @@ TEST_F(StartUp, SecondCopyIsRefusedWithTheLockName)
     EXPECT_TRUE(g_aCalls.empty());
     EXPECT_EQ(g_pConfig, nullptr) << "stopped before the settings";
     EXPECT_EQ(EarlyLog(), "Another instance of this app was running: " + lockName + "\r\n");
-    EXPECT_TRUE(m_sShown.empty()) << m_sShown;
+    // The log has no folder yet that a player would look in: standard error
+    // says it too.
+    EXPECT_EQ(m_sShown, "Another instance of this app was running: " + lockName + "\n");
 }
 
 // A lock folder that cannot be made ends the start with the reason said, in

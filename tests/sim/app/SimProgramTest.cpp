@@ -50,7 +50,8 @@ protected:
     }
 
     // Starts a program of the copy with arguments; stderr goes to a file.
-    pid_t Start(const std::string& program, const std::vector<std::string>& args)
+    // Without a window, the program runs as on a machine with no display.
+    pid_t Start(const std::string& program, const std::vector<std::string>& args, bool window = true)
     {
         const std::string errPath = m_game / (program.substr(program.rfind('/') + 1) + ".stderr");
         pid_t pid = fork();
@@ -63,7 +64,13 @@ protected:
             setenv("XDG_DATA_HOME", (m_game / "data").c_str(), 1);
             setenv("XDG_CACHE_HOME", (m_game / "cache").c_str(), 1);
             setenv("XDG_RUNTIME_DIR", (m_game / "run").c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            if (window) {
+                setenv("SDL_VIDEODRIVER", "dummy", 1);
+            } else {
+                unsetenv("SDL_VIDEODRIVER");
+                unsetenv("DISPLAY");
+                unsetenv("WAYLAND_DISPLAY");
+            }
             // No GL on the dummy display: the null device is asked for.
             setenv("KV_RENDER", "null", 1);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -159,6 +166,10 @@ TEST_F(InstallCopy, SecondCopyOfTheSimIsRefusedWhileTheFirstRuns)
     EXPECT_NE(
         StartLog().find("Another instance of this app was running: KelvaneII_Sim\r\n"), std::string::npos)
         << StartLog();
+    // The player who started it from a terminal is told too.
+    EXPECT_NE(TempFolder::Read(m_game / "Sim.stderr")
+                  .find("Another instance of this app was running: KelvaneII_Sim\n"),
+        std::string::npos);
 
     // The front end has a name of its own and is not kept out; it opens its
     // window, runs and ends normally when asked to.
@@ -197,6 +208,27 @@ TEST_F(InstallCopy, SimRunsItsLoopUntilItIsToldToEnd)
     EXPECT_EQ(log.find("Initialization failed."), std::string::npos) << log;
     EXPECT_NE(log.find("PGame::~PGame() ### Memory Status"), std::string::npos) << log;
     EXPECT_NE(log.find("Exiting KelvaneII:Sim\r\n"), std::string::npos) << log;
+}
+
+// With no window to read the desktop's events from, a termination signal
+// still ends either program the way closing it does.
+TEST_F(InstallCopy, ProgramsWithoutAWindowEndOnTerminationSignals)
+{
+    Install();
+    fs::remove(m_game / "Shell/Shell");
+    const std::string simLog = m_game / "state/kelvane/Sim/OrvexLog.txt";
+    for (int sig : { SIGTERM, SIGINT }) {
+        const size_t runs = TempFolder::Read(simLog + ".old").size();
+        const pid_t sim = Start("Sim/Sim", { "-p\"Hans Weber\"", "-cf", "-m" }, false);
+        ASSERT_TRUE(WaitForText(simLog, "m_sPlayerName Hans Weber\r\n")) << SimLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(sim, sig);
+        EXPECT_EQ(Wait(sim, 20), 0) << "signal " << sig;
+        EXPECT_NE(SimLog().find("Exiting KelvaneII:Sim\r\n"), std::string::npos) << SimLog();
+        // The log of the run before is kept beside the new one.
+        if (sig == SIGINT)
+            EXPECT_GT(TempFolder::Read(simLog + ".old").size(), runs);
+    }
 }
 
 TEST_F(InstallCopy, MissingInstallationIsReportedAndNothingStarts)
