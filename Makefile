@@ -18,7 +18,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
   alsa-utils sox clang \
   libfreetype-dev fonts-dejavu-core fonts-courier-prime fonts-allerta \
   librsvg2-bin libpng-dev ffmpeg espeak-ng \
-  abcmidi fluidsynth fluid-soundfont-gm
+  abcmidi fluidsynth fluid-soundfont-gm python3-enet
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

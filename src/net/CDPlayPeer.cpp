@@ -186,6 +186,24 @@ HRESULT CDPlayPeer::SendTo(
     return S_OK;
 }
 
+void CDPlayPeer::SetRelayGate(bool gated)
+{
+    if (m_pLink)
+        m_pLink->SetRelayGate(gated);
+}
+
+HRESULT CDPlayPeer::Relay(const CNetMsgReceive& record)
+{
+    if (!record.m_bRelayPending || record.m_Data.empty())
+        return S_OK;
+    if (!m_pLink
+        || m_pLink->Relay(
+               record.m_dpnidSender, record.m_Data.data(), record.m_Data.size(), record.m_bRelayLoopback)
+            != 0)
+        return DPNERR_INVALIDPLAYER;
+    return S_OK;
+}
+
 HRESULT CDPlayPeer::GetPlayerContext(DPNID player, CNetPlayerContext** context)
 {
     if (context == nullptr)
@@ -329,12 +347,38 @@ void CDPlayPeer::OnNetLinkEvent(const port::NetLinkEvent& event)
             return;
         record->m_dpnidSender = event.player;
         record->m_Data = event.payload;
+        record->m_bRelayPending = event.relayPending;
+        record->m_bRelayLoopback = event.relayLoopback;
         CNetPlayerContext* context = nullptr;
         if (!NetFailed(GetPlayerContext(event.player, &context)) && context != nullptr) {
             record->m_sSenderName = context->m_szName;
             context->Release();
         }
         Enqueue(record);
+        break;
+    }
+    case port::NetLinkEventKind::HostMigrated: {
+        // The new host's context says so from now on; the old host's
+        // departure follows as its own record.
+        std::string name = event.name.substr(0, 32);
+        {
+            std::lock_guard<std::mutex> lock(m_csPlayers);
+            for (auto& entry : m_Players) {
+                if (entry.first == event.player) {
+                    entry.second->m_dwFlags |= DPNPLAYER_HOST;
+                    name = entry.second->m_szName;
+                } else {
+                    entry.second->m_dwFlags &= ~static_cast<uint32_t>(DPNPLAYER_HOST);
+                }
+            }
+        }
+        LogPrintf("Network: %s is the host now\n", name.c_str());
+        auto* record = new (std::nothrow) CNetMsgPlayer(DPN_MSGID_HOST_MIGRATE);
+        if (record != nullptr) {
+            record->m_dpnidPlayer = event.player;
+            record->m_sPlayerName = name;
+            Enqueue(record);
+        }
         break;
     }
     case port::NetLinkEventKind::SessionEnded: {

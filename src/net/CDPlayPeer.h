@@ -74,6 +74,13 @@ public:
     // The mask bit of a system message, -1 for one outside the table.
     static int MaskBitOf(uint32_t messageId);
 
+    // On the host: members' payloads to everyone wait for Relay while the
+    // gate is set (the session passes on only what it accepted).
+    void SetRelayGate(bool gated);
+    HRESULT Relay(const CNetMsgReceive& record);
+    // Connections that have not joined this host (yet).
+    size_t GetUnjoinedCount() const { return m_pLink ? m_pLink->GetUnjoinedCount() : 0; }
+
     HRESULT GetPlayerContext(DPNID player, CNetPlayerContext** context);
     HRESULT GetConnectionInfo(DPNID player, CNetConnectionInfo* info);
     HRESULT EnumPlayers(std::vector<DPNID>* players, uint32_t flags);

@@ -36,7 +36,7 @@ CMultiHost::CMultiHost(const char* playablePrefix, RScene* scene, RViewport* vie
     char name[256] = "";
     if (g_pConfig != nullptr && g_pConfig->ReadUserString("MPHostName", name))
         m_sHostName.assign(name, strnlen(name, NAME_KEPT));
-    m_nPort = 3000;
+    m_nPort = PortFromCommandLine(3000);
     m_Pages[0] = "DPHost_ConfigServer.dsf";
     m_Pages[1] = "DPHost_Scenario.dsf";
     m_Pages[2] = "DPHost_OfferScenario.dsf";
@@ -231,16 +231,10 @@ void CMultiHost::StartGame()
 
 void CMultiHost::Idle()
 {
-    CNetSession* session = Session();
-    if (session == nullptr)
-        return;
-    while (session->GetPeer().QueueSize() != 0) {
-        std::unique_ptr<CNetQueuedMessage> record(session->GetPeer().PopMessage());
-        if (!record)
-            break;
-        switch (record->m_dwMessageId) {
+    DrainQueue([this](const CNetQueuedMessage& record) {
+        switch (record.m_dwMessageId) {
         case DPN_MSGID_CREATE_PLAYER: {
-            const auto& player = static_cast<const CNetMsgPlayer&>(*record);
+            const auto& player = static_cast<const CNetMsgPlayer&>(record);
             OnPlayerJoined(player);
             SendPage(m_nPageId == 4 ? "UnitSelect" : "OfferScenario", player.m_dpnidPlayer);
             SendSettings(0);
@@ -248,18 +242,18 @@ void CMultiHost::Idle()
             break;
         }
         case DPN_MSGID_DESTROY_PLAYER:
-            if (OnPlayerLeft(static_cast<const CNetMsgPlayer&>(*record)))
+            if (OnPlayerLeft(static_cast<const CNetMsgPlayer&>(record)))
                 --m_nAssignedUnits;
             if (m_nPageId == 4)
                 CDDXSelUnit(this, true).SetAll();
             break;
         case DPN_MSGID_RECEIVE:
-            HandleLobbyMessage(static_cast<const CNetMsgReceive&>(*record));
+            HandleLobbyMessage(static_cast<const CNetMsgReceive&>(record));
             break;
         default:
             break;
         }
-    }
+    });
 }
 
 void CMultiHost::HandleLobbyMessage(const CNetMsgReceive& record)

@@ -22,6 +22,7 @@
 #include "ui/IListBox.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -102,6 +103,24 @@ CMultiNew::CMultiNew(const char* playablePrefix, RScene* scene, RViewport* viewp
     char name[256] = "";
     if (g_pConfig != nullptr && g_pConfig->ReadUserString("MPName", name))
         m_sPlayerName.assign(name, strnlen(name, NAME_KEPT));
+    m_nPort = PortFromCommandLine(m_nPort);
+}
+
+uint32_t CMultiNew::PortFromCommandLine(uint32_t fallback)
+{
+    // The next mission's sim is started with -h"address,port,0,text" (or -m):
+    // its lobby keeps the port the session had.
+    char value[512];
+    if (!PGame::FindArg("-h", value) && !PGame::FindArg("-m", value))
+        return fallback;
+    const char* comma = std::strchr(value, ',');
+    if (comma == nullptr)
+        return fallback;
+    char* end = nullptr;
+    const unsigned long port = std::strtoul(comma + 1, &end, 10);
+    if (end == comma + 1 || (*end != ',' && *end != '\0') || port == 0 || port > 0xFFFF)
+        return fallback;
+    return static_cast<uint32_t>(port);
 }
 
 CMultiNew::~CMultiNew()
@@ -176,11 +195,35 @@ void CMultiNew::AddChatLine(const char* text)
     auto* list = dynamic_cast<IListBox*>(FindControl(LOBBY_CTRL_CHAT_LIST));
     if (list == nullptr)
         return;
-    const int32_t count = list->GetItemCount();
-    const int32_t top = list->GetTopRow();
+    int32_t count = list->GetItemCount();
+    int32_t top = list->GetTopRow();
     const bool atEnd = top + list->GetVisibleRows() >= count;
+    // The list keeps the newest lines; the oldest go.
+    if (count >= LOBBY_CHAT_LINES_MAX) {
+        list->RemoveRow(0, -1);
+        --count;
+        top = top > 0 ? top - 1 : 0;
+    }
     list->AddItem(line, 0, -1);
     list->ScrollTo(atEnd && count + 1 > list->GetVisibleRows() ? top + 1 : top);
+}
+
+void CMultiNew::DrainQueue(const std::function<void(const CNetQueuedMessage&)>& handle)
+{
+    CNetSession* session = Session();
+    if (session == nullptr)
+        return;
+    auto* list = dynamic_cast<IListBox*>(FindControl(LOBBY_CTRL_CHAT_LIST));
+    if (list != nullptr)
+        list->HoldDrawing(true);
+    for (size_t n = 0; n < NET_PUMP_MAX && session->GetPeer().QueueSize() != 0; ++n) {
+        std::unique_ptr<CNetQueuedMessage> record(session->GetPeer().PopMessage());
+        if (!record)
+            break;
+        handle(*record);
+    }
+    if (list != nullptr)
+        list->HoldDrawing(false);
 }
 
 bool CMultiNew::SendChat(int32_t editId)

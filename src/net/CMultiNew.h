@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -34,6 +35,8 @@ constexpr int32_t LOBBY_MSG_LOAD_MISSION = 2002;
 constexpr int32_t LOBBY_CTRL_CHAT_EDIT = 401;
 constexpr int32_t LOBBY_CTRL_CHAT_SEND = 402;
 constexpr int32_t LOBBY_CTRL_CHAT_LIST = 403;
+// Lines the chat list keeps; older ones go.
+constexpr int32_t LOBBY_CHAT_LINES_MAX = 200;
 
 // A host the peer's player can connect to.
 struct CMultiHostEntry
@@ -49,6 +52,8 @@ struct CMultiHostEntry
 // weather types and the scenario's units players may take, and speaks the
 // lobby messages with the other machines through the session. The host's
 // and the peers' lobbies derive from it.
+class CNetQueuedMessage;
+
 class CMultiNew : public CStation
 {
 public:
@@ -69,8 +74,14 @@ public:
     virtual void ShowQuitDialog();
     virtual void StartGame();
 
+    // The port of the command line's -h or -m value, else the fallback.
+    static uint32_t PortFromCommandLine(uint32_t fallback);
     void EnableChat(bool enabled);
     void AddChatLine(const char* text);
+    // Hands at most NET_PUMP_MAX records of the transport's queue to the
+    // handler this frame (a flood waits for the next frames), with the chat
+    // list drawn once after them.
+    void DrainQueue(const std::function<void(const CNetQueuedMessage&)>& handle);
     bool SendChat(int32_t editId);
     bool OpenPage(int32_t page);
     bool LoadWeatherMap();

@@ -265,29 +265,27 @@ void CMultiPeer::RefillShownPage()
 
 void CMultiPeer::Idle()
 {
-    CNetSession* session = Session();
-    if (session == nullptr)
-        return;
-    while (session->GetPeer().QueueSize() != 0) {
-        std::unique_ptr<CNetQueuedMessage> record(session->GetPeer().PopMessage());
-        if (!record)
-            break;
-        switch (record->m_dwMessageId) {
+    DrainQueue([this](const CNetQueuedMessage& record) {
+        switch (record.m_dwMessageId) {
         case DPN_MSGID_CREATE_PLAYER:
-            OnPlayerJoined(static_cast<const CNetMsgPlayer&>(*record));
+            OnPlayerJoined(static_cast<const CNetMsgPlayer&>(record));
             break;
         case DPN_MSGID_DESTROY_PLAYER:
-            OnPlayerLeft(static_cast<const CNetMsgPlayer&>(*record));
+            OnPlayerLeft(static_cast<const CNetMsgPlayer&>(record));
             if (m_nPageId == 2)
                 CDDXPeerSelUnit(this).SetAll();
             break;
+        case DPN_MSGID_HOST_MIGRATE:
+            AddChatLine(
+                (static_cast<const CNetMsgPlayer&>(record).m_sPlayerName + " is now the host.").c_str());
+            break;
         case DPN_MSGID_RECEIVE:
-            HandleLobbyMessage(static_cast<const CNetMsgReceive&>(*record));
+            HandleLobbyMessage(static_cast<const CNetMsgReceive&>(record));
             break;
         default:
             break;
         }
-    }
+    });
 }
 
 bool CMultiPeer::FromHost(const CNetMsgReceive& record, uint16_t type)

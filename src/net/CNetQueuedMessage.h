@@ -154,6 +154,10 @@ struct CNetMsgReceive : CNetQueuedMessage
     DPNID m_dpnidSender = 0;
     std::vector<uint8_t> m_Data;
     std::string m_sSenderName;
+    // On a gated host: the payload goes on to the others (and back to its
+    // sender when it asked for that) only once the session accepted it.
+    bool m_bRelayPending = false;
+    bool m_bRelayLoopback = false;
 };
 
 struct CNetMsgTerminate : CNetQueuedMessage

@@ -288,7 +288,13 @@ void CNetSession::PumpQueue()
     FreeRetiredData();
     if (!m_Peer.IsRunning() && m_Peer.QueueSize() == 0)
         return;
-    while (m_Peer.QueueSize() > 0) {
+    if (!m_bRelayGated && m_bStarted) {
+        // From the mission on, what a member sends to everyone goes on to the
+        // others only once this host accepted it.
+        m_Peer.SetRelayGate(true);
+        m_bRelayGated = true;
+    }
+    for (size_t n = 0; n < NET_PUMP_MAX && m_Peer.QueueSize() > 0; ++n) {
         std::unique_ptr<CNetQueuedMessage> record(m_Peer.PopMessage());
         if (!record)
             break;
@@ -299,11 +305,26 @@ void CNetSession::PumpQueue()
         case DPN_MSGID_HOST_MIGRATE:
             OnHostChanged(*static_cast<CNetMsgPlayer*>(record.get()));
             break;
-        case DPN_MSGID_TERMINATE_SESSION:
-            // The host is gone and no one takes over: the mission ends here.
+        case DPN_MSGID_TERMINATE_SESSION: {
+            // This machine's link is lost and it cannot reach the others: the
+            // session is over, but the mission goes on here alone, this
+            // machine simulating everything (never waiting for a vote).
             m_bSessionEnded = true;
             AddLogLine("The host has left the game.");
+            TakeOverAsHost();
+            const DPNID local = GetLocalPlayerId();
+            const std::map<DPNID, std::string> players = m_Players;
+            for (const auto& entry : players) {
+                if (entry.first == local)
+                    continue;
+                CNetMsgPlayer left(DPN_MSGID_DESTROY_PLAYER);
+                left.m_dpnidPlayer = entry.first;
+                left.m_sPlayerName = entry.second;
+                OnPlayerLeft(left);
+            }
+            RevisitVote();
             break;
+        }
         case DPN_MSGID_RECEIVE: {
             auto* receive = static_cast<CNetMsgReceive*>(record.get());
             if (receive->m_Data.size() < 4) {
@@ -311,7 +332,11 @@ void CNetSession::PumpQueue()
                 break;
             }
             FieldStream in(receive->m_Data.data(), receive->m_Data.size());
+            m_bRelayable = true;
             DispatchGameMessage(in, receive->m_dpnidSender);
+            // Nothing refused goes on to the others.
+            if (receive->m_bRelayPending && m_bRelayable)
+                m_Peer.Relay(*receive);
             break;
         }
         default:
@@ -342,24 +367,45 @@ void CNetSession::OnPlayerLeft(const CNetMsgPlayer& record)
         }
         break;
     }
+    RevisitVote();
+}
+
+void CNetSession::RevisitVote()
+{
+    SWorld* world = GetWorld();
+    if (!m_bIsHost || world == nullptr || m_nLastVoteLevel < 0 || !AllPlayersRequested())
+        return;
+    bool anyWaiting = false;
+    for (const auto& entry : m_RequestedCompression)
+        anyWaiting = anyWaiting || entry.second != -1;
+    if (!anyWaiting)
+        return;
+    world->AdvanceClock();
+    PostTopMessage(NETMSG_COMPRESSION_REQUEST, m_nLastVoteLevel);
 }
 
 void CNetSession::OnHostChanged(const CNetMsgPlayer& record)
 {
     const std::string name = Cut(record.m_sPlayerName, NET_NAME_MAX);
-    if (name == m_sPlayerName) {
-        if (SWorld* world = GetWorld()) {
-            for (int i = 0; i < WORLD_UNIT_MAX; ++i) {
-                SUnit* unit = world->GetUnit(i);
-                if (unit == nullptr || !unit->IsRemote() || IsUnitAssigned(unit->GetName()))
-                    continue;
-                if (unit->GetCategory() == UNIT_CAT_SHIP || unit->GetCategory() == UNIT_CAT_SUBMARINE)
-                    TakeOver(unit);
-            }
-        }
-        SetHost(true);
-    }
+    if (name == m_sPlayerName)
+        TakeOverAsHost();
     AddLogLine(name + " is now the host.");
+}
+
+void CNetSession::TakeOverAsHost()
+{
+    if (SWorld* world = GetWorld()) {
+        for (int i = 0; i < WORLD_UNIT_MAX; ++i) {
+            SUnit* unit = world->GetUnit(i);
+            if (unit == nullptr || !unit->IsRemote() || IsUnitAssigned(unit->GetName()))
+                continue;
+            if (unit->GetCategory() == UNIT_CAT_SHIP || unit->GetCategory() == UNIT_CAT_SUBMARINE)
+                TakeOver(unit);
+        }
+    }
+    SetHost(true);
+    // The new host announces the layer depth and its clock from now on.
+    m_bLayerDepthSent = false;
 }
 
 void CNetSession::AddLogLine(const std::string& line)
@@ -462,6 +508,7 @@ void CNetSession::VoteCompression(SUnit* unit, int32_t level)
     if (unit == nullptr || world == nullptr)
         return;
     SetRequestedCompression(unit, level);
+    m_nLastVoteLevel = level;
     if (AllPlayersRequested() || level < world->GetCurrentCompression()) {
         world->AdvanceClock();
         PostTopMessage(NETMSG_COMPRESSION_REQUEST, level);
@@ -486,6 +533,7 @@ void CNetSession::Refuse(DPNID sender, uint32_t id, const char* why)
     char line[160];
     std::snprintf(line, sizeof line, "Network: message %u from player %u refused: %s", id, sender, why);
     m_sLastRefusal = line;
+    m_bRelayable = false;
     LogPrintf("%s\n", line);
 }
 

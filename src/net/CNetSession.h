@@ -63,6 +63,9 @@ constexpr size_t NET_TEXT_MAX = 255;
 constexpr size_t NET_NAME_MAX = 32;
 // Characters of a map note that reach the chart.
 constexpr size_t NET_NOTE_TEXT_MAX = 30;
+// Records the session applies in one frame at most: a flood waits for the
+// next frames instead of freezing this one.
+constexpr size_t NET_PUMP_MAX = 256;
 
 // The sim's multiplayer session: the engine's network object over the peer
 // transport. It keeps the players and the assignment of scenario units to
@@ -181,8 +184,15 @@ private:
     SUnit* FindUnit(uint32_t id) const;
     SUnit* GetOwnUnit() const;
     bool IsOwnBoatSubmerged() const;
-    // Whether state from the sender may change the unit here.
+    // Whether the sender simulates the unit, so that its word on the unit
+    // (state, damage it did, its end) holds here.
     bool MayDriveUnit(const SUnit* unit, DPNID sender);
+    // Whether the sender commands a boat of that side.
+    bool MaySpeakForSide(uint32_t side, DPNID sender) const;
+    // After a player left: a vote that waited only for that player ends.
+    void RevisitVote();
+    // This machine takes over what the old host simulated.
+    void TakeOverAsHost();
     void RemovePlayerOfUnit(const SUnit* unit, DPNID sender);
 
     // Readers, one per message id; each takes what follows the id.
@@ -243,6 +253,12 @@ private:
     FieldStream m_Message;
     SWorld* m_pWorld = nullptr;
     std::string m_sLastRefusal;
+    // Whether the message being applied may go on to the others (cleared by
+    // a refusal), and whether the host holds members' messages for that.
+    bool m_bRelayable = true;
+    bool m_bRelayGated = false;
+    // The level of the newest request the host's vote took in.
+    int32_t m_nLastVoteLevel = -1;
     // Per-player data of players who left, freed on the game thread.
     std::mutex m_RetiredLock;
     std::vector<CNetPlayerData*> m_Retired;

@@ -4,6 +4,7 @@
 // before it changes anything; a refused message leaves one log line.
 
 #include "net/CNetSession.h"
+#include "net/NetShipEffects.h"
 
 #include "charts/CMapNoteRecord.h"
 #include "engine/PLog.h"
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr float c_fTwoPi = 6.2831853f;
+// The refusal of a message about a unit from a machine that does not
+// simulate it.
+const char* const c_szNotDriver = "not the unit's driver";
 
 bool Finite(double v)
 {
@@ -109,10 +113,24 @@ bool CNetSession::IsFromHost(DPNID sender)
 
 bool CNetSession::MayDriveUnit(const SUnit* unit, DPNID sender)
 {
+    // A unit this machine simulates is this machine's to speak for.
     if (!unit->IsRemote())
         return false;
+    // A player's boat is its player's while the player plays; the host has
+    // every other unit, the wrecks that passed to it and the boats of those
+    // who left.
     const DPNID owner = GetUnitOwner(unit->GetName());
-    return owner != 0 ? owner == sender : IsFromHost(sender);
+    if (owner != 0 && m_Players.count(owner) != 0)
+        return owner == sender;
+    return IsFromHost(sender);
+}
+
+bool CNetSession::MaySpeakForSide(uint32_t side, DPNID sender) const
+{
+    for (const auto& entry : m_UnitAssignments)
+        if (entry.second.m_dpnidOwner == sender && static_cast<uint32_t>(entry.second.m_nPlayerSide) == side)
+            return true;
+    return false;
 }
 
 void CNetSession::RemovePlayerOfUnit(const SUnit* unit, DPNID sender)
@@ -328,9 +346,12 @@ bool CNetSession::SendDestroyed(SUnit* sender, SUnit* unit)
     m.WriteU32(static_cast<uint32_t>(sender->GetID()));
     m.WriteU32(static_cast<uint32_t>(unit->GetID()));
     // The fire points of the wreck burn as the scene shows them; a unit
-    // without its fires drawn sends them out.
-    for (int i = 0; i < 3; ++i)
-        m.WriteU8(0);
+    // without a ship model sends them out.
+    uint8_t fires[SHIP_SECTIONS] = { 0, 0, 0 };
+    if (const RShipObject* ship = NetShipModel(body))
+        NetReadFires(ship, fires);
+    for (uint8_t fire : fires)
+        m.WriteU8(fire);
     ForEachInChain<SCompartment>(
         unit->GetFirstCompartment(), [&m](SCompartment* c) { m.WriteF32(c->GetLeak()); });
     const bool sent = SendEvent(m, 2);
@@ -435,6 +456,8 @@ bool CNetSession::DispatchGameMessage(FieldStream& in, DPNID sender)
     case NETMSG_CHAT:
         return ReadChat(in, sender);
     default:
+        // Not a game message: nobody else is to hear it either.
+        m_bRelayable = false;
         return false;
     }
 }
@@ -458,6 +481,9 @@ bool CNetSession::ReadCollision(FieldStream& in, DPNID sender)
     r.pUnit = FindUnit(c);
     if (from == nullptr || to == nullptr || r.pUnit == nullptr)
         return Refuse(sender, NETMSG_COLLISION, "unknown unit"), false;
+    // The machine that simulates the colliding unit reports its collisions.
+    if (!MayDriveUnit(from, sender))
+        return Refuse(sender, NETMSG_COLLISION, c_szNotDriver), false;
     to->HandleEvent(from, NETMSG_COLLISION, reinterpret_cast<intptr_t>(&r));
     return true;
 }
@@ -481,6 +507,8 @@ bool CNetSession::ReadStructureCollision(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (unit == nullptr)
         return Refuse(sender, NETMSG_STRUCTURE_COLLISION, "unknown unit"), false;
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_STRUCTURE_COLLISION, c_szNotDriver), false;
     unit->HandleEvent(unit, NETMSG_STRUCTURE_COLLISION, reinterpret_cast<intptr_t>(&r));
     return true;
 }
@@ -501,6 +529,9 @@ bool CNetSession::ReadDamageReport(FieldStream& in, DPNID sender, uint32_t id)
     SUnit* to = FindUnit(target);
     if (from == nullptr || to == nullptr)
         return Refuse(sender, id, "unknown unit"), false;
+    // Damage is reported by the machine that simulates its source.
+    if (!MayDriveUnit(from, sender))
+        return Refuse(sender, id, c_szNotDriver), false;
     SDamageReport r;
     r.pSource = from;
     r.nAmmoType = static_cast<int32_t>(type);
@@ -527,6 +558,8 @@ bool CNetSession::ReadDetonation(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (unit == nullptr)
         return Refuse(sender, NETMSG_DETONATION, "unknown unit"), false;
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_DETONATION, c_szNotDriver), false;
     SDetonationRecord r;
     r.nAmmoType = static_cast<int32_t>(first);
     r.nPacked = static_cast<int32_t>(last);
@@ -551,6 +584,8 @@ bool CNetSession::ReadHit(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (unit == nullptr)
         return Refuse(sender, NETMSG_HIT, "unknown unit"), false;
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_HIT, c_szNotDriver), false;
     SHitRecord r;
     r.nBaseId = static_cast<int32_t>(base);
     r.nBuilding = static_cast<int16_t>(building);
@@ -575,6 +610,8 @@ bool CNetSession::ReadStarshell(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (unit == nullptr)
         return Refuse(sender, NETMSG_STARSHELL, "unknown unit"), false;
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_STARSHELL, c_szNotDriver), false;
     SStarshellRecord r;
     r.uWord = word;
     r.dLatitude = lat;
@@ -596,6 +633,13 @@ bool CNetSession::ReadDestroyed(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (from == nullptr || unit == nullptr)
         return Refuse(sender, NETMSG_DESTROYED, "unknown unit"), false;
+    // A unit is destroyed where it is simulated; ordnance ends on any
+    // player's machine (the end of a torpedo is shown, nothing more).
+    if (unit->GetCategory() == UNIT_CAT_ORDNANCE ? m_Players.count(sender) == 0 : !MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_DESTROYED, c_szNotDriver), false;
+    for (uint8_t fire : fires)
+        if (fire > 1)
+            return Refuse(sender, NETMSG_DESTROYED, "flag out of range"), false;
     std::vector<float> rates;
     if (IsVessel(unit)) {
         // The flood rates must be one per compartment of the unit here.
@@ -613,6 +657,15 @@ bool CNetSession::ReadDestroyed(FieldStream& in, DPNID sender)
     SetRequestedCompression(unit, -1);
     unit->HandleEvent(from, NETMSG_DESTROYED, 0);
     if (IsVessel(unit)) {
+        // The wreck's fires burn here as on the machine that lost it (fires
+        // already burning here go on).
+        if (RShipObject* ship = NetShipModel(unit->GetPhysicsObject())) {
+            uint8_t burning[SHIP_SECTIONS];
+            NetReadFires(ship, burning);
+            const bool lit[SHIP_SECTIONS]
+                = { fires[0] || burning[0], fires[1] || burning[1], fires[2] || burning[2] };
+            ship->SetFires(lit);
+        }
         size_t i = 0;
         ForEachInChain<SCompartment>(unit->GetFirstCompartment(), [&](SCompartment* c) {
             if (i < rates.size() && rates[i] > 0.0f)
@@ -641,6 +694,8 @@ bool CNetSession::ReadGroundContact(FieldStream& in, DPNID sender)
     SObject* body = unit != nullptr ? unit->GetPhysicsObject() : nullptr;
     if (body == nullptr)
         return Refuse(sender, NETMSG_GROUND_CONTACT, "unknown unit"), false;
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_GROUND_CONTACT, c_szNotDriver), false;
     const RVector3 saved = body->m_vVelocity;
     const float own = body->GetGroundSpeed();
     if (own > 0.0f)
@@ -659,6 +714,9 @@ bool CNetSession::ReadSunk(FieldStream& in, DPNID sender, uint32_t id)
     SUnit* unit = FindUnit(unitId);
     if (unit == nullptr)
         return Refuse(sender, id, "unknown unit"), false;
+    // Only the machine that simulates a unit may say that it sank.
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, id, c_szNotDriver), false;
     SetRequestedCompression(unit, -1);
     unit->HandleEvent(unit, id, 0);
     RemovePlayerOfUnit(unit, sender);
@@ -686,6 +744,8 @@ bool CNetSession::ReadWeaponLaunched(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (unit == nullptr)
         return Refuse(sender, NETMSG_WEAPON_LAUNCHED, "unknown unit"), false;
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_WEAPON_LAUNCHED, c_szNotDriver), false;
     auto* weapon = number <= 0xFFFF ? dynamic_cast<SWeapon*>(unit->FindSystem(static_cast<uint16_t>(number)))
                                     : nullptr;
     if (weapon == nullptr)
@@ -734,6 +794,8 @@ bool CNetSession::ReadRadioMessage(FieldStream& in, DPNID sender)
     SUnit* reported = FindUnit(c);
     if (from == nullptr || to == nullptr || reported == nullptr)
         return Refuse(sender, NETMSG_RADIO_MESSAGE, "unknown unit"), false;
+    if (!MayDriveUnit(from, sender))
+        return Refuse(sender, NETMSG_RADIO_MESSAGE, c_szNotDriver), false;
     SRadioContactReport r;
     r.uFlags = flags;
     r.fStrength = v[0];
@@ -760,6 +822,8 @@ bool CNetSession::ReadWeaponAim(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (unit == nullptr)
         return Refuse(sender, NETMSG_WEAPON_AIM, "unknown unit"), false;
+    if (!MayDriveUnit(unit, sender))
+        return Refuse(sender, NETMSG_WEAPON_AIM, c_szNotDriver), false;
     auto* weapon = dynamic_cast<SWeapon*>(unit->FindSystem(number));
     if (weapon == nullptr)
         return Refuse(sender, NETMSG_WEAPON_AIM, "unknown weapon"), false;
@@ -783,6 +847,9 @@ bool CNetSession::ReadCompressionRequest(FieldStream& in, DPNID sender)
     SUnit* unit = FindUnit(id);
     if (unit == nullptr)
         return Refuse(sender, NETMSG_COMPRESSION_REQUEST, "unknown unit"), false;
+    // A player votes with its own boat only.
+    if (GetUnitOwner(unit->GetName()) != sender)
+        return Refuse(sender, NETMSG_COMPRESSION_REQUEST, c_szNotDriver), false;
     VoteCompression(unit, static_cast<int32_t>(level));
     return true;
 }
@@ -807,7 +874,9 @@ bool CNetSession::ReadCompressionSet(FieldStream& in, DPNID sender)
 bool CNetSession::ReadNotice(FieldStream& in, DPNID sender, uint32_t id)
 {
     (void)in;
-    (void)sender;
+    // The end of the mission and the next one are the host's to announce.
+    if (!IsFromHost(sender))
+        return Refuse(sender, id, "not from the host"), false;
     if (id == NETMSG_RESULTS) {
         if (m_bResultsNoticed)
             return false;
@@ -831,6 +900,9 @@ bool CNetSession::ReadMapNote(FieldStream& in, DPNID sender)
         return Refuse(sender, NETMSG_MAP_NOTE, "short"), false;
     if (!Finite(lat) || !Finite(lon) || std::fabs(lat) > 90.0 || std::fabs(lon) > 180.0)
         return Refuse(sender, NETMSG_MAP_NOTE, "not finite or out of range"), false;
+    // A note goes to the side of the boat its sender commands.
+    if (!MaySpeakForSide(side, sender))
+        return Refuse(sender, NETMSG_MAP_NOTE, "not the sender's side"), false;
     if (static_cast<int32_t>(side) != m_nLocalSide || IsOwnBoatSubmerged())
         return false;
     if (text.size() > NET_NOTE_TEXT_MAX)
@@ -883,6 +955,8 @@ bool CNetSession::ReadChat(FieldStream& in, DPNID sender)
     in.ReadU32(&side), in.ReadText(&text, NET_TEXT_MAX);
     if (in.IsExhausted())
         return Refuse(sender, NETMSG_CHAT, "short"), false;
+    if (side != 0 && !MaySpeakForSide(side, sender))
+        return Refuse(sender, NETMSG_CHAT, "not the sender's side"), false;
     if (side != 0 && (static_cast<int32_t>(side) != m_nLocalSide || IsOwnBoatSubmerged()))
         return false;
     AddLogLine(text);

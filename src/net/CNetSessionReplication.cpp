@@ -3,6 +3,7 @@
 // a while, and moves its copies of the others' units to what they send.
 
 #include "net/CNetSession.h"
+#include "net/NetShipEffects.h"
 
 #include "scene/RShipObject.h"
 #include "systems/SCompartment.h"
@@ -32,19 +33,6 @@ constexpr int c_nTurnFractionStep = 500;
 constexpr double c_dSurfacedHeightSlack = 2.0;
 constexpr float c_fThrottleDeadBand = 0.175f;
 constexpr uint32_t c_uGoingDown = 0x400000;
-
-// The ship model's effects that travel: the fires of its three sections and
-// its smoke screen. Units without a ship model have neither.
-RShipObject* ShipModel(SObject* body)
-{
-    return body != nullptr ? dynamic_cast<RShipObject*>(body->GetRenderObject()) : nullptr;
-}
-
-void ReadFires(const RShipObject* ship, uint8_t out[SHIP_SECTIONS])
-{
-    for (int k = 0; k < SHIP_SECTIONS; ++k)
-        out[k] = ship->m_apFire[k] != nullptr ? 1 : 0;
-}
 
 // The state byte of a boat is its quiet running.
 uint8_t StateByte(const SUnit* unit)
@@ -159,8 +147,8 @@ void CNetSession::Snapshot(SUnit* unit)
     state->m_PropulsionValues[0] = unit->GetThrottle();
     state->m_PropulsionValues[1] = 0.0f;
     state->m_nPropulsionWord = 0;
-    if (const RShipObject* ship = ShipModel(body))
-        ReadFires(ship, state->m_abFires);
+    if (const RShipObject* ship = NetShipModel(body))
+        NetReadFires(ship, state->m_abFires);
     state->m_nLastStateByte = StateByte(unit);
     state->m_nFullStateTick = Now();
 }
@@ -364,10 +352,10 @@ void CNetSession::SendFullState(SUnit* unit)
         send();
         state->m_fLastIntegrity = integrity;
     }
-    RShipObject* ship = ShipModel(body);
+    RShipObject* ship = NetShipModel(body);
     if (ship != nullptr) {
         uint8_t fires[SHIP_SECTIONS];
-        ReadFires(ship, fires);
+        NetReadFires(ship, fires);
         if (std::memcmp(fires, state->m_abFires, sizeof fires) != 0) {
             begin(FULL_FIRES);
             for (uint8_t f : fires)
@@ -422,7 +410,7 @@ bool CNetSession::ReadUnitState(FieldStream& in, DPNID sender)
     if (body == nullptr || state == nullptr)
         return Refuse(sender, NETMSG_UNIT_STATE, "unknown unit"), false;
     if (!MayDriveUnit(unit, sender))
-        return Refuse(sender, NETMSG_UNIT_STATE, "not the unit's owner"), false;
+        return Refuse(sender, NETMSG_UNIT_STATE, "not the unit's driver"), false;
     const uint32_t now = Now();
     const bool submarine = unit->GetCategory() == UNIT_CAT_SUBMARINE;
     const bool surfaced = submarine && (body->GetFlags() & OBJ_FLAG_SURFACED) != 0;
@@ -488,7 +476,7 @@ bool CNetSession::ReadFullState(FieldStream& in, DPNID sender)
     if (body == nullptr)
         return Refuse(sender, NETMSG_FULL_STATE, "unknown unit"), false;
     if (!MayDriveUnit(unit, sender))
-        return Refuse(sender, NETMSG_FULL_STATE, "not the unit's owner"), false;
+        return Refuse(sender, NETMSG_FULL_STATE, "not the unit's driver"), false;
     switch (kind) {
     case FULL_FLAGS: {
         uint16_t v = 0;
@@ -539,7 +527,7 @@ bool CNetSession::ReadFullState(FieldStream& in, DPNID sender)
         for (int i = 0; i < n; ++i)
             if (bytes[i] > 1)
                 return Refuse(sender, NETMSG_FULL_STATE, "flag out of range"), false;
-        RShipObject* ship = ShipModel(body);
+        RShipObject* ship = NetShipModel(body);
         if (kind == FULL_FIRES) {
             if (ship != nullptr) {
                 const bool burning[SHIP_SECTIONS] = { bytes[0] != 0, bytes[1] != 0, bytes[2] != 0 };
@@ -583,4 +571,15 @@ bool CNetSession::ReadFullState(FieldStream& in, DPNID sender)
         return true;
     }
     }
+}
+
+RShipObject* NetShipModel(SObject* body)
+{
+    return body != nullptr ? dynamic_cast<RShipObject*>(body->GetRenderObject()) : nullptr;
+}
+
+void NetReadFires(const RShipObject* ship, uint8_t out[SHIP_SECTIONS])
+{
+    for (int k = 0; k < SHIP_SECTIONS; ++k)
+        out[k] = ship->m_apFire[k] != nullptr ? 1 : 0;
 }

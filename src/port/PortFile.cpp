@@ -20,7 +20,9 @@ namespace {
 
 // Files this process holds open, so that a second open of the same file is
 // refused even where flock would not see it (flock locks belong to open file
-// descriptions, and some file systems emulate them per process).
+// descriptions, and some file systems emulate them per process). Within one
+// program every open stays exclusive; only other programs may share a file
+// that is read.
 // Both live until the process ends (never destroyed): files held by other
 // statics, such as the log, are closed after ordinary statics are gone.
 std::mutex& s_openMutex = *new std::mutex;
@@ -52,13 +54,17 @@ FileHandle FileOpen(const char* path, uint32_t access)
     else
         flags |= O_RDONLY;
 
+    // Between programs, an open that only reads takes a shared lock, so two
+    // sims can start from one install at once; an open that writes keeps the
+    // file to itself (no reader while it writes, no writer while others read).
+    const bool writes = (access & FILE_ACCESS_WRITE) != 0;
     std::lock_guard<std::mutex> lock(s_openMutex);
     FileHandle fd = ::open(resolved.c_str(), flags);
     if (fd < 0)
         return NO_FILE;
     struct stat st;
     if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || IsOpenHere(st.st_dev, st.st_ino)
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        || ::flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         return NO_FILE;
     }

@@ -15,8 +15,11 @@ constexpr FileHandle NO_FILE = -1;
 constexpr uint32_t FILE_ACCESS_READ = 0x1;
 constexpr uint32_t FILE_ACCESS_WRITE = 0x2;
 
-// Opens an existing file exclusively: the open fails while the same file is
-// open through another handle, in this process or (by flock) in another.
+// Opens an existing file. Within this process the open is exclusive: it fails
+// while the same file is open through another handle. Against other programs
+// (by flock) an open that writes is exclusive too, while opens that only read
+// share the file with other readers: no writer while it is read, no reader
+// while it is written.
 FileHandle FileOpen(const char* path, uint32_t access);
 void FileClose(FileHandle handle);
 

@@ -700,8 +700,23 @@ void IListBox::DrawCell(int32_t column, int32_t slot, int32_t row)
     }
 }
 
+void IListBox::HoldDrawing(bool held)
+{
+    m_bDrawHeld = held;
+    if (!held && m_bDrawPending) {
+        m_bDrawPending = false;
+        DrawRows();
+    }
+}
+
 void IListBox::DrawRows()
 {
+    // While held (a burst of rows in one frame), the rows are drawn once at
+    // the release.
+    if (m_bDrawHeld) {
+        m_bDrawPending = true;
+        return;
+    }
     for (int32_t c = 0; c < m_nListColumnCnt; ++c)
         for (int32_t slot = 0; slot < m_nListOverlayCnt; ++slot)
             DrawCell(c, slot, m_nTopRow + slot);

@@ -180,6 +180,9 @@ public:
     int32_t GetItemCount();
     void Refresh();
     void ScrollTo(int32_t top);
+    // Holds the drawing of the rows while many change at once; the release
+    // draws them once.
+    void HoldDrawing(bool held);
 
     // A row's text and image items for code that fills image columns.
     ListImageItem* GetImageItem(int32_t row, int32_t column);
@@ -199,6 +202,8 @@ public:
     IScrollBar* m_pScrollBar = nullptr;
     int32_t m_nScrollBarId = 0;
     int32_t m_nTopRow = 0;
+    bool m_bDrawHeld = false;
+    bool m_bDrawPending = false;
     bool m_bHideScroll = true;
     ListColumn m_aListColumns[LIST_COLUMN_MAX];
     int32_t m_nListColumnCnt = 1;

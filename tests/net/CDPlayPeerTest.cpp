@@ -150,8 +150,8 @@ TEST(CDPlayPeer, TwoPeersInOneProcessJoinTalkAndPart)
     EXPECT_EQ(host.GetConnectionInfo(memberId, &info), S_OK);
     EXPECT_EQ(info.m_Info.dwSize, 92u);
 
-    // The member leaves: the host hears it; then the host leaves and a new
-    // member learns that the session is over.
+    // The member leaves: the host hears it; then the host leaves and the
+    // one member left hosts the session itself.
     member.Stop(true);
     auto left = Next(host, DPN_MSGID_DESTROY_PLAYER);
     ASSERT_TRUE(left);
@@ -163,7 +163,10 @@ TEST(CDPlayPeer, TwoPeersInOneProcessJoinTalkAndPart)
     late.SetMessageMask(kSessionMask);
     ASSERT_TRUE(late.Connect("127.0.0.1", "Schepke", kApp, port));
     host.Stop(true);
-    EXPECT_TRUE(Next(late, DPN_MSGID_TERMINATE_SESSION));
+    auto migrated = Next(late, DPN_MSGID_HOST_MIGRATE);
+    ASSERT_TRUE(migrated);
+    EXPECT_EQ(static_cast<CNetMsgPlayer*>(migrated.get())->m_sPlayerName, "Schepke");
+    EXPECT_EQ(static_cast<CNetMsgPlayer*>(migrated.get())->m_dpnidPlayer, late.GetLocalPlayerId());
     late.Stop(true);
     stranger.Stop(true);
 }

@@ -56,6 +56,12 @@ TEST_F(SessionPair, AChatLineToASideReachesThatSideOnlyWhileItsBoatIsSurfaced)
     SUnit* own = nullptr;
     AddBoth(UNIT_CAT_SUBMARINE, 5, "U-47", true, &own);
     own->SetHumanControlled(true);
+    // The host commands a boat of side 2, so it may speak to side 2 (a
+    // line to side 3 is refused at once, and shown to nobody).
+    std::map<std::string, CMultiUnit> units;
+    units["U-99"].m_dpnidOwner = m_hostId;
+    units["U-99"].m_nPlayerSide = 2;
+    m_member.SetGameSetup(CMultiSettings(), {}, units);
     m_host.SetLocalSide(2);
     m_member.SetLocalSide(2);
     const struct
@@ -92,6 +98,10 @@ TEST_F(SessionPair, PayloadsTooShortForAnIdAreIgnored)
 
 TEST_F(SessionPair, AMapNoteOfFortyCharactersReachesTheChartWithThirty)
 {
+    std::map<std::string, CMultiUnit> units;
+    units["U-99"].m_dpnidOwner = m_hostId;
+    units["U-99"].m_nPlayerSide = 1;
+    m_member.SetGameSetup(CMultiSettings(), {}, units);
     m_member.SetLocalSide(1);
     FieldStream m;
     m.WriteU32(NETMSG_MAP_NOTE);
@@ -177,7 +187,7 @@ TEST_F(SessionPair, BadMessagesAreRefusedWholeWithALogLine)
         { "latitude beyond the pole", position(7, -10.0, 91.0), m_hostId,
             "refused: not finite or out of range" },
         { "unknown unit", position(99, -10.0, 47.0), m_hostId, "refused: unknown unit" },
-        { "foreign sender of state", position(7, -10.0, 47.0), 77, "refused: not the unit's owner" },
+        { "foreign sender of state", position(7, -10.0, 47.0), 77, "refused: not the unit's driver" },
         { "foreign sender of the clock", time, 77, "refused: not from the host" },
         { "layer too deep", depth, m_hostId, "refused: depth out of range" },
         { "compression off the table", compression, m_hostId, "refused: compression out of range" },

@@ -7,6 +7,47 @@
 #include "port/PortFile.h"
 #include "support/TempFolder.h"
 
+namespace {
+
+// Another process opens the file with the given access and holds it until
+// told; returns whether the child's open succeeded and leaves it holding.
+struct OtherProgram
+{
+    pid_t pid = -1;
+    int ready[2] = { -1, -1 };
+    int release[2] = { -1, -1 };
+
+    bool Open(const std::string& path, uint32_t access)
+    {
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return false;
+        pid = ::fork();
+        if (pid == 0) {
+            port::FileHandle held = port::FileOpen(path.c_str(), access);
+            char c = held == port::NO_FILE ? 'n' : 'y';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        return pid > 0 && ::read(ready[0], &c, 1) == 1 && c == 'y';
+    }
+    ~OtherProgram()
+    {
+        char c = 'x';
+        if (pid > 0) {
+            (void)!::write(release[1], &c, 1);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+        for (int fd : { ready[0], ready[1], release[0], release[1] })
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+
+} // namespace
+
 TEST(PortFile, OpenIsExclusiveInThisProcessAndAgainstOthers)
 {
     TempFolder temp;
@@ -15,32 +56,34 @@ TEST(PortFile, OpenIsExclusiveInThisProcessAndAgainstOthers)
     ASSERT_NE(port::NO_FILE, first);
     // The same file under another spelling is still the same file.
     EXPECT_EQ(port::NO_FILE, port::FileOpen((temp / "LOCKED.BIN").c_str(), port::FILE_ACCESS_READ));
-
     port::FileClose(first);
 
-    // Another process holds the file: only the file lock can tell.
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(0, ::pipe(ready));
-    ASSERT_EQ(0, ::pipe(release));
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        port::FileHandle held = port::FileOpen(path.c_str(), port::FILE_ACCESS_READ);
-        char c = held == port::NO_FILE ? 'n' : 'y';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(release[0], &c, 1);
-        ::_exit(0);
+    // Another program holds the file: only the file lock can tell. Readers
+    // share (two sims start from one install), a writer has the file alone.
+    constexpr uint32_t R = port::FILE_ACCESS_READ;
+    constexpr uint32_t W = port::FILE_ACCESS_WRITE;
+    struct Case
+    {
+        uint32_t held;
+        uint32_t wanted;
+        bool opens;
+    };
+    const Case cases[] = {
+        { R, R, true },
+        { R, W, false },
+        { R, R | W, false },
+        { W, R, false },
+        { R | W, R, false },
+        { W, W, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "held " << c.held << " wanted " << c.wanted);
+        OtherProgram other;
+        ASSERT_TRUE(other.Open(path, c.held));
+        port::FileHandle mine = port::FileOpen(path.c_str(), c.wanted);
+        EXPECT_EQ(c.opens, mine != port::NO_FILE);
+        port::FileClose(mine);
     }
-    char c = 0;
-    ASSERT_EQ(1, ::read(ready[0], &c, 1));
-    ASSERT_EQ('y', c);
-    EXPECT_EQ(port::NO_FILE, port::FileOpen(path.c_str(), port::FILE_ACCESS_READ));
-    ASSERT_EQ(1, ::write(release[1], &c, 1));
-    int status = 0;
-    ASSERT_EQ(child, ::waitpid(child, &status, 0));
-    for (int fd : { ready[0], ready[1], release[0], release[1] })
-        ::close(fd);
 
     port::FileHandle again = port::FileOpen(path.c_str(), port::FILE_ACCESS_READ | port::FILE_ACCESS_WRITE);
     EXPECT_NE(port::NO_FILE, again);
