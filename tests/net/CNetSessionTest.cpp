@@ -336,6 +336,32 @@ TEST_F(SessionPair, TheHostHoldsAHigherCompressionUntilEveryoneAskedAndAppliesAL
     EXPECT_EQ(m_member.m_Deliveries[0].param, 16);
 }
 
+// The survivor of a lost player never stays paused: a request that waited
+// only for the player who left takes effect when that player goes, on the
+// host; a member whose host is gone for good decides alone.
+TEST_F(SessionPair, ARequestWaitingForAPlayerWhoLeftTakesEffect)
+{
+    SUnit* memberBoat = nullptr;
+    std::map<DPNID, std::string> players = { { m_hostId, "Kretschmer" }, { m_memberId, "Prien" } };
+    std::map<std::string, CMultiUnit> units;
+    units["U-99"].m_dpnidOwner = m_hostId;
+    units["U-47"].m_dpnidOwner = m_memberId;
+    m_host.SetGameSetup(CMultiSettings(), players, units);
+    m_member.SetGameSetup(CMultiSettings(), players, units);
+    SUnit* hostBoat = AddBoth(UNIT_CAT_SUBMARINE, 9, "U-99");
+    AddBoth(UNIT_CAT_SUBMARINE, 5, "U-47", true, &memberBoat);
+    m_hostWorld->SetTimeCompression(0);
+    m_host.HandleEvent(hostBoat, hostBoat, NETMSG_COMPRESSION_REQUEST, 1); // Continue
+    EXPECT_TRUE(m_host.m_Deliveries.empty());
+    m_member.Stop();
+    ASSERT_TRUE(WaitFor([&] {
+        m_host.PumpQueue();
+        return !m_host.m_Deliveries.empty();
+    }));
+    EXPECT_EQ(m_host.m_Deliveries[0].id, int32_t(NETMSG_COMPRESSION_REQUEST));
+    EXPECT_EQ(m_host.m_Deliveries[0].param, 1);
+}
+
 TEST_F(SessionPair, APlayerWhoLeavesHasItsBoatFloodedAndSunkByTheHost)
 {
     std::map<DPNID, std::string> players = { { m_hostId, "Kretschmer" }, { m_memberId, "Prien" } };

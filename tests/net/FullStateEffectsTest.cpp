@@ -5,6 +5,7 @@
 #include "net/NetTestSupport.h"
 #include "scene/RShipObject.h"
 #include "support/ShipModelFixture.h"
+#include "systems/SCompartment.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,22 @@ TEST_F(FullStateEffects, FiresQuietRunningAndTheSmokeScreenReachTheCopyAndOnlyCh
     SendAndApply();
     EXPECT_EQ(Burning(m_memberShip), 0);
     EXPECT_TRUE(m_memberUnit->m_bQuietRunning);
+}
+
+// A wreck's fires travel with the news of its end: the copy burns where the
+// wreck burned.
+TEST_F(FullStateEffects, ADestroyedBoatsFiresBurnOnTheOtherMachine)
+{
+    for (SUnit* unit : { m_hostUnit, m_memberUnit })
+        unit->AddSystem(new SCompartment(unit));
+    ASSERT_NE(m_hostShip->StartFire(1), -1);
+    ASSERT_NE(m_hostShip->StartFire(2), -1);
+    ASSERT_TRUE(m_host.HandleEvent(m_hostUnit, m_hostUnit, NETMSG_DESTROYED, 0));
+    EXPECT_TRUE(WaitFor([&] {
+        m_member.PumpQueue();
+        return Burning(m_memberShip) == 0b110;
+    })) << Burning(m_memberShip);
+    EXPECT_EQ(m_memberUnit->m_fIntegrity, 0.0f);
 }
 
 TEST_F(FullStateEffects, EffectFlagsOtherThanZeroOrOneAreRefusedWithALogLine)

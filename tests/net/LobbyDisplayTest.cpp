@@ -144,6 +144,15 @@ TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
     lobby.DoControlActuate(402);
     EXPECT_EQ(lobby.GetLastChatLine(), "Kretschmer - Alarm!");
     EXPECT_STREQ(chat->GetText(), "");
+    // The chat list keeps its newest lines; the oldest go.
+    auto* chatList = dynamic_cast<IListBox*>(lobby.FindControl(LOBBY_CTRL_CHAT_LIST));
+    ASSERT_NE(chatList, nullptr);
+    for (int i = 0; i < LOBBY_CHAT_LINES_MAX + 50; ++i)
+        lobby.AddChatLine(("line " + std::to_string(i)).c_str());
+    ASSERT_EQ(chatList->GetItemCount(), LOBBY_CHAT_LINES_MAX);
+    EXPECT_STREQ(chatList->GetItemText(0, 0), "line 50");
+    EXPECT_EQ(std::string(chatList->GetItemText(LOBBY_CHAT_LINES_MAX - 1, 0)),
+        "line " + std::to_string(LOBBY_CHAT_LINES_MAX + 49));
 
     // The pages after hosting, as the host walks through them.
     const struct

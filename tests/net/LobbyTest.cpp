@@ -16,7 +16,10 @@
 #include "support/ScratchFolder.h"
 #include "ui/IHandler.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+
+#include "engine/PGame.h"
 
 #include <fstream>
 #include <memory>
@@ -336,6 +339,30 @@ TEST(LobbyTexts, TimesOfDayPlayableClassesAndPorts)
         = { { "3000", 3000 }, { "", 0 }, { "30x0", 0 }, { "-5", 0 }, { "70000", 0 }, { "65535", 65535 } };
     for (const auto& p : ports)
         EXPECT_EQ(ReadPortText(p.text), p.port) << p.text;
+}
+
+// The next mission's sim keeps the session's port in its lobby.
+TEST(LobbyTexts, TheNextMissionsLobbyTakesThePortOfItsCommandLine)
+{
+    char saved[sizeof g_sCommandLine];
+    std::memcpy(saved, g_sCommandLine, sizeof saved);
+    const struct
+    {
+        const char* line;
+        uint32_t port;
+    } cases[] = {
+        { "\"Sim\" -h\"127.0.0.1,3517,0,\"", 3517 },
+        { "\"Sim\" -m\"127.0.0.2,4000,0,extra\"", 4000 },
+        { "\"Sim\" -h", 3000 },
+        { "\"Sim\" -h\",70000,0,\"", 3000 },
+        { "\"Sim\" -h\",x,0,\"", 3000 },
+        { "\"Sim\"", 3000 },
+    };
+    for (const auto& c : cases) {
+        std::snprintf(g_sCommandLine, sizeof g_sCommandLine, "%s", c.line);
+        EXPECT_EQ(CMultiNew::PortFromCommandLine(3000), c.port) << c.line;
+    }
+    std::memcpy(g_sCommandLine, saved, sizeof saved);
 }
 
 // A scenario and weather table of its own in a scratch home.
