@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PLayoutModes.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "port/DesktopModes.h"
@@ -38,25 +39,30 @@ void Say(const char* format, ...)
 const char kKey[] = "SOFTWARE\\Vantrell\\KelvaneII";
 constexpr int kModeMax = 32;
 
+std::string ModeText(const port::DesktopMode& mode)
+{
+    return std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x" + std::to_string(mode.depth);
+}
+
 struct Settings
 {
     port::DesktopMode current { 1024, 768, 32 };
     std::vector<port::DesktopMode> modes;
 };
 
+// The modes the game has screens for that this desktop can show, and the
+// largest of them as the player's.
 Settings DefaultSettings()
 {
-    Settings settings;
-    port::DesktopMode current;
+    port::DesktopMode desktop;
     std::vector<port::DesktopMode> modes;
-    if (port::QueryDesktopModes(current, modes) && current.width > 0 && current.height > 0) {
-        settings.current = current;
-        settings.modes = modes;
-    } else {
-        settings.modes = { { 640, 480, 32 }, { 800, 600, 32 }, { 1024, 768, 32 }, { 1280, 1024, 32 } };
-    }
-    // The settings hold 32 modes at most: the largest ones and the desktop's own.
-    port::LimitDesktopModes(settings.modes, settings.current, kModeMax);
+    const bool display = port::QueryDesktopModes(desktop, modes);
+    const PModeTable table = LayoutModeTable(display ? &desktop : nullptr, modes);
+    Settings settings;
+    settings.current = table.chosen;
+    settings.modes = table.modes;
+    if (settings.modes.size() > static_cast<size_t>(kModeMax))
+        settings.modes.resize(kModeMax);
     return settings;
 }
 
@@ -137,11 +143,8 @@ void FillMachine(port::KeyStore& machine, const Settings& settings, bool overwri
         for (int n = 1; n <= kModeMax + 1; ++n)
             machine.Remove(kKey, "Mode" + std::to_string(n));
         int n = 1;
-        for (const port::DesktopMode& mode : settings.modes) {
-            std::string text = std::to_string(mode.width) + "x" + std::to_string(mode.height) + "x"
-                + std::to_string(mode.depth);
-            machine.SetText(kKey, "Mode" + std::to_string(n++), text.c_str());
-        }
+        for (const port::DesktopMode& mode : settings.modes)
+            machine.SetText(kKey, "Mode" + std::to_string(n++), ModeText(mode).c_str());
     }
     PutNumber(machine, overwrite, "DSoundDevice", 0);
     PutNumber(machine, overwrite, "DSoundChan2D", 8);

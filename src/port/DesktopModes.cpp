@@ -56,22 +56,22 @@ bool QueryDesktopModes(DesktopMode& current, std::vector<DesktopMode>& modes)
     return ok;
 }
 
-} // namespace port
-
-namespace port {
-
-void LimitDesktopModes(std::vector<DesktopMode>& modes, const DesktopMode& current, size_t max)
+bool QueryDesktopArea(int32_t& width, int32_t& height)
 {
-    if (modes.size() <= max)
-        return;
-    modes.erase(modes.begin(), modes.end() - static_cast<std::ptrdiff_t>(max));
-    if (max == 0)
-        return;
-    const auto at = std::lower_bound(modes.begin(), modes.end(), current, Before);
-    if (at != modes.end() && !Before(current, *at))
-        return; // kept already
-    modes.erase(modes.begin());
-    modes.insert(std::lower_bound(modes.begin(), modes.end(), current, Before), current);
+    if (!HasDisplay())
+        return false;
+    bool started = SDL_WasInit(SDL_INIT_VIDEO) != 0;
+    if (!started && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_Rect area;
+    const bool ok = SDL_GetDisplayUsableBounds(0, &area) == 0 && area.w > 0 && area.h > 0;
+    if (ok) {
+        width = area.w;
+        height = area.h;
+    }
+    if (!started)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return ok;
 }
 
 } // namespace port

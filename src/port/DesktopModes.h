@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,9 +18,8 @@ struct DesktopMode
 // modes is sorted by width, height and depth, without duplicates.
 bool QueryDesktopModes(DesktopMode& current, std::vector<DesktopMode>& modes);
 
-// Cuts a sorted mode list down to at most max modes: the largest ones, and
-// always the desktop's current mode, which takes the place of the smallest
-// kept one when it would fall out. The list stays sorted.
-void LimitDesktopModes(std::vector<DesktopMode>& modes, const DesktopMode& current, size_t max);
+// The part of the first display a window may take (the desktop less its
+// panels). False when no display can be opened.
+bool QueryDesktopArea(int32_t& width, int32_t& height);
 
 } // namespace port

@@ -10,6 +10,8 @@
 #include <malloc.h>
 #include <vector>
 
+#include "port/Window.h"
+
 namespace port {
 
 namespace {
@@ -249,6 +251,7 @@ bool GLRender::Open(void* window)
     glGetIntegerv(GL_BLUE_BITS, &b);
     glGetIntegerv(GL_ALPHA_BITS, &a);
     m_caps.colorBits = r + g + b + (a > 0 ? a : 8);
+    m_bAlphaPlanes = a > 0;
     // Cube maps and the dot-product combiner are core since 1.3.
     m_caps.cubeMaps = true;
     m_caps.dot3 = true;
@@ -277,12 +280,16 @@ bool GLRender::Open(void* window)
 void GLRender::Close()
 {
     if (m_pContext) {
+        DeleteFrameBuffer();
         DeleteTexture(m_uBlankTexture);
         m_uBlankTexture = 0;
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
         m_pContext = nullptr;
     }
     m_pWindow = nullptr;
+    if (m_nFrameWidth > 0)
+        SetMainWindowFrame(0, 0);
+    m_nFrameWidth = m_nFrameHeight = 0;
 }
 
 bool GLRender::MoveToDisplay(int32_t display)
@@ -330,13 +337,10 @@ bool GLRender::SetFullScreen(bool on, int32_t width, int32_t height, int32_t dep
     SDL_GL_GetDrawableSize(sdl, &w, &h);
     m_nWidth = w;
     m_nHeight = h;
+    // The frame keeps its size in the new mode.
+    if (m_nFrameWidth > 0)
+        SetFrameSize(m_nFrameWidth, m_nFrameHeight);
     return true;
-}
-
-void GLRender::Present()
-{
-    if (m_pWindow)
-        SDL_GL_SwapWindow(static_cast<SDL_Window*>(m_pWindow));
 }
 
 void GLRender::ShowCursor(bool show)
@@ -964,7 +968,7 @@ bool GLRender::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, u
     if (!m_pContext || width <= 0 || height <= 0 || !out)
         return false;
     std::vector<uint8_t> rows(static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
-    glReadBuffer(GL_BACK);
+    glReadBuffer(m_uFrameBuffer != 0 ? GL_COLOR_ATTACHMENT0 : GL_BACK);
     glReadPixels(x, m_nHeight - y - height, width, height, GL_BGRA, GL_UNSIGNED_BYTE, rows.data());
     for (int32_t r = 0; r < height; ++r)
         std::memcpy(out + static_cast<size_t>(r) * pitch,

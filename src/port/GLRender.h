@@ -132,9 +132,23 @@ public:
     void Close();
     bool IsOpen() const { return m_pContext != nullptr; }
     const GLCaps& Caps() const { return m_caps; }
-    // The drawable's size in pixels.
+    // The size of the frame the engine draws, in pixels: the drawable's own
+    // size unless SetFrameSize gave another.
     int32_t GetWidth() const { return m_nWidth; }
     int32_t GetHeight() const { return m_nHeight; }
+
+    // Makes the frame width x height whatever the window's size. When the
+    // drawable is another size, the frame is drawn off screen and Present
+    // shows it scaled to fit the window, its aspect kept, centred between
+    // black bars; the window maps the mouse back (port::SetMainWindowFrame).
+    // Without off-screen drawing the window is made the frame's size instead.
+    // False when the frame cannot be had: then it is the drawable's size.
+    bool SetFrameSize(int32_t width, int32_t height);
+    // Whether the frame is drawn off screen and scaled to the window.
+    bool IsFrameScaled() const { return m_uFrameBuffer != 0; }
+    // The window's picture as Present shows it, frame and bars, as 32-bit
+    // BGRA rows, top row first; the window's size in pixels.
+    bool ReadWindow(std::vector<uint8_t>& bgra, int32_t* width, int32_t* height);
 
     // Moves the window onto one of the displays EnumerateGLDisplays lists.
     bool MoveToDisplay(int32_t display);
@@ -207,6 +221,11 @@ public:
 private:
     void LoadProjection();
     void ActiveUnit(int32_t unit);
+    // The off-screen frame (GLRenderFrame.cpp).
+    bool MakeFrameBuffer();
+    void DeleteFrameBuffer();
+    // Draws the frame, scaled, into the window's back buffer.
+    void ShowFrame();
 
     void* m_pWindow = nullptr;
     void* m_pContext = nullptr;
@@ -221,6 +240,14 @@ private:
     int32_t m_aCoordSet[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
     std::vector<uint8_t> m_scratch;
     std::string m_sFailure;
+    // The frame asked for (0: the drawable's size), and its off-screen
+    // buffers while it is scaled to the window.
+    int32_t m_nFrameWidth = 0;
+    int32_t m_nFrameHeight = 0;
+    bool m_bAlphaPlanes = false; // the window's pixels have alpha (the off-screen frame matches)
+    uint32_t m_uFrameBuffer = 0;
+    uint32_t m_uFrameTexture = 0;
+    uint32_t m_uFrameDepth = 0;
 };
 
 } // namespace port

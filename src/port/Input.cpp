@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "port/Window.h"
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -406,6 +408,7 @@ int32_t InputGetMouseState(InputDevice* device, InputMouseState* out)
     InputState& state = State();
     if (!state.haveMousePosition && VideoRunning() && SDL_GetMouseFocus()) {
         SDL_GetMouseState(&state.mouseX, &state.mouseY);
+        WindowToFrame(&state.mouseX, &state.mouseY);
         state.haveMousePosition = true;
     }
     out->x = state.mouseX;
@@ -425,8 +428,10 @@ void InputWarpPointer(int32_t x, int32_t y)
     SDL_Window* window = SDL_GetMouseFocus();
     if (!window)
         window = SDL_GetKeyboardFocus();
-    if (window)
+    if (window) {
+        FrameToWindow(&x, &y);
         SDL_WarpMouseInWindow(window, x, y);
+    }
 }
 
 void InputGetKeyState(uint8_t state[256])
@@ -657,14 +662,21 @@ void InputHandleSdlEvent(const void* sdlEvent)
         InputSetLockStates(mod & KMOD_CAPS, mod & KMOD_NUM, mod & KMOD_SCROLL);
         break;
     }
-    case SDL_MOUSEMOTION:
-        InputFeedMouseMotion(ev.motion.xrel, ev.motion.yrel, ev.motion.x, ev.motion.y);
+    // The pointer's place reaches the game on the frame it draws, which a
+    // window of another size shows scaled.
+    case SDL_MOUSEMOTION: {
+        int32_t x = ev.motion.x, y = ev.motion.y;
+        WindowToFrame(&x, &y);
+        InputFeedMouseMotion(ev.motion.xrel, ev.motion.yrel, x, y);
         break;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         int32_t button = InputButtonFromSdl(ev.button.button);
+        int32_t x = ev.button.x, y = ev.button.y;
+        WindowToFrame(&x, &y);
         if (button >= 0)
-            InputFeedMouseButton(button, ev.type == SDL_MOUSEBUTTONDOWN, ev.button.x, ev.button.y);
+            InputFeedMouseButton(button, ev.type == SDL_MOUSEBUTTONDOWN, x, y);
         break;
     }
     case SDL_MOUSEWHEEL:

@@ -17,6 +17,8 @@ bool g_bVideoStarted = false;
 bool g_bActive = false;
 int32_t g_nClientX = 0;
 int32_t g_nClientY = 0;
+int32_t g_nFrameWidth = 0; // 0: the frame is the window's own size
+int32_t g_nFrameHeight = 0;
 Uint32 g_uQuitEvent = 0; // registered event type carrying an exit value
 
 // A termination signal caught and not yet handed on as a quit message, and
@@ -190,6 +192,8 @@ void DestroyMainWindow()
         g_uQuitEvent = 0;
     }
     g_bActive = false;
+    g_nFrameWidth = 0;
+    g_nFrameHeight = 0;
 }
 
 void* GetMainWindow()
@@ -254,6 +258,101 @@ void PostQuitMessage(int32_t exitCode)
     WindowMessage message = Make(WindowMessageKind::Quit);
     message.exitCode = exitCode;
     Queue(message);
+}
+
+} // namespace port
+
+namespace port {
+
+FrameRect FitFrame(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth, int32_t areaHeight)
+{
+    FrameRect shown;
+    if (frameWidth <= 0 || frameHeight <= 0 || areaWidth <= 0 || areaHeight <= 0)
+        return shown;
+    // The side that runs out first sets the scale; 64-bit products, as a
+    // frame times a large area passes 2^31.
+    const int64_t fw = frameWidth, fh = frameHeight, aw = areaWidth, ah = areaHeight;
+    if (aw * fh <= ah * fw) {
+        shown.width = areaWidth;
+        shown.height = static_cast<int32_t>((aw * fh + fw / 2) / fw);
+    } else {
+        shown.height = areaHeight;
+        shown.width = static_cast<int32_t>((ah * fw + fh / 2) / fh);
+    }
+    shown.x = (areaWidth - shown.width) / 2;
+    shown.y = (areaHeight - shown.height) / 2;
+    return shown;
+}
+
+void AreaToFrame(const FrameRect& shown, int32_t frameWidth, int32_t frameHeight, int32_t* x, int32_t* y)
+{
+    if (shown.width <= 0 || shown.height <= 0 || frameWidth <= 0 || frameHeight <= 0)
+        return;
+    // The frame pixel under the centre of the area's pixel.
+    auto one = [](int32_t at, int32_t start, int32_t span, int32_t frame) {
+        const int64_t in = static_cast<int64_t>(at) - start;
+        if (in < 0)
+            return 0;
+        const int64_t pixel = (2 * in + 1) * frame / (2 * static_cast<int64_t>(span));
+        return static_cast<int32_t>(pixel < frame ? pixel : frame - 1);
+    };
+    if (x != nullptr)
+        *x = one(*x, shown.x, shown.width, frameWidth);
+    if (y != nullptr)
+        *y = one(*y, shown.y, shown.height, frameHeight);
+}
+
+void FrameToArea(const FrameRect& shown, int32_t frameWidth, int32_t frameHeight, int32_t* x, int32_t* y)
+{
+    if (shown.width <= 0 || shown.height <= 0 || frameWidth <= 0 || frameHeight <= 0)
+        return;
+    // The area's pixel under the centre of the frame pixel, so that the way
+    // back lands on the same one.
+    auto one = [](int32_t at, int32_t start, int32_t span, int32_t frame) {
+        return static_cast<int32_t>(start + ((2 * static_cast<int64_t>(at) + 1) * span) / (2 * frame));
+    };
+    if (x != nullptr)
+        *x = one(*x, shown.x, shown.width, frameWidth);
+    if (y != nullptr)
+        *y = one(*y, shown.y, shown.height, frameHeight);
+}
+
+void SetMainWindowFrame(int32_t width, int32_t height)
+{
+    g_nFrameWidth = width > 0 && height > 0 ? width : 0;
+    g_nFrameHeight = width > 0 && height > 0 ? height : 0;
+}
+
+namespace {
+
+// The frame as the main window shows it now, in window points; false when it
+// maps 1:1.
+bool ShownFrame(FrameRect& shown)
+{
+    if (g_pWindow == nullptr || g_nFrameWidth <= 0)
+        return false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(g_pWindow, &w, &h);
+    if (w == g_nFrameWidth && h == g_nFrameHeight)
+        return false;
+    shown = FitFrame(g_nFrameWidth, g_nFrameHeight, w, h);
+    return shown.width > 0;
+}
+
+} // namespace
+
+void WindowToFrame(int32_t* x, int32_t* y)
+{
+    FrameRect shown;
+    if (ShownFrame(shown))
+        AreaToFrame(shown, g_nFrameWidth, g_nFrameHeight, x, y);
+}
+
+void FrameToWindow(int32_t* x, int32_t* y)
+{
+    FrameRect shown;
+    if (ShownFrame(shown))
+        FrameToArea(shown, g_nFrameWidth, g_nFrameHeight, x, y);
 }
 
 } // namespace port

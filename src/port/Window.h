@@ -55,4 +55,31 @@ void CatchTerminationSignals();
 // ends its loop through it, and tests use it to stop a running loop.
 void PostQuitMessage(int32_t exitCode);
 
+// The picture the game draws (its frame) need not be the window's size: the
+// screens come at the sizes their layouts are made for, and a window of
+// another size shows the frame scaled to fit, its aspect kept, centred
+// between black bars. The mouse reaches the game in frame pixels.
+struct FrameRect
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+// Where a frame of frameWidth x frameHeight shows in an area of areaWidth x
+// areaHeight (any unit: window points for the mouse, pixels for drawing).
+FrameRect FitFrame(int32_t frameWidth, int32_t frameHeight, int32_t areaWidth, int32_t areaHeight);
+// A point of the area to the frame pixel under it, kept on the frame (a
+// pointer over a bar is at the frame's edge), and a frame pixel to the area
+// point at its centre.
+void AreaToFrame(const FrameRect& shown, int32_t frameWidth, int32_t frameHeight, int32_t* x, int32_t* y);
+void FrameToArea(const FrameRect& shown, int32_t frameWidth, int32_t frameHeight, int32_t* x, int32_t* y);
+
+// The size of the frame drawn in the main window; 0 x 0 (the start, and again
+// when the window closes) is the window's own size, which maps 1:1.
+void SetMainWindowFrame(int32_t width, int32_t height);
+// Window points to frame pixels and back, for the main window as it is now.
+void WindowToFrame(int32_t* x, int32_t* y);
+void FrameToWindow(int32_t* x, int32_t* y);
+
 } // namespace port

@@ -139,6 +139,13 @@ bool BD3DEngine::BuildContext()
         m_nDepth = gl.colorBits >= 24 ? 32 : 16;
         port::GetMainWindowClientPos(&m_nClientX, &m_nClientY);
     }
+    // The engine draws at its own size; a window of another size shows that
+    // frame scaled.
+    if (!m_GL.SetFrameSize(m_nWidth, m_nHeight))
+        LogPrintf("*** The window cannot show a %d x %d frame: drawing at %d x %d\n", m_nWidth, m_nHeight,
+            m_GL.GetWidth(), m_GL.GetHeight());
+    else if (m_GL.IsFrameScaled())
+        LogPrintf("*** The %d x %d frame is shown scaled to the window\n", m_nWidth, m_nHeight);
     // The game draws its own pointer: the system's shows only outside the
     // window.
     port::GLRender::ShowCursor(false);

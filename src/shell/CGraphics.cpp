@@ -1,6 +1,7 @@
 #include "shell/CGraphics.h"
 
 #include "engine/PConfig.h"
+#include "engine/PLayoutModes.h"
 #include "engine/PLog.h"
 #include "ui/IControl.h"
 #include "ui/IListBox.h"
@@ -82,18 +83,26 @@ bool CGraphics::DoCreateInterface()
     m_nDisplayModes = g_pConfig->m_nModeCnt < 0   ? 0
         : g_pConfig->m_nModeCnt > CONFIG_MODE_MAX ? CONFIG_MODE_MAX
                                                   : g_pConfig->m_nModeCnt;
-    m_nDisplayMode = 0;
+    // A table written for a desktop's own modes may hold sizes the game has
+    // no screens for; those are not offered (a setting that names one
+    // still starts, the screens scaled to it).
+    m_aListedModes.clear();
+    int32_t selected = 0;
     for (int32_t n = 0; n < m_nDisplayModes; ++n) {
         const PConfig::Mode& mode = g_pConfig->m_aModes[n];
+        if (!HasLayouts(mode.m_nWidth, mode.m_nHeight))
+            continue;
         char text[48];
         std::snprintf(text, sizeof(text), "%dx%dx%d", mode.m_nWidth, mode.m_nHeight, mode.m_nDepth);
         modes->AddItem(text, 0, -1);
+        m_aListedModes.push_back(n);
         if (mode.m_nWidth == g_pConfig->m_nDDrawWidth && mode.m_nHeight == g_pConfig->m_nDDrawHeight
             && mode.m_nDepth == g_pConfig->m_nDDrawDepth)
-            m_nDisplayMode = n;
+            selected = static_cast<int32_t>(m_aListedModes.size()) - 1;
     }
-    if (m_nDisplayModes > 0)
-        modes->SetState(m_nDisplayMode, true);
+    m_nDisplayMode = m_aListedModes.empty() ? -1 : m_aListedModes[static_cast<size_t>(selected)];
+    if (!m_aListedModes.empty())
+        modes->SetState(selected, true);
     return true;
 }
 
@@ -112,8 +121,8 @@ void CGraphics::DoControlActuate(int32_t controlId)
     }
     switch (controlId) {
     case ID_MODES:
-        if (state >= 0 && state < m_nDisplayModes)
-            g_pConfig->SelectMode(state);
+        if (state >= 0 && state < static_cast<int32_t>(m_aListedModes.size()))
+            g_pConfig->SelectMode(m_aListedModes[static_cast<size_t>(state)]);
         return;
     case ID_LOD_BIAS:
         g_pConfig->m_nLODBias = state;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "shell/CKVWind.h"
 
@@ -25,8 +26,11 @@ public:
     bool m_bLODSpecular = false;
     bool m_bUIHotText = false;
     int32_t m_nLODBias = 0;
-    int32_t m_nDisplayMode = 0;
+    int32_t m_nDisplayMode = 0; // in the settings' mode table; -1 when the list is empty
     int32_t m_nDisplayModes = 0;
+    // The list offers the table's modes that the game has screens for: the
+    // table index of each entry.
+    std::vector<int32_t> m_aListedModes;
 
 private:
     bool* Switch(int32_t controlId) const;

@@ -8,6 +8,7 @@
 #include "campaign/CCamDB.h"
 #include "engine/PClock.h"
 #include "engine/PConfig.h"
+#include "engine/PLayoutModes.h"
 #include "engine/PLog.h"
 #include "engine/PSoundMgr.h"
 #include "engine/PSoundStream.h"
@@ -16,9 +17,7 @@
 #include "engine/UObjectRegistry.h"
 #include "engine/UTokenTable.h"
 #include "port/PortFile.h"
-#include "port/Window.h"
 #include "render/BEngine.h"
-#include "render/BEngineStartup.h"
 #include "render/BImage.h"
 #include "scene/RMaterialLibrary.h"
 #include "shell/CRealism.h"
@@ -162,16 +161,10 @@ bool EEditorDD::InitDisplay()
         LaunchConfigure("Editor.exe");
         return false;
     }
-    // The layouts come at 800 x 600 and 1024 x 768: the configured mode when
-    // it is one of them, else the smaller.
-    int32_t width = 800;
-    int32_t height = 600;
-    if (g_pConfig->m_nDDrawWidth == 1024 && g_pConfig->m_nDDrawHeight == 768) {
-        width = 1024;
-        height = 768;
-    }
-    port::CreateMainWindow(g_sExeName, width, height, false);
-    if (InitD3DEngine(true, width, height, g_pConfig->m_nDDrawDepth, false) != 0 || g_pEngine == nullptr)
+    // The screens are drawn at a size they have layouts for, whatever mode
+    // the settings name.
+    if (StartLayoutDisplay(g_pConfig->m_nDDrawWidth, g_pConfig->m_nDDrawHeight, g_pConfig->m_nDDrawDepth) != 0
+        || g_pEngine == nullptr)
         return false;
     PPath fonts(g_pathHome);
     fonts.ToParent();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/PFile.h"
+#include "engine/PLayoutModes.h"
 #include "engine/PLog.h"
 #include "engine/UNumberedProfile.h"
 #include "engine/UTokenTable.h"
@@ -267,15 +268,55 @@ bool IDialog::OpenLayout(UNumberedProfile& profile, const PPath& layouts)
     return profile.Open();
 }
 
+namespace {
+
+// The layouts of a screen width are in DSF/800 and DSF/1024 for the sizes
+// they are made for, and in DSF itself for any other width. A layout
+// missing there (a width the game has no layouts for, a folder the install
+// lacks) is taken from the first folder that has it: the layout folders as
+// wide as the screen or narrower, widest first, then DSF, then the wider
+// ones, narrowest first. It is logged, as the dialog may not fill the
+// screen or may reach past it. With the layout nowhere, the width's own
+// folder (the load then fails as for any missing layout).
+PPath LayoutFolder(const char* name, int32_t width)
+{
+    PPath dsf = g_pathHome;
+    dsf.ToSubFolder("DSF");
+    auto sized = [&dsf](int32_t folderWidth) {
+        PPath folder = dsf;
+        if (folderWidth > 0)
+            folder.ToSubFolder(std::to_string(folderWidth).c_str());
+        return folder;
+    };
+    int32_t own = 0;
+    for (const PLayoutSize& size : LAYOUT_SIZES)
+        if (size.width == width)
+            own = width;
+    std::vector<int32_t> order { own };
+    for (int32_t i = LAYOUT_SIZE_CNT - 1; i >= 0; --i)
+        if (LAYOUT_SIZES[i].width <= width)
+            order.push_back(LAYOUT_SIZES[i].width);
+    order.push_back(0);
+    for (const PLayoutSize& size : LAYOUT_SIZES)
+        if (size.width > width)
+            order.push_back(size.width);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const PPath folder = sized(order[i]);
+        if (!PFile(folder, name).Exists())
+            continue;
+        if (order[i] != own)
+            LogPrintf("IDialog: no %s for a screen %d wide in %s; using the one in %s\n", name, width,
+                sized(own).GetText(), folder.GetText());
+        return folder;
+    }
+    return sized(own);
+}
+
+} // namespace
+
 bool IDialog::DoCreateInterface()
 {
-    PPath layouts = g_pathHome;
-    layouts.ToSubFolder("DSF");
-    const int32_t width = g_pEngine != nullptr ? g_pEngine->m_nWidth : 0;
-    if (width == 800)
-        layouts.ToSubFolder("800");
-    else if (width == 1024)
-        layouts.ToSubFolder("1024");
+    const PPath layouts = LayoutFolder(m_sName, g_pEngine != nullptr ? g_pEngine->m_nWidth : 0);
     PPath images = g_pathHome;
     images.ToSubFolder("Art");
     const PPath saved = g_pathCurrent;

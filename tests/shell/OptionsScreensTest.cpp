@@ -8,6 +8,7 @@
 #include "shell/EEditorDD.h"
 #include "support/ShellApp.h"
 #include "ui/IControl.h"
+#include "ui/IListBox.h"
 
 namespace {
 
@@ -57,6 +58,42 @@ TEST_F(OptionsScreens, GraphicsCancelPutsBackWhatItFound)
     EXPECT_FALSE(g_pConfig->m_bLODBumpMap);
     EXPECT_FALSE(g_pConfig->m_bLODEnviroMap);
     EXPECT_EQ(g_pConfig->m_nLODBias, 3);
+}
+
+// A table written with a desktop's own modes offers only the sizes the
+// screens are made for; each entry picks its own mode of the table, and
+// Cancel puts back the one the screen found.
+TEST_F(OptionsScreens, GraphicsOffersOnlyTheModesTheScreensAreMadeFor)
+{
+    Start("-m");
+    const PConfig::Mode table[] = { { 640, 480, 32 }, { 800, 600, 16 }, { 800, 600, 32 }, { 1280, 1024, 32 },
+        { 1024, 768, 32 }, { 1920, 1080, 32 } };
+    g_pConfig->m_nModeCnt = 6;
+    for (int i = 0; i < 6; ++i)
+        g_pConfig->m_aModes[i] = table[i];
+    g_pConfig->m_nDDrawWidth = 1024;
+    g_pConfig->m_nDDrawHeight = 768;
+    g_pConfig->m_nDDrawDepth = 32;
+    ASSERT_TRUE(m_app->SetScreenByName("Graphics", nullptr));
+    auto* screen = dynamic_cast<CGraphics*>(m_app->GetScreen());
+    ASSERT_NE(screen, nullptr);
+    auto* list = dynamic_cast<IListBox*>(screen->FindControl(9501));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 3);
+    EXPECT_STREQ(list->GetItemText(0, 0), "800x600x16");
+    EXPECT_STREQ(list->GetItemText(1, 0), "800x600x32");
+    EXPECT_STREQ(list->GetItemText(2, 0), "1024x768x32");
+    EXPECT_EQ(list->GetState(), 2) << "the current mode is selected";
+    EXPECT_EQ(screen->m_nDisplayMode, 4);
+
+    Move(screen, 9501, 0);
+    EXPECT_EQ(g_pConfig->m_nDDrawWidth, 800);
+    EXPECT_EQ(g_pConfig->m_nDDrawDepth, 16);
+    Move(screen, 9501, 3);
+    EXPECT_EQ(g_pConfig->m_nDDrawDepth, 16) << "no entry 3: nothing changes";
+    screen->DoControlActuate(9513);
+    EXPECT_EQ(g_pConfig->m_nDDrawWidth, 1024);
+    EXPECT_EQ(g_pConfig->m_nDDrawDepth, 32);
 }
 
 // The sound screen: moving the music and master levels is heard at once,

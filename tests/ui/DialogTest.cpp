@@ -12,6 +12,7 @@
 #include "engine/PPath.h"
 #include "engine/UNumberedProfile.h"
 #include "engine/UStringList.h"
+#include "support/RenderTestSupport.h"
 #include "support/ScratchFolder.h"
 #include "support/UiScene.h"
 #include "ui/IBevel.h"
@@ -460,6 +461,57 @@ TEST_F(Dialogs, APreprocessedCopyFollowsTheDictionaryItWasMadeWith)
     IDialog::c_pDictionary = &english;
     EXPECT_EQ(shown(), "Paused");
     IDialog::c_pDictionary = saved;
+}
+
+// A screen's layouts are in DSF/800 or DSF/1024 for the sizes they are made
+// for and in DSF itself for any other width; a layout missing there comes
+// from the folder that has it, the widest no wider than the screen first,
+// and the log says so.
+TEST_F(Dialogs, ALayoutMissingForTheScreenWidthComesFromAFolderThatHasIt)
+{
+    struct Case
+    {
+        int32_t width;
+        std::vector<std::string> folders; // "" is DSF itself
+        const char* used;
+        bool logged;
+    };
+    const Case cases[] = {
+        { 800, { "800", "1024", "" }, "800", false },
+        { 1024, { "800", "1024", "" }, "1024", false },
+        { 640, { "800", "1024", "" }, "", false },
+        { 1280, { "800", "1024" }, "1024", true },
+        { 1920, { "800" }, "800", true },
+        { 800, { "1024" }, "1024", true },
+        { 1024, { "800", "" }, "800", true },
+        { 800, { "" }, "", true },
+        { 640, { "1024", "800" }, "800", true },
+    };
+    const int32_t savedWidth = g_pEngine->m_nWidth;
+    std::filesystem::create_directories(m_home.File("DSF/1024"));
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string name = "Probe" + std::to_string(++n) + ".dsf";
+        for (const std::string& folder : c.folders)
+            m_home.Write("DSF/" + (folder.empty() ? "" : folder + "/") + name,
+                "[TEXT]\nLocation=0,0\nText=from " + (folder.empty() ? "DSF" : folder) + "\nID=1\n");
+        g_pEngine->m_nWidth = c.width;
+        kvtest::LogCapture log;
+        Panel panel(name.c_str());
+        ASSERT_TRUE(panel.Create(nullptr)) << name;
+        auto* text = dynamic_cast<ITxtOvly*>(panel.FindOverlay(1));
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_EQ(std::string(text->GetText()), std::string("from ") + (*c.used ? c.used : "DSF"))
+            << c.width << " " << name;
+        panel.Close();
+        EXPECT_EQ(
+            log.Text().find("IDialog: no " + name + " for a screen " + std::to_string(c.width) + " wide")
+                != std::string::npos,
+            c.logged)
+            << c.width << " " << name << "\n"
+            << log.Text();
+    }
+    g_pEngine->m_nWidth = savedWidth;
 }
 
 TEST_F(Dialogs, AMessageDialogShowsItsTextInElement66)

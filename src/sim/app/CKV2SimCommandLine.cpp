@@ -3,13 +3,12 @@
 #include "sim/app/CKV2Sim.h"
 
 #include "engine/PConfig.h"
+#include "engine/PLayoutModes.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "net/CNetSession.h"
-#include "port/Window.h"
 #include "render/BEngine.h"
-#include "render/BEngineStartup.h"
 #include "sim/realism/CRealismSettings.h"
 #include "ui/ITxtOvly.h"
 #include "world/SWorld.h"
@@ -141,10 +140,9 @@ bool CKV2Sim::InitDisplay()
     }
     int32_t width = g_pConfig->m_nDDrawWidth > 0 ? g_pConfig->m_nDDrawWidth : m_nScreenWidth;
     int32_t height = g_pConfig->m_nDDrawHeight > 0 ? g_pConfig->m_nDDrawHeight : m_nScreenHeight;
-    // Without a display the window cannot open: the render start tells the
-    // player so (the null device runs without one).
-    port::CreateMainWindow(g_sExeName, width, height, false);
-    if (InitD3DEngine(true, width, height, g_pConfig->m_nDDrawDepth, false) != 0 || g_pEngine == nullptr)
+    // The stations are drawn at a size they have layouts for, whatever mode
+    // the settings name.
+    if (StartLayoutDisplay(width, height, g_pConfig->m_nDDrawDepth) != 0 || g_pEngine == nullptr)
         return false;
     m_nScreenWidth = g_pEngine->m_nWidth;
     m_nScreenHeight = g_pEngine->m_nHeight;
