@@ -5,6 +5,9 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+CLANG_BUILD ?= build-clang
+# ON turns compiler warnings into errors (CI does).
+WERROR     ?= OFF
 FUZZ_SECONDS ?= 180
 FUZZ_JOBS  ?= 6
 GAME       := $(BUILD)/game
@@ -22,7 +25,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize fuzz format format-check clean
+.PHONY: all deps configure build run test test-sanitize fuzz warnings format format-check clean
 
 all: build
 
@@ -38,7 +41,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=$(WERROR)
 
 configure: deps $(BUILD)/build.ninja
 
@@ -83,6 +86,15 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	fuzz/run-all.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
+# Every source compiled by clang as well, warnings as errors, without
+# optimising or linking: the GCC build and this one keep the code free of both
+# compilers' warnings.
+warnings: deps
+	[ -f $(CLANG_BUILD)/build.ninja ] || CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_WERROR=ON -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O0 -g0" \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g0"
+	ninja -C $(CLANG_BUILD) -j $(JOBS) $$(ninja -C $(CLANG_BUILD) -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+
 FORMAT_FILES = git ls-files '*.cpp' '*.h' '*.c'
 
 format:
@@ -92,4 +104,4 @@ format-check:
 	$(FORMAT_FILES) | xargs -r clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD)

@@ -68,6 +68,12 @@ function(kv_tests root)
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE kv_testsupport GTest::gtest_main)
     set_target_properties(${exe} PROPERTIES ENABLE_EXPORTS ON)
+    # Each test program carries the whole game, so the debug information is
+    # most of a build tree; the tests are linked without it unless asked
+    # (the sanitizer build keeps it for its reports' lines).
+    if(NOT KV_SANITIZE AND NOT KV_TEST_DEBUG_INFO)
+      target_link_options(${exe} PRIVATE -Wl,--strip-debug)
+    endif()
     file(STRINGS ${src} labelLine REGEX "^// ctest-labels:" LIMIT_COUNT 1)
     set(labels ${folder})
     if(labelLine)

@@ -146,8 +146,12 @@ AIOrder* ParseFormPos(OrderItems& items)
 {
     int first = 0, second = 0;
     float b = 0.0f, c = 0.0f;
-    const bool all = items.Int(1, &first) & items.Int(2, &second) & items.Float(3, &b) & items.Float(4, &c);
-    if (!all)
+    // Every field is read, whichever are missing.
+    const bool haveFirst = items.Int(1, &first);
+    const bool haveSecond = items.Int(2, &second);
+    const bool haveB = items.Float(3, &b);
+    const bool haveC = items.Float(4, &c);
+    if (!(haveFirst && haveSecond && haveB && haveC))
         return nullptr;
     AIOrder* o = NewPlain(AI_ORDER_FORM_POS);
     if (o) {

@@ -102,7 +102,7 @@ public:
     int32_t GetDepthChargeTargetId();
     float PlanDepthChargePattern(int32_t maxCount, float spacing, int32_t* count) override;
     bool StartDepthChargeDrop(int32_t count, float interval, float depth) override;
-    void SetDepthChargeChoice(int32_t choice) { m_nDepthChargeChoice = choice; }
+    void SetDepthChargeChoice(int32_t choice) override { m_nDepthChargeChoice = choice; }
     int32_t GetDepthChargeChoice() const { return m_nDepthChargeChoice; }
     int32_t GetDepthChargeIndex() const { return m_nDepthChargeIndex; }
 

@@ -48,7 +48,6 @@ constexpr uint32_t KEY_PAGE_UP = 201;
 constexpr uint32_t KEY_PAGE_DOWN = 209;
 constexpr uint32_t KEY_DELETE = 211;
 
-constexpr int32_t CONTROL_ZOOM_TOOL = 101;
 constexpr int32_t OVERLAY_WASH = 5;
 constexpr int32_t MIN_ZOOM = 2;
 constexpr int32_t MAX_ZOOM = 11;

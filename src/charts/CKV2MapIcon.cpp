@@ -19,8 +19,6 @@
 
 namespace {
 
-// The body flag a unit kept off the chart carries.
-constexpr uint32_t BODY_HIDDEN = 0x800;
 // A destroyed unit deeper than this has sunk out of sight.
 constexpr double SUNK_DEPTH = 5.0;
 

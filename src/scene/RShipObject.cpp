@@ -109,7 +109,7 @@ RShipObject::~RShipObject()
     // The fire light goes with the ship: whoever drives it gives it back first.
     TakeLightBack(m_pLightHolder);
     TakeLightBack(m_pLightUser);
-    auto destroy = [this](RParticleEmitter*& e) {
+    auto destroy = [](RParticleEmitter*& e) {
         if (!e)
             return;
         RParticleEmitter* gone = e;

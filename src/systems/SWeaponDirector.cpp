@@ -22,7 +22,6 @@
 namespace {
 
 constexpr float c_fPi = 3.14159265f;
-constexpr float c_fTwoPi = 6.28318531f;
 // The least time between the weapons of a gun salvo.
 constexpr float c_fSalvoGap = 0.3f;
 // A target carried forward this long with no salvo pending is given up.

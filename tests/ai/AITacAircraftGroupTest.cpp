@@ -918,7 +918,7 @@ TEST_F(AircraftGroupTest, GroupMotionFollowsTheLead)
     ASSERT_TRUE(subCmdr->SetFormation(FORMATION_COLUMN, 500.0f, 21, 0));
     // Each lead flies toward a point 5 km off: the own lead east, the
     // subgroup's lead north.
-    auto navigator = [this](SUnit* u, float east, float north, float throttle) {
+    auto navigator = [](SUnit* u, float east, float north, float throttle) {
         u->m_fMaxSpeed = 120.0f;
         SPropulsion* engines = new SPropulsion(1, u, 1);
         u->AddSystem(engines);

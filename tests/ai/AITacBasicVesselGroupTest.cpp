@@ -1,3 +1,4 @@
+#include "support/DynamicType.h"
 #include "support/StateBlockFiles.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
@@ -364,7 +365,7 @@ TEST_F(VesselGroupTest, CommandersAreCopiedAsTheClassTheirCodeNames)
         EXPECT_EQ(c.composition, c.source->m_uComposition);
         std::unique_ptr<AIObject> copy(c.source->CopyCommander());
         ASSERT_NE(nullptr, copy) << c.code;
-        EXPECT_EQ(typeid(*c.source), typeid(*copy));
+        EXPECT_EQ(DynamicType(*c.source), DynamicType(*copy));
         EXPECT_EQ(c.code, copy->GetClassCode());
         EXPECT_EQ(c.composition, static_cast<AITacBasicVesselGroup*>(copy.get())->m_uComposition);
     }

@@ -1,3 +1,4 @@
+#include "support/DynamicType.h"
 #include "support/TestWorld.h"
 #include "support/WorldFixture.h"
 
@@ -314,7 +315,7 @@ TEST_F(AircraftTypeWorld, ACloneKeepsItsCompositionButLosesTheAttackList)
         std::unique_ptr<AIObject> copy(AIAircraft::Clone(other, ai.get()));
         AIAircraft* clone = dynamic_cast<AIAircraft*>(copy.get());
         ASSERT_NE(clone, nullptr);
-        EXPECT_EQ(typeid(*clone), typeid(*ai));
+        EXPECT_EQ(DynamicType(*clone), DynamicType(*ai));
         EXPECT_EQ(clone->GetClassCode(), c.classId);
         AITacAircraft* copied = clone->GetTacAircraft();
         ASSERT_NE(copied, nullptr);

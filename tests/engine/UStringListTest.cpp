@@ -94,7 +94,8 @@ TEST(UStringList, GrowsBy128AndCopiesDeeply)
     EXPECT_EQ(copy.GetCapacity(), 256);
     UStringList assigned;
     assigned = list;
-    assigned = assigned;
+    const UStringList& same = assigned;
+    assigned = same;
     list.Set(128, "changed");
     EXPECT_STREQ(copy.GetString(128), "128");
     EXPECT_STREQ(assigned.GetString(128), "128");

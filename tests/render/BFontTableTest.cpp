@@ -76,13 +76,13 @@ TEST_F(Fonts, AFontLoadsOnceAndMeasuresFromItsSheet)
     EXPECT_EQ(m_engine.GetFontLeading(font), 3);
 
     const BD3DFont& f = m_engine.m_FontTable.m_aFonts[font];
-    EXPECT_EQ(f.lead['A'], 0);
-    EXPECT_EQ(f.glyphWidth['A'], 2);
-    EXPECT_EQ(f.lead['B'], 1);
-    EXPECT_EQ(f.glyphWidth['B'], 2);
-    EXPECT_EQ(f.lead['C'], 3);
-    EXPECT_EQ(f.glyphWidth['C'], 0);
-    EXPECT_EQ(f.glyphWidth['D'], 3);
+    EXPECT_EQ(f.lead[int('A')], 0);
+    EXPECT_EQ(f.glyphWidth[int('A')], 2);
+    EXPECT_EQ(f.lead[int('B')], 1);
+    EXPECT_EQ(f.glyphWidth[int('B')], 2);
+    EXPECT_EQ(f.lead[int('C')], 3);
+    EXPECT_EQ(f.glyphWidth[int('C')], 0);
+    EXPECT_EQ(f.glyphWidth[int('D')], 3);
     EXPECT_FLOAT_EQ(f.du, 3.0f / 16.0f);
     EXPECT_FLOAT_EQ(f.columnU[1], 5.0f / 16.0f);
     EXPECT_FLOAT_EQ(f.rowV[1], 6.0f / 16.0f);

@@ -164,11 +164,8 @@ TEST_F(LandBaseModel, ADestroyedBuildingBurnsAndTheGameHearsOfItsEffects)
 TEST_F(LandBaseModel, AtMostFourFiresAndLaterOnesOnlyOneTimeInThree)
 {
     SeedRandom(4242);
-    int started = 0;
     for (int n = 0; n < 60; ++n) {
-        const int before = m_root->m_nFireCnt + Burning(m_root->m_aSmoke) * 100;
         m_root->StartFire(m_sheds[n % 3]);
-        started += (m_root->m_nFireCnt + Burning(m_root->m_aSmoke) * 100) != before;
         if (n == 0) {
             EXPECT_EQ(1, Burning(m_root->m_aFire)) << "the first always burns";
         }

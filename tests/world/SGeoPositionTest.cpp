@@ -231,7 +231,8 @@ TEST_F(SGeoPositionTest, CopiesCompareByGeographicFieldsOnly)
     EXPECT_TRUE(a == b);
     b.SetHeight(6.0);
     EXPECT_TRUE(a != b);
-    b = b;
+    const SGeoPosition& same = b;
+    b = same;
     EXPECT_EQ(b.GetHeight(), 6.0);
     // After the origin moves, the owner's refresh moves only x and z.
     m_world->SetOrigin(-19.0, 45.0);

@@ -1,3 +1,4 @@
+#include "support/DynamicType.h"
 #include "support/ExpectFatal.h"
 #include "support/LogReset.h"
 #include "support/ScenarioWorld.h"
@@ -155,7 +156,7 @@ TEST_F(WWIIFactory, SystemsByTheirIds)
     // 33 and 35 are both depth-charge weapons.
     std::unique_ptr<SSystem> rack(m_world->CreateSystem(SYSTEM_ID_DEPTH_CHARGE_RACK, u, 0));
     std::unique_ptr<SSystem> thrower(m_world->CreateSystem(SYSTEM_ID_DEPTH_CHARGE_THROWER, u, 0));
-    EXPECT_EQ(typeid(*rack), typeid(*thrower));
+    EXPECT_EQ(DynamicType(*rack), DynamicType(*thrower));
     EXPECT_NE(nullptr, dynamic_cast<WWIISWeaponDepthCharge*>(rack.get()));
     EXPECT_EQ(SYSTEM_ID_DEPTH_CHARGE_THROWER, thrower->GetType());
     EXPECT_EQ(u, rack->GetUnit());
@@ -180,10 +181,10 @@ TEST_F(WWIIFactory, SystemsByTheirIds)
     // Copies for another unit keep their class.
     SUnit* other = kvtest::ScenarioWorld::Hull(m_world, UNIT_TYPE_DESTROYER, 2, "DD2");
     std::unique_ptr<SSystem> copy(m_world->CloneSystem(thrower.get(), other));
-    EXPECT_EQ(typeid(*thrower), typeid(*copy));
+    EXPECT_EQ(DynamicType(*thrower), DynamicType(*copy));
     EXPECT_EQ(other, copy->GetUnit());
     std::unique_ptr<SSystem> director(m_world->CloneSystem(charges.get(), other));
-    EXPECT_EQ(typeid(*charges), typeid(*director));
+    EXPECT_EQ(DynamicType(*charges), DynamicType(*director));
     delete u;
     delete other;
 }
@@ -231,7 +232,7 @@ TEST_F(WWIIFactory, AUnitEntersAsACloneOfItsPrototype)
     EXPECT_EQ(1, group->GetUnitCount());
     ASSERT_NE(nullptr, escort->GetAIObject());
     EXPECT_NE(prototype->GetAIObject(), escort->GetAIObject());
-    EXPECT_EQ(typeid(*prototype->GetAIObject()), typeid(*escort->GetAIObject()));
+    EXPECT_EQ(DynamicType(*prototype->GetAIObject()), DynamicType(*escort->GetAIObject()));
 
     // A unit that enters later stays as it is, in the queue.
     SUnit* late = kvtest::ScenarioWorld::Hull(m_world, UNIT_TYPE_MERCHANT, 2, "Straggler");

@@ -220,7 +220,14 @@ bool CResultsTable::AddObjectiveRow(const ResultsObjective& r, const WWIISObject
     char value[32] = " ";
     bool achieved = r.m_uAchieved != 0;
     bool resolved = true;
-    auto format = [&](int32_t n, auto... args) { std::snprintf(text, sizeof text, Text(n), args...); };
+    // The texts are formats from the dialog file; SetTexts checked each one
+    // against the arguments it is given here.
+    auto format = [&](int32_t n, auto... args) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
+        std::snprintf(text, sizeof text, Text(n), args...);
+#pragma GCC diagnostic pop
+    };
     switch (r.m_uType) {
     case 1:
         format(3, r.m_nParam2);

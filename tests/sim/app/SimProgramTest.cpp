@@ -226,8 +226,9 @@ TEST_F(InstallCopy, ProgramsWithoutAWindowEndOnTerminationSignals)
         EXPECT_EQ(Wait(sim, 20), 0) << "signal " << sig;
         EXPECT_NE(SimLog().find("Exiting KelvaneII:Sim\r\n"), std::string::npos) << SimLog();
         // The log of the run before is kept beside the new one.
-        if (sig == SIGINT)
+        if (sig == SIGINT) {
             EXPECT_GT(TempFolder::Read(simLog + ".old").size(), runs);
+        }
     }
 }
 
