@@ -6,6 +6,7 @@
 #include "charts/CChartOvly.h"
 #include "charts/CMapOverlay.h"
 #include "charts/CWayPtOvly.h"
+#include "engine/PMouse.h"
 #include "engine/RVector3.h"
 #include "render/BEngine.h"
 #include "ui/IBevel.h"
@@ -167,6 +168,21 @@ void CChartView::DoLButtonUp(IOverlay* overlay, const UPoint& pt, bool shift, bo
         break;
     default:
         break;
+    }
+}
+
+void CChartView::TakePointer()
+{
+    UPoint at { 0, 0 };
+    if (g_pMouse != nullptr)
+        g_pMouse->GetPosition(&at);
+    const URect& chart = GetChartRect();
+    if (g_pMouse != nullptr && at.x >= chart.left && at.x < chart.right && at.y >= chart.top
+        && at.y < chart.bottom) {
+        ScreenToGeo(at, m_dPointerLon, m_dPointerLat);
+    } else {
+        m_dPointerLon = m_dCentreLon;
+        m_dPointerLat = m_dCentreLat;
     }
 }
 

@@ -72,6 +72,10 @@ public:
     virtual void DrawCourse(); // 83
 
     void ForgetUnit(SUnit* unit);
+    // The read-out's position before the pointer first moves: what lies
+    // under the pointer where it rests, or the chart's centre when it rests
+    // off the chart.
+    void TakePointer();
     // Both order lists of the commander cleared now, and the markers.
     void ClearCourse();
     int32_t WaypointIndex(CWayPtOvly* marker) const;

@@ -175,6 +175,7 @@ bool CCharts::DoCreateInterface()
         StartView();
         BringToFront();
         m_pMap->SetUnit(m_pPlayer);
+        m_pMap->TakePointer();
     }
     if (g_pEngine != nullptr && g_pEngine->m_nDepth < 24)
         ShowOverlay(OVERLAY_WASH, false);

@@ -171,8 +171,13 @@ void CStation::DoReadScript(UNumberedProfile& profile)
 {
     IDialog::DoReadScript(profile);
     m_bHasViewport = profile.GetRect("VIEWPORT", "Bounds", &m_rViewport, 1.0f);
-    if (!m_bHasViewport)
+    // The 3D view belongs to the stations whose layout gives it a place: a
+    // screen without one (the chart, damage control) is drawn whole and no
+    // sea is rendered over its background.
+    if (!m_bHasViewport) {
         m_rViewport.Set(0, 0, ScreenWidth(), ScreenHeight());
+        m_b3DView = false;
+    }
     profile.GetFloat("VIEWPORT", "Zoom", &m_fZoom, 1.0f);
 
     if (m_pLight == nullptr) {
