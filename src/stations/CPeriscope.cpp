@@ -48,6 +48,8 @@ enum : int32_t {
     ID_RANGE_TEXT = 32,
     ID_DAMAGE_TEXT = 33,
     ID_VIEW_LOCKED = 34,
+    ID_ANGLE_DIAL_4X = 35,
+    ID_TRUE_DIAL_4X = 36,
 };
 
 enum : uint32_t {
@@ -149,10 +151,9 @@ bool CPeriscope::DoCreateInterface()
     m_rPitchScale = g_pEngine != nullptr && g_pEngine->m_nWidth == 800 ? PITCH_SCALE_800 : PITCH_SCALE;
 
     m_pTrueDial = dynamic_cast<IDialStrip*>(FindOverlay(ID_TRUE_DIAL));
-    const bool strips = CLookout::HeadingStripsShown();
-    if (m_pTrueDial != nullptr)
-        m_pTrueDial->Show(strips);
-    ShowOverlay(ID_TRUE_LABEL, strips);
+    m_pAngleDial4x = dynamic_cast<IDialStrip*>(FindOverlay(ID_ANGLE_DIAL_4X));
+    m_pTrueDial4x = dynamic_cast<IDialStrip*>(FindOverlay(ID_TRUE_DIAL_4X));
+    ShowBearingStrips(CLookout::HeadingStripsShown());
 
     m_pRangeText = dynamic_cast<ITxtOvly*>(FindOverlay(ID_RANGE_TEXT));
     m_pTargetText = dynamic_cast<ITxtOvly*>(FindOverlay(ID_TARGET_LABEL));
@@ -194,7 +195,7 @@ void CPeriscope::DoDestroyInterface()
     ICmpsitr::ShowCursor(true);
     if (m_pCamera != nullptr)
         m_pCamera->SetRange(m_fSavedNear, m_fSavedFar);
-    m_pAngleDial = m_pPitchDial = m_pTrueDial = nullptr;
+    m_pAngleDial = m_pPitchDial = m_pTrueDial = m_pAngleDial4x = m_pTrueDial4x = nullptr;
     m_pDepthSet = m_pViewLockedText = nullptr;
     m_pDepthCtl = nullptr;
 }
@@ -205,11 +206,29 @@ float CPeriscope::TiltStripValue(float pitch, float scale)
     return scale - ((PITCH_DOWN_LIMIT - pitch) / range) * scale;
 }
 
+void CPeriscope::ShowBearingStrips(bool wanted)
+{
+    // Without the 4x strips the 1x ones stay at every magnification.
+    const bool relative4x = c_bMagnified && m_pAngleDial4x != nullptr;
+    const bool true4x = c_bMagnified && m_pTrueDial4x != nullptr;
+    if (m_pAngleDial != nullptr)
+        m_pAngleDial->Show(!relative4x);
+    if (m_pAngleDial4x != nullptr)
+        m_pAngleDial4x->Show(relative4x);
+    if (m_pTrueDial != nullptr)
+        m_pTrueDial->Show(wanted && !true4x);
+    if (m_pTrueDial4x != nullptr)
+        m_pTrueDial4x->Show(wanted && true4x);
+    ShowOverlay(ID_TRUE_LABEL, wanted);
+}
+
 void CPeriscope::UpdateStrips()
 {
-    if (m_pAngleDial != nullptr) {
-        m_pAngleDial->m_fValue = CLookout::FloorFraction(m_fYaw);
-        m_pAngleDial->UpdateStrip();
+    for (IDialStrip* strip : { m_pAngleDial, m_pAngleDial4x }) {
+        if (strip == nullptr)
+            continue;
+        strip->m_fValue = CLookout::FloorFraction(m_fYaw);
+        strip->UpdateStrip();
     }
     if (m_pPitchDial != nullptr) {
         m_pPitchDial->m_fValue = TiltStripValue(m_fPitch, m_rPitchScale);
@@ -239,9 +258,11 @@ void CPeriscope::DoUpdate()
             m_pDepthCtl->SetStateQuietly(0);
         m_bTargetMarker = g_pSubControl->IsPeriscopeAbove();
     }
-    if (m_pTrueDial != nullptr) {
-        m_pTrueDial->m_fValue = CLookout::TurnFraction(GetBoatHeading() + m_fYaw);
-        m_pTrueDial->UpdateStrip();
+    for (IDialStrip* strip : { m_pTrueDial, m_pTrueDial4x }) {
+        if (strip == nullptr)
+            continue;
+        strip->m_fValue = CLookout::TurnFraction(GetBoatHeading() + m_fYaw);
+        strip->UpdateStrip();
     }
 }
 
@@ -255,6 +276,8 @@ void CPeriscope::SetMagnification(bool magnified)
     if (m_pCamera != nullptr)
         m_pCamera->SetFieldOfView(magnified ? FOV_4X : FOV_1X, m_pViewport);
     RObject::c_fLODScale = magnified ? DETAIL_4X : DETAIL_1X;
+    // The bearing strips follow the view's scale.
+    ShowBearingStrips(CLookout::HeadingStripsShown());
 }
 
 void CPeriscope::ToggleViewLock()
@@ -407,9 +430,7 @@ void CPeriscope::DoControlActuate(int32_t controlId)
 void CPeriscope::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra)
 {
     if (id == MSG_HEADING_STRIPS) {
-        if (m_pTrueDial != nullptr)
-            m_pTrueDial->Show(param != 0);
-        ShowOverlay(ID_TRUE_LABEL, param != 0);
+        ShowBearingStrips(param != 0);
         return;
     }
     CStation::DoMessage(source, id, param, extra);

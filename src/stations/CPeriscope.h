@@ -73,6 +73,10 @@ public:
     IDialStrip* m_pPitchDial = nullptr;
     float m_rPitchScale = 0.7619f;
     IDialStrip* m_pTrueDial = nullptr;
+    // The relative and true bearing strips of the 4x scale (optional),
+    // shown in place of the 1x ones while the view is magnified.
+    IDialStrip* m_pAngleDial4x = nullptr;
+    IDialStrip* m_pTrueDial4x = nullptr;
     IOverlay* m_pDepthSet = nullptr;
     IControl* m_pDepthCtl = nullptr;
     IOverlay* m_pViewLockedText = nullptr;
@@ -90,6 +94,9 @@ public:
 private:
     void DrawReticle();
     void UpdateStrips();
+    // The bearing strips of the present magnification shown, the others
+    // hidden; the true bearing only with the heading strips.
+    void ShowBearingStrips(bool headingStrips);
     void UpdateDepthMarks();
     float TrainRate() const { return c_bMagnified ? TRAIN_RATE_4X : TRAIN_RATE; }
     float TiltRate() const { return c_bMagnified ? TILT_RATE_4X : TILT_RATE; }

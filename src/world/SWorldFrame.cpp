@@ -426,7 +426,11 @@ void SWorld::ReadUnitPlacement(UProfile* profile, const char* section, SUnit* un
     if (submarine || aircraft)
         body->SetDepthHold(h, false);
     if (submarine && h < 0.0f) {
+        // Placed at depth, the boat comes with her tanks flooded for it: with
+        // them still empty she would rise for the first minutes, as fast as
+        // they fill, and break surface before her depth keeping could hold.
         body->SetBallastMode(0xC0);
+        body->SetBallastState(0xC0, body->GetMass() * body->GetBallastFactor());
         const float waves = g_pEnviroMgr ? g_pEnviroMgr->UpdateWaveHeight() : 0.0f;
         if (h < -(waves + body->GetSurfaceDepth()))
             body->ClearFlags(OBJ_FLAG_SURFACED);

@@ -226,6 +226,28 @@ TEST_F(BundledMission, TheFirstHourTheConvoyKeepsItsCourseAndFormation)
     }
 }
 
+// The player's boat waits at periscope depth with her engines stopped and
+// no order given: she stays there, her tanks flooded for that depth from
+// the start, and never breaks surface in front of the convoy.
+TEST_F(BundledMission, TheWaitingBoatKeepsHerPeriscopeDepth)
+{
+    m_world = kvtest::LoadConvoyMission();
+    ASSERT_NE(nullptr, m_world) << Log();
+    SUnit* boat = m_world->GetPlayerUnit();
+    ASSERT_NE(nullptr, boat);
+    SObject* body = boat->GetPhysicsObject();
+    const float start = body->GetLocalPosition().y;
+    EXPECT_FLOAT_EQ(-9.5f, start) << "the scenario's periscope depth";
+    float highest = start;
+    for (int second = 0; second < 120; ++second) {
+        kvtest::RunWorld(*m_world, 1.0f, 1);
+        highest = std::max(highest, body->GetLocalPosition().y);
+        ASSERT_FALSE(body->GetFlags() & OBJ_FLAG_SURFACED) << "surfaced after " << second << " s";
+    }
+    EXPECT_LT(highest - start, 0.5f) << "she rose to " << -highest << " m";
+    EXPECT_NEAR(start, body->GetLocalPosition().y, 0.5f);
+}
+
 // The hour run twice from one seed ends in the same world; that world
 // saved and read into a fresh world gives back every unit as it was: its
 // class, its place and its block, and the world saves again to the same

@@ -20,6 +20,14 @@ SVG = os.path.join(os.path.dirname(__file__), "svg")
 BEARING_LENGTH = 1440
 BEARING_WINDOW = 300
 
+# The periscope's bearing strips at 4x: the same window over four times the
+# scale, 16 units a degree, so that the 19 degrees it shows are about the
+# field of the magnified view. The 5760 units are laid in two rows of 2880,
+# the strip's two pieces, to keep the picture within small textures.
+BEARING4X_SCALE = 16
+BEARING4X_LENGTH = 360 * BEARING4X_SCALE
+BEARING4X_ROW = BEARING4X_LENGTH // 2
+
 # The periscope's tilt strip (vertical): a window 300 units long, the strip's
 # value from 0 (70 degrees up) to the station's pitch scale 0.7619 (15 down)
 # over 600 units of travel, so elevation e lies at 150 + 0.7619 x 600 x
@@ -76,6 +84,42 @@ def bearing_strip():
     write("bearing-strip.svg", out)
 
 
+def bearing_strip_4x():
+    row, h = BEARING4X_ROW, 28
+    out = header("The periscope's bearing scale at 4x: 360 degrees at 16 units a degree in\n"
+                 "     two rows, a tick every degree, numbers every 5 with the cardinal points.",
+                 row, 2 * h)
+    names = {0: "N", 90: "E", 180: "S", 270: "W"}
+    out.append("  <defs>")
+    for r in range(2):
+        out.append('    <clipPath id="row%d"><rect x="%d" y="0" width="%d" height="%d"/></clipPath>'
+                   % (r, r * row, row, h))
+    out.append("  </defs>")
+    for r in range(2):
+        # Each row is the strip from r x 2880 on; a mark near a row's end is
+        # drawn in both rows and cut at their edges.
+        out.append('  <g clip-path="url(#row%d)" transform="translate(%d,%d)">' % (r, -r * row, r * h))
+        out.append('    <g stroke="@engraved@" stroke-width="1.5">')
+        for b in range(360):
+            x = (BEARING4X_SCALE * b + BEARING_WINDOW // 2) % BEARING4X_LENGTH
+            tall = 10 if b % 10 == 0 else (7 if b % 5 == 0 else 4)
+            for dx in (-BEARING4X_LENGTH, 0, BEARING4X_LENGTH):
+                if r * row - 2 <= x + dx <= (r + 1) * row + 2:
+                    out.append('      <line x1="%g" y1="%d" x2="%g" y2="%d"/>' % (x + dx, h, x + dx, h - tall))
+        out.append("    </g>")
+        out.append('    <g font-family="Courier Prime" font-weight="bold" font-size="14" fill="@engraved@" '
+                   'text-anchor="middle">')
+        for b in range(0, 360, 5):
+            x = (BEARING4X_SCALE * b + BEARING_WINDOW // 2) % BEARING4X_LENGTH
+            label = names.get(b, "%03d" % b)
+            for dx in (-BEARING4X_LENGTH, 0, BEARING4X_LENGTH):
+                if r * row - 30 <= x + dx <= (r + 1) * row + 30:
+                    out.append('      <text x="%g" y="14">%s</text>' % (x + dx, label))
+        out.append("    </g>")
+        out.append("  </g>")
+    write("bearing-strip-4x.svg", out)
+
+
 def peri_tilt():
     w, h = 28, PERI_TILT_LENGTH
     out = header("The periscope's tilt scale: 70 degrees up to 15 down, a tick every 5,\n"
@@ -124,6 +168,7 @@ def tilt_strip():
 
 def main():
     bearing_strip()
+    bearing_strip_4x()
     peri_tilt()
     tilt_strip()
 

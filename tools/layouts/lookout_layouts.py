@@ -27,6 +27,9 @@ INK = "43,33,24"
 RED_INK = "139,26,26"
 PAPER = "233,223,197"
 NIGHT = "178,34,34,64"
+# The eyepiece with the head down: dark glass.
+SCOPE_DOWN = "8,12,14"
+DULL_LIGHT = "150,142,124"
 
 # The foot of every station is the message log's rail.
 RAIL_TOP = 712
@@ -171,6 +174,16 @@ def index_mark(L, x0, y0, x1, y1):
     L.rect(x0, y0, x1, y1, BRASS_LIGHT, priority=4)
 
 
+def strip_4x(L, ident, bounds, prompt):
+    """A bearing strip of the 4x scale: its 5760 units (1024 size) in two
+    rows of the picture, the strip's two pieces."""
+    z = L.z
+    row = z.s(2880) if z.width != 1024 else 2880
+    across = 28 if z.width == 1024 else 22
+    L.section("DIAL", Type="STRIP", Image="BearingStrip4x", UV="0,0,%d,%d" % (row, across),
+              Bounds=bounds, UV2="0,%d,%d,%d" % (across, row, 2 * across), Priority=3, ID=ident, Prompt=prompt)
+
+
 def periscope(z):
     L = Station(z, """The attack periscope: the round field of view of the eyepiece with the
 reticle the station draws, the true bearing above and the relative bearing
@@ -179,6 +192,13 @@ mark and the hoist lever on the left, the training, tilt, magnification and
 view-lock buttons, and the target's range and damage at the top right.""")
     L.section("DIALOG", Bounds=z.rect(0, 0, 1024, 768), ImageFolder=z.folder)
     L.viewport((212, 44, 812, 644))
+    # Under the 3D view: what the eyepiece shows while the head is down in
+    # its well or damaged, when the sim draws no view at all.
+    L.rect(212, 44, 812, 644, SCOPE_DOWN, priority=-2)
+    L.section("TEXT", Location=L.pt(512, 318), Font="DD14b" if z.width == 1024 else "CIC",
+              Text="The periscope head is down", Justify="CENTER", Color=ENGRAVED, Priority=-1)
+    L.section("TEXT", Location=L.pt(512, 346), Font="CIC", Text="Page Up or the hoist raises it",
+              Justify="CENTER", Color=DULL_LIGHT, Priority=-1)
     L.picture(0, 0, 1024, RAIL_TOP, "PeriMask")
     L.night((212, 44, 812, 644))
 
@@ -192,6 +212,10 @@ view-lock buttons, and the target's range and damage at the top right.""")
     L.caption(250, 14, "True", ident=29)
     L.strip(20, "BearingStrip", 1440, z.rect(362, 666, 662, 694), prompt="Bearing from the bow")
     index_mark(L, 511, 662, 513, 698)
+    # The same two strips at 4x (35 relative, 36 true): four times the scale,
+    # shown in place of 20 and 28 while the view is magnified.
+    strip_4x(L, 36, z.rect(362, 8, 662, 36), "True bearing of the periscope, 4x")
+    strip_4x(L, 35, z.rect(362, 666, 662, 694), "Bearing from the bow, 4x")
     L.plate(200, 662, "Train left", 10, "Train the periscope to port while held (Left arrow)")
     L.plate(674, 662, "Train right", 11, "Train the periscope to starboard while held (Right arrow)")
 
