@@ -258,9 +258,19 @@ on a sheet over the orbiting view of the boat, which stands still.""")
     L.rectangle(36, 36, 644, 684, BRASS, priority=1)
     L.rectangle(40, 40, 640, 680, PANEL_DARK, priority=1)
     L.text(60, 54, "Key commands", font="DD14b", color=AMBER)
+    # More keys than the sheet holds: the list scrolls with the kit's steel
+    # strip (track, thumb and arrow keys, one 16-pixel cell wide) and the
+    # wheel.
+    c = 16
     L.section("CONTROL", Type="LISTBOX", Bounds=L.rect(56, 84, 624, 668), ID=3, Font="Helvetica12",
-              BackgroundColor=PAPER, ItemHeight=L.s(18), TextColor=INK, Priority=5, Col1Width=L.s(170),
-              Col2Width=L.s(380), Prompt="The keys of the mission")
+              BackgroundColor=PAPER, ItemHeight=L.s(18), TextColor=INK, Priority=5,
+              Image="ResultsScroll", Scroll="0,0,%d,%d" % (c, 4 * c), Thumb="%d,0,%d,%d" % (c, 2 * c, c),
+              ThumbWidth=c, ThumbHeight=c,
+              ScrollBounds="%d,%d,%d,%d" % (L.s(624) - c, L.s(84), L.s(624), L.s(668)),
+              UpUp="%d,0,%d,%d" % (2 * c, 3 * c, c), UpDown="%d,%d,%d,%d" % (2 * c, c, 3 * c, 2 * c),
+              DownUp="%d,0,%d,%d" % (3 * c, 4 * c, c), DownDown="%d,%d,%d,%d" % (3 * c, c, 4 * c, 2 * c),
+              ButtonWidth=c, ButtonHeight=c, Col1Width=L.s(170), Col2Width=L.s(380),
+              Prompt="The keys of the mission: the wheel or the strip's arrows scroll them")
     L.text(660, 54, "The mission stands still while this list is shown", font="CIC", color=ENGRAVED)
     L.write("Help.DSF")
 
