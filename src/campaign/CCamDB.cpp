@@ -58,6 +58,7 @@ void CCamDatabase::Close()
     m_aHistory.clear();
     m_pResults.reset();
     m_bOpen = false;
+    m_bUnsaved = false;
 }
 
 int CCamDatabase::LocalDate()
@@ -151,6 +152,7 @@ bool CCamDatabase::ApplyMissionResults(std::unique_ptr<CResults> results)
 
 bool CCamDatabase::AdvanceScenario()
 {
+    m_bAdvanceRefused = false;
     const int n = GetHistoryCount() - 1;
     if (n < 0 || m_pProfile == nullptr)
         return false;
@@ -162,11 +164,20 @@ bool CCamDatabase::AdvanceScenario()
         const CCamHistoryEntry previous = m_aHistory[n];
         CCamHistoryEntry& next = m_aHistory.back();
         next.InitFrom(&previous, *m_pProfile, *this);
-        if (next.m_uFlags & CAM_ENTRY_CAMPAIGN_OVER || next.m_nScenario < 0) {
+        if (next.m_uFlags & CAM_ENTRY_CAMPAIGN_OVER) {
             m_aHistory.pop_back();
             m_aHistory[n].m_uFlags |= CAM_ENTRY_CAMPAIGN_OVER;
             m_nCurrent = n;
             UpdateScenarioFile();
+            return false;
+        }
+        if (next.m_nScenario < 0) {
+            // The campaign goes on, but no boat could be found for it: the
+            // units database is missing or has none of the block's class. That
+            // is the install's fault, not the end of the career.
+            LogPrintf("CCamDB: no boat for the next patrol; the career is kept as it was\n");
+            m_aHistory.pop_back();
+            m_bAdvanceRefused = true;
             return false;
         }
         next.AdvanceDays(previous.m_nDate);
@@ -177,6 +188,103 @@ bool CCamDatabase::AdvanceScenario()
     m_nCurrent = index;
     UpdateScenarioFile();
     return true;
+}
+
+// ---- a patrol at sea and back
+
+namespace {
+
+// Game states of a mission that did not end the patrol: the career goes on
+// with the same patrol (broken off at sea, the boat lost, the crew taken).
+bool PatrolGoesOn(const CResults& results)
+{
+    switch (results.m_nGameState) {
+    case 0:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool CCamDatabase::SendToSea()
+{
+    CCamHistoryEntry* entry = GetEntry(m_nCurrent);
+    if (entry == nullptr)
+        return false;
+    const uint16_t flags = entry->m_uFlags;
+    entry->m_uFlags = static_cast<uint16_t>((flags | CAM_ENTRY_AT_SEA) & ~CAM_ENTRY_TO_ADVANCE);
+    if (!SaveCareer()) {
+        entry->m_uFlags = flags;
+        return false;
+    }
+    // Results of an earlier patrol must never be taken for this one's.
+    PPath folder;
+    if (CResults::GetFolder(folder)) {
+        PFile old(folder, RESULTS_FILE_NAME);
+        if (old.Exists())
+            old.Delete();
+    }
+    return true;
+}
+
+bool CCamDatabase::ReturnFromSea(const char* savedGame)
+{
+    CCamHistoryEntry* last = GetLastEntry();
+    // Only the patrol the front end sent out is scored, and only once: a
+    // second start with the same hand-back, or results of another patrol,
+    // find no patrol at sea.
+    if (last == nullptr || m_nCurrent != GetHistoryCount() - 1 || !(last->m_uFlags & CAM_ENTRY_AT_SEA))
+        return true;
+    last->m_uFlags &= static_cast<uint16_t>(~CAM_ENTRY_AT_SEA);
+    const bool loaded = LoadMissionResults();
+    bool goesOn = loaded && PatrolGoesOn(*m_pResults);
+    if (loaded && savedGame != nullptr && savedGame[0] != '\0') {
+        last->SetSavedGame(savedGame);
+        // A patrol saved with its orders not carried out goes on from the save.
+        goesOn = goesOn || !m_pResults->m_bAllPrimaryMet;
+    }
+    if (!goesOn)
+        last->m_uFlags |= CAM_ENTRY_TO_ADVANCE;
+    return SaveCareer();
+}
+
+bool CCamDatabase::IsAdvancePending() const
+{
+    return !m_aHistory.empty() && (m_aHistory.back().m_uFlags & CAM_ENTRY_TO_ADVANCE) != 0
+        && m_nCurrent == GetHistoryCount() - 1;
+}
+
+CCamDatabase::AdvanceResult CCamDatabase::AdvancePendingPatrol(int* award)
+{
+    *award = -1;
+    // Kept whole, so that a refusal leaves the career as the player had it.
+    const std::vector<CCamHistoryEntry> history = m_aHistory;
+    const int32_t current = m_nCurrent;
+    const UString scenarioFile = m_sScenarioFile;
+    const auto restore = [&]() {
+        m_aHistory = history;
+        m_nCurrent = current;
+        m_sScenarioFile = scenarioFile;
+    };
+    m_aHistory.back().m_uFlags &= static_cast<uint16_t>(~CAM_ENTRY_TO_ADVANCE);
+    const int won = GetScenariosCompleted() == GetHistoryCount() - 1 ? GetLastAward() : -1;
+    const bool next = AdvanceScenario();
+    if (m_bAdvanceRefused) {
+        restore();
+        return ADVANCE_DATA_FAULT;
+    }
+    if (!SaveCareer()) {
+        restore();
+        return ADVANCE_NOT_WRITTEN;
+    }
+    *award = won;
+    return next ? ADVANCE_NEXT : ADVANCE_CAMPAIGN_OVER;
 }
 
 bool CCamDatabase::TruncateHistory(int i)

@@ -19,9 +19,17 @@ constexpr uint16_t CAM_ENTRY_CAMPAIGN_OVER = 2;
 constexpr uint16_t CAM_ENTRY_BLOCK_START = 4;
 // Nothing sets it; it is kept as the career file has it.
 constexpr uint16_t CAM_ENTRY_PROMOTION = 8;
+// The patrol was handed to the sim and has not come back: the results the
+// sim hands back are scored into this entry, and only while this is set.
+constexpr uint16_t CAM_ENTRY_AT_SEA = 0x10;
+// The patrol came back and is scored; the career moves on from it once, when
+// the player leaves the debriefing (or opens the career again).
+constexpr uint16_t CAM_ENTRY_TO_ADVANCE = 0x20;
 
 constexpr int CAM_AWARD_CNT = 10;
 constexpr int CAM_BLOCK_SLOTS = 8;
+// The highest scenario number ([SCENARIO<n>]) a history entry can hold.
+constexpr int CAM_SCENARIO_MAX = 32767;
 constexpr int CAM_CLASS_CHOICES_MAX = 4;
 constexpr int CAM_NAME_LENGTH = 64;
 constexpr int CAM_INSIGNIA_LENGTH = 128;
@@ -171,7 +179,28 @@ public:
     bool LoadMissionResults();
     // Scores the current entry from results already read.
     bool ApplyMissionResults(std::unique_ptr<CResults> results);
+    // The patrol being played goes to sea: the entry is marked and the
+    // career written before the sim starts, and the results of an earlier
+    // patrol are cleared away. False (nothing marked) when the career cannot
+    // be written.
+    bool SendToSea();
+    // The sim handed the patrol back (savedGame: its -s name, may be empty):
+    // scores it once, when it was at sea, and writes the career. The write's
+    // result; true when there was nothing to score.
+    bool ReturnFromSea(const char* savedGame);
+    // Whether the last entry came back and waits to move the career on.
+    bool IsAdvancePending() const;
+    // Moves the career on from the patrol that came back: the award it won
+    // (-1 none) and whether a next patrol follows; written at once. On a
+    // refusal (a fault of the install's data, or a career that cannot be
+    // written) nothing changes, on disk or here, and the reason is returned.
+    enum AdvanceResult { ADVANCE_NEXT, ADVANCE_CAMPAIGN_OVER, ADVANCE_DATA_FAULT, ADVANCE_NOT_WRITTEN };
+    AdvanceResult AdvancePendingPatrol(int* award);
     bool AdvanceScenario();
+    // Whether the last AdvanceScenario found no boat for the next block
+    // because of the install's data (no units database, a class without
+    // boats): the career was left as it was, not ended.
+    bool WasAdvanceRefused() const { return m_bAdvanceRefused; }
     bool TruncateHistory(int i);
     bool SetCurrentIndex(int i);
 
@@ -223,8 +252,9 @@ public:
     std::vector<int> m_aUsedShips;
     std::unique_ptr<CResults> m_pResults;
     std::vector<CCamHistoryEntry> m_aHistory;
-    // A mission came back and the career has not been moved on for it yet.
-    bool m_bMissionPending = false;
+    bool m_bAdvanceRefused = false;
+    // The career in memory is ahead of its file: the last write failed.
+    bool m_bUnsaved = false;
 
 private:
     bool OpenCampaign();

@@ -80,15 +80,29 @@ public:
     }
     PFile& Flush()
     {
-        if (!m_bytes.empty())
-            m_file.Write(m_bytes.data(), static_cast<uint32_t>(m_bytes.size()));
+        if (!m_bytes.empty()) {
+            const uint32_t n = static_cast<uint32_t>(m_bytes.size());
+            m_bFailed |= m_file.Write(m_bytes.data(), n) != n;
+            m_uTotal += n;
+        }
         m_bytes.clear();
         return m_file;
+    }
+    // The bytes a record wrote straight to the file.
+    void Wrote(int n) { m_uTotal += static_cast<uint32_t>(n); }
+    // Whether every byte reached the file: a short write (a full disk) and a
+    // record that could not put all of its bytes down both show here.
+    bool Complete()
+    {
+        Flush();
+        return !m_bFailed && m_file.Tell() == static_cast<int32_t>(m_uTotal);
     }
 
 private:
     PFile& m_file;
     std::vector<uint8_t> m_bytes;
+    uint32_t m_uTotal = 0;
+    bool m_bFailed = false;
 };
 
 void WriteEntry(CareerSink& f, const CCamHistoryEntry& e)
@@ -135,12 +149,12 @@ void WriteEntry(CareerSink& f, const CCamHistoryEntry& e)
     f.I16(e.m_PlayerBoat.m_nID);
     f.U16(e.m_PlayerBoat.m_pUnitStatus ? 1 : 0);
     if (e.m_PlayerBoat.m_pUnitStatus)
-        e.m_PlayerBoat.m_pUnitStatus->Write(f.Flush());
+        f.Wrote(e.m_PlayerBoat.m_pUnitStatus->Write(f.Flush()));
     f.U16(static_cast<uint16_t>(e.m_aObjectives.size()));
     if (!e.m_aObjectives.empty()) {
         PFile& file = f.Flush();
         for (const ResultsObjective& o : e.m_aObjectives)
-            o.Write(file);
+            f.Wrote(o.Write(file));
     }
     f.Chars(e.m_szSavedGame, CAM_SAVED_GAME_LENGTH);
 }
@@ -266,7 +280,7 @@ bool CCamDatabase::WriteCareer(PFile& file) const
     f.U16(static_cast<uint16_t>(m_aHistory.size()));
     for (const CCamHistoryEntry& entry : m_aHistory)
         WriteEntry(f, entry);
-    return true;
+    return f.Complete();
 }
 
 bool CCamDatabase::ReadCareer(PFile& f)
@@ -322,12 +336,12 @@ bool CCamDatabase::WriteCareerAs(const char* fileName) const
         LogPrintf("CCamDB: %s cannot be written\n", temporaryName.c_str());
         return false;
     }
-    WriteCareer(file);
-    file.Flush();
+    // Only a career whose every byte is on the disk takes the old one's place.
+    const bool written = WriteCareer(file) && file.Flush();
     file.Close();
     PFile target(m_CareerFolder, fileName);
-    if (!port::ReplaceFile(file.GetPath(), target.GetPath())) {
-        LogPrintf("CCamDB: could not write %s\n", target.GetPath());
+    if (!written || !port::ReplaceFile(file.GetPath(), target.GetPath())) {
+        LogPrintf("CCamDB: could not write %s; the career on disk is kept as it was\n", target.GetPath());
         file.Delete();
         return false;
     }

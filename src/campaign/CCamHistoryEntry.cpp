@@ -13,6 +13,7 @@
 #include "engine/TArray.h"
 #include "engine/UFileProfile.h"
 #include "engine/UStringList.h"
+#include "port/PortFile.h"
 #include "sim/game/CResults.h"
 #include "sim/game/CUnitDB.h"
 
@@ -69,6 +70,10 @@ int CCamBlockState::ChooseScenario(UFileProfile& profile, int* date)
     int count = 0;
     if (!profile.GetInt(block, "ScenarioCnt", &count, 0))
         return -1;
+    if (count < 1) {
+        LogPrintf("CCamDB: [%s] ScenarioCnt %d is less than 1; the block has no scenario\n", block, count);
+        return -1;
+    }
     if (count > CAM_BLOCK_SLOTS) {
         // A block state holds eight played scenarios.
         LogPrintf("CCamDB: [%s] ScenarioCnt %d is more than %d; %d are played\n", block, count,
@@ -77,6 +82,14 @@ int CCamBlockState::ChooseScenario(UFileProfile& profile, int* date)
     }
     int first = 1;
     profile.GetInt(block, "ScenarioFirst", &first, 1);
+    // A history entry keeps its scenario in 16 bits: the block's scenarios
+    // must all have numbers it can hold.
+    if (first < 1 || first > CAM_SCENARIO_MAX - count + 1) {
+        LogPrintf("CCamDB: [%s] ScenarioFirst %d is not a scenario number from 1 to %d; the block has no "
+                  "scenario\n",
+            block, first, CAM_SCENARIO_MAX - count + 1);
+        return -1;
+    }
     first -= 1;
     if (m_nPlayed < 0 || m_nPlayed >= count)
         return -1;
@@ -311,6 +324,9 @@ void CCamHistoryEntry::AdvanceDays(int previousDate)
 int CCamHistoryEntry::UpdateHistory(const CResults& results, UFileProfile& profile, CCamDatabase& db)
 {
     m_aObjectives.clear();
+    // A patrol scored again (one that went on after its crew was taken)
+    // counts by its last mission alone.
+    m_uFlags &= static_cast<uint16_t>(~CAM_ENTRY_SUCCESS);
     LogPrintf("CCamDB::UpdateHistory() - Objectives = %d\n", results.m_nObjectiveCnt);
     int score = 0;
     m_fTonnageA = results.m_fMerchantTonnage;
@@ -454,21 +470,18 @@ bool SavedGamePath(const char* name, std::string& path)
 
 bool CCamHistoryEntry::HasSavedGame() const
 {
+    // A full path: a file object would take it for a name in the current
+    // folder.
     std::string path;
-    if (!SavedGamePath(m_szSavedGame, path))
-        return false;
-    PFile file(path.c_str());
-    return file.Exists();
+    bool folder = false;
+    return SavedGamePath(m_szSavedGame, path) && port::PathExists(path.c_str(), &folder) && !folder;
 }
 
 void CCamHistoryEntry::DeleteSavedGame()
 {
     std::string path;
-    if (SavedGamePath(m_szSavedGame, path)) {
-        PFile file(path.c_str());
-        if (file.Exists())
-            file.Delete();
-    }
+    if (HasSavedGame() && SavedGamePath(m_szSavedGame, path))
+        port::FileDelete(path.c_str());
     std::memset(m_szSavedGame, 0, sizeof m_szSavedGame);
 }
 

@@ -363,10 +363,9 @@ uint32_t PFile::GetSize() const
     return size < 0 ? 0 : static_cast<uint32_t>(size);
 }
 
-void PFile::Flush()
+bool PFile::Flush()
 {
-    if (m_hFile != port::NO_FILE)
-        port::FileFlush(m_hFile);
+    return m_hFile != port::NO_FILE && port::FileFlush(m_hFile);
 }
 
 int PFile::CompareTime(const PFile& fileTest) const

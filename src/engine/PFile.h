@@ -59,7 +59,8 @@ public:
     int32_t Seek(int32_t offset, uint32_t origin);
     int32_t Tell() const;
     uint32_t GetSize() const;
-    void Flush();
+    // Puts what was written on the disk; false when it cannot (a full disk).
+    bool Flush();
     int CompareTime(const PFile& other) const;
 
     const char* GetFileName() const;

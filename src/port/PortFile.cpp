@@ -1,11 +1,13 @@
 #include "port/PortFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +28,46 @@ namespace {
 // Both live until the process ends (never destroyed): files held by other
 // statics, such as the log, are closed after ordinary statics are gone.
 std::mutex& s_openMutex = *new std::mutex;
-std::map<FileHandle, std::pair<dev_t, ino_t>>& s_openFiles
-    = *new std::map<FileHandle, std::pair<dev_t, ino_t>>;
+struct OpenFile
+{
+    dev_t dev;
+    ino_t ino;
+    std::string path;
+};
+std::map<FileHandle, OpenFile>& s_openFiles = *new std::map<FileHandle, OpenFile>;
+std::atomic<WriteFaultHook> s_writeFault { nullptr };
 
 bool IsOpenHere(dev_t dev, ino_t ino)
 {
     for (const auto& entry : s_openFiles)
-        if (entry.second.first == dev && entry.second.second == ino)
+        if (entry.second.dev == dev && entry.second.ino == ino)
             return true;
     return false;
+}
+
+// Whether a test's full disk refuses this write.
+bool WriteRefused(const char* path)
+{
+    const WriteFaultHook hook = s_writeFault.load();
+    if (hook == nullptr || !hook(path))
+        return false;
+    errno = ENOSPC;
+    return true;
+}
+
+bool WriteRefused(FileHandle handle)
+{
+    if (s_writeFault.load() == nullptr)
+        return false;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(s_openMutex);
+        const auto it = s_openFiles.find(handle);
+        if (it == s_openFiles.end())
+            return false;
+        path = it->second.path;
+    }
+    return WriteRefused(path.c_str());
 }
 
 } // namespace
@@ -68,7 +101,7 @@ FileHandle FileOpen(const char* path, uint32_t access)
         ::close(fd);
         return NO_FILE;
     }
-    s_openFiles[fd] = std::make_pair(st.st_dev, st.st_ino);
+    s_openFiles[fd] = OpenFile { st.st_dev, st.st_ino, resolved };
     return fd;
 }
 
@@ -103,7 +136,7 @@ int64_t FileRead(FileHandle handle, void* buffer, uint32_t count)
 
 int64_t FileWrite(FileHandle handle, const void* buffer, uint32_t count)
 {
-    if (handle == NO_FILE)
+    if (handle == NO_FILE || WriteRefused(handle))
         return -1;
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     int64_t total = 0;
@@ -145,7 +178,7 @@ int64_t FileSize(FileHandle handle)
 
 bool FileFlush(FileHandle handle)
 {
-    return handle != NO_FILE && ::fsync(handle) == 0;
+    return handle != NO_FILE && !WriteRefused(handle) && ::fsync(handle) == 0;
 }
 
 bool FileLastWriteTime(FileHandle handle, int64_t* nanoseconds)
@@ -202,6 +235,8 @@ bool WriteFileAtomically(const char* path, const void* data, size_t size, bool d
         return false;
     std::string target;
     ResolvePath(path, target);
+    if (WriteRefused(target.c_str()))
+        return false;
     std::string temp = target + ".XXXXXX";
     std::vector<char> name(temp.begin(), temp.end());
     name.push_back('\0');
@@ -239,6 +274,11 @@ bool ReplaceFile(const char* temporary, const char* path)
         return false;
     ResolvePath(path, target);
     return ::rename(from.c_str(), target.c_str()) == 0;
+}
+
+void SetWriteFaultHook(WriteFaultHook hook)
+{
+    s_writeFault.store(hook);
 }
 
 bool ReadWholeFile(const char* path, std::string& out)

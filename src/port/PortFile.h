@@ -62,4 +62,12 @@ bool ReadWholeFile(const char* path, std::string& out);
 // never fills memory.
 bool ReadWholeFile(const char* path, std::string& out, size_t maxSize, bool* tooLarge);
 
+// A full disk on demand, for tests of what a failed write keeps: while a hook
+// is set, every write to a file for which it answers true (FileWrite,
+// FileFlush and WriteFileAtomically) writes nothing and fails as a full disk
+// does (ENOSPC). The hook sees the path the file was opened under, or the
+// target path of an atomic write. Null removes it.
+using WriteFaultHook = bool (*)(const char* path);
+void SetWriteFaultHook(WriteFaultHook hook);
+
 } // namespace port

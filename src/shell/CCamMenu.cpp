@@ -1,4 +1,6 @@
 #include "shell/CCamMenu.h"
+#include "shell/EEditorDD.h"
+#include "shell/EEditorDDCampaign.h"
 
 #include <cstdio>
 #include <cstring>
@@ -198,6 +200,19 @@ void CCamMenu::OpenCareer(bool overwrite)
         }
     } else if (!g_pCamDB->LoadCareer(name.c_str())) {
         ShowErrorDialog(MSG_CANNOT_LOAD, MSG_CANNOT_LOAD);
+        return;
+    } else if (g_pCamDB->IsAdvancePending()) {
+        // The front end was closed on the debriefing of this career's last
+        // patrol: the career moves on from it now, once.
+        const CampaignStep step = AdvanceCampaign();
+        if (step.message >= 0)
+            ShowErrorDialog(step.message, 0);
+        if (step.screen != nullptr) {
+            PostAction(step.screen, this);
+            if (step.music >= 0)
+                if (EEditorDD* app = GetShellApp())
+                    app->PlayMusic(step.music);
+        }
         return;
     }
     g_pCamDB->SaveShellDat();

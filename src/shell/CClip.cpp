@@ -2,6 +2,7 @@
 
 #include "campaign/CCamDB.h"
 #include "campaign/CScenProcess.h"
+#include "shell/EEditorDDCampaign.h"
 
 #include "engine/PFile.h"
 #include "engine/PLog.h"
@@ -401,7 +402,8 @@ void CClip::BeginCampaignMission()
         RefuseStart("the campaign mission could not be built");
         return;
     }
-    g_pCamDB->SaveCareer();
+    if (!SendPatrolToSea())
+        return;
     PostAction("BeginMission", this);
 }
 
@@ -410,11 +412,23 @@ void CClip::ReloadCampaignGame()
     CCamHistoryEntry* last = g_pCamDB != nullptr ? g_pCamDB->GetLastEntry() : nullptr;
     if (last != nullptr && last->HasSavedGame()) {
         m_pApp->m_sSavedGame = last->m_szSavedGame;
-        g_pCamDB->SaveCareer();
+        if (!SendPatrolToSea())
+            return;
         PostAction("ReloadMission", this);
         return;
     }
     BeginCampaignMission();
+}
+
+bool CClip::SendPatrolToSea()
+{
+    // The career on disk knows the patrol is out before the sim starts, so
+    // that what comes back is scored into it once.
+    if (g_pCamDB->SendToSea())
+        return true;
+    LogPrintf("CClip: the mission is not started: the career could not be written\n");
+    ShowErrorDialog(MSG_CAREER_NOT_SAVED, 0);
+    return false;
 }
 
 void CClip::OnSelection(int32_t position)

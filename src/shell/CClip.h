@@ -95,6 +95,9 @@ protected:
     // game of its last patrol.
     void StartCampaignMission();
     void BeginCampaignMission();
+    // Marks the career's patrol at sea and writes it; false, with the
+    // player told, when it cannot be written.
+    bool SendPatrolToSea();
     void ReloadCampaignGame();
     void RefuseStart(const char* why);
     // A selection with no scenario behind it (a saved random patrol) has

@@ -2,7 +2,10 @@
 
 #include "engine/PClock.h"
 #include "shell/EEditorDD.h"
+#include "ui/IClickMenu.h"
 #include "ui/IControl.h"
+#include "ui/IRect.h"
+#include "ui/ITxtOvly.h"
 
 #include <cstdio>
 
@@ -122,10 +125,54 @@ bool CClipGen::DoCreateInterface()
     for (int32_t i = 0; i < 9; ++i)
         SetControlState(ID_KIND + i, values[i]);
     EnableControl(ID_ESCORT, s.kind != KIND_SUBS);
+    FitChoicesToBoxes();
     return true;
 }
 
+URect CClipGen::BoxAround(const URect& text) const
+{
+    // The smallest of the layout's boxes that holds the text's corner.
+    URect best = text;
+    int64_t bestArea = -1;
+    for (IOverlay* o = m_pOverlays; o != nullptr; o = o->m_pNextOfOwner) {
+        if (dynamic_cast<IRect*>(o) == nullptr)
+            continue;
+        const URect& r = o->Bounds();
+        if (text.left < r.left || text.left >= r.right || text.top < r.top || text.top >= r.bottom)
+            continue;
+        const int64_t area = int64_t(r.right - r.left) * (r.bottom - r.top);
+        if (bestArea < 0 || area < bestArea) {
+            best = r;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+void CClipGen::FitChoicesToBoxes()
+{
+    // A choice is clicked anywhere in its box, not only on its word, which
+    // is shorter than the box for most of the settings.
+    for (int32_t id = ID_KIND; id <= ID_APPROACH; ++id) {
+        auto* cycle = dynamic_cast<ITextCycle*>(FindControl(id));
+        if (cycle == nullptr || cycle->GetText() == nullptr || cycle->GetSelect() == nullptr)
+            continue;
+        cycle->GetSelect()->SetBounds(BoxAround(cycle->GetText()->Bounds()));
+    }
+}
+
 void CClipGen::DoControlActuate(int32_t controlId)
+{
+    if (controlId < ID_KIND || controlId > ID_APPROACH) {
+        CClip::DoControlActuate(controlId);
+        return;
+    }
+    TakeChoice(controlId);
+    // The choices' words changed, and their click areas went back to the words.
+    FitChoicesToBoxes();
+}
+
+void CClipGen::TakeChoice(int32_t controlId)
 {
     IControl* control = FindControl(controlId);
     const int32_t state = control != nullptr ? control->GetState() : 0;
@@ -166,7 +213,6 @@ void CClipGen::DoControlActuate(int32_t controlId)
         s.approach = Clamp(state, 3);
         return;
     default:
-        CClip::DoControlActuate(controlId);
         return;
     }
 }

@@ -62,6 +62,13 @@ public:
     static void GetTemplateName(const SRandomMissionSettings& s, char* out, size_t size);
     // The position (degrees) and base heading of an area's point.
     static bool GetAreaPoint(int32_t area, int32_t variant, float& lon, float& lat, float& heading);
+
+    // Each choice's click area: the layout's box around its word.
+    void FitChoicesToBoxes();
+    URect BoxAround(const URect& text) const;
+
+private:
+    void TakeChoice(int32_t controlId);
 };
 
 // Where the random mission is written, in the player's data tree.
@@ -79,6 +86,9 @@ int32_t DrawTime(int32_t timeOfDay, int32_t date, float lon, float lat);
 // around the point and turned by the heading (degrees); false when a group
 // or unit comes before the template's Origin.
 bool CopyTemplate(const std::string& text, float lon, float lat, float heading, std::string& out);
+// The mission's title from its settings ("Random patrol: Convoy, North
+// Atlantic"); empty without the front end's texts.
+std::string Title(const SRandomMissionSettings& settings);
 // The whole mission: the header, the player's boat and the template.
 bool Write(const SRandomMissionSettings& settings, const std::string& templateText, std::string& out);
 } // namespace RandomMission

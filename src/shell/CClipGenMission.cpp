@@ -4,12 +4,16 @@
 #include "shell/CClipGen.h"
 
 #include "engine/PClock.h"
+#include "engine/PConfig.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/PUserTree.h"
 #include "engine/UString.h"
+#include "engine/UTokenTable.h"
 #include "port/PortFile.h"
+#include "shell/EEditorDD.h"
 #include "sim/game/CUnitDB.h"
+#include "sim/msglog/MsgLogTexts.h"
 #include "world/SDateTime.h"
 #include "world/SEphemeris.h"
 
@@ -104,9 +108,40 @@ std::string DrawBoatName(const char* model, int32_t date)
     return names[static_cast<size_t>(GetRandom()) % names.size()];
 }
 
+const char* Language()
+{
+    return g_pConfig != nullptr && g_pConfig->m_sLanguage[0] != '\0' ? g_pConfig->m_sLanguage : "English";
+}
+
+const char* Word(const char* token)
+{
+    const char* text = g_pShellStringTable != nullptr ? g_pShellStringTable->GetText(token, false) : nullptr;
+    return text != nullptr ? text : "";
+}
+
 } // namespace
 
 namespace RandomMission {
+
+std::string Title(const SRandomMissionSettings& settings)
+{
+    static const char* const c_aKinds[] = { "GEN_CONVOY", "GEN_WARSHIPS", "GEN_SUBS" };
+    char area[32];
+    std::snprintf(
+        area, sizeof area, "GEN_AREA_%d", static_cast<int>(Clamp(settings.area, CClipGen::AREA_CNT)));
+    const char* kind = Word(c_aKinds[Clamp(settings.kind, 3)]);
+    const char* format = Word("GEN_MISSION_TITLE");
+    if (format[0] == '\0' || kind[0] == '\0' || !FormatMatchesArguments(format, "ss"))
+        return "";
+    char title[128];
+    std::snprintf(title, sizeof title, format, kind, Word(area));
+    // A profile value ends at a line's end.
+    std::string text = title;
+    for (char& c : text)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return text;
+}
 
 int32_t DrawDate(int32_t period)
 {
@@ -293,6 +328,11 @@ bool Write(const SRandomMissionSettings& settings, const std::string& templateTe
 
     out.clear();
     Appendf(out, "[SCENARIO]");
+    // The patrol is named after what was chosen, so that its results and its
+    // debriefing say which one it was.
+    const std::string title = Title(settings);
+    if (!title.empty())
+        Appendf(out, "Title%s = %s", Language(), title.c_str());
     Appendf(out, "Date = %d", date);
     Appendf(out, "Time = %d", time);
     Appendf(out, "Type = SINGLE");

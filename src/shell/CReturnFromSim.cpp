@@ -73,6 +73,15 @@ int32_t Truncated(int32_t bits)
     return static_cast<int32_t>(value);
 }
 
+// Text the list can show: no control characters.
+bool IsPrintable(const char* text)
+{
+    for (const char* c = text; *c != '\0'; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+            return false;
+    return true;
+}
+
 } // namespace
 
 CReturnFromSim::CReturnFromSim(const char* dsfName)
@@ -200,6 +209,9 @@ std::string CReturnFromSim::ObjectiveLine(const ResultsObjective& o) const
     const char* r = DialogString(o.m_uPrimary != 0 ? TEXT_REQUIRED : TEXT_OPTIONAL);
     const char* a = DialogString(o.m_uAchieved != 0 ? TEXT_ACHIEVED : TEXT_NOT_ACHIEVED);
     const int32_t p = o.m_uValue;
+    // The order's own share (the sim keeps it in the low byte of the second
+    // parameter) goes first: "sink 50% of the Merchants - not achieved (20%)".
+    const int32_t required = o.m_nParam2 & 0xFF;
     if (!m_abFormatFits[row->format])
         return std::string(format).substr(0, LINE_MAX);
 
@@ -208,12 +220,12 @@ std::string CReturnFromSim::ObjectiveLine(const ResultsObjective& o) const
     switch (o.m_uType) {
     case 1:
     case 5:
-        std::snprintf(line, sizeof line, format, r, p, a, p);
+        std::snprintf(line, sizeof line, format, r, required, a, p);
         break;
     case 2:
     case 6:
         std::snprintf(
-            line, sizeof line, format, r, p, UnitTypeName(static_cast<uint32_t>(o.m_nParam1)), a, p);
+            line, sizeof line, format, r, required, UnitTypeName(static_cast<uint32_t>(o.m_nParam1)), a, p);
         break;
     case 4:
     case 8:
@@ -338,7 +350,7 @@ void CReturnFromSim::AddObjectives()
     }
 }
 
-void CReturnFromSim::AddUnitLists()
+bool CReturnFromSim::AddUnitLists()
 {
     const CResults& r = *m_pResults;
     const uint8_t ownSide = r.m_nUnitCnt > 0 ? r.m_aUnits[r.m_nPlayerIndex].m_uSide : 0;
@@ -351,15 +363,58 @@ void CReturnFromSim::AddUnitLists()
         lists[which].push_back(unit.m_szName);
     }
     const int32_t headings[3] = { TEXT_ENEMY_LOST, TEXT_OWN_LOST, TEXT_NEUTRAL_LOST };
+    bool any = false;
     for (int which = 0; which < 3; ++which) {
         if (lists[which].empty())
             continue;
+        any = true;
         AddLine("");
         AddLine(DialogString(headings[which]));
         AddLine("");
         for (const char* name : lists[which])
             AddLine(name);
     }
+    return any;
+}
+
+const char* CReturnFromSim::OptionalString(int32_t n) const
+{
+    return n >= 0 && n < m_Strings.GetCount() ? m_Strings.GetString(n) : "";
+}
+
+void CReturnFromSim::AddOutcome()
+{
+    const int32_t state = m_pResults->m_nGameState;
+    if (state < 0 || state > TEXT_LAST_STATE - TEXT_FIRST_STATE)
+        return;
+    const char* text = OptionalString(TEXT_FIRST_STATE + state);
+    if (text[0] != '\0')
+        AddLine(text);
+}
+
+void CReturnFromSim::AddCareerLine()
+{
+    if (g_pCamDB == nullptr || !g_pCamDB->IsOpen())
+        return;
+    const CCamHistoryEntry* last = g_pCamDB->GetLastEntry();
+    if (last == nullptr)
+        return;
+    char line[LINE_MAX + 1] = "";
+    if (g_pCamDB->IsAdvancePending() && (last->m_uFlags & CAM_ENTRY_SUCCESS)) {
+        const char* format = OptionalString(TEXT_CAREER_COUNTS);
+        if (FormatMatchesArguments(format, "d"))
+            std::snprintf(line, sizeof line, format, static_cast<int>(last->m_uScore));
+    } else if (g_pCamDB->IsAdvancePending()) {
+        std::snprintf(line, sizeof line, "%s", OptionalString(TEXT_CAREER_SAIL_AGAIN));
+    } else if (last->HasSavedGame()) {
+        std::snprintf(line, sizeof line, "%s", OptionalString(TEXT_CAREER_GOES_ON));
+    } else {
+        std::snprintf(line, sizeof line, "%s", OptionalString(TEXT_CAREER_NOT_SCORED));
+    }
+    if (line[0] != '\0')
+        AddLine(line);
+    if (g_pCamDB->IsAdvancePending() && last->m_nAward >= 0 && OptionalString(TEXT_CAREER_AWARD)[0] != '\0')
+        AddLine(OptionalString(TEXT_CAREER_AWARD));
 }
 
 UString CReturnFromSim::MissionTitle()
@@ -385,6 +440,10 @@ bool CReturnFromSim::DoCreateInterface()
     if (!CKVWind::DoCreateInterface())
         return false;
     CheckFormats();
+    // A career's patrol is sailed again, or not, by the career itself: from
+    // here it only moves on.
+    if (m_bCampaign)
+        ShowControl(ID_FLY_AGAIN, false);
     // A career keeps the results it scored; anything else reads them here.
     if (m_bCampaign && g_pCamDB != nullptr && g_pCamDB->GetResults() != nullptr) {
         m_pResults = const_cast<CResults*>(g_pCamDB->GetResults());
@@ -404,8 +463,18 @@ bool CReturnFromSim::DoCreateInterface()
     }
 
     char header[TITLE_MAX];
-    std::memcpy(header, m_pResults->m_aHeader, 31);
-    header[31] = '\0';
+    UString campaignTitle;
+    if (m_bCampaign && g_pCamDB != nullptr && g_pCamDB->GetCurrentScenarioTitle(campaignTitle)) {
+        // A career's patrol is named as its campaign names it.
+        std::snprintf(header, sizeof header, "%s", campaignTitle.GetString());
+    } else {
+        // At most 31 characters, and a header that is not text is no title.
+        const size_t length = strnlen(reinterpret_cast<const char*>(m_pResults->m_aHeader), 31);
+        std::memcpy(header, m_pResults->m_aHeader, length);
+        header[length] = '\0';
+        if (!IsPrintable(header))
+            header[0] = '\0';
+    }
     // The sim leaves the header blank: the mission's title stands there.
     if (header[0] == '\0')
         std::snprintf(header, sizeof header, "%s", MissionTitle().GetString());
@@ -418,26 +487,43 @@ bool CReturnFromSim::DoCreateInterface()
         Debrief(bits, lost, realism, header);
         AddLine("");
     } else {
+        // No objectives to report on: the mission's name and how it ended.
         ShowSuccessLayout();
+        AddLine(header);
+        AddLine("");
     }
+    AddOutcome();
+    if (m_bCampaign)
+        AddCareerLine();
+    AddLine("");
     if (m_pResults->m_nObjectiveCnt > 0 || m_bCampaign)
         AddObjectives();
-    AddUnitLists();
+    if (!AddUnitLists()) {
+        AddLine("");
+        AddLine(OptionalString(TEXT_NOTHING_SUNK));
+    }
+    if (m_bCampaign && g_pCamDB != nullptr && g_pCamDB->m_bUnsaved)
+        ShowErrorDialog(MSG_CAREER_NOT_SAVED, 0);
     return true;
 }
 
 void CReturnFromSim::DoControlActuate(int32_t controlId)
 {
-    if (controlId == ID_FLY_AGAIN) {
+    if (controlId == ID_FLY_AGAIN && !m_bCampaign) {
         PostAction("BeginMission", this);
         return;
     }
     if (controlId != ID_CONTINUE)
         return;
     if (m_bCampaign) {
-        int32_t music = -1;
-        PostAction(AdvanceCampaign(&music), this);
-        PlayMusicPiece(music >= 0 ? music : MUSIC_THEME);
+        const CampaignStep step = AdvanceCampaign();
+        if (step.message >= 0)
+            ShowErrorDialog(step.message, 0);
+        // A career that could not be moved on stays on this screen.
+        if (step.screen == nullptr)
+            return;
+        PostAction(step.screen, this);
+        PlayMusicPiece(step.music >= 0 ? step.music : MUSIC_THEME);
         return;
     }
     PostAction("ScenarioMenu", this);

@@ -54,6 +54,16 @@ public:
         TEXT_ENEMY_LOST = 48,
         TEXT_OWN_LOST = 49,
         TEXT_NEUTRAL_LOST = 50,
+        // What became of the boat, by the game state the sim handed back.
+        TEXT_FIRST_STATE = 51,
+        TEXT_LAST_STATE = 59,
+        // What the patrol does to the career.
+        TEXT_CAREER_COUNTS = 60,
+        TEXT_CAREER_SAIL_AGAIN = 61,
+        TEXT_CAREER_GOES_ON = 62,
+        TEXT_CAREER_NOT_SCORED = 63,
+        TEXT_CAREER_AWARD = 64,
+        TEXT_NOTHING_SUNK = 65,
     };
 
     explicit CReturnFromSim(const char* dsfName);
@@ -102,7 +112,14 @@ private:
     int32_t ListWidth() const;
     void AddWrappedFile(const char* name);
     void AddObjectives();
-    void AddUnitLists();
+    // Whether any unit was listed as lost.
+    bool AddUnitLists();
+    // What became of the boat and, in a career, of the patrol.
+    void AddOutcome();
+    void AddCareerLine();
+    // The text of a layout string past the ones every layout has; empty when
+    // the layout has none.
+    const char* OptionalString(int32_t n) const;
     const char* DialogString(int32_t n) const;
     void PlayMusicPiece(int32_t piece);
 

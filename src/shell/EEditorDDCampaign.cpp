@@ -22,26 +22,6 @@ const char* const c_aAwardScreens[CAM_AWARD_CNT] = { "AwardIronCross2nd", "Award
     "AwardGermanCross", "AwardKnightsCrossOak", "AwardKinghtsCrossSwords", "AwardLongService",
     "AwardCombatClaspBronze", "AwardCombatClaspSilver", "AwardUBoatBadge", "AwardUBoatBadgeDiamonds" };
 
-namespace {
-
-// Game states of a mission that did not end the patrol: the career goes on
-// with the same patrol.
-bool PatrolGoesOn(const CResults& results)
-{
-    switch (results.m_nGameState) {
-    case 0:
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-        return true;
-    default:
-        return false;
-    }
-}
-
-} // namespace
-
 void ContinueCampaign(EEditorDD* app, char* screen, size_t screenSize, int32_t* music)
 {
     if (app == nullptr)
@@ -57,52 +37,76 @@ void ContinueCampaign(EEditorDD* app, char* screen, size_t screenSize, int32_t* 
         std::snprintf(screen, screenSize, "%s", "SetupMission");
         return;
     }
-    // The results are scored now; the debriefing shows them, and its
-    // Continue moves the career on (AdvanceCampaign).
-    if (g_pCamDB->LoadMissionResults() && !app->m_sSimSavedGame.IsEmpty()) {
-        if (CCamHistoryEntry* last = g_pCamDB->GetLastEntry())
-            last->SetSavedGame(app->m_sSimSavedGame.GetString());
+    // The patrol that was at sea is scored now, once, and the career written
+    // with it; the debriefing shows it, and its Continue moves the career on
+    // (AdvanceCampaign).
+    const CCamHistoryEntry* last = g_pCamDB->GetLastEntry();
+    const bool atSea = last != nullptr && (last->m_uFlags & CAM_ENTRY_AT_SEA) != 0;
+    if (!g_pCamDB->ReturnFromSea(app->m_sSimSavedGame.GetString())) {
+        LogPrintf("EEditorDD: the career %s could not be written after its patrol\n",
+            app->m_sPlayerName.GetString());
+        g_pCamDB->m_bUnsaved = true;
     }
-    g_pCamDB->SaveCareer();
-    g_pCamDB->m_bMissionPending = true;
-    std::snprintf(screen, screenSize, "%s", "ReturnFromSim");
+    // A hand-back whose patrol is already scored and moved on shows the
+    // career as it stands.
+    const bool debrief = atSea || g_pCamDB->IsAdvancePending();
+    std::snprintf(screen, screenSize, "%s", debrief ? "ReturnFromSim" : "SetupMission");
     (void)music;
 }
 
-const char* AdvanceCampaign(int32_t* music)
+CampaignStep AdvanceCampaign()
 {
-    *music = -1;
-    if (g_pCamDB == nullptr || !g_pCamDB->IsOpen())
-        return "CampaignMenu";
-    // One mission moves the career on once.
-    if (!g_pCamDB->m_bMissionPending)
-        return "CampaignLoad";
-    g_pCamDB->m_bMissionPending = false;
-    const CResults* results = g_pCamDB->GetResults();
-    if (results != nullptr) {
-        const bool savedAndUnfinished = !g_pCamDB->m_aHistory.empty()
-            && g_pCamDB->m_aHistory.back().m_szSavedGame[0] != '\0' && !results->m_bAllPrimaryMet;
-        if (PatrolGoesOn(*results) || savedAndUnfinished)
-            return "SetupMission";
+    CampaignStep step { "CampaignLoad", -1, -1 };
+    if (g_pCamDB == nullptr || !g_pCamDB->IsOpen()) {
+        step.screen = "CampaignMenu";
+        return step;
     }
-    const int award = g_pCamDB->GetScenariosCompleted() == g_pCamDB->GetHistoryCount() - 1
-        ? g_pCamDB->GetLastAward()
-        : -1;
-    const bool next = g_pCamDB->AdvanceScenario();
-    g_pCamDB->SaveShellDat();
-    g_pCamDB->SaveCareer();
-    if (!next) {
-        *music = MUSIC_THEME2;
-        return "EndCampaign";
+    if (!g_pCamDB->IsAdvancePending()) {
+        // The patrol goes on (or nothing came back): the career stays where it
+        // is, written if its last write failed.
+        if (g_pCamDB->m_bUnsaved && (!g_pCamDB->SaveCareer() || !g_pCamDB->SaveShellDat())) {
+            step.screen = nullptr;
+            step.message = MSG_CAREER_NOT_SAVED;
+            return step;
+        }
+        g_pCamDB->m_bUnsaved = false;
+        step.screen = "SetupMission";
+        return step;
     }
-    if (award >= 0 && award < CAM_AWARD_CNT) {
-        *music = MUSIC_WIN;
-        return c_aAwardScreens[award];
+    int award = -1;
+    switch (g_pCamDB->AdvancePendingPatrol(&award)) {
+    case CCamDatabase::ADVANCE_DATA_FAULT:
+        step.screen = nullptr;
+        step.message = MSG_NO_BOAT;
+        return step;
+    case CCamDatabase::ADVANCE_NOT_WRITTEN:
+        step.screen = nullptr;
+        step.message = MSG_CAREER_NOT_SAVED;
+        return step;
+    case CCamDatabase::ADVANCE_CAMPAIGN_OVER:
+        step.screen = "EndCampaign";
+        step.music = MUSIC_THEME2;
+        break;
+    case CCamDatabase::ADVANCE_NEXT:
+        if (award >= 0 && award < CAM_AWARD_CNT) {
+            step.screen = c_aAwardScreens[award];
+            step.music = MUSIC_WIN;
+        } else {
+            UString text;
+            step.screen = g_pCamDB->GetBlockTextFile(text) ? "NewBlock" : "CampaignLoad";
+        }
+        break;
     }
-    UString text;
-    if (g_pCamDB->GetBlockTextFile(text))
-        return "NewBlock";
-    return "CampaignLoad";
+    g_pCamDB->m_bUnsaved = false;
+    // The career is moved on and written; the hand-over file follows it, and
+    // without it the player stays here to try again.
+    if (!g_pCamDB->SaveShellDat()) {
+        g_pCamDB->m_bUnsaved = true;
+        step.screen = nullptr;
+        step.music = -1;
+        step.message = MSG_CAREER_NOT_SAVED;
+    }
+    return step;
 }
 
 namespace {

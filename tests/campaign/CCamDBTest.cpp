@@ -4,18 +4,21 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "campaign/CCamDB.h"
 #include "engine/PClock.h"
 #include "engine/UFileProfile.h"
+#include "port/PortFile.h"
 #include "sim/game/CResults.h"
 #include "support/CareerFixture.h"
 #include "support/TempFolder.h"
 
 namespace {
 
+using kvtest::c_szTestCampaign;
 using kvtest::CareerTest;
 
 uint32_t BigEndian32(const std::string& bytes, size_t at)
@@ -407,3 +410,167 @@ TEST_F(CareerTest, SavedGameNamesAreBareFileNames)
 }
 
 } // namespace
+
+namespace {
+
+// A full disk under the careers folder, for as long as the object lives.
+class FullCareersDisk
+{
+public:
+    FullCareersDisk() { port::SetWriteFaultHook(&Refuse); }
+    ~FullCareersDisk() { port::SetWriteFaultHook(nullptr); }
+
+private:
+    static bool Refuse(const char* path) { return std::strstr(path, "/Save/Campaigns/") != nullptr; }
+};
+
+bool HasTemporaryFiles(const std::string& folder)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind('~', 0) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// A career written on a full disk keeps the career that was there to the
+// byte, leaves no temporary file behind and says it failed; the patrol that
+// could not be moved on is still to be moved on once there is room.
+TEST_F(CareerTest, FailedWriteKeepsTheCareerOnDisk)
+{
+    CCamDatabase db;
+    ASSERT_TRUE(db.NewCareer("Endrass", "test"));
+    CCamHistoryEntry& first = db.m_aHistory[0];
+    first.m_uFlags |= CAM_ENTRY_SUCCESS | CAM_ENTRY_TO_ADVANCE;
+    ASSERT_TRUE(db.SaveCareer());
+    const std::string before = TempFolder::Read(CareerPath("Endrass"));
+    {
+        FullCareersDisk full;
+        EXPECT_FALSE(db.SaveCareer());
+        EXPECT_FALSE(db.SendToSea());
+        EXPECT_FALSE(db.m_aHistory[0].m_uFlags & CAM_ENTRY_AT_SEA) << "a patrol not written is not at sea";
+        int award = 0;
+        EXPECT_EQ(db.AdvancePendingPatrol(&award), CCamDatabase::ADVANCE_NOT_WRITTEN);
+    }
+    EXPECT_EQ(TempFolder::Read(CareerPath("Endrass")), before);
+    EXPECT_FALSE(HasTemporaryFiles(m_tree / "data/kelvane/Save/Campaigns"));
+    EXPECT_EQ(db.GetHistoryCount(), 1) << "the career in memory is as it was too";
+    EXPECT_TRUE(db.IsAdvancePending());
+
+    int award = 0;
+    EXPECT_EQ(db.AdvancePendingPatrol(&award), CCamDatabase::ADVANCE_NEXT);
+    EXPECT_EQ(db.GetHistoryCount(), 2);
+    EXPECT_FALSE(db.IsAdvancePending());
+    db.Close();
+    CCamDatabase again;
+    ASSERT_TRUE(again.LoadCareer("Endrass"));
+    EXPECT_EQ(again.GetHistoryCount(), 2);
+}
+
+// The install's units database missing, or without a boat of the next
+// block's class: the next patrol is refused, the career is not ended, and
+// on disk and in memory it stays as it was.
+TEST_F(CareerTest, NoBoatForTheNextBlockRefusesThePatrolAndKeepsTheCareer)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(TempFolder&)> damage;
+    } cases[] = {
+        { "no units database", [](TempFolder& tree) { std::filesystem::remove(tree / "DB/UnitsGe.db"); } },
+        { "no boat of the class",
+            [](TempFolder& tree) {
+                std::string campaign = c_szTestCampaign;
+                campaign.replace(campaign.find("ShipClass1 = IXC"), 16, "ShipClass1 = XXI");
+                tree.Write("Shell/CampaignFiles/test.cam", campaign);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_tree.Write("DB/UnitsGe.db", kvtest::TestUnitsGe());
+        m_tree.Write("Shell/CampaignFiles/test.cam", c_szTestCampaign);
+        CUnitDB::ClearCache();
+        CCamDatabase db;
+        ASSERT_TRUE(db.NewCareer("Frauenheim", "test"));
+        // The first block played through: its last patrol came back a success.
+        for (int i = 0; i < 2; ++i) {
+            Succeed(db);
+            ASSERT_TRUE(db.AdvanceScenario());
+        }
+        Succeed(db);
+        db.m_aHistory.back().m_uFlags |= CAM_ENTRY_TO_ADVANCE;
+        ASSERT_TRUE(db.SaveCareer());
+        const std::string before = TempFolder::Read(CareerPath("Frauenheim"));
+
+        // The player finds the install damaged when he next opens the career.
+        db.Close();
+        c.damage(m_tree);
+        CUnitDB::ClearCache();
+        UFileProfile::ForgetCacheCopies();
+        ASSERT_TRUE(db.LoadCareer("Frauenheim"));
+        int award = 0;
+        EXPECT_EQ(db.AdvancePendingPatrol(&award), CCamDatabase::ADVANCE_DATA_FAULT);
+        EXPECT_EQ(db.GetHistoryCount(), 3);
+        EXPECT_FALSE(db.m_aHistory.back().m_uFlags & CAM_ENTRY_CAMPAIGN_OVER);
+        EXPECT_TRUE(db.IsAdvancePending()) << "once the install is mended the patrol moves on";
+        EXPECT_EQ(TempFolder::Read(CareerPath("Frauenheim")), before);
+    }
+}
+
+// Scenario numbers a history entry cannot hold, and block sizes that are no
+// sizes, leave the block without a scenario and say why in the log.
+TEST_F(CareerTest, ScenarioNumbersPastSixteenBitsAreRefused)
+{
+    const struct
+    {
+        const char* first;
+        const char* count;
+        int scenario; // -1: refused
+    } cases[] = {
+        { "1", "1", 0 },
+        { "32767", "1", 32766 },
+        { "32768", "1", -1 },
+        { "32767", "2", -1 },
+        { "2147483647", "1", -1 },
+        { "-2147483648", "1", -1 },
+        { "0", "1", -1 },
+        { "1", "-2147483648", -1 },
+        { "1", "0", -1 },
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string("[BLOCK1]\r\nScenarioCnt = ") + c.count
+            + "\r\nScenarioFirst = " + c.first + "\r\n[SCENARIO1]\r\nNonRandom = TRUE\r\n";
+        m_tree.Write("Shell/CampaignFiles/limits.cam", text);
+        UFileProfile::ForgetCacheCopies();
+        PPath folder;
+        folder.Set((m_tree.Path() + "/Shell/CampaignFiles/").c_str(), nullptr);
+        UFileProfile campaign(folder, "limits.cam");
+        ASSERT_TRUE(campaign.Open());
+        CCamBlockState block;
+        int date = 0;
+        EXPECT_EQ(block.ChooseScenario(campaign, &date), c.scenario) << c.first << " " << c.count;
+        if (c.scenario < 0) {
+            EXPECT_EQ(block.m_nPlayed, 0);
+        }
+    }
+    const std::string log = LogText();
+    EXPECT_NE(log.find("[BLOCK1] ScenarioFirst 2147483647 is not a scenario number"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("[BLOCK1] ScenarioCnt -2147483648 is less than 1"), std::string::npos) << log;
+}
+
+// A career's saved patrol is the file beside the careers that the entry
+// names: found there, and deleted with it.
+TEST_F(CareerTest, ASavedPatrolIsFoundBesideTheCareersAndDeletedWithIt)
+{
+    CCamHistoryEntry entry;
+    entry.SetSavedGame("Prien");
+    EXPECT_FALSE(entry.HasSavedGame());
+    const std::string saved = m_tree.Write("data/kelvane/Save/Campaigns/Prien.gam", "a patrol");
+    EXPECT_TRUE(entry.HasSavedGame());
+    entry.DeleteSavedGame();
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_STREQ(entry.m_szSavedGame, "");
+    EXPECT_FALSE(entry.HasSavedGame());
+}

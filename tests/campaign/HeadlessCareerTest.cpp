@@ -2,11 +2,8 @@
 // ctest-resource-lock: game-data
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "campaign/CCamDB.h"
@@ -17,6 +14,7 @@
 #include "sim/game/CResults.h"
 #include "sim/game/CUnitDB.h"
 #include "sim/runner/CScenarioRunner.h"
+#include "support/HeadlessRunner.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -29,22 +27,10 @@ constexpr uint32_t AWARD_SEED = 2;
 int RunPatrol(
     const TempFolder& folder, const std::string& mission, const std::string& results, std::string& out)
 {
-    const std::string program = std::string(KV_BINARY_DIR) + "/tools/runscenario/runscenario";
-    const std::string outPath = folder / "stdout.txt";
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        const char* argv[] = { program.c_str(), "--seed", "11", "--limit", "90", "--compression", "8",
-            mission.c_str(), results.c_str(), nullptr };
-        execv(program.c_str(), const_cast<char* const*>(argv));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    out = TempFolder::Read(outPath);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const kvtest::RunnerResult run = kvtest::RunHeadless(
+        folder, { "--seed", "11", "--limit", "90", "--compression", "8", mission, results });
+    out = run.out + run.err;
+    return run.status;
 }
 
 // A career of the bundled Atlantic campaign from its first patrol to the

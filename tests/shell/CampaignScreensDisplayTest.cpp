@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "shell/CSelectArea.h"
 #include "shell/CShellChartWindow.h"
 #include "shell/EEditorDD.h"
+#include "sim/game/CResults.h"
 #include "support/DisplayDevice.h"
 #include "support/ShellApp.h"
 #include "ui/ICmpsitr.h"
@@ -198,4 +200,46 @@ TEST_F(CampaignScreensDisplay, PatrolAreaPanelAndChartWindowAtBothSizes)
         TearDown();
     }
     CShellChartWindow::ResetStatics();
+}
+
+// The debriefing of a career's patrol broken off at sea, as the sim's
+// hand-back opens it: what became of the boat and of the patrol, for the
+// career, over the objectives.
+TEST_F(CampaignScreensDisplay, DebriefingOfAPatrolBrokenOffAtSeaAtBothSizes)
+{
+    for (const auto& [width, height] : { std::pair<int32_t, int32_t> { 1024, 768 }, { 800, 600 } }) {
+        Start("-m", width, height);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        g_pCamDB = new CCamDatabase();
+        ASSERT_TRUE(g_pCamDB->NewCareer("Lueth", "atlantic"));
+        ASSERT_TRUE(g_pCamDB->SaveShellDat());
+        ASSERT_TRUE(g_pCamDB->SendToSea());
+        m_user.Write("data/kelvane/Save/Campaigns/Lueth.gam", "the patrol as it was saved");
+        auto results = std::make_unique<CResults>();
+        ResultsUnitRecord boat;
+        boat.SetName("U-38");
+        boat.m_uSide = 2;
+        boat.m_uHealth = 100;
+        results->AddUnit(boat, true);
+        ResultsObjective tonnage;
+        tonnage.m_uType = 14;
+        tonnage.m_uPrimary = 1;
+        const float need = 15000.0f, sunk = 5200.0f;
+        std::memcpy(&tonnage.m_nParam1, &need, 4);
+        std::memcpy(&tonnage.m_nParam2, &sunk, 4);
+        results->AddObjective(tonnage);
+        PPath folder;
+        ASSERT_TRUE(CResults::GetFolder(folder));
+        ASSERT_GT(results->Write(folder, RESULTS_FILE_NAME), 0u);
+        TearDown();
+
+        Start("-n  -c -s\"Lueth\"", width, height);
+        ASSERT_EQ(m_app->GetScreenID(), EEditorDD::FindScreen("ReturnFromSim"));
+        Capture("ReturnFromSim-CareerAtSea", width, height);
+        const float k = static_cast<float>(width) / 1024.0f;
+        const auto s = [k](int32_t v) { return static_cast<int32_t>(v * k); };
+        EXPECT_GT(Variety(width, s(676), s(380), s(972), s(692)), 500) << width;
+        TearDown();
+    }
 }

@@ -100,28 +100,27 @@ TEST_F(CampaignScreens, ContinueMovesTheCareerOnOnce)
     Start("-m");
     g_pCamDB = new CCamDatabase();
     ASSERT_TRUE(g_pCamDB->NewCareer("Kretschmer", "atlantic"));
-    int32_t music = 0;
-    EXPECT_STREQ(AdvanceCampaign(&music), "CampaignLoad") << "no mission came back";
+    EXPECT_STREQ(AdvanceCampaign().screen, "SetupMission") << "no patrol came back";
     EXPECT_EQ(g_pCamDB->GetHistoryCount(), 1);
 
     CCamHistoryEntry& first = g_pCamDB->m_aHistory[0];
-    first.m_uFlags |= CAM_ENTRY_SUCCESS;
+    first.m_uFlags |= CAM_ENTRY_SUCCESS | CAM_ENTRY_TO_ADVANCE;
     first.m_nAward = 0;
     first.m_aAwards[0] = 1;
-    g_pCamDB->m_bMissionPending = true;
-    EXPECT_STREQ(AdvanceCampaign(&music), "AwardIronCross2nd");
-    EXPECT_EQ(music, MUSIC_WIN);
+    CampaignStep step = AdvanceCampaign();
+    EXPECT_STREQ(step.screen, "AwardIronCross2nd");
+    EXPECT_EQ(step.music, MUSIC_WIN);
+    EXPECT_EQ(step.message, -1);
     EXPECT_EQ(g_pCamDB->GetHistoryCount(), 2);
-    EXPECT_STREQ(AdvanceCampaign(&music), "CampaignLoad") << "a second Continue moves nothing";
+    EXPECT_STREQ(AdvanceCampaign().screen, "SetupMission") << "a second Continue moves nothing";
     EXPECT_EQ(g_pCamDB->GetHistoryCount(), 2);
 
     // The rest of the campaign, patrol by patrol: a new block shows its text,
     // the last patrol ends the campaign.
     std::vector<std::string> screens;
     for (int i = 0; i < 10 && screens.size() < 10; ++i) {
-        g_pCamDB->m_aHistory.back().m_uFlags |= CAM_ENTRY_SUCCESS;
-        g_pCamDB->m_bMissionPending = true;
-        screens.push_back(AdvanceCampaign(&music));
+        g_pCamDB->m_aHistory.back().m_uFlags |= CAM_ENTRY_SUCCESS | CAM_ENTRY_TO_ADVANCE;
+        screens.push_back(AdvanceCampaign().screen);
         if (screens.back() == "EndCampaign")
             break;
     }

@@ -16,6 +16,7 @@
 #include "shell/CRealism.h"
 #include "shell/CReturnFromSim.h"
 #include "shell/EEditorDD.h"
+#include "sim/app/CKV2Sim.h"
 #include "sim/game/CResults.h"
 #include "support/DisplayDevice.h"
 #include "support/ShellApp.h"
@@ -97,7 +98,10 @@ protected:
         results->AddObjective(home);
         PPath folder;
         ASSERT_TRUE(CResults::GetFolder(folder));
+        // Home with the orders carried out, or the boat lost.
+        g_nGameState = defeat ? 3 : 2;
         ASSERT_GT(results->Write(folder, RESULTS_FILE_NAME), 0u);
+        g_nGameState = 0;
     }
 
     std::vector<uint8_t> m_frame;

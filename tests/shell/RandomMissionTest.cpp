@@ -14,7 +14,10 @@
 #include "port/PortFile.h"
 #include "shell/CClipGen.h"
 #include "support/ShellApp.h"
+#include "ui/IClickMenu.h"
+#include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
+#include "ui/ITxtOvly.h"
 
 namespace {
 
@@ -41,6 +44,11 @@ std::string ValueOf(const std::vector<std::string>& lines, const std::string& ke
         if (lines[i].rfind(key + " = ", 0) == 0)
             return lines[i].substr(key.size() + 3);
     return "";
+}
+
+bool SameRect(const URect& a, const URect& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 SRandomMissionSettings Settings(int32_t kind, int32_t period, int32_t area, int32_t size, int32_t escort)
@@ -229,8 +237,42 @@ TEST_F(RandomMissionScreen, EverySettingWritesAMission)
     std::string path, text;
     ASSERT_TRUE(PUserTree::GetPath(PUserTree::USER_DATA, RANDOM_MISSION_FILE, path));
     ASSERT_TRUE(port::ReadWholeFile(path.c_str(), text, 1 << 20, nullptr));
-    EXPECT_EQ(Lines(text)[26], "[UNIT1]");
+    // The mission is named after its settings, so that its results and its
+    // debriefing say which patrol it was.
+    const std::vector<std::string> lines = Lines(text);
+    ASSERT_GT(lines.size(), 27u);
+    EXPECT_EQ(lines[1], "TitleEnglish = Random patrol: Submarines, Indian Ocean");
+    EXPECT_EQ(lines[27], "[UNIT1]");
     EXPECT_NE(text.find("[GROUP2]"), std::string::npos);
+}
+
+// A choice turns when its box is clicked, not only its word: the click area
+// of each choice is its box, before and after it turned.
+TEST_F(RandomMissionScreen, AChoiceTurnsWhereverItsBoxIsClicked)
+{
+    Start("-m");
+    ASSERT_TRUE(m_app->SetScreenByName("ScenarioGen", nullptr));
+    auto* screen = dynamic_cast<CClipGen*>(m_app->GetScreen());
+    ASSERT_NE(screen, nullptr);
+    for (int32_t id = CClipGen::ID_KIND; id <= CClipGen::ID_APPROACH; ++id) {
+        SCOPED_TRACE(id);
+        auto* cycle = dynamic_cast<ITextCycle*>(screen->FindControl(id));
+        ASSERT_NE(cycle, nullptr);
+        const URect word = cycle->GetText()->Bounds();
+        const URect box = screen->BoxAround(word);
+        EXPECT_GT(box.right - box.left, word.right - word.left) << "the box is wider than the word";
+        EXPECT_TRUE(SameRect(cycle->GetSelect()->Bounds(), box));
+        // Near the box's right end, far from the word: the choice turns,
+        // and its click area stays the box.
+        const UPoint far { box.right - 4, (box.top + box.bottom) / 2 };
+        ASSERT_TRUE(far.x >= word.right);
+        const int32_t before = cycle->GetState();
+        g_pCmpsitr->DoMouseDown(far, 0, false, false);
+        g_pCmpsitr->DoMouseUp(far, 0, false, false);
+        Deliver();
+        EXPECT_NE(cycle->GetState(), before);
+        EXPECT_TRUE(SameRect(cycle->GetSelect()->Bounds(), box));
+    }
 }
 
 TEST_F(RandomMissionScreen, SubmarinesTakeNoEscortAndStartWritesTheMission)

@@ -12,6 +12,7 @@
 #include "shell/CRealism.h"
 #include "shell/CReturnFromSim.h"
 #include "shell/EEditorDD.h"
+#include "sim/app/CKV2Sim.h"
 #include "sim/game/CResults.h"
 #include "support/ShellApp.h"
 #include "ui/IControl.h"
@@ -53,11 +54,11 @@ protected:
 
     // A mission's results: the player's boat (side 2) first, then the ships.
     void WriteResults(const std::vector<ResultsObjective>& objectives, bool boatLost,
-        const std::vector<std::pair<const char*, uint8_t>>& sunk)
+        const std::vector<std::pair<const char*, uint8_t>>& sunk, int32_t state = 1,
+        const char* header = "Convoy in the Bay of Biscay")
     {
         auto results = std::make_unique<CResults>();
-        std::snprintf(reinterpret_cast<char*>(results->m_aHeader), sizeof results->m_aHeader, "%s",
-            "Convoy in the Bay of Biscay");
+        std::snprintf(reinterpret_cast<char*>(results->m_aHeader), sizeof results->m_aHeader, "%s", header);
         ResultsUnitRecord boat;
         boat.SetName("U-650");
         boat.m_uSide = 2;
@@ -79,7 +80,10 @@ protected:
             results->AddObjective(o);
         PPath folder;
         ASSERT_TRUE(CResults::GetFolder(folder));
+        // The file takes the program's game state, as the sim writes it.
+        g_nGameState = state;
         ASSERT_GT(results->Write(folder, RESULTS_FILE_NAME), 0u);
+        g_nGameState = 0;
     }
 
     CReturnFromSim* Open()
@@ -95,6 +99,19 @@ protected:
         for (int32_t i = 0; list != nullptr && i < list->GetItemCount(); ++i)
             lines.emplace_back(list->GetItemText(i, 0));
         return lines;
+    }
+
+    // The rows run together, as the wrapped sentences read.
+    static std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& l : lines)
+            text += l + " ";
+        return text;
+    }
+    static bool Says(const std::vector<std::string>& lines, const std::string& sentence)
+    {
+        return Joined(lines).find(sentence) != std::string::npos;
     }
 
     static bool Has(const std::vector<std::string>& lines, const std::string& line)
@@ -153,8 +170,9 @@ TEST_F(ReturnFromSim, SuccessShowsReportObjectivesAndLosses)
     tonnage.m_nParam2 = BitsOf(12345.9f);
     ResultsObjective tankers = Objective(6, false, true, 100);
     tankers.m_nParam1 = 0x400000 | (12 << 12);
+    tankers.m_nParam2 = 100;
     WriteResults({ tonnage, tankers, Objective(17, false, true), Objective(18, false, true) }, false,
-        { { "Cedar Mills", 1 }, { "HMS Saxifrage", 3 } });
+        { { "Cedar Mills", 1 }, { "HMS Saxifrage", 3 } }, 2);
     CReturnFromSim* screen = Open();
     ASSERT_NE(screen, nullptr);
 
@@ -168,6 +186,7 @@ TEST_F(ReturnFromSim, SuccessShowsReportObjectivesAndLosses)
     EXPECT_EQ(lines[0], "Convoy in the Bay of Biscay");
     EXPECT_EQ(lines[1], " ");
     EXPECT_EQ(lines[2].rfind("Every task was done", 0), 0u) << lines[2];
+    EXPECT_TRUE(Says(lines, "The boat is back in base with the orders carried out.")) << Joined(lines);
     EXPECT_TRUE(Has(lines, "Objectives:"));
     EXPECT_TRUE(Has(lines, "Ordered: sink 10000 tons - achieved (12345 tons)"));
     EXPECT_TRUE(Has(lines, "Desired: sink 100% of the Tankers - achieved (100%)"));
@@ -190,7 +209,7 @@ TEST_F(ReturnFromSim, DefeatMovesContinueAndHeadingAndPlaysTheLament)
 {
     Start("-nl");
     SetRealism(false);
-    WriteResults({ Objective(14, true, false), Objective(5, false, false, 0) }, true, {});
+    WriteResults({ Objective(14, true, false), Objective(5, false, false, 0) }, true, {}, 3);
     CReturnFromSim* screen = Open();
     ASSERT_NE(screen, nullptr);
     IControl* next = screen->FindControl(CReturnFromSim::ID_CONTINUE);
@@ -276,4 +295,73 @@ TEST_F(ReturnFromSim, ObjectiveFormatsAreCheckedAgainstTheirArguments)
     EXPECT_EQ(screen->ObjectiveLine(tonnage), "%s: %s tons, %n");
     EXPECT_EQ(screen->ObjectiveLine(Objective(17, true, false)), "%s");
     EXPECT_EQ(screen->ObjectiveLine(Objective(18, true, false)), "") << "a type without a line";
+}
+
+// A mission broken off at sea reads as one: the outcome says where the boat
+// is, the report does not send her home, and an order's line gives the share
+// ordered and the share reached.
+TEST_F(ReturnFromSim, AMissionEndedAtSeaSaysWhereTheBoatIs)
+{
+    const struct
+    {
+        int32_t state;
+        bool lost;
+        const char* outcome;
+    } cases[] = {
+        { 0, false, "The patrol was broken off at sea before the orders were carried out." },
+        { 8, false, "The patrol was broken off at sea with the enemy close by." },
+        { 3, true, "The boat was lost." },
+        { 4, false, "The crew abandoned the boat and was taken prisoner." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Start("-nl");
+        SetRealism(false);
+        ResultsObjective merchants = Objective(6, false, false, 20);
+        merchants.m_nParam1 = 0x400000 | (11 << 12);
+        merchants.m_nParam2 = 50;
+        ResultsObjective tonnage = Objective(14, true, false);
+        tonnage.m_nParam1 = BitsOf(10000.0f);
+        WriteResults({ tonnage, merchants }, c.lost, {}, c.state);
+        CReturnFromSim* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        const std::vector<std::string> lines = Lines(screen);
+        EXPECT_TRUE(Says(lines, c.outcome)) << Joined(lines);
+        EXPECT_TRUE(Says(lines, "Desired: sink 50% of the Merchants - not achieved (20%)")) << Joined(lines);
+        EXPECT_TRUE(Says(lines, "Ordered: sink 10000 tons - not achieved (0 tons)")) << Joined(lines);
+        // Only the boat itself can be lost here.
+        EXPECT_EQ(Says(lines, "No ship was sunk on either side."), !c.lost) << Joined(lines);
+        for (const std::string& line : lines)
+            for (const char* ashore : { " home", "ashore", "alongside", "pier" })
+                EXPECT_EQ(line.find(ashore), std::string::npos) << line;
+        TearDown();
+    }
+}
+
+// A mission without objectives (the random patrol) still reports: its name,
+// how it ended and that nothing was sunk; a header that is not text gives way
+// to the mission's title.
+TEST_F(ReturnFromSim, AMissionWithoutObjectivesStillTellsHowItEnded)
+{
+    for (const char* header : { "",
+             "\x13\x02\x7f"
+             "ConvoyBiscay" }) {
+        SCOPED_TRACE(header);
+        Start("-nl");
+        const std::string mission = UserFile("Shell/Scenarios/Random/Random");
+        m_user.Write("data/kelvane/Shell/Scenarios/Random/Random.sdf",
+            "[SCENARIO]\r\nTitleEnglish = Random patrol: Convoy, North Atlantic\r\n");
+        m_user.Write("data/kelvane/Shell/Shell.dat", "\r\n" + mission + "\r\nfalse\r\n");
+        WriteResults({}, false, {}, 1, header);
+        CReturnFromSim* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        const std::vector<std::string> lines = Lines(screen);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "Random patrol: Convoy, North Atlantic");
+        EXPECT_TRUE(Says(lines, "The patrol ended at sea with the orders carried out.")) << Joined(lines);
+        EXPECT_TRUE(Says(lines, "No ship was sunk on either side.")) << Joined(lines);
+        EXPECT_FALSE(Has(lines, "Objectives:"));
+        EXPECT_EQ(screen->m_nDebriefing, -1) << "no objectives, no report on them";
+        TearDown();
+    }
 }

@@ -12,6 +12,7 @@
 #include "engine/PPath.h"
 #include "shell/CRealism.h"
 #include "sim/game/CUnitDB.h"
+#include "support/LogReset.h"
 #include "support/TempFolder.h"
 
 namespace kvtest {
@@ -78,6 +79,7 @@ protected:
         m_tree.Write("DB/UnitsAm.db", TestUnitsAm());
         g_pathHome.Set((m_tree.Path() + "/Shell/").c_str(), nullptr);
         CUnitDB::ClearCache();
+        ResetLog();
         SeedRandom(1234);
         // Every realism option on: the awards weigh tonnage by a factor of 1.
         for (int i = 0; i < REALISM_OPTION_CNT; ++i)
@@ -86,11 +88,15 @@ protected:
     }
     void TearDown() override
     {
+        ResetLog();
         g_pathHome = m_savedHome;
         CUnitDB::ClearCache();
         ResetShellRealism();
         ResetRandom();
     }
+
+    // What the front end logged (its log is the Shell folder's).
+    std::string LogText() const { return TempFolder::Read(m_tree / "state/kelvane/Shell/OrvexLog.txt"); }
 
     std::string CareerPath(const char* name) const
     {
@@ -100,6 +106,7 @@ protected:
     TempFolder m_tree;
     ScopedEnv m_data { "XDG_DATA_HOME", (m_tree.Path() + "/data").c_str() };
     ScopedEnv m_config { "XDG_CONFIG_HOME", (m_tree.Path() + "/config").c_str() };
+    ScopedEnv m_state { "XDG_STATE_HOME", (m_tree.Path() + "/state").c_str() };
     // The mission builder's work files go to the cache: one of the test's own,
     // so that tests side by side never share them.
     ScopedEnv m_cache { "XDG_CACHE_HOME", (m_tree.Path() + "/cache").c_str() };

@@ -1077,6 +1077,11 @@ struct UBoatMeasures
     const char* name;
     float length, beam, draft;
     std::vector<RVector3> sternMuzzles;
+    // The ocean-going boats' four bow tubes in a square.
+    std::vector<RVector3> bowMuzzles = { RVector3(0.55f, 0.5f, 2.5f), RVector3(-0.55f, 0.5f, 2.5f),
+        RVector3(0.55f, -0.5f, 2.5f), RVector3(-0.55f, -0.5f, 2.5f) };
+    // The 8.8 cm gun forward of the tower; the small boats have none.
+    bool deckGun = true;
 };
 
 HullModel UBoat(const UBoatMeasures& u)
@@ -1150,17 +1155,18 @@ HullModel UBoat(const UBoatMeasures& u)
         b.Box(1.2f * ac, 2.8f * ac, -0.05f, 0.05f, -0.6f, 0.6f);
         b.Box(-2.8f * ac, -1.2f * ac, -0.05f, 0.05f, -0.6f, 0.6f);
     });
-    m.Gun("Main1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
+    if (u.deckGun)
+        m.Gun("Main1", RVector3(0.0f, 1.4f, 9.5f), 4.6f, 0.1f);
     // The 2 cm Flak on the platform aft of the bridge.
     m.Gun("Aa1", RVector3(0.0f, 4.4f, -1.0f), 2.2f, 0.05f, 1, 0.45f);
-    // Four bow tubes in a square; the stern tubes side by side.
-    m.Launcher("TubesBow", RVector3(0.0f, -1.2f, fromBow(3.05f)),
-        { RVector3(0.55f, 0.5f, 2.5f), RVector3(-0.55f, 0.5f, 2.5f), RVector3(0.55f, -0.5f, 2.5f),
-            RVector3(-0.55f, -0.5f, 2.5f) },
+    // The bow tubes; the stern tubes side by side, when the boat has any.
+    m.Launcher("TubesBow", RVector3(0.0f, -1.2f, fromBow(3.05f)), u.bowMuzzles,
         [](BoxBuilder& b) { b.Box(-1.0f, 1.0f, -1.0f, 1.0f, -2.0f, 2.0f); });
-    const float sternFrame = u.sternMuzzles.size() > 1 ? 1.0f : 0.5f;
-    m.Launcher("TubeStern", RVector3(0.0f, -0.8f, fromStern(3.55f)), u.sternMuzzles,
-        [sternFrame](BoxBuilder& b) { b.Box(-sternFrame, sternFrame, -0.5f, 0.5f, -2.0f, 2.0f); });
+    if (!u.sternMuzzles.empty()) {
+        const float sternFrame = u.sternMuzzles.size() > 1 ? 1.0f : 0.5f;
+        m.Launcher("TubeStern", RVector3(0.0f, -0.8f, fromStern(3.55f)), u.sternMuzzles,
+            [sternFrame](BoxBuilder& b) { b.Box(-sternFrame, sternFrame, -0.5f, 0.5f, -2.0f, 2.0f); });
+    }
     // The target bearing transmitter at the front of the bridge: its column
     // and the binoculars on their drum, at the height of a watch officer's
     // eyes. The UZO station hides it while its own model stands there.
@@ -1199,6 +1205,18 @@ HullModel TypeIXC()
 {
     return UBoat(
         { "TypeIXC", 76.76f, 6.76f, 4.7f, { RVector3(0.55f, 0.0f, -3.0f), RVector3(-0.55f, 0.0f, -3.0f) } });
+}
+
+// A Type IIB U-boat: 42.7 m, beam 4.08 m, surface draught 3.9 m; the coastal
+// boat with three bow tubes side by side and a triangle below, no stern
+// tube and no deck gun, the 2 cm gun on the tower.
+HullModel TypeIIB()
+{
+    UBoatMeasures u { "TypeIIB", 42.7f, 4.08f, 3.9f, {} };
+    u.bowMuzzles
+        = { RVector3(0.5f, 0.45f, 2.5f), RVector3(-0.5f, 0.45f, 2.5f), RVector3(0.0f, -0.45f, 2.5f) };
+    u.deckGun = false;
+    return UBoat(u);
 }
 
 // The target bearing transmitter as the UZO station shows it in front of
@@ -1504,8 +1522,9 @@ std::string HullOutline(const HullModel& model, float cell)
 std::vector<std::string> HullModelNames()
 {
     return { "TrampSteamer", "T2Tanker", "DestroyerEscort", "FlowerCorvette", "TypeVIIC", "TypeIXC",
-        "Liberator", "G7", "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour", "UZO", "DeckGun_low",
-        "Single_20mm_C30_low", "Twin_20mm_C38_low", "Single_37mm_C30_low", "Twin_20mm_21mount_low" };
+        "TypeIIB", "Liberator", "G7", "DepthCharge", "Bomb500lb", "N_DDG_Fubar", "Harbour", "UZO",
+        "DeckGun_low", "Single_20mm_C30_low", "Twin_20mm_C38_low", "Single_37mm_C30_low",
+        "Twin_20mm_21mount_low" };
 }
 
 HullModel BuildHullModel(const std::string& name)
@@ -1518,6 +1537,8 @@ HullModel BuildHullModel(const std::string& name)
         return TypeVIIC();
     if (name == "TypeIXC")
         return TypeIXC();
+    if (name == "TypeIIB")
+        return TypeIIB();
     if (name == "T2Tanker")
         return T2Tanker();
     if (name == "FlowerCorvette")

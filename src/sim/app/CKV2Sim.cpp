@@ -318,8 +318,10 @@ bool CKV2Sim::SelectModule(int32_t id, int32_t createArg)
     if (pModuleCurrent == nullptr || !pModuleCurrent->Create(createArg != 0 ? this : nullptr))
         FatalError(-1, GetModuleFailureText(id), __LINE__, __FILE__, __TIMESTAMP__);
 
-    if (id == MODULE_RESULTS && m_bCampaignScenario)
-        pModuleCurrent->MarkDone(true);
+    // A career's results screen saves and asks about leaving in the
+    // career's own way.
+    if (id == MODULE_RESULTS)
+        pModuleCurrent->SetCareer(m_bCampaignScenario && !g_bMultiplayer);
 
     pModuleCurrent->ApplyViewport();
     m_bModule3D = pModuleCurrent->m_b3DView;

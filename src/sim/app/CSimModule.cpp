@@ -77,6 +77,7 @@ void CSimModule::ApplyViewport()
 void CSimModule::SetSaveName(const char*) { }
 void CSimModule::SetSaveFolder(const char*) { }
 void CSimModule::MarkDone(bool) { }
+void CSimModule::SetCareer(bool) { }
 void CSimModule::IdlePass() { }
 void CSimModule::AddChatText(const char*) { }
 void CSimModule::ShowHostExit(const char*) { }

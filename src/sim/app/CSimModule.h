@@ -65,6 +65,9 @@ public:
     virtual void SetSaveName(const char* name);
     virtual void SetSaveFolder(const char* folder);
     virtual void MarkDone(bool done);
+    // The mission is a career's patrol: its results screen saves and asks
+    // about leaving in the career's way.
+    virtual void SetCareer(bool career);
     // The lobby's own work once per main-loop pass.
     virtual void IdlePass();
     // The multiplayer results screen: a line of chat, and the host's leaving.

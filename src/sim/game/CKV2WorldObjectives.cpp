@@ -521,7 +521,13 @@ bool CKV2World::EvaluateObjectives(int32_t mode, bool write)
                 break;
             }
         }
-        if (write)
+        // The record tells of the player's own orders: the front end scores a
+        // patrol by them and cannot tell whose an objective was, and another
+        // side's goals are no part of how the player's mission went. (A
+        // scenario's objective without a side is the player's.)
+        const bool others
+            = o.m_nAlignment != UNIT_ALIGN_NEUTRAL && P != UNIT_ALIGN_NEUTRAL && o.m_nAlignment != P;
+        if (write && !others)
             results.AddObjective(r);
     }
 

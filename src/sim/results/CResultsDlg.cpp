@@ -55,7 +55,11 @@ enum : int32_t {
     SAVE_OK = 66,
     SAVE_CANCEL = 67,
     SAVE_PROMPT = 68,
+    CAREER_QUIT_TEXT = 68,
 };
+
+// The career's quit question's strings.
+enum : int32_t { CAREER_QUIT_SAVED = 0, CAREER_QUIT_ENDS = 1 };
 
 // Results of a save request.
 enum : int32_t { SAVE_DONE = 0, SAVE_EXISTS = 1, SAVE_INVALID = 2 };
@@ -96,6 +100,11 @@ void CResultsDlg::SetSaveFolder(const char* folder)
 {
     if (folder && folder[0])
         m_SaveFolder.Set(folder, nullptr);
+}
+
+void CResultsDlg::SetCareer(bool career)
+{
+    m_bCareer = career;
 }
 
 void CResultsDlg::MarkDone(bool done)
@@ -161,7 +170,9 @@ void CResultsDlg::DoControlActuate(int32_t controlId)
     const intptr_t self = reinterpret_cast<intptr_t>(this);
     switch (controlId) {
     case CTRL_QUIT:
-        if (!m_bDone)
+        if (!m_bDone && m_bCareer)
+            OpenCareerQuit();
+        else if (!m_bDone)
             OpenChildDialog("Quit.DSF", "Bad quit dialog initialization");
         else if (g_bMultiplayer && Session() && Session()->IsHost())
             OpenChildDialog("QuitHost.DSF", "Bad host warning dialog initialization");
@@ -174,6 +185,8 @@ void CResultsDlg::DoControlActuate(int32_t controlId)
     case CTRL_SAVE:
         if (m_bDone)
             CloseChildDialog();
+        else if (m_bCareer)
+            SaveCareerPatrol();
         else
             OpenSaveDialog();
         return;
@@ -268,6 +281,45 @@ void CResultsDlg::OpenSaveDialog()
     ProposeSaveName(m_SaveFolder, start, proposed, sizeof proposed);
     SetSaveName(proposed);
     edit->SetOwnerData(m_sSaveName, (int32_t)sizeof m_sSaveName);
+}
+
+int32_t CResultsDlg::CareerQuitText(int32_t state)
+{
+    // Leaving a patrol broken off at sea saves it with the career (the
+    // application does that on quitting); any other end is the patrol's last.
+    const bool goesOn = state == GAME_OUTCOME_FAILED || state == GAME_OUTCOME_ENEMY_NEAR;
+    return goesOn ? CAREER_QUIT_SAVED : CAREER_QUIT_ENDS;
+}
+
+void CResultsDlg::OpenCareerQuit()
+{
+    OpenChildDialog("QuitCareer.DSF", "Bad quit dialog initialization");
+    const UStringList& strings = m_pChildDialog->GetStrings();
+    const int32_t text = CareerQuitText(GetGameState());
+    if (auto* overlay = dynamic_cast<ITxtOvly*>(m_pChildDialog->FindOverlay(CAREER_QUIT_TEXT)))
+        if (text < strings.GetCount())
+            overlay->SetText(strings.GetString(text));
+}
+
+void CResultsDlg::SaveCareerPatrol()
+{
+    CloseChildDialog();
+    auto* child = new IDialog("Save.DSF");
+    if (!child->Create(this)) {
+        delete child;
+        FatalError(-1, "Bad save dialog initialization", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
+    }
+    m_pChildDialog = child;
+    // The name is the career's: the shell finds the patrol by it.
+    if (auto* edit = dynamic_cast<IEdCntr*>(child->FindControl(SAVE_EDIT))) {
+        edit->SetOwnerData(m_sSaveName, (int32_t)sizeof m_sSaveName);
+        child->EnableControl(SAVE_EDIT, false);
+    }
+    int32_t result = SAVE_INVALID;
+    if (m_sSaveName[0] != '\0')
+        IHandler::DoMessage(
+            reinterpret_cast<intptr_t>(&result), MSG_SAVE_OVER, reinterpret_cast<intptr_t>(m_sSaveName), 0);
+    ShowSaveAnswer(result);
 }
 
 void CResultsDlg::ProceedSave(bool overwrite)

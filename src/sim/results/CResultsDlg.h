@@ -43,6 +43,7 @@ public:
     void SetSaveName(const char* name) override;
     void SetSaveFolder(const char* folder) override;
     void MarkDone(bool done) override;
+    void SetCareer(bool career) override;
 
     // The save name the dialog proposes for a name (or the scenario's when
     // it is empty): found in the folder as described above.
@@ -57,10 +58,20 @@ public:
     char m_sSaveName[SAVE_NAME_LENGTH + 1] = "";
     PPath m_SaveFolder;
     bool m_bDone = false;
+    // A career's patrol: it has one saved game, under the career's name, and
+    // leaving it is asked about in the career's own words.
+    bool m_bCareer = false;
+
+    // Which of the career's quit question's strings a game state asks with:
+    // whether the patrol goes on from a save or ends here.
+    static int32_t CareerQuitText(int32_t state);
 
 private:
     void OpenChildDialog(const char* layout, const char* failure);
     void OpenSaveDialog();
+    void OpenCareerQuit();
+    // Saves the career's patrol over its one saved game and shows the answer.
+    void SaveCareerPatrol();
     void ProceedSave(bool overwrite);
     // The answer of the save dialog in its prompt; after a save the name is
     // fixed and OK closes the dialog.

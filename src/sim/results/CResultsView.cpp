@@ -165,8 +165,12 @@ void CResultsView::FillResults(IDialog& dialog, CResultsTable& table, IListBox* 
     table.ApplyTo(list);
 
     const int32_t state = CResultsTable::RaiseState(GetGameState(), allPrimary, home);
-    if (state != GetGameState())
+    if (state != GetGameState()) {
         SetGameState(state);
+        // The front end reads the outcome the player was shown.
+        if (world)
+            world->WriteResultsFile();
+    }
     char outcome[RESULTS_ROW_LENGTH + 1];
     bool favourable = false;
     table.OutcomeText(state, outcome, sizeof outcome, &favourable);

@@ -11,11 +11,13 @@
 #include "engine/PClock.h"
 #include "engine/PNetwork.h"
 #include "engine/PPath.h"
+#include "engine/UTokenTable.h"
 #include "net/CNetSession.h"
 #include "scene/RCamera.h"
 #include "scene/RObject.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/game/CKV2World.h"
+#include "sim/game/CResults.h"
 #include "sim/results/CMultiResults.h"
 #include "sim/results/CResultsDlg.h"
 #include "sim/sound/CSoundCtl.h"
@@ -143,6 +145,96 @@ TEST_F(ResultsDlgTest, aRunningMissionWithEveryPrimaryObjectiveMetEndsAccomplish
     EXPECT_TRUE(dialog.FindControl(5)->IsShown());
     EXPECT_FALSE(dialog.FindControl(6)->IsShown());
     EXPECT_FALSE(dialog.IsDone());
+}
+
+// The results file the front end scores by holds the player's own orders,
+// not another side's, and the outcome the screen showed.
+TEST_F(ResultsDlgTest, theResultsFileHoldsThePlayersOrdersAndTheOutcomeShown)
+{
+    AddSurviveObjective();
+    // The escorts' order to sink the boat: primary for them, and not met.
+    WWIISObjective& theirs = m_world.m_aObjectives[m_world.m_nObjectiveCnt++];
+    theirs.m_nKind = OBJECTIVE_DESTROY_TYPE;
+    theirs.m_bPrimary = true;
+    theirs.m_nAlignment = UNIT_ALIGN_ALLIES;
+    theirs.SetPercentage(100);
+    Open<CResultsDlg>();
+    EXPECT_EQ(g_nGameState, 1);
+    PPath folder;
+    ASSERT_TRUE(CResults::GetFolder(folder));
+    CResults read;
+    ASSERT_TRUE(read.Read(folder, RESULTS_FILE_NAME));
+    EXPECT_EQ(read.m_nGameState, 1);
+    ASSERT_EQ(read.m_nObjectiveCnt, 1);
+    EXPECT_EQ(read.m_aObjectives[0].m_uType, OBJECTIVE_SURVIVE);
+    EXPECT_TRUE(read.m_bAllPrimaryMet);
+}
+
+// A career's patrol asks before it is left, in words that say whether it
+// goes on from its save; it is saved under the career's name, over the save
+// it had; a finished one is left without asking.
+TEST_F(ResultsDlgTest, aCareersPatrolAsksBeforeLeavingAndSavesUnderTheCareersName)
+{
+    // The layouts in the game's words.
+    UTokenTable strings(256);
+    PPath text;
+    ASSERT_TRUE(text.Set(KV_GAME_DIR "/Text/English", nullptr));
+    ASSERT_TRUE(strings.Load(text, "Sim.stb"));
+    IDialog::c_pDictionary = &strings;
+    const struct
+    {
+        int32_t state;
+        const char* question; // null: left without asking
+        bool saves;
+    } cases[] = {
+        { 0, "It is saved with the career and goes on later.", true },
+        { 8, "It is saved with the career and goes on later.", true },
+        { 1, "The patrol ends here and goes into the career.", true },
+        { 3, nullptr, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        g_nGameState = c.state;
+        m_below.m_counts.clear();
+        m_below.m_saved.clear();
+        CResultsDlg& dialog = Open<CResultsDlg>();
+        g_nGameState = c.state;
+        // As the application hands a career's results screen over.
+        dialog.SetCareer(true);
+        dialog.SetSaveName("Kretschmer");
+        EXPECT_EQ(dialog.FindControl(5)->IsShown(), c.saves);
+        dialog.DoControlActuate(3);
+        if (c.question == nullptr) {
+            EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+            EXPECT_EQ(Posted(2006), 1);
+        } else {
+            IDialog* ask = dialog.GetChildDialog();
+            ASSERT_NE(ask, nullptr);
+            auto* text = dynamic_cast<ITxtOvly*>(ask->FindOverlay(68));
+            ASSERT_NE(text, nullptr);
+            EXPECT_STREQ(text->GetText(), c.question);
+            Command("CancelQuit");
+            EXPECT_EQ(dialog.GetChildDialog(), nullptr);
+            EXPECT_EQ(Posted(2006), 0) << "staying leaves nothing";
+        }
+        if (c.saves) {
+            dialog.DoControlActuate(5);
+            EXPECT_EQ(m_below.m_saved, std::vector<std::string> { "Kretschmer" });
+            EXPECT_EQ(m_below.m_counts[2012], 1) << "the career's one save is written over";
+            IDialog* save = dialog.GetChildDialog();
+            ASSERT_NE(save, nullptr);
+            EXPECT_FALSE(save->FindControl(65)->IsEnabled()) << "the name is the career's";
+            EXPECT_STREQ(dynamic_cast<ITxtOvly*>(save->FindOverlay(68))->GetText(), "Patrol saved.");
+            Command("HappyFeeling");
+            dialog.DoControlActuate(3);
+            EXPECT_EQ(dialog.GetChildDialog(), nullptr) << "saved, it is left without asking";
+            EXPECT_EQ(Posted(2006), 1);
+        }
+        m_pDialog->Close();
+        delete m_pDialog;
+        m_pDialog = nullptr;
+    }
+    IDialog::c_pDictionary = nullptr;
 }
 
 TEST_F(ResultsDlgTest, aLostBoatCanNeitherContinueNorBeSaved)
