@@ -1,4 +1,5 @@
 #include "shell/CCampaignTotals.h"
+#include "sim/msglog/MsgLogTexts.h"
 
 #include <cstdio>
 #include <string>
@@ -30,6 +31,17 @@ void CCampaignTotals::BuildLines(const UStringList& strings, CCamDatabase& db, U
         std::snprintf(line, sizeof line, "%s, %0d %s %0d, %s %0.1f , %s %0.1f", title.GetString(),
             entry.m_nDate % 100, month >= 1 && month <= 12 ? text(month - 1) : "", entry.m_nDate / 10000,
             text(STRING_WARSHIPS), entry.m_fTonnageB, text(STRING_MERCHANTS), entry.m_fTonnageA);
+        lines.Add(line);
+    }
+    // The patrol broken off at sea and saved: not counted yet, but the
+    // career's record says where it stands.
+    const CCamHistoryEntry* last = db.GetLastEntry();
+    const char* format = text(STRING_AT_SEA);
+    if (last != nullptr && last->HasSavedGame() && FormatMatchesArguments(format, "s")) {
+        UString title;
+        db.ReadScenarioTitle(db.GetHistoryCount() - 1, title);
+        std::snprintf(line, sizeof line, format, title.GetString());
+        lines.Add("");
         lines.Add(line);
     }
 }

@@ -18,6 +18,8 @@ public:
     static constexpr int32_t STRING_WARSHIPS = 14;
     static constexpr int32_t STRING_MERCHANTS = 15;
     static constexpr int32_t STRING_HEADING = 16;
+    // The patrol broken off at sea and saved, with its title.
+    static constexpr int32_t STRING_AT_SEA = 17;
 
     explicit CCampaignTotals(const char* dsfName)
         : CKVWind(dsfName)

@@ -495,9 +495,10 @@ bool CReturnFromSim::DoCreateInterface()
     AddOutcome();
     if (m_bCampaign)
         AddCareerLine();
-    AddLine("");
-    if (m_pResults->m_nObjectiveCnt > 0 || m_bCampaign)
+    if (m_pResults->m_nObjectiveCnt > 0 || m_bCampaign) {
+        AddLine("");
         AddObjectives();
+    }
     if (!AddUnitLists()) {
         AddLine("");
         AddLine(OptionalString(TEXT_NOTHING_SUNK));

@@ -231,4 +231,14 @@ TEST_F(CampaignScreens, TotalsListTheSuccessfulPatrolsWithTheirDates)
     g_pCamDB->ReadScenarioTitle(0, title);
     EXPECT_EQ(std::string(lines.GetString(5)),
         std::string(title.GetString()) + ", 15 September 1940, warships 1200.0 , merchants 12000.0");
+
+    // The second patrol broken off at sea and saved: the record says so.
+    strings.Add("At sea: %s");
+    g_pCamDB->m_aHistory.back().SetSavedGame("Schepke");
+    m_user.Write("data/kelvane/Save/Campaigns/Schepke.gam", "the patrol");
+    lines.Clear();
+    CCampaignTotals::BuildLines(strings, *g_pCamDB, lines);
+    ASSERT_EQ(lines.GetCount(), 8);
+    g_pCamDB->ReadScenarioTitle(1, title);
+    EXPECT_EQ(std::string(lines.GetString(7)), std::string("At sea: ") + title.GetString());
 }

@@ -120,7 +120,11 @@ bool CResultsDlg::DoCreateInterface()
     const bool made = OpenResultsView();
     CNetSession* session = Session();
     if (!g_bMultiplayer) {
+        // The mission stands still behind the results, and the pause
+        // dialog that stopping it opens would lie over them.
         SetBoatTimeCompression(0);
+        if (g_pSubControl)
+            g_pSubControl->ShowPauseDialog(false);
         const int32_t state = GetGameState();
         if (state >= 2 && state <= 5) {
             ShowControl(CTRL_CONTINUE, false);

@@ -16,6 +16,7 @@
 #include "scene/RCamera.h"
 #include "scene/RObject.h"
 #include "sim/app/CKV2Sim.h"
+#include "sim/boat/CSubControl.h"
 #include "sim/game/CKV2World.h"
 #include "sim/game/CResults.h"
 #include "sim/results/CMultiResults.h"
@@ -145,6 +146,22 @@ TEST_F(ResultsDlgTest, aRunningMissionWithEveryPrimaryObjectiveMetEndsAccomplish
     EXPECT_TRUE(dialog.FindControl(5)->IsShown());
     EXPECT_FALSE(dialog.FindControl(6)->IsShown());
     EXPECT_FALSE(dialog.IsDone());
+}
+
+// The results stop the mission behind them without the pause dialog over
+// them, so that their buttons answer at once.
+TEST_F(ResultsDlgTest, theMissionStandsStillWithoutThePauseDialogOverTheResults)
+{
+    CSubControl boat(m_pPlayer, nullptr);
+    g_pSubControl = &boat;
+    boat.SetTimeCompression(1, false);
+    Open<CResultsDlg>();
+    EXPECT_EQ(boat.GetTimeCompression(), 0);
+    EXPECT_FALSE(boat.IsPauseDialogShown());
+    m_pDialog->Close();
+    delete m_pDialog;
+    m_pDialog = nullptr;
+    g_pSubControl = nullptr;
 }
 
 // The results file the front end scores by holds the player's own orders,
