@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -471,7 +472,14 @@ int SWorld::LoadBlock(PFile* file)
     n = STATE_READ_SIZE(file, n);
     LOAD_STOP_IF_FAILED();
 
-    const auto makeUnit = [&](SUnit** out) {
+    // Every unit made here keeps the id it was saved with, and the units
+    // created after the load (the torpedoes fired from then on) take ids
+    // above all of them: two units of one id in the table would be taken for
+    // each other, and one of them deleted while the world still runs it. (A
+    // unit in the table shares its id with the delayed prototype it is the
+    // clone of.)
+    std::unordered_set<int32_t> tableIds, delayedIds;
+    const auto makeUnit = [&](SUnit** out, std::unordered_set<int32_t>& ids) {
         uint32_t type = 0, flags = 0;
         int32_t id = 0;
         char name[64], shortName[32];
@@ -488,9 +496,15 @@ int SWorld::LoadBlock(PFile* file)
             STATE_READ_FAULT(file, "unit header");
             return false;
         }
+        if (!ids.insert(id).second) {
+            STATE_READ_FAULT(file, "two units with one id");
+            return false;
+        }
         *out = CreateUnit(type, id, name, shortName, flags);
         if (!*out)
             STATE_READ_FAULT(file, "unit not made");
+        else
+            NoteUnitId(id);
         return *out != nullptr;
     };
     uint32_t units = 0;
@@ -500,7 +514,7 @@ int SWorld::LoadBlock(PFile* file)
     m_nUnitCnt = (int)units;
     NoteUnitTableChanged();
     for (int i = m_nUnitCnt - 1; i >= 0; --i)
-        if (!makeUnit(&m_aUnitList[i])) {
+        if (!makeUnit(&m_aUnitList[i], tableIds)) {
             // The list keeps only the units made (those above i), moved to its
             // start, so that the world can delete them.
             const int made = m_nUnitCnt - 1 - i;
@@ -521,7 +535,7 @@ int SWorld::LoadBlock(PFile* file)
         LOAD_REFUSE("delayed unit count");
     for (int i = 0; i < delayedCount; ++i) {
         SUnit* u = nullptr;
-        if (!makeUnit(&u))
+        if (!makeUnit(&u, delayedIds))
             return -1;
         float entry = 0.0f;
         n += ReadBigEndian(file, &entry);

@@ -140,6 +140,10 @@ void WWIISTorpedo::ReleaseOwned()
         // world next hands out its events, so that no plot, event or unit
         // keeps it; the world deletes it then (or with itself).
         if (g_pWorld && g_pWorld->FindUnit(unit->GetID()) == unit) {
+            // Its body runs its last steps unsteered until then: the run is
+            // over, nothing is left to steer it by.
+            if (SObject* body = unit->GetPhysicsObject())
+                body->SetFlags(OBJ_FLAG_STEERING_OFF);
             SWorldEvent e;
             e.m_nKind = WORLD_EVENT_UNIT_LEAVES;
             e.m_pSubject = unit;

@@ -384,3 +384,55 @@ TEST_F(WorldSave, AWorldWithACommunicationNetCannotBeSaved)
     EXPECT_FATAL(w->Save(&f), "m_aAlignedCommNets[i] != 0");
     w->m_aAlignedCommNets[3] = nullptr;
 }
+
+// A unit of the table whose id is above the waiting ones (a torpedo fired
+// before the save): after the load the next unit made, the next torpedo,
+// takes an id of its own, never the running torpedo's.
+TEST_F(WorldSave, UnitsMadeAfterALoadTakeIdsAboveEveryLoadedUnit)
+{
+    SavingWorld* first = Build();
+    SUnit* torpedo = Unit(first, UNIT_CAT_ORDNANCE, 12, "G7e");
+    first->AddUnit(torpedo);
+    const std::vector<uint8_t> saved = Save(first, "world.bin");
+    delete first;
+    ResetSideInfo();
+
+    SavingWorld* back = new SavingWorld();
+    kvprofile::LogCapture log;
+    ASSERT_GT(Load(back, "world.bin"), 0) << log.Text();
+    ASSERT_EQ(5, back->GetUnitCount());
+    EXPECT_EQ(13, back->TakeNextUnitId());
+}
+
+// Two units of the table under one id would be taken for each other (and
+// one deleted while the world still runs it): such a file is refused. A
+// unit sharing its id with the waiting prototype it was cloned from is the
+// rule, and loads.
+TEST_F(WorldSave, TwoUnitsOfOneIdInTheTableAreRefused)
+{
+    SavingWorld* first = Build();
+    SUnit* prototype = Unit(first, UNIT_CAT_SUBMARINE, 4, "U-99");
+    prototype->SetDelayedEntryTime(9000.0f);
+    first->InsertDelayedUnit(prototype);
+    Save(first, "shared.bin");
+    first->AddUnit(Unit(first, UNIT_CAT_SHIP, 2, "merchant"));
+    Save(first, "twice.bin");
+    delete first;
+    ResetSideInfo();
+
+    for (const char* name : { "shared.bin", "twice.bin" }) {
+        kvprofile::LogCapture log;
+        SavingWorld* w = new SavingWorld();
+        const bool twice = std::strcmp(name, "twice.bin") == 0;
+        if (twice) {
+            EXPECT_EQ(-1, Load(w, name));
+            EXPECT_THAT(log.Text(), HasSubstr("two units with one id"));
+        } else {
+            EXPECT_GT(Load(w, name), 0) << log.Text();
+        }
+        delete w;
+        g_pWorld = nullptr;
+        delete g_pEnviroMgr;
+        ResetSideInfo();
+    }
+}
