@@ -3,8 +3,9 @@
 // every file it writes inside the results folder.
 #include "sim/runner/CScenarioRunner.h"
 
+#include "sim/runner/CRunnerSession.h"
+
 #include "engine/PClock.h"
-#include "engine/PConfig.h"
 #include "engine/PGame.h"
 #include "engine/PLog.h"
 #include "engine/PPath.h"
@@ -14,12 +15,9 @@
 #include "sim/boat/CSubControl.h"
 #include "ui/IControl.h"
 #include "ui/IHandler.h"
-#include "world/SGeoPosition.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -232,127 +230,6 @@ void GiveOrder(COrderContext& context, const CRunnerOrder& order, FILE* out)
     std::fprintf(out, "order %.1f %s: %s\n", order.time, OrderText(order).c_str(), note.c_str());
 }
 
-// ---- the program's surroundings
-
-void SetEnv(const char* name, const std::string& value)
-{
-    setenv(name, value.c_str(), 1);
-}
-
-// The null devices, and a user tree inside the results folder: the run
-// neither needs a display nor touches the player's own settings and saves.
-void PrepareEnvironment(const fs::path& results)
-{
-    SetEnv("KV_RENDER", "null");
-    SetEnv("KV_AUDIO", "null");
-    SetEnv("SDL_VIDEODRIVER", "dummy");
-    SetEnv("SDL_AUDIODRIVER", "dummy");
-    SetEnv("ALSOFT_DRIVERS", "null");
-    SetEnv("KV_NO_VIEWER", "1");
-    SetEnv("XDG_DATA_HOME", (results / "data").string());
-    SetEnv("XDG_STATE_HOME", (results / "state").string());
-    SetEnv("XDG_CONFIG_HOME", (results / "config").string());
-    SetEnv("XDG_CACHE_HOME", (results / "cache").string());
-}
-
-// The settings the installer and the configuration program would write,
-// for the null display.
-PConfig* MakeConfig()
-{
-    auto* config = new PConfig(g_sProductKey);
-    std::snprintf(config->m_sInstallation, sizeof(config->m_sInstallation), "Full");
-    std::snprintf(config->m_sLanguage, sizeof(config->m_sLanguage), "English");
-    std::snprintf(config->m_sDDrawDevice, sizeof(config->m_sDDrawDevice), "null");
-    config->m_nDDrawWidth = 800;
-    config->m_nDDrawHeight = 600;
-    config->m_nDDrawDepth = 32;
-    config->m_aModes[0] = { 800, 600, 32 };
-    config->m_nModeCnt = 1;
-    config->m_nDSoundChan2D = 8;
-    config->m_nDSoundChan3D = 8;
-    config->m_nDSoundMaster = 200;
-    config->m_nDSoundEffects = 200;
-    config->m_nDSoundMusic = 200;
-    config->m_nDSoundVoice = 200;
-    config->m_nDSoundMovies = 200;
-    return config;
-}
-
-bool EndsWithNoCase(const std::string& text, const char* tail)
-{
-    const size_t n = std::strlen(tail);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, tail) == 0;
-}
-
-// The scenario as a file: a path as given, else a name of the home
-// folder's Scenarios folder (".SDF" added when the name has no extension).
-bool ResolveScenario(const std::string& given, const fs::path& home, fs::path& out)
-{
-    std::error_code ec;
-    if (fs::is_regular_file(given, ec)) {
-        out = fs::absolute(given, ec);
-        return !ec;
-    }
-    if (given.find('/') != std::string::npos)
-        return false;
-    std::string name = given;
-    if (name.find('.') == std::string::npos)
-        name += ".SDF";
-    out = home / "Scenarios" / name;
-    return fs::is_regular_file(out, ec);
-}
-
-// ---- what the run reports
-
-long PeakRssKb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-// Every unit of the world, one line each, in table order: where it is, how
-// it heads, and what is left of it.
-std::string MissionState()
-{
-    std::ostringstream text;
-    if (g_pWorld == nullptr)
-        return text.str();
-    for (int32_t i = 0; i < WORLD_UNIT_MAX; ++i) {
-        SUnit* unit = g_pWorld->GetUnit(i);
-        if (unit == nullptr)
-            continue;
-        char line[256];
-        SObject* body = unit->GetPhysicsObject();
-        if (body != nullptr) {
-            SGeoPosition position;
-            body->GetGeoPosition(position, true);
-            double heading = body->GetHeading(false) * RADIANS_TO_DEGREES;
-            heading = std::fmod(heading + 360.0, 360.0);
-            std::snprintf(line, sizeof(line),
-                "unit %d %s lon %.5f lat %.5f height %.2f heading %.2f integrity %.3f\n",
-                static_cast<int>(unit->GetID()), unit->GetName(), position.GetLongitude(),
-                position.GetLatitude(), position.GetHeight(), heading, unit->GetIntegrity());
-        } else {
-            std::snprintf(line, sizeof(line), "unit %d %s integrity %.3f\n", static_cast<int>(unit->GetID()),
-                unit->GetName(), unit->GetIntegrity());
-        }
-        text << line;
-    }
-    return text.str();
-}
-
-// FNV-1a: a short figure two runs can be compared by.
-uint32_t Digest(const std::string& text)
-{
-    uint32_t hash = 2166136261u;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
 // Presses the pause dialog's continue button as a player would; when the
 // dialog is not the one on top, its command goes to the application direct.
 void PressPauseContinue(CKV2Sim& sim, FILE* out)
@@ -408,6 +285,7 @@ struct CRunFigures
     double missionEnd = 0.0;
     double realSeconds = 0.0;
     int32_t levelReached = 0;
+    CRunnerShots shots;
     std::string state;
 };
 
@@ -465,7 +343,8 @@ bool PlayMission(CKV2Sim& sim, const CRunnerArgs& args, const std::vector<CRunne
     }
     figures.missionEnd = CKV2Sim::GetCurrentMissionTime();
     figures.realSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    figures.state = MissionState();
+    figures.state = RunnerMissionState();
+    figures.shots = RunnerBoatShots();
 
     // The end: the mission's end message, the results screen, and leaving
     // it as the player's quit button does.
@@ -532,7 +411,7 @@ int RunScenario(const CRunnerArgs& args, FILE* out, FILE* err)
         return RUNNER_BAD_ARGUMENT;
     }
     fs::path scenario;
-    if (!ResolveScenario(args.scenario, home, scenario)) {
+    if (!ResolveRunnerScenario(args.scenario, home, scenario)) {
         std::fprintf(err, "runscenario: no scenario or saved game '%s'\n", args.scenario.c_str());
         return RUNNER_BAD_ARGUMENT;
     }
@@ -547,21 +426,19 @@ int RunScenario(const CRunnerArgs& args, FILE* out, FILE* err)
         std::fprintf(err, "runscenario: the results folder %s cannot be made\n", args.results.c_str());
         return RUNNER_BAD_ARGUMENT;
     }
-    const fs::path results = fs::absolute(args.results, ec);
-    const bool savedGame = EndsWithNoCase(scenario.string(), ".gam");
-
-    PrepareEnvironment(results);
-    std::snprintf(g_sExeName, sizeof(g_sExeName), "Sim");
-    std::snprintf(g_sCommandLine, sizeof(g_sCommandLine), "\"%s\" -s\"%s\" -r%u%s",
-        (home / "Sim").string().c_str(), scenario.string().c_str(), static_cast<unsigned>(args.realism),
-        savedGame ? " -LSG" : "");
-    if (!g_pathHome.Set(home.string().c_str(), nullptr)) {
-        std::fprintf(err, "runscenario: %s cannot be the sim's home folder\n", home.string().c_str());
+    CRunnerStart start;
+    start.home = home;
+    start.results = fs::absolute(args.results, ec);
+    start.seed = args.seed;
+    char arguments[64];
+    std::snprintf(arguments, sizeof(arguments), " -r%u%s", static_cast<unsigned>(args.realism),
+        IsSavedGamePath(scenario) ? " -LSG" : "");
+    start.arguments = "-s\"" + scenario.string() + "\"" + arguments;
+    const fs::path& results = start.results;
+    if (!PrepareRunnerProgram(start, error)) {
+        std::fprintf(err, "runscenario: %s\n", error.c_str());
         return RUNNER_BAD_ARGUMENT;
     }
-    g_pConfig = MakeConfig();
-    PClock::SetStepped(true);
-    PClock::SetSteppedSeed(args.seed);
 
     auto* sim = new CKV2Sim;
     g_pGame = sim;
@@ -585,7 +462,7 @@ int RunScenario(const CRunnerArgs& args, FILE* out, FILE* err)
     delete sim;
     g_pGame = nullptr;
     CloseLog();
-    PClock::SetStepped(false);
+    EndRunnerProgram();
     if (code != RUNNER_OK)
         return code;
 
@@ -596,11 +473,13 @@ int RunScenario(const CRunnerArgs& args, FILE* out, FILE* err)
         "mission seconds %.1f\n"
         "game state %d\n"
         "compression requested %d reached %d\n"
+        "torpedoes fired %d, hits %d\n"
         "units %d, state digest %08x\n",
         figures.missionStart, figures.missionEnd, static_cast<int>(gameState),
         static_cast<int>(args.compression), static_cast<int>(figures.levelReached),
+        static_cast<int>(figures.shots.torpedoesFired), static_cast<int>(figures.shots.torpedoHits),
         static_cast<int>(std::count(figures.state.begin(), figures.state.end(), '\n')),
-        static_cast<unsigned>(Digest(figures.state)));
+        static_cast<unsigned>(RunnerDigest(figures.state)));
     char speed[512];
     std::snprintf(speed, sizeof(speed),
         "load seconds %.3f\n"
@@ -608,7 +487,7 @@ int RunScenario(const CRunnerArgs& args, FILE* out, FILE* err)
         "simulated seconds per real second %.1f\n"
         "peak RSS %.1f MiB\n",
         loadSeconds, figures.realSeconds, figures.realSeconds > 0.0 ? simulated / figures.realSeconds : 0.0,
-        static_cast<double>(PeakRssKb()) / 1024.0);
+        static_cast<double>(RunnerPeakRssKb()) / 1024.0);
     std::fputs(summary, out);
     std::fputs(speed, out);
     std::ofstream(results / "state.txt") << summary << figures.state;

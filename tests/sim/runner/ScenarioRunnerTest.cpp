@@ -2,8 +2,10 @@
 // ctest-resource-lock: game-data
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -368,4 +370,68 @@ TEST(ScenarioRunner, EveryOrderOfTheScriptReachesTheBoat)
     for (const char* line : expected)
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
     EXPECT_EQ(result.out.find("not available yet"), std::string::npos) << result.out;
+}
+
+// The convoy mission saved with a torpedo running and the other tubes
+// loaded, loaded again as the front end does, and fought on: the torpedoes
+// fired after the load run, steer and hit, and the mission plays on to its
+// end with every unit under an id of its own.
+TEST(ScenarioRunner, ASavedAttackGoesOnFiringAndHittingAfterTheLoad)
+{
+    TempFolder folder;
+    const std::string attack = folder.Write("attack.txt",
+        "0 compression 32\n"
+        "1 course 270\n"
+        "2 telegraph 4\n"
+        "1800 telegraph 1\n"
+        "1801 course 180\n"
+        "4500 compression 8\n"
+        "4600 target nearest\n"
+        "4601 fire 1\n"
+        "4620 save Running\n"
+        "4630 end\n");
+    const RunResult saved = RunRunner(folder,
+        { "--seed", "3", "--limit", "5000", "--compression", "256", "--orders", attack, "ConvoyBiscay",
+            folder / "patrol" });
+    ASSERT_EQ(saved.status, RUNNER_OK) << saved.err << saved.out;
+    ASSERT_NE(saved.out.find("order 4601.0 fire 1: fired\n"), std::string::npos) << saved.out;
+    ASSERT_NE(saved.out.find("order 4620.0 save Running: saved\n"), std::string::npos) << saved.out;
+
+    const std::string onward = folder.Write("onward.txt",
+        "4640 target nearest\n"
+        "4641 fire 2\n"
+        "4700 target nearest\n"
+        "4701 fire 3\n"
+        "5000 end\n");
+    // The same player's folders, as the front end and the sim share them.
+    const RunResult loaded = RunRunner(folder,
+        { "--compression", "8", "--limit", "5000", "--orders", onward,
+            folder / "patrol/data/kelvane/Save/Games/Running.gam", folder / "patrol" });
+    ASSERT_EQ(loaded.status, RUNNER_OK) << loaded.err << loaded.out;
+    EXPECT_NE(loaded.out.find("order 4641.0 fire 2: fired\n"), std::string::npos) << loaded.out;
+    int fired = 0, hits = 0;
+    const size_t shots = loaded.out.find("torpedoes fired ");
+    ASSERT_NE(shots, std::string::npos) << loaded.out;
+    ASSERT_EQ(std::sscanf(loaded.out.c_str() + shots, "torpedoes fired %d, hits %d", &fired, &hits), 2);
+    EXPECT_EQ(fired, 3);
+    EXPECT_GE(hits, 1);
+
+    const std::string log = TempFolder::Read(folder / "patrol/state/kelvane/Sim/OrvexLog.txt");
+    EXPECT_EQ(log.find("has no torpedo"), std::string::npos);
+    // The patrol's message log came back with the game, and each shot is
+    // told by the tube that was ordered and fired.
+    std::string messages;
+    for (const auto& entry : fs::directory_iterator(folder / "patrol/data/kelvane/Sim/Logs"))
+        messages += TempFolder::Read(entry.path());
+    for (const char* line : { "  Fire tube 1!\r\n", "  Tube 1 fired.\r\n", "  Fire tube 2!\r\n",
+             "  Tube 2 fired.\r\n", "  Fire tube 3!\r\n", "  Tube 3 fired.\r\n" })
+        EXPECT_NE(messages.find(line), std::string::npos) << line << messages;
+    std::set<int> ids;
+    const std::string state = TempFolder::Read(folder / "patrol/state.txt");
+    for (size_t at = state.find("\nunit "); at != std::string::npos; at = state.find("\nunit ", at + 1)) {
+        int id = 0;
+        ASSERT_EQ(std::sscanf(state.c_str() + at, "\nunit %d", &id), 1);
+        EXPECT_TRUE(ids.insert(id).second) << "two units of id " << id << "\n" << state;
+    }
+    EXPECT_GT(ids.size(), 10u);
 }
