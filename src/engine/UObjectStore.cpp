@@ -260,6 +260,20 @@ const UObjStoreRecordDesc* UObjectStore::GetRecordDesc(const char* key, int inde
 // ---------------------------------------------------------------------------
 // Writing
 
+namespace {
+// What a destination's file is named behind its name while it is written.
+const char kPartSuffix[] = ".part";
+} // namespace
+
+std::string UObjectStore::FinalFileName(const char* fileName)
+{
+    std::string name = fileName ? fileName : "";
+    const size_t n = sizeof kPartSuffix - 1;
+    if (name.size() > n && name.compare(name.size() - n, n, kPartSuffix) == 0)
+        name.resize(name.size() - n);
+    return name;
+}
+
 void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* outKey)
 {
     int i = FreeFileSlot();
@@ -267,7 +281,7 @@ void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* 
     UObjStoreFileDesc& desc = m_aFiles[i];
     desc.file.SetPath(folder, name);
     desc.finalPath = desc.file.GetPath();
-    const std::string temporary = std::string(name) + ".part";
+    const std::string temporary = std::string(name) + kPartSuffix;
     desc.file.SetPath(folder, temporary.c_str());
     if (desc.file.Exists())
         desc.file.Delete();

@@ -110,6 +110,10 @@ public:
     // closed) and makes it the current destination. outKey, when given, receives the key (OBJ_STORE_NAME_SIZE
     // bytes).
     void OpenDestination(const PPath& folder, const char* name, char* outKey = nullptr);
+    // The name the file being written takes once it is closed: records stored
+    // into a destination see the file beside the old one, named with ".part"
+    // behind the name. Any other name is returned as it is.
+    static std::string FinalFileName(const char* fileName);
 
     // Opens the file as the current source; false when no slot is free or the
     // file cannot be opened ("Unable to open file: ..." in the log). A damaged

@@ -17,6 +17,7 @@
 
 #include "engine/PFile.h"
 #include "engine/PLog.h"
+#include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
 #include "sim/game/CRadioMsg.h"
 #include "sim/game/CResults.h"
@@ -456,7 +457,11 @@ int CKV2World::Save(PFile* file)
     int n = WriteStateBytes(file, WORLD_SAVE_TAG, WORLD_SAVE_TAG_LENGTH);
     n += WWIISWorld::Save(file);
     n += SaveGamePart(file);
-    const std::string stem = StemOf(file ? file->GetFileName() : nullptr);
+    // The log goes under the saved game's own name, never that of the file
+    // the store writes beside it until it is done: the load reads it back
+    // by the saved game's name.
+    const std::string stem
+        = StemOf(file ? UObjectStore::FinalFileName(file->GetFileName()).c_str() : nullptr);
     std::snprintf(m_szSaveName, sizeof m_szSaveName, "%s", stem.c_str());
     if (g_pMsgLog && !stem.empty())
         g_pMsgLog->WriteLogFile(stem.c_str());

@@ -13,6 +13,7 @@
 #include "sim/game/CKV2World.h"
 #include "sim/game/CResults.h"
 #include "sim/game/CUnitDB.h"
+#include "sim/msglog/CMsgLog.h"
 #include "support/BundledMission.h"
 #include "support/ScratchFolder.h"
 #include "support/StateBlockFiles.h"
@@ -214,6 +215,30 @@ TEST_F(ConvoyGame, ARecordOfAnotherTagIsRefused)
     at[5] = '0';
     m_saves.Write("Old.gam", saved);
     EXPECT_EQ(LoadGame("Old.gam"), nullptr);
+    g_pWorld = m_pWorld;
+}
+
+// The message log of the patrol is kept beside the saved game under its
+// name and comes back with it: the player finds the patrol's log as it stood.
+TEST_F(ConvoyGame, TheMessageLogComesBackWithTheSavedGame)
+{
+    CMsgLog log;
+    g_pMsgLog = &log;
+    log.AddLine("09:12  Lookout: unidentified tanker sighted, bearing 285.", false);
+    log.AddLine("10:16  Tube 1 fired.", false);
+    SaveGame(m_pWorld, "Patrol.gam");
+    const std::string written = TempFolder::Read(m_state / "kelvane/Sim/Logs/Patrol.log");
+    EXPECT_NE(written.find("Tube 1 fired."), std::string::npos) << written;
+
+    CMsgLog later;
+    g_pMsgLog = &later;
+    CKV2World* loaded = LoadGame("Patrol.gam");
+    g_pMsgLog = nullptr;
+    ASSERT_NE(loaded, nullptr) << Log();
+    ASSERT_EQ(later.GetLines().GetCount(), 2) << Log();
+    EXPECT_NE(std::strstr(later.GetLines().GetString(1), "10:16  Tube 1 fired."), nullptr);
+    g_pWorld = loaded;
+    delete loaded;
     g_pWorld = m_pWorld;
 }
 
