@@ -285,8 +285,9 @@ protected:
     static void UpdateBoat();
     static void ReloadTube(SWeapon* weapon);
     static void BoatSeesWorldEvent(const SWorldEvent* event);
-    // The boat's tube index of the weapon, -1 when none.
-    static int32_t GetBoatTubeIndex(SWeapon* weapon);
+    // The boat's tube index of the weapon's gun (one tube of its set), -1
+    // when none.
+    static int32_t GetBoatTubeIndex(SWeapon* weapon, int32_t gun);
     static void BoatAddSighting(intptr_t notice);
     // The boat's half of the keys: the order of one key code; false for a
     // key that is no boat order.

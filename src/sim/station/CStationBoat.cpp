@@ -75,7 +75,7 @@ STATION_BOAT_CALL(HasSetPlanes, SetPlanes(0.0f))
 STATION_BOAT_CALL(HasRaisePeriscope, RaisePeriscope())
 STATION_BOAT_CALL(HasLowerPeriscope, LowerPeriscope(true))
 STATION_BOAT_CALL(HasReloadTube, ReloadTube(static_cast<SWeapon*>(nullptr)))
-STATION_BOAT_CALL(HasFindTube, FindTubeByWeapon(static_cast<SWeapon*>(nullptr)))
+STATION_BOAT_CALL(HasFindTube, FindTubeByWeapon(static_cast<SWeapon*>(nullptr), 0))
 STATION_BOAT_CALL(HasOnWorldEvent, OnWorldEvent(static_cast<const SWorldEvent*>(nullptr)))
 STATION_BOAT_CALL(HasAddSighting, AddSighting(static_cast<const AIBaseSightingReport*>(nullptr)))
 STATION_BOAT_CALL(HasApplyCompression, ApplyTimeCompression(0))
@@ -334,12 +334,12 @@ void CStation::BoatSeesWorldEvent(const SWorldEvent* event)
     });
 }
 
-int32_t CStation::GetBoatTubeIndex(SWeapon* weapon)
+int32_t CStation::GetBoatTubeIndex(SWeapon* weapon, int32_t gun)
 {
     int32_t index = -1;
-    WithBoat([&index, weapon](auto* boat) {
+    WithBoat([&index, weapon, gun](auto* boat) {
         if constexpr (HasFindTube<Bare<decltype(boat)>>::value)
-            index = boat->FindTubeByWeapon(weapon);
+            index = boat->FindTubeByWeapon(weapon, gun);
     });
     return index;
 }

@@ -479,7 +479,9 @@ void CStation::OnShot(const SWorldEvent* event)
         }
     } else if (weapon->GetType() == WEAPON_TYPE_TORPEDO && owner && owner == player) {
         Play2D(SND_TORPEDO_FIRED);
-        const int32_t tube = GetBoatTubeIndex(weapon);
+        // The tube that fired: a set of tubes is one weapon, its guns the
+        // tubes.
+        const int32_t tube = GetBoatTubeIndex(weapon, shot ? shot->uTube : weapon->m_nFiringGun);
         if (tube >= 0 && g_pMsgLog)
             g_pMsgLog->LogWeaponFired(owner, (int32_t)WEAPON_TYPE_TORPEDO, tube + 1);
         if (SUnit* torpedo = reinterpret_cast<SUnit*>(event->m_nExtra))
