@@ -50,6 +50,7 @@ protected:
         g_pConfig->m_nDDrawHeight = height;
         g_pConfig->m_nDDrawDepth = 32;
         std::snprintf(g_pConfig->m_sLanguage, sizeof(g_pConfig->m_sLanguage), "English");
+        Settings(*g_pConfig);
         m_app = MakeApp();
         g_pGame = m_app;
         // The keyboard is taken only with the focus, which a neighbouring
@@ -62,6 +63,8 @@ protected:
             WndProc(message);
     }
     virtual EEditorDD* MakeApp() { return new EEditorDD; }
+    // The settings the front end starts with, after the size asked for.
+    virtual void Settings(PConfig&) { }
     // Delivers what was posted, as a frame does.
     static void Deliver()
     {

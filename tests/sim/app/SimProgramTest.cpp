@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "support/StagedGameData.h"
@@ -208,6 +209,39 @@ TEST_F(InstallCopy, SimRunsItsLoopUntilItIsToldToEnd)
     EXPECT_EQ(log.find("Initialization failed."), std::string::npos) << log;
     EXPECT_NE(log.find("PGame::~PGame() ### Memory Status"), std::string::npos) << log;
     EXPECT_NE(log.find("Exiting KelvaneII:Sim\r\n"), std::string::npos) << log;
+}
+
+// Settings that name a display mode the game has no screens for (a desktop's
+// own, as an older installation wrote it) start the mission at its first
+// station: the stations are drawn at a size they have layouts for.
+TEST_F(InstallCopy, ADisplayModeWithoutScreensStillStartsTheMission)
+{
+    Install();
+    fs::remove(m_game / "Shell/Shell");
+    const std::string keys = m_game / "config/kelvane/user.keys";
+    std::string text = TempFolder::Read(keys);
+    for (const auto& [name, value] :
+        { std::pair<std::string, std::string> { "DDrawWidth", "1920" }, { "DDrawHeight", "1080" } }) {
+        const size_t at = text.find("\"" + name + "\"=dword:");
+        ASSERT_NE(at, std::string::npos) << name;
+        const size_t end = text.find_first_of("\r\n", at);
+        text.replace(at, end - at, "\"" + name + "\"=dword:" + value);
+    }
+    m_game.Write("config/kelvane/user.keys", text);
+
+    const pid_t sim = Start("Sim/Sim", {});
+    ASSERT_TRUE(WaitForText(m_game / "state/kelvane/Sim/OrvexLog.txt", "IDialog::IDialog( Pause.DSF )"))
+        << SimLog();
+    kill(sim, SIGTERM);
+    EXPECT_EQ(Wait(sim), 0);
+    const std::string log = SimLog();
+    EXPECT_NE(
+        log.find("The display mode 1920 x 1080 has no screens of its own: they are drawn at 1024 x 768"),
+        std::string::npos)
+        << log;
+    EXPECT_NE(log.find("IDialog::IDialog( Periscope.DSF )"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Error:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("IDialog: no "), std::string::npos) << "every layout from the 1024 folder\n" << log;
 }
 
 // With no window to read the desktop's events from, a termination signal
