@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/PGame.h"
 #include "engine/PMouse.h"
@@ -24,6 +25,7 @@
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
 #include "ui/IListBox.h"
+#include "ui/IOverlay.h"
 
 namespace {
 
@@ -37,10 +39,13 @@ protected:
     void Capture(const std::string& screen)
     {
         const kvtest::DesktopCase& d = GetParam();
-        kvtest::CaptureShown(d, std::string("shell-") + d.name + "-" + screen, [] {
-            g_pCmpsitr->DrawBackground();
-            g_pCmpsitr->DrawForeground();
-        });
+        kvtest::CaptureShown(
+            d, std::string("shell-") + d.name + "-" + screen,
+            [] {
+                g_pCmpsitr->DrawBackground();
+                g_pCmpsitr->DrawForeground();
+            },
+            &m_frame);
     }
 
     // A left click at a point of the window, as the window system delivers it.
@@ -61,6 +66,7 @@ protected:
         port::InputFeedFocus(true);
         PGame::PollInput();
     }
+    std::vector<uint8_t> m_frame;
     PConfig m_installed { "KelvaneII" };
     kvtest::OwnXvfb m_desktop;
     TempFolder m_install;
@@ -107,6 +113,14 @@ TEST_P(ShellOnDesktop, SplashMainMenuAndGraphicsOptionsFillTheWindowAndTakeClick
         listed += std::string(i > 0 ? " " : "") + modes->GetItemText(i, 0);
     EXPECT_EQ(listed, d.table) << "the graphics screen offers the installed modes";
     Capture("graphics");
+    // The mode in use is marked in brass.
+    const IOverlay* marked = modes->GetSelectionOverlay();
+    ASSERT_NE(marked, nullptr);
+    const URect& mark = marked->Bounds();
+    EXPECT_EQ(
+        kvtest::RgbAt(m_frame, d.frameWidth, (mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2),
+        0xB08D57u)
+        << "the marked mode";
 
     // A click beside the Cancel button, in the bar or on the panel, does
     // nothing; one where it is drawn goes back to the options.

@@ -164,7 +164,8 @@ inline void ExpectFrameShownIn(const std::vector<uint8_t>& frame, int32_t frameW
 // the frame and that of the window as display/desktop/<name>-frame.png and
 // <name>-window.png, and checks that the window, of the case's size, shows
 // the frame where the case says.
-inline void CaptureShown(const DesktopCase& d, const std::string& name, const std::function<void()>& draw)
+inline void CaptureShown(const DesktopCase& d, const std::string& name, const std::function<void()>& draw,
+    std::vector<uint8_t>* frameOut = nullptr)
 {
     namespace fs = std::filesystem;
     auto* engine = dynamic_cast<BD3DEngine*>(g_pEngine);
@@ -188,6 +189,8 @@ inline void CaptureShown(const DesktopCase& d, const std::string& name, const st
     EXPECT_EQ(w, d.shown.width + 2 * d.shown.x) << name;
     EXPECT_EQ(h, d.shown.height + 2 * d.shown.y) << name;
     ExpectFrameShownIn(frame, d.frameWidth, d.frameHeight, window, w, h, d.shown, name);
+    if (frameOut != nullptr)
+        *frameOut = frame;
 }
 
 } // namespace kvtest
