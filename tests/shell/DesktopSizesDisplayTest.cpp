@@ -34,7 +34,7 @@ class ShellOnDesktop : public kvtest::ShellAppTest, public ::testing::WithParamI
 protected:
     ShellOnDesktop() { m_bRealDisplay = true; }
 
-    void Settings(PConfig& config) override { config = m_installed; }
+    void AdjustSettings(PConfig& config) override { config = m_installed; }
 
     void Capture(const std::string& screen)
     {

@@ -50,7 +50,7 @@ protected:
         g_pConfig->m_nDDrawHeight = height;
         g_pConfig->m_nDDrawDepth = 32;
         std::snprintf(g_pConfig->m_sLanguage, sizeof(g_pConfig->m_sLanguage), "English");
-        Settings(*g_pConfig);
+        AdjustSettings(*g_pConfig);
         m_app = MakeApp();
         g_pGame = m_app;
         // The keyboard is taken only with the focus, which a neighbouring
@@ -64,7 +64,7 @@ protected:
     }
     virtual EEditorDD* MakeApp() { return new EEditorDD; }
     // The settings the front end starts with, after the size asked for.
-    virtual void Settings(PConfig&) { }
+    virtual void AdjustSettings(PConfig&) { }
     // Delivers what was posted, as a frame does.
     static void Deliver()
     {

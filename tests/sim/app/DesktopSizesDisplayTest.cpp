@@ -5,8 +5,8 @@
 // mode without screens of its own: the bundled mission starts at its first
 // station drawn at a size the stations have layouts for, the window shows
 // it filling the window with its aspect kept, the pause's Continue button
-// takes a click where it is drawn, and F3 changes to the charts. The
-// pictures are kept as display/desktop/sim-*.png.
+// takes a click where it is drawn, and F3 and F10 change to the charts and
+// to damage control. The pictures are kept as display/desktop/sim-*.png.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -128,7 +128,7 @@ protected:
 
 } // namespace
 
-TEST_P(SimOnDesktop, TheFirstStationAndTheChartsFillTheWindowAndTakeClicks)
+TEST_P(SimOnDesktop, TheFirstStationChartsAndDamageControlFillTheWindowAndTakeClicks)
 {
     const kvtest::DesktopCase& d = GetParam();
     if (!m_desktop.Start(d.width, d.height))
@@ -173,6 +173,13 @@ TEST_P(SimOnDesktop, TheFirstStationAndTheChartsFillTheWindowAndTakeClicks)
     Frames(4);
     EXPECT_EQ(m_pSim->GetModID(), MODULE_CHARTS) << Log();
     Capture("charts");
+    // Damage control reads its crew pictures from the art of the layouts'
+    // size.
+    port::InputPushSdlKey("F10", true);
+    port::InputPushSdlKey("F10", false);
+    Frames(4);
+    EXPECT_EQ(m_pSim->GetModID(), MODULE_DAMAGE) << Log();
+    Capture("damage");
     EXPECT_EQ(Log().find("Error:"), std::string::npos) << Log();
 }
 
