@@ -888,20 +888,17 @@ void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint
         Primitive(prim), 0, static_cast<GLuint>(vertexCount - 1), count, GL_UNSIGNED_SHORT, indices);
 }
 
-void GLRender::Blit(
-    uint32_t texture, int32_t texWidth, int32_t texHeight, const int32_t source[4], const int32_t dest[4])
+void GLRender::BeginPlain(int32_t width, int32_t height)
 {
-    if (!texture || texWidth <= 0 || texHeight <= 0)
-        return;
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, m_nWidth, 0.0, m_nHeight, -1.0, 1.0);
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glViewport(0, 0, m_nWidth, m_nHeight);
+    glViewport(0, 0, width, height);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -924,6 +921,29 @@ void GLRender::Blit(
         glLoadIdentity();
     }
     glMatrixMode(GL_MODELVIEW);
+}
+
+void GLRender::EndPlain()
+{
+    for (int32_t unit = m_caps.textureUnits - 1; unit >= 0; --unit) {
+        g_pActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+    m_nActiveUnit = -1;
+}
+
+void GLRender::Blit(
+    uint32_t texture, int32_t texWidth, int32_t texHeight, const int32_t source[4], const int32_t dest[4])
+{
+    if (!texture || texWidth <= 0 || texHeight <= 0)
+        return;
+    BeginPlain(m_nWidth, m_nHeight);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
@@ -938,6 +958,13 @@ void GLRender::Blit(
     // Window rows count from the bottom.
     const float x0 = static_cast<float>(dest[0]), x1 = static_cast<float>(dest[2]);
     const float y0 = static_cast<float>(m_nHeight - dest[1]), y1 = static_cast<float>(m_nHeight - dest[3]);
+    PlainQuad(u0, v0, u1, v1, x0, y0, x1, y1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EndPlain();
+}
+
+void GLRender::PlainQuad(float u0, float v0, float u1, float v1, float x0, float y0, float x1, float y1)
+{
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBegin(GL_QUADS);
     glTexCoord2f(u0, v0);
@@ -949,18 +976,6 @@ void GLRender::Blit(
     glTexCoord2f(u0, v1);
     glVertex2f(x0, y1);
     glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    for (int32_t unit = m_caps.textureUnits - 1; unit >= 0; --unit) {
-        g_pActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glMatrixMode(GL_TEXTURE);
-        glPopMatrix();
-    }
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    m_nActiveUnit = -1;
 }
 
 bool GLRender::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out, int32_t pitch)

@@ -221,6 +221,14 @@ public:
 private:
     void LoadProjection();
     void ActiveUnit(int32_t unit);
+    // Plain 2D drawing in pixels of an area width x height, rows from the
+    // bottom: the engine's states are saved and switched off (textures and
+    // their generation on every unit, unit 0 current) until EndPlain puts
+    // them back.
+    void BeginPlain(int32_t width, int32_t height);
+    void EndPlain();
+    // The bound texture's (u0, v0)-(u1, v1) on the area's (x0, y0)-(x1, y1).
+    static void PlainQuad(float u0, float v0, float u1, float v1, float x0, float y0, float x1, float y1);
     // The off-screen frame (GLRenderFrame.cpp).
     bool MakeFrameBuffer();
     void DeleteFrameBuffer();

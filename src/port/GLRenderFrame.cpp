@@ -31,7 +31,6 @@ struct FrameEntries
     PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
     PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
     PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
-    PFNGLACTIVETEXTUREPROC activeTexture = nullptr;
 };
 FrameEntries g_frame;
 
@@ -63,8 +62,7 @@ bool LoadFrameEntries()
         && Entry(f.deleteRenderbuffers, "glDeleteRenderbuffers", "glDeleteRenderbuffersEXT")
         && Entry(f.bindRenderbuffer, "glBindRenderbuffer", "glBindRenderbufferEXT")
         && Entry(f.renderbufferStorage, "glRenderbufferStorage", "glRenderbufferStorageEXT")
-        && Entry(f.framebufferRenderbuffer, "glFramebufferRenderbuffer", "glFramebufferRenderbufferEXT")
-        && Entry(f.activeTexture, "glActiveTexture", "glActiveTextureARB");
+        && Entry(f.framebufferRenderbuffer, "glFramebufferRenderbuffer", "glFramebufferRenderbufferEXT");
 }
 
 void DrawableSize(void* window, int* w, int* h)
@@ -168,68 +166,18 @@ void GLRender::ShowFrame()
     DrawableSize(m_pWindow, &w, &h);
     const FrameRect shown = FitFrame(m_nWidth, m_nHeight, w, h);
     f.bindFramebuffer(GL_FRAMEBUFFER, 0);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0.0, w, 0.0, h, -1.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glViewport(0, 0, w, h);
-    glDisable(GL_SCISSOR_TEST);
+    BeginPlain(w, h);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_FOG);
-    glDisable(GL_CULL_FACE);
-    for (int32_t i = 0; i < m_caps.maxClipPlanes; ++i)
-        glDisable(GL_CLIP_PLANE0 + static_cast<GLenum>(i));
-    for (int32_t unit = m_caps.textureUnits - 1; unit >= 0; --unit) {
-        f.activeTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_TEXTURE_CUBE_MAP);
-        glDisable(GL_TEXTURE_GEN_S);
-        glDisable(GL_TEXTURE_GEN_T);
-        glDisable(GL_TEXTURE_GEN_R);
-        glDisable(GL_TEXTURE_GEN_Q);
-    }
-    // Unit 0 is current now.
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, m_uFrameTexture);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // The frame's rows count from the bottom, as the window's do.
     const float x0 = static_cast<float>(shown.x), x1 = static_cast<float>(shown.x + shown.width);
     const float y0 = static_cast<float>(h - shown.y - shown.height), y1 = static_cast<float>(h - shown.y);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(x0, y0);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(x1, y0);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(x1, y1);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(x0, y1);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glPopAttrib();
-    m_nActiveUnit = -1;
+    PlainQuad(0.0f, 0.0f, 1.0f, 1.0f, x0, y0, x1, y1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EndPlain();
 }
 
 void GLRender::Present()
