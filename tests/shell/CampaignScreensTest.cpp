@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "shell/CCampaignTotals.h"
 #include "shell/EEditorDD.h"
 #include "shell/EEditorDDCampaign.h"
+#include "sim/game/CUnitDB.h"
 #include "support/ShellApp.h"
 #include "ui/IEdCntr.h"
 #include "ui/IListBox.h"
@@ -129,6 +131,50 @@ TEST_F(CampaignScreens, ContinueMovesTheCareerOnOnce)
             "NewBlock", "CampaignLoad", "CampaignLoad", "NewBlock", "CampaignLoad", "EndCampaign" }));
     EXPECT_EQ(g_pCamDB->GetHistoryCount(), 7);
     EXPECT_TRUE(g_pCamDB->m_aHistory.back().m_uFlags & CAM_ENTRY_CAMPAIGN_OVER);
+}
+
+// An install whose units database has no boat of the next block's class:
+// Continue tells the player, leaves him where he is and the career on disk
+// as it was, and does not end the campaign.
+TEST_F(CampaignScreens, ContinueWithoutABoatForTheNextBlockKeepsTheCareer)
+{
+    // The staged game, but for a German database without its Type VIIC boats
+    // (the campaign's second block).
+    TempFolder game;
+    for (const auto& entry : fs::directory_iterator(KV_GAME_DIR))
+        if (entry.path().filename() != "DB")
+            fs::create_directory_symlink(entry.path(), game / entry.path().filename().string());
+    fs::create_directories(game / "DB");
+    for (const auto& entry : fs::directory_iterator(std::string(KV_GAME_DIR) + "/DB"))
+        if (entry.path().filename() != "UnitsGe.db")
+            fs::create_symlink(entry.path(), game / ("DB/" + entry.path().filename().string()));
+    std::string units;
+    std::istringstream all(TempFolder::Read(std::string(KV_GAME_DIR) + "/DB/UnitsGe.db"));
+    for (std::string line; std::getline(all, line);)
+        if (line.find(",VIIC,") == std::string::npos)
+            units += line + "\n";
+    game.Write("DB/UnitsGe.db", units);
+    m_sGame = game.Path();
+    CUnitDB::ClearCache();
+    Start("-m");
+    g_pCamDB = new CCamDatabase();
+    ASSERT_TRUE(g_pCamDB->NewCareer("Metzler", "atlantic"));
+    // The first block's two patrols, the second just back and scored.
+    g_pCamDB->m_aHistory.back().m_uFlags |= CAM_ENTRY_SUCCESS;
+    ASSERT_TRUE(g_pCamDB->AdvanceScenario());
+    g_pCamDB->m_aHistory.back().m_uFlags |= CAM_ENTRY_SUCCESS | CAM_ENTRY_TO_ADVANCE;
+    ASSERT_TRUE(g_pCamDB->SaveCareer());
+    const std::string before = TempFolder::Read(UserFile("Save/Campaigns/Metzler.usr"));
+
+    const CampaignStep step = AdvanceCampaign();
+    EXPECT_EQ(step.screen, nullptr);
+    EXPECT_EQ(step.message, MSG_NO_BOAT);
+    EXPECT_EQ(g_pCamDB->GetHistoryCount(), 2);
+    EXPECT_TRUE(g_pCamDB->IsAdvancePending());
+    EXPECT_FALSE(g_pCamDB->m_aHistory.back().m_uFlags & CAM_ENTRY_CAMPAIGN_OVER);
+    EXPECT_EQ(TempFolder::Read(UserFile("Save/Campaigns/Metzler.usr")), before);
+    TearDown();
+    CUnitDB::ClearCache();
 }
 
 TEST(CampaignAwards, CabinetShowsTheHighestGradeAndTheBadgeWithItsDiamonds)

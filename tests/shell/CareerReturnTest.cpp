@@ -31,13 +31,18 @@ constexpr const char* CAREER = "Kretschmer";
 // The sim's hand-back after a career's patrol that was saved on quitting.
 constexpr const char* HAND_BACK = "-n  -c -s\"Kretschmer\"";
 
-// A full disk under the careers folder while the object lives.
-struct FullCareersDisk
+// A full disk under the careers folder, or for the hand-over file alone,
+// while the object lives.
+template <const char* Part> struct FullDisk
 {
-    FullCareersDisk() { port::SetWriteFaultHook(&Refuse); }
-    ~FullCareersDisk() { port::SetWriteFaultHook(nullptr); }
-    static bool Refuse(const char* path) { return std::strstr(path, "/Save/Campaigns/") != nullptr; }
+    FullDisk() { port::SetWriteFaultHook(&Refuse); }
+    ~FullDisk() { port::SetWriteFaultHook(nullptr); }
+    static bool Refuse(const char* path) { return std::strstr(path, Part) != nullptr; }
 };
+constexpr char CAREERS[] = "/Save/Campaigns/";
+constexpr char SHELL_DAT[] = "/Shell/Shell.dat";
+using FullCareersDisk = FullDisk<CAREERS>;
+using NoRoomForShellDat = FullDisk<SHELL_DAT>;
 
 // A career of the bundled campaign whose first patrol the front end sends
 // out, the headless runner sails for a while, and the front end takes back,
@@ -221,7 +226,8 @@ TEST_F(CareerReturn, PatrolIsScoredOnceWhateverIsClosedOrStartedAgain)
 }
 
 // Continue on a full disk tells the player, keeps him on the debriefing and
-// the career file as it was; with room again the same Continue moves on.
+// the career file as it was; with room again the same Continue moves on,
+// once, and a hand-over file that could not be written is written then.
 TEST_F(CareerReturn, ContinueOnAFullDiskKeepsTheCareer)
 {
     SendFirstPatrol();
@@ -240,9 +246,18 @@ TEST_F(CareerReturn, ContinueOnAFullDiskKeepsTheCareer)
         EXPECT_NE(entry.path().filename().string()[0], '~') << entry.path();
     EXPECT_EQ(g_pCamDB->GetHistoryCount(), 1);
 
-    const int32_t next = Continue();
-    EXPECT_NE(next, EEditorDD::FindScreen("ReturnFromSim"));
+    // The career written but not the hand-over file: the player is told and
+    // stays; the next Continue goes on without moving the career again.
+    {
+        NoRoomForShellDat full;
+        EXPECT_EQ(Continue(), EEditorDD::FindScreen("ReturnFromSim"));
+        EXPECT_EQ(MessageOn(m_app->GetScreen()), MSG_CAREER_NOT_SAVED);
+    }
     EXPECT_EQ(g_pCamDB->GetHistoryCount(), 2);
+    const int32_t next = Continue();
+    EXPECT_EQ(next, EEditorDD::FindScreen("SetupMission"));
+    EXPECT_EQ(g_pCamDB->GetHistoryCount(), 2);
+    EXPECT_NE(TempFolder::Read(UserFile("Shell/Shell.dat")).find("true"), std::string::npos);
     CCamDatabase onDisk;
     TearDown();
     ASSERT_TRUE(onDisk.LoadCareer(CAREER));

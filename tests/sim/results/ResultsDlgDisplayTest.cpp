@@ -191,6 +191,25 @@ TEST_P(ResultsScreen, theLogbookPageShowsTheRowsAndTheOutcomeInItsColour)
         const uint32_t slip = pixel(W / 2, int(470 * k));
         EXPECT_GT(red(slip), 180) << std::hex << slip;
         save.Close();
+        // A career's quit question over the page, in its words.
+        IDialog leave("QuitCareer.DSF");
+        ASSERT_TRUE(leave.Create(nullptr));
+        for (int32_t id : { 1, 3 })
+            EXPECT_NE(leave.FindControl(id), nullptr) << id;
+        auto* question = dynamic_cast<ITxtOvly*>(leave.FindOverlay(68));
+        ASSERT_NE(question, nullptr);
+        EXPECT_STREQ(question->GetText(), "It is saved with the career and goes on later.");
+        ASSERT_EQ(leave.GetStrings().GetCount(), 2);
+        EXPECT_STREQ(leave.GetStrings().GetString(1), "The patrol ends here and goes into the career.");
+        engine->BeginFrame(nullptr);
+        g_pCmpsitr->DrawBackground();
+        g_pCmpsitr->DrawForeground();
+        ASSERT_TRUE(kvtest::ReadFrame(engine, W, H, frame));
+        kvtest::KeepPicture(
+            W == 1024 ? "SimResultsQuitCareer1024.png" : "SimResultsQuitCareer800.png", W, H, frame);
+        engine->EndFrame();
+        EXPECT_GT(red(pixel(W / 2, int(470 * k))), 180);
+        leave.Close();
         dialog.Close();
         g_pWorld = nullptr;
     }
