@@ -252,18 +252,24 @@ TEST_F(InstallCopy, ProgramsWithoutAWindowEndOnTerminationSignals)
     fs::remove(m_game / "Shell/Shell");
     const std::string simLog = m_game / "state/kelvane/Sim/OrvexLog.txt";
     for (int sig : { SIGTERM, SIGINT }) {
-        const size_t runs = TempFolder::Read(simLog + ".old").size();
         const pid_t sim = Start("Sim/Sim", { "-p\"Hans Weber\"", "-cf", "-m" }, false);
-        ASSERT_TRUE(WaitForText(simLog, "m_sPlayerName Hans Weber\r\n")) << SimLog();
+        // This run's own log: the last run's, which says the same, has ended.
+        bool started = false;
+        for (int i = 0; i < 3000 && !started; ++i) {
+            const std::string log = SimLog();
+            started = log.find("m_sPlayerName Hans Weber\r\n") != std::string::npos
+                && log.find("Exiting KelvaneII:Sim") == std::string::npos;
+            if (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(started) << SimLog();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         kill(sim, sig);
         EXPECT_EQ(Wait(sim, 20), 0) << "signal " << sig;
         EXPECT_NE(SimLog().find("Exiting KelvaneII:Sim\r\n"), std::string::npos) << SimLog();
-        // The log of the run before is kept beside the new one.
-        if (sig == SIGINT) {
-            EXPECT_GT(TempFolder::Read(simLog + ".old").size(), runs);
-        }
     }
+    // The log of the run before is kept beside the new one.
+    EXPECT_NE(TempFolder::Read(simLog + ".old").find("Exiting KelvaneII:Sim\r\n"), std::string::npos);
 }
 
 TEST_F(InstallCopy, MissingInstallationIsReportedAndNothingStarts)
