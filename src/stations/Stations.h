@@ -2,6 +2,6 @@
 
 // Registers what the stations bring with the sim: the station modules by
 // module id, the sliding panels by kind, and the custom controls of the
-// layouts by Class. Called once before the sim's stand-ins fill the module
-// ids still free; a later call registers the same again.
+// layouts by Class. The sim calls it once as it starts; a later call
+// registers the same again.
 void RegisterStations();

@@ -78,10 +78,10 @@ bool StartsWith(const char* name, const char* prefix)
     return strncasecmp(name, prefix, std::strlen(prefix)) == 0;
 }
 
-// The director a weapon joins when its class names none: gun mounts by the
-// prefix of their node (Main 1, Sec 2, Aa and Mg 3), depth-charge throwers
-// 5 and racks 4, torpedo tubes 6. The war layer's weapon classes set their
-// own; the engine's weapons that stand in for them until then do not.
+// The director a weapon joins when its class sets none (the depth-charge
+// weapons take theirs from their gun class): gun mounts by the prefix of
+// their node (Main 1, Sec 2, Aa and Mg 3), depth-charge throwers 5 and racks
+// 4, torpedo tubes 6.
 int32_t DirectorNumberOf(uint32_t systemId, const char* node)
 {
     switch (systemId) {

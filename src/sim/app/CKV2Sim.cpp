@@ -30,7 +30,6 @@
 #include "sim/results/CResultsDlg.h"
 #include "sim/sound/CSoundCtl.h"
 #include "sim/station/CStation.h"
-#include "sim/station/CStationStandIn.h"
 #include "sim/station/CViewList.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IDialog.h"
@@ -88,10 +87,8 @@ CKV2Sim::CKV2Sim()
     std::strcpy(m_sInsignia, "2Roriz");
     std::strcpy(m_sLoadText, "Loading Mission");
     RegisterResultsModules();
-    // The stations first: the stand-ins only fill the modules left over.
     RegisterStations();
     RegisterLobby();
-    RegisterStandInModules();
     for (int i = 0; i < 3; ++i)
         g_afFogEnd[i] = SIM_FAR_DISTANCES[i];
     // Program-wide state of an earlier mission in this process.

@@ -1,13 +1,7 @@
-// What the station asks of the player's boat control and the game world,
-// in one place. The boat control is being rebuilt around the stations (its
-// orders, tubes, tracking, night and sightings arrive in steps), so each call
-// below is made only when the boat control has it: a boat control without
-// the operation leaves the key or message without effect, as the station
-// does without any boat control at all. Once every operation is there these
-// become plain calls.
+// What the station asks of the player's boat control and the game world, in
+// one place. Without a boat control (a station tried on its own) a key or a
+// message for the boat has no effect.
 #include <cmath>
-#include <type_traits>
-#include <utility>
 
 #include "ai/AICommander.h"
 #include "ai/AIOrder.h"
@@ -17,6 +11,7 @@
 #include "engine/PSoundMgr.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/boat/CSubControl.h"
+#include "sim/game/CKV2World.h"
 #include "sim/sound/CSoundCtl.h"
 #include "sim/station/CStation.h"
 #include "systems/SLaunchData.h"
@@ -26,74 +21,7 @@
 #include "world/SWorld.h"
 #include "world/SWorldEvent.h"
 
-#if __has_include("sim/game/CKV2World.h")
-#include "sim/game/CKV2World.h"
-#define STATION_HAS_GAME_WORLD 1
-#else
-#define STATION_HAS_GAME_WORLD 0
-#endif
-
 namespace {
-
-// Defines Trait<B>: whether a boat control of type B answers the call.
-#define STATION_BOAT_CALL(Trait, call)                                                                       \
-    template <typename B, typename = void> struct Trait : std::false_type                                    \
-    {                                                                                                        \
-    };                                                                                                       \
-    template <typename B> struct Trait<B, std::void_t<decltype(std::declval<B&>().call)>> : std::true_type   \
-    {                                                                                                        \
-    };
-
-STATION_BOAT_CALL(HasSetShipNodeMode, SetShipNodeMode(false))
-STATION_BOAT_CALL(HasGetTdcTarget, GetTdcTarget())
-STATION_BOAT_CALL(HasSetTdcTarget, SetTdcTarget(static_cast<SContact*>(nullptr)))
-STATION_BOAT_CALL(HasIsAutoTrack, IsAutoTrack())
-STATION_BOAT_CALL(HasSetAutoTrack, SetAutoTrack(false))
-STATION_BOAT_CALL(HasIsNight, IsNight())
-STATION_BOAT_CALL(HasTrackCount, GetTrackCount())
-STATION_BOAT_CALL(HasTubeCount, GetTubeCount())
-STATION_BOAT_CALL(HasGetHeading, GetHeading())
-STATION_BOAT_CALL(HasMaxCompression, GetMaxTimeCompression())
-STATION_BOAT_CALL(HasSetOrderedCourse, SetOrderedCourse(0.0f))
-STATION_BOAT_CALL(HasReissueCourse, ReissueCourse())
-STATION_BOAT_CALL(HasOrderSpeed, OrderSpeed(0))
-STATION_BOAT_CALL(HasSelectNextTube, SelectNextTube(false))
-STATION_BOAT_CALL(HasFireTorpedo, FireTorpedo())
-STATION_BOAT_CALL(HasOrderedDepth, GetOrderedDepth())
-STATION_BOAT_CALL(HasSetOrderedDepth, SetOrderedDepth(0.0f))
-STATION_BOAT_CALL(HasPeriscopeDepth, m_fPeriscopeDepth)
-STATION_BOAT_CALL(HasSnorkelDepth, m_fSnorkelDepth)
-STATION_BOAT_CALL(HasCrashDive, CrashDive())
-STATION_BOAT_CALL(HasEmergencySurface, EmergencySurface())
-STATION_BOAT_CALL(HasHasSnorkel, HasSnorkel())
-STATION_BOAT_CALL(HasSetSnorkel, SetSnorkel(false))
-STATION_BOAT_CALL(HasSnorkelPosition, GetSnorkelPosition())
-STATION_BOAT_CALL(HasRudderOrder, GetRudderOrder())
-STATION_BOAT_CALL(HasSetRudder, SetRudder(0.0f))
-STATION_BOAT_CALL(HasPlanesOrder, GetPlanesOrder())
-STATION_BOAT_CALL(HasSetPlanes, SetPlanes(0.0f))
-STATION_BOAT_CALL(HasRaisePeriscope, RaisePeriscope())
-STATION_BOAT_CALL(HasLowerPeriscope, LowerPeriscope(true))
-STATION_BOAT_CALL(HasReloadTube, ReloadTube(static_cast<SWeapon*>(nullptr)))
-STATION_BOAT_CALL(HasFindTube, FindTubeByWeapon(static_cast<SWeapon*>(nullptr), 0))
-STATION_BOAT_CALL(HasOnWorldEvent, OnWorldEvent(static_cast<const SWorldEvent*>(nullptr)))
-STATION_BOAT_CALL(HasAddSighting, AddSighting(static_cast<const AIBaseSightingReport*>(nullptr)))
-STATION_BOAT_CALL(HasApplyCompression, ApplyTimeCompression(0))
-STATION_BOAT_CALL(HasIncreaseCompression, IncreaseTimeCompression())
-STATION_BOAT_CALL(HasDecreaseCompression, DecreaseTimeCompression())
-STATION_BOAT_CALL(HasNavigatorOn, IsNavigatorOn())
-
-#undef STATION_BOAT_CALL
-
-// Runs f on the boat control when there is one; f is generic, so the
-// branches it discards for operations the boat lacks are never compiled.
-template <typename F> void WithBoat(F f)
-{
-    if (g_pSubControl != nullptr)
-        f(g_pSubControl);
-}
-
-template <typename B> using Bare = std::remove_pointer_t<B>;
 
 constexpr float DEG = 0.017453292f;
 
@@ -171,104 +99,61 @@ void CStation::SetGameState(int32_t state)
 
 void CStation::SetBoatShipNodeMode(bool bridge)
 {
-    WithBoat([bridge](auto* boat) {
-        if constexpr (HasSetShipNodeMode<Bare<decltype(boat)>>::value)
-            boat->SetShipNodeMode(bridge);
-    });
+    if (g_pSubControl != nullptr)
+        g_pSubControl->SetShipNodeMode(bridge);
 }
 
 SContact* CStation::GetBoatTarget()
 {
-    SContact* target = nullptr;
-    WithBoat([&target](auto* boat) {
-        if constexpr (HasGetTdcTarget<Bare<decltype(boat)>>::value)
-            target = boat->GetTdcTarget();
-    });
-    return target;
+    return g_pSubControl != nullptr ? g_pSubControl->GetTdcTarget() : nullptr;
 }
 
 void CStation::SetBoatTarget(SContact* contact)
 {
-    WithBoat([contact](auto* boat) {
-        if constexpr (HasSetTdcTarget<Bare<decltype(boat)>>::value)
-            boat->SetTdcTarget(contact);
-    });
+    if (g_pSubControl != nullptr)
+        g_pSubControl->SetTdcTarget(contact);
 }
 
 bool CStation::IsBoatAutoTrack()
 {
-    bool on = false;
-    WithBoat([&on](auto* boat) {
-        if constexpr (HasIsAutoTrack<Bare<decltype(boat)>>::value)
-            on = boat->IsAutoTrack();
-    });
-    return on;
+    return g_pSubControl != nullptr && g_pSubControl->IsAutoTrack();
 }
 
 void CStation::SetBoatAutoTrack(bool on)
 {
-    WithBoat([on](auto* boat) {
-        if constexpr (HasSetAutoTrack<Bare<decltype(boat)>>::value)
-            boat->SetAutoTrack(on);
-    });
+    if (g_pSubControl != nullptr)
+        g_pSubControl->SetAutoTrack(on);
 }
 
 bool CStation::IsBoatNight()
 {
-    bool night = false;
-    WithBoat([&night](auto* boat) {
-        if constexpr (HasIsNight<Bare<decltype(boat)>>::value)
-            night = boat->IsNight();
-    });
-    return night;
+    return g_pSubControl != nullptr && g_pSubControl->IsNight();
 }
 
 bool CStation::BoatHasTubes()
 {
-    bool tubes = false;
-    WithBoat([&tubes](auto* boat) {
-        if constexpr (HasTubeCount<Bare<decltype(boat)>>::value)
-            tubes = boat->GetTubeCount() > 0;
-    });
-    return tubes;
+    return g_pSubControl != nullptr && g_pSubControl->GetTubeCount() > 0;
 }
 
 int32_t CStation::GetBoatTrackCount()
 {
-    int32_t tracks = 0;
-    WithBoat([&tracks](auto* boat) {
-        if constexpr (HasTrackCount<Bare<decltype(boat)>>::value)
-            tracks = boat->GetTrackCount();
-    });
-    return tracks;
+    return g_pSubControl != nullptr ? g_pSubControl->GetTrackCount() : 0;
 }
 
 bool CStation::IsBoatNavigatorOn()
 {
-    bool on = false;
-    WithBoat([&on](auto* boat) {
-        if constexpr (HasNavigatorOn<Bare<decltype(boat)>>::value)
-            on = boat->IsNavigatorOn();
-    });
-    return on;
+    return g_pSubControl != nullptr && g_pSubControl->IsNavigatorOn();
 }
 
 float CStation::GetBoatHeading()
 {
-    float heading = 0.0f;
-    WithBoat([&heading](auto* boat) {
-        if constexpr (HasGetHeading<Bare<decltype(boat)>>::value)
-            heading = boat->GetHeading();
-    });
-    return heading;
+    return g_pSubControl != nullptr ? g_pSubControl->GetHeading() : 0.0f;
 }
 
 void CStation::SetBoatCourse(float heading)
 {
-    WithBoat([heading](auto* boat) {
-        if constexpr (HasSetOrderedCourse<Bare<decltype(boat)>>::value)
-            boat->SetOrderedCourse(heading);
-    });
+    if (g_pSubControl != nullptr)
+        g_pSubControl->SetOrderedCourse(heading);
 }
 
 void CStation::SetBoatTimeCompression(int32_t level)
@@ -284,32 +169,24 @@ int32_t CStation::GetBoatTimeCompression()
 
 int32_t CStation::GetBoatMaxTimeCompression()
 {
-    int32_t maximum = 512;
-    WithBoat([&maximum](auto* boat) {
-        if constexpr (HasMaxCompression<Bare<decltype(boat)>>::value)
-            maximum = boat->GetMaxTimeCompression();
-    });
-    return maximum;
+    // Without a boat the cap is the boat control's own top level.
+    return g_pSubControl != nullptr ? g_pSubControl->GetMaxTimeCompression() : 512;
 }
 
 void CStation::CompressionMessage(int32_t id, intptr_t param)
 {
+    CSubControl* boat = g_pSubControl;
+    if (boat == nullptr)
+        return;
     const auto level = static_cast<int32_t>(param);
-    WithBoat([id, level](auto* boat) {
-        using B = Bare<decltype(boat)>;
-        if (id == 1004009) {
-            if constexpr (HasApplyCompression<B>::value)
-                boat->ApplyTimeCompression(level);
-        } else if (id == 1004010) {
-            boat->SetTimeCompression(level, false);
-        } else if (id == 1004011) {
-            if constexpr (HasIncreaseCompression<B>::value)
-                boat->IncreaseTimeCompression();
-        } else if (id == 1004012) {
-            if constexpr (HasDecreaseCompression<B>::value)
-                boat->DecreaseTimeCompression();
-        }
-    });
+    if (id == 1004009)
+        boat->ApplyTimeCompression(level);
+    else if (id == 1004010)
+        boat->SetTimeCompression(level, false);
+    else if (id == 1004011)
+        boat->IncreaseTimeCompression();
+    else if (id == 1004012)
+        boat->DecreaseTimeCompression();
 }
 
 void CStation::UpdateBoat()
@@ -320,208 +197,146 @@ void CStation::UpdateBoat()
 
 void CStation::ReloadTube(SWeapon* weapon)
 {
-    WithBoat([weapon](auto* boat) {
-        if constexpr (HasReloadTube<Bare<decltype(boat)>>::value)
-            boat->ReloadTube(weapon);
-    });
+    if (g_pSubControl != nullptr)
+        g_pSubControl->ReloadTube(weapon);
 }
 
 void CStation::BoatSeesWorldEvent(const SWorldEvent* event)
 {
-    WithBoat([event](auto* boat) {
-        if constexpr (HasOnWorldEvent<Bare<decltype(boat)>>::value)
-            boat->OnWorldEvent(event);
-    });
+    if (g_pSubControl != nullptr)
+        g_pSubControl->OnWorldEvent(event);
 }
 
 int32_t CStation::GetBoatTubeIndex(SWeapon* weapon, int32_t gun)
 {
-    int32_t index = -1;
-    WithBoat([&index, weapon, gun](auto* boat) {
-        if constexpr (HasFindTube<Bare<decltype(boat)>>::value)
-            index = boat->FindTubeByWeapon(weapon, gun);
-    });
-    return index;
+    return g_pSubControl != nullptr ? g_pSubControl->FindTubeByWeapon(weapon, gun) : -1;
 }
 
 void CStation::BoatAddSighting(intptr_t notice)
 {
-    const auto* sighting = reinterpret_cast<const AIBaseSightingReport*>(notice);
-    WithBoat([sighting](auto* boat) {
-        if constexpr (HasAddSighting<Bare<decltype(boat)>>::value)
-            boat->AddSighting(sighting);
-    });
+    if (g_pSubControl != nullptr)
+        g_pSubControl->AddSighting(reinterpret_cast<const AIBaseSightingReport*>(notice));
 }
 
 bool CStation::BoatKeyOrder(uint32_t key, bool ctrl)
 {
-    bool handled = false;
-    WithBoat([&handled, key, ctrl](auto* boat) {
-        using B = Bare<decltype(boat)>;
-        handled = true;
-        if (key >= KEY_1 && key <= KEY_9) {
-            if constexpr (HasOrderSpeed<B>::value)
-                boat->OrderSpeed(static_cast<int32_t>(key - KEY_1) + 4);
-            return;
-        }
-        switch (key) {
-        case KEY_GRAVE:
-            if constexpr (HasOrderSpeed<B>::value)
-                boat->OrderSpeed(0);
-            break;
-        case KEY_T:
-            if constexpr (HasSelectNextTube<B>::value)
-                boat->SelectNextTube(false);
-            break;
-        case KEY_ENTER_ORDER:
-            if constexpr (HasFireTorpedo<B>::value)
-                boat->FireTorpedo();
-            break;
-        case KEY_P:
-            if constexpr (HasOrderedDepth<B>::value && HasSetOrderedDepth<B>::value
-                && HasPeriscopeDepth<B>::value)
-                if (DepthKeyOrders(boat->GetOrderedDepth(), boat->m_fPeriscopeDepth, 2.0f, 1.0f))
-                    boat->SetOrderedDepth(boat->m_fPeriscopeDepth);
-            break;
-        case KEY_D:
-            if constexpr (HasOrderedDepth<B>::value && HasSetOrderedDepth<B>::value
-                && HasSnorkelDepth<B>::value)
-                if (DepthKeyOrders(boat->GetOrderedDepth(), boat->m_fSnorkelDepth, 1.0f, 0.5f))
-                    boat->SetOrderedDepth(boat->m_fSnorkelDepth);
-            break;
-        case KEY_S:
-            if constexpr (HasSetOrderedDepth<B>::value)
-                if (!boat->IsSurfaced())
-                    boat->SetOrderedDepth(0.0f);
-            break;
-        case KEY_C:
-            if constexpr (HasCrashDive<B>::value)
-                boat->CrashDive();
-            break;
-        case KEY_B:
-            if constexpr (HasEmergencySurface<B>::value)
-                boat->EmergencySurface();
-            break;
-        case KEY_F:
-            if constexpr (HasHasSnorkel<B>::value && HasSetSnorkel<B>::value && HasSnorkelPosition<B>::value)
-                if (boat->HasSnorkel())
-                    boat->SetSnorkel(boat->GetSnorkelPosition() != 1.0f);
-            break;
-        case KEY_LEFT_BRACKET:
-        case KEY_RIGHT_BRACKET:
-            if constexpr (HasRudderOrder<B>::value && HasSetRudder<B>::value) {
-                const float limit = key == KEY_LEFT_BRACKET ? -40.0f : 40.0f;
-                const float order = boat->GetRudderOrder() / DEG;
-                const float next = StepTowardLimit(order, limit, 35.0f, ctrl);
-                if (next != std::floor(order + 0.5f))
-                    boat->SetRudder(next * DEG);
-            }
-            break;
-        case KEY_APOSTROPHE:
-            if constexpr (HasSetRudder<B>::value)
-                boat->SetRudder(0.0f);
-            break;
-        case KEY_UP:
-        case KEY_DOWN:
-            if constexpr (HasPlanesOrder<B>::value && HasSetPlanes<B>::value) {
-                const float limit = key == KEY_UP ? -30.0f : 30.0f;
-                const float order = boat->GetPlanesOrder() / DEG;
-                const float next = StepTowardLimit(order, limit, 25.0f, ctrl);
-                if (next != std::floor(order + 0.5f))
-                    boat->SetPlanes(next * DEG);
-            }
-            break;
-        case KEY_PAD_5:
-            if constexpr (HasSetPlanes<B>::value)
-                boat->SetPlanes(0.0f);
-            break;
-        case KEY_J:
-            if constexpr (HasReissueCourse<B>::value)
-                boat->ReissueCourse();
-            break;
-        case KEY_PAGE_UP:
-            if constexpr (HasRaisePeriscope<B>::value)
-                boat->RaisePeriscope();
-            break;
-        case KEY_PAGE_DOWN:
-            if constexpr (HasLowerPeriscope<B>::value)
-                boat->LowerPeriscope(true);
-            break;
-        default:
-            handled = false;
-            break;
-        }
-    });
-    return handled;
+    CSubControl* boat = g_pSubControl;
+    if (boat == nullptr)
+        return false;
+    if (key >= KEY_1 && key <= KEY_9) {
+        boat->OrderSpeed(static_cast<int32_t>(key - KEY_1) + 4);
+        return true;
+    }
+    switch (key) {
+    case KEY_GRAVE:
+        boat->OrderSpeed(0);
+        break;
+    case KEY_T:
+        boat->SelectNextTube(false);
+        break;
+    case KEY_ENTER_ORDER:
+        boat->FireTorpedo();
+        break;
+    case KEY_P:
+        if (DepthKeyOrders(boat->GetOrderedDepth(), boat->m_fPeriscopeDepth, 2.0f, 1.0f))
+            boat->SetOrderedDepth(boat->m_fPeriscopeDepth);
+        break;
+    case KEY_D:
+        if (DepthKeyOrders(boat->GetOrderedDepth(), boat->m_fSnorkelDepth, 1.0f, 0.5f))
+            boat->SetOrderedDepth(boat->m_fSnorkelDepth);
+        break;
+    case KEY_S:
+        if (!boat->IsSurfaced())
+            boat->SetOrderedDepth(0.0f);
+        break;
+    case KEY_C:
+        boat->CrashDive();
+        break;
+    case KEY_B:
+        boat->EmergencySurface();
+        break;
+    case KEY_F:
+        if (boat->HasSnorkel())
+            boat->SetSnorkel(boat->GetSnorkelPosition() != 1.0f);
+        break;
+    case KEY_LEFT_BRACKET:
+    case KEY_RIGHT_BRACKET: {
+        const float limit = key == KEY_LEFT_BRACKET ? -40.0f : 40.0f;
+        const float order = boat->GetRudderOrder() / DEG;
+        const float next = StepTowardLimit(order, limit, 35.0f, ctrl);
+        if (next != std::floor(order + 0.5f))
+            boat->SetRudder(next * DEG);
+        break;
+    }
+    case KEY_APOSTROPHE:
+        boat->SetRudder(0.0f);
+        break;
+    case KEY_UP:
+    case KEY_DOWN: {
+        const float limit = key == KEY_UP ? -30.0f : 30.0f;
+        const float order = boat->GetPlanesOrder() / DEG;
+        const float next = StepTowardLimit(order, limit, 25.0f, ctrl);
+        if (next != std::floor(order + 0.5f))
+            boat->SetPlanes(next * DEG);
+        break;
+    }
+    case KEY_PAD_5:
+        boat->SetPlanes(0.0f);
+        break;
+    case KEY_J:
+        boat->ReissueCourse();
+        break;
+    case KEY_PAGE_UP:
+        boat->RaisePeriscope();
+        break;
+    case KEY_PAGE_DOWN:
+        boat->LowerPeriscope(true);
+        break;
+    default:
+        return false;
+    }
+    return true;
 }
 
 // ---- the game world
 
 void CStation::WorldWaypointReached(intptr_t source, float longitude, float latitude)
 {
-#if STATION_HAS_GAME_WORLD
     // The waypoint notices come from the unit and group commanders.
     auto* commander = source != 0 ? dynamic_cast<AICommander*>(reinterpret_cast<AIObject*>(source)) : nullptr;
     if (CKV2World* world = CKV2World::Get())
         world->OnWaypointReached(commander != nullptr ? commander->GetGroup() : nullptr, longitude, latitude);
-#else
-    (void)source;
-    (void)longitude;
-    (void)latitude;
-#endif
 }
 
 void CStation::WorldPatrolArea(intptr_t notice)
 {
-#if STATION_HAS_GAME_WORLD
     const auto* values = reinterpret_cast<const float*>(notice);
     if (CKV2World* world = CKV2World::Get(); world != nullptr && values != nullptr)
         world->OnPatrolArea(values[0], values[1], values[2], values[3]);
-#else
-    (void)notice;
-#endif
 }
 
 void CStation::WorldGroupSighted(SUnitGroup* group, float longitude, float latitude)
 {
-#if STATION_HAS_GAME_WORLD
     if (CKV2World* world = CKV2World::Get())
         world->OnGroupSighted(group, longitude, latitude);
-#else
-    (void)group;
-    (void)longitude;
-    (void)latitude;
-#endif
 }
 
 void CStation::WorldResupply(SUnit* unit)
 {
-#if STATION_HAS_GAME_WORLD
     if (CKV2World* world = CKV2World::Get())
         world->SetResupplyUnit(unit);
-#else
-    (void)unit;
-#endif
 }
 
 void CStation::WorldKeyCommand(uint32_t key)
 {
-#if STATION_HAS_GAME_WORLD
     if (CKV2World* world = CKV2World::Get())
         world->OnKeyCommand(static_cast<int32_t>(key));
-#else
-    (void)key;
-#endif
 }
 
 void CStation::WorldUnitDestroyed(SUnit* unit)
 {
-#if STATION_HAS_GAME_WORLD
     if (CKV2World* world = CKV2World::Get())
         world->OnUnitDestroyed(unit);
-#else
-    (void)unit;
-#endif
 }
 
 bool CStation::IsOrdnanceOf(SUnit* unit, SUnit* launcher)

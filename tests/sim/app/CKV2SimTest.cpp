@@ -23,7 +23,6 @@
 #include "sim/game/CKV2World.h"
 #include "sim/realism/CRealismSettings.h"
 #include "sim/results/CResultsDlg.h"
-#include "sim/station/CStationStandIn.h"
 #include "support/TempFolder.h"
 #include "support/TestWorld.h"
 #include "ui/IHandler.h"
@@ -477,9 +476,12 @@ TEST_F(SimApplication, FunctionKeysPostTheirModuleWhenTheBoatAllowsIt)
     m_pSim->DoKeyDown(0x3F, false, false);
     EXPECT_EQ(IHandler::GetMessageCount() - before, 2);
     // The stations these keys open need a boat of a mission; what matters
-    // here is that they were asked for, so stand-ins answer.
+    // here is that they were asked for, so a plain module answers each.
     ResetSimModules();
-    RegisterStandInModules();
+    for (int32_t id = 0; id < MODULE_CNT; ++id)
+        RegisterSimModule(id, [](int32_t, bool, RCamera*, RViewport*, RScene*) -> CSimModule* {
+            return new CSimModule("StandIn.dsf");
+        });
     IHandler::DispatchMessages();
     g_pSubControl = nullptr;
     m_pSim->CloseModule();
