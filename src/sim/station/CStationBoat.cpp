@@ -9,6 +9,7 @@
 #include "engine/PClock.h"
 #include "engine/PNetwork.h"
 #include "engine/PSoundMgr.h"
+#include "net/CNetSession.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/boat/CSubControl.h"
 #include "sim/game/CKV2World.h"
@@ -347,11 +348,12 @@ bool CStation::IsOrdnanceOf(SUnit* unit, SUnit* launcher)
     return launch != nullptr && launch->m_pWeapon != nullptr && launch->m_pWeapon->GetUnit() == launcher;
 }
 
-int32_t CStation::GetUnitCompressionRequest(SUnit*)
+int32_t CStation::GetUnitCompressionRequest(SUnit* unit)
 {
-    // Units carry no compression request of their own until the
-    // multiplayer session hands them out.
-    return -1;
+    // The session keeps each player's last vote by the unit the player
+    // commands; outside a network game nobody votes.
+    const auto* session = dynamic_cast<const CNetSession*>(g_pNetwork);
+    return session != nullptr ? session->GetRequestedCompression(unit) : -1;
 }
 
 bool CStation::DropReachedWaypoint()

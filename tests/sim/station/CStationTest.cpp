@@ -9,6 +9,7 @@
 
 #include "engine/PClock.h"
 #include "engine/PPath.h"
+#include "net/SessionPair.h"
 #include "scene/RCamera.h"
 #include "scene/RObject.h"
 #include "sim/boat/CSubControl.h"
@@ -710,3 +711,35 @@ TEST_F(SlidingPanelTest, TutorialOpensOnceAndCloses)
 }
 
 } // namespace
+
+// On the host of a network game the station's compression request asks for
+// the lowest level the players voted for, each by the boat he commands.
+TEST_F(StationTest, TheHostAsksForTheLowestCompressionThePlayersVotedFor)
+{
+    RecordingSession session;
+    ASSERT_TRUE(session.Start(g_aSimApplicationId, "KelvaneII"));
+    ASSERT_TRUE(session.Host("Kretschmer", "", FreeUdpPort()));
+    session.SetWorld(&m_world);
+    g_pNetwork = &session;
+    SUnit* other = MakeTestUnit(UNIT_CAT_SUBMARINE, 2, "U-47");
+    m_world.AddUnit(other);
+    CStation& station = OpenStation();
+
+    session.SetRequestedCompression(m_pPlayer, 16);
+    session.SetRequestedCompression(other, 8);
+    station.DoMessage(0, 1004008, 1, 0);
+    ASSERT_FALSE(session.m_Deliveries.empty());
+    EXPECT_EQ(session.m_Deliveries.back().id, int32_t(NETMSG_COMPRESSION_SET));
+    EXPECT_EQ(session.m_Deliveries.back().param, 8);
+
+    // Nobody asking is a pause.
+    session.m_Deliveries.clear();
+    session.SetRequestedCompression(m_pPlayer, -1);
+    session.SetRequestedCompression(other, -1);
+    station.DoMessage(0, 1004008, 1, 0);
+    EXPECT_TRUE(session.m_Deliveries.empty()) << "0 is the level already in force without a boat";
+
+    CloseStation();
+    g_pNetwork = nullptr;
+    session.Stop();
+}
