@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,11 +28,16 @@
 #include "sim/realism/CRealismSettings.h"
 #include "sim/station/CSlidingPanel.h"
 #include "sim/station/CStation.h"
+#include "stations/CPeriscope.h"
 #include "support/DisplayDevice.h"
 #include "support/LogReset.h"
 #include "support/TempFolder.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
+#include "world/SContact.h"
+#include "world/SObject.h"
+#include "world/SPlot.h"
+#include "world/SUnit.h"
 
 namespace kvtest {
 
@@ -172,6 +178,52 @@ public:
         }
     }
 
+    // The first ship of a category (0x400000 ship, 0x800000 submarine) that
+    // the watch reports as seen, with the mission running at 64x until then;
+    // none within the mission's first hour. The mission then runs at 1x.
+    SUnit* FirstSighted(uint32_t category)
+    {
+        g_pSubControl->SetTimeCompression(64, true);
+        SUnit* boat = g_pSubControl->GetUnit();
+        for (int32_t look = 0; look < 60; ++look) {
+            Frames(25, 0.04);
+            ReadTutorial();
+            for (SContact* c = boat->GetPlot()->GetFirstContact(); c != nullptr; c = c->GetNext()) {
+                uint32_t kind = 0;
+                c->GetCategory(&kind);
+                if (c->IsVisualContact() && c->GetUnit() != nullptr && kind == category) {
+                    g_pSubControl->SetTimeCompression(1, true);
+                    return c->GetUnit();
+                }
+            }
+        }
+        return nullptr;
+    }
+
+    // The bearing of a unit from the boat's bow, 0..360 degrees.
+    float BearingFromBow(SUnit* unit) const
+    {
+        const RVector3 d = unit->GetPhysicsObject()->GetLocalPosition()
+            - g_pSubControl->GetUnit()->GetPhysicsObject()->GetLocalPosition();
+        float b = (std::atan2(d.x, d.z) - g_pSubControl->GetHeading()) * 57.29578f;
+        while (b < 0.0f)
+            b += 360.0f;
+        return std::fmod(b, 360.0f);
+    }
+    // The periscope, the station open, trained on a unit with the arrow keys
+    // as the player trains it, to within a degree.
+    void TrainPeriscopeOn(SUnit* unit)
+    {
+        auto* scope = dynamic_cast<CPeriscope*>(m_pSim->GetModule());
+        for (int32_t step = 0; scope != nullptr && step < 400; ++step) {
+            float off = BearingFromBow(unit) - scope->m_fYaw * 57.29578f;
+            off = std::fmod(off + 540.0f, 360.0f) - 180.0f;
+            if (std::fabs(off) < 1.0f)
+                return;
+            Hold(off > 0.0f ? "Right" : "Left", std::fabs(off) > 10.0f ? 4 : 1);
+        }
+    }
+
     // The frame the window shows now, kept as display/<name>.
     std::vector<uint8_t> Picture(const std::string& name)
     {
@@ -202,6 +254,7 @@ private:
     ScopedEnv m_data { "XDG_DATA_HOME", (m_user.Path() + "/data").c_str() };
     ScopedEnv m_state { "XDG_STATE_HOME", (m_user.Path() + "/state").c_str() };
     ScopedEnv m_cache { "XDG_CACHE_HOME", (m_user.Path() + "/cache").c_str() };
+    ScopedEnv m_runtime { "XDG_RUNTIME_DIR", m_user.Path().c_str() };
     ScopedEnv m_sound { "ALSOFT_DRIVERS", "null" };
     CKV2Sim* m_pSim = nullptr;
     int32_t m_nWidth = 1024;
