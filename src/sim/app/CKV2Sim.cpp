@@ -151,11 +151,14 @@ bool CKV2Sim::DoInitialize()
     DrawLoadScreen();
 
     {
+        // The effects' sprite sheets lie beside their definitions: loaded
+        // from anywhere else they are missing and every splash, flash and
+        // burst is drawn as a few points.
         const PPath saved = g_pathCurrent;
-        g_pathCurrent = g_pathHome;
         PPath pyro = g_pathHome;
         pyro.ToSubFolder("Art");
         pyro.ToSubFolder("Pyro");
+        g_pathCurrent = pyro;
         RParticle::LoadDefinitions(pyro, "Pyro.psf");
         m_bParticlesLoaded = true;
         g_pathCurrent = saved;
