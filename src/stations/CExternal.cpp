@@ -9,6 +9,7 @@
 #include "engine/UStateStream.h"
 #include "render/BEngine.h"
 #include "scene/RCamera.h"
+#include "scene/REnviroMgr.h"
 #include "scene/RObject.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/app/SimDebugLines.h"
@@ -177,7 +178,10 @@ void CExternal::ApplyLimits()
     m_fHeightMin = -HEIGHT_LIMIT;
     m_fHeightMax = HEIGHT_LIMIT;
     if (body != nullptr && !IsTrackedTorpedo(unit)) {
-        if ((body->GetFlags() & OBJ_FLAG_SURFACED) != 0) {
+        // Only a submarine's body says whether it is up; a ship always is,
+        // and the camera looks at her from above the water.
+        const bool submarine = (unit->GetCategory() & UNIT_CAT_MASK) == UNIT_CAT_SUBMARINE;
+        if (!submarine || (body->GetFlags() & OBJ_FLAG_SURFACED) != 0) {
             m_fHeightMin = SURFACED_LOW;
             if (m_pCamera != nullptr)
                 m_pCamera->SetRange(SURFACED_NEAR, FAR);
@@ -201,6 +205,10 @@ void CExternal::Follow(SUnit* unit)
     if (unit == nullptr)
         return;
     m_pViewUnit = m_pFollowUnit = unit;
+    // The sea, the sky and their light go with the camera's object: round
+    // a ship 20 km from the boat they would otherwise stay round the boat.
+    if (g_pREnviroMgr != nullptr)
+        g_pREnviroMgr->m_pFocusUnit = unit;
     if (unit == player) {
         m_fDistance = c_fDistance;
     } else {
