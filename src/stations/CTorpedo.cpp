@@ -49,6 +49,9 @@ CTorpedo::CTorpedo(const View& view, RScene* scene, RViewport* viewport, RCamera
     m_fDistance = view.fDistance;
     // A screen of instruments: the world is not drawn behind it.
     m_b3DView = false;
+    // The solution on the target marked at the periscope or the bridge is
+    // what the player comes here to read.
+    m_bShowsTarget = true;
 }
 
 CTorpedo::~CTorpedo()

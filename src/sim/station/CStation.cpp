@@ -246,7 +246,7 @@ bool CStation::DoCreateInterface()
     }
 
     if (g_pSubControl != nullptr) {
-        if (!IsBoatAutoTrack())
+        if (!IsBoatAutoTrack() && !m_bShowsTarget)
             SetBoatTarget(nullptr);
         else if (GetBoatTarget() == nullptr)
             SetBoatAutoTrack(false);

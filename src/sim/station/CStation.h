@@ -175,6 +175,10 @@ public:
     IPrimOvly* m_apPrimOverlays[MAX_PRIM_OVERLAYS] = {};
     bool m_bTargetMarker = false;
     bool m_bAircraftTargets = false;
+    // The station reads the torpedo director's solution on the boat's
+    // target (the director itself): opening it keeps the target the station
+    // before it marked, rather than leaving the director with none.
+    bool m_bShowsTarget = false;
     float m_fStationScale = 1.0f;
     SContact* m_pTarget = nullptr;
     TPtr<BImage> m_spCursor;
