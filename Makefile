@@ -25,7 +25,7 @@ PACKAGES := build-essential cmake ninja-build pkg-config ccache clang-format \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build run test test-sanitize fuzz warnings format format-check clean
+.PHONY: all deps configure build run test build-sanitize test-sanitize soak soak-sanitize fuzz warnings format format-check clean
 
 all: build
 
@@ -67,15 +67,33 @@ test: build
 
 # Line tables are all a sanitizer report needs, and with position-dependent
 # programs (no relocation tables) they keep this tree small.
-test-sanitize: deps
+build-sanitize: deps
 	[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
 	  -DCMAKE_EXE_LINKER_FLAGS=-no-pie
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test-sanitize: build-sanitize
 	ALSOFT_DRIVERS=null ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	  $(XRUN) $(call CTEST,$(ASAN_BUILD))
+
+# The soak's short form: the real sim played at its keys (every kind of
+# mission, on the null device and on OpenGL), each mission in a worker of its
+# own; it fails on a crash, a sanitizer report, a fatal error or a hang. Each
+# run's folder (the worker's output, the program's log, a hang's stacks) is
+# kept in <build tree>/soak-runs.
+SOAK_ARGS  ?= --short --devices null,gl
+SOAK       = ALSOFT_DRIVERS=null $(XRUN) $(1)/tools/soak/soak $(SOAK_ARGS) --out $(1)/soak-runs
+
+soak: build
+	$(call SOAK,$(BUILD))
+
+soak-sanitize: build-sanitize
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	  $(call SOAK,$(ASAN_BUILD))
 
 # Every fuzz target, built with clang (libFuzzer, ASan, UBSan, the libraries
 # instrumented too) in its own build folder, runs FUZZ_SECONDS on a copy of its
