@@ -12,6 +12,7 @@
 #include "sim/runner/CRunnerSession.h"
 #include "sim/station/CStation.h"
 #include "systems/SWeapon.h"
+#include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
 #include "ui/IDialog.h"
 #include "ui/IHandler.h"
@@ -636,9 +637,16 @@ CSoakPlayer::EStep CSoakPlayer::SetCourseOnCharts(float bearing)
         }
         // From the boat's mark, a line dragged out along the bearing, then
         // the course taken with the right button.
-        URect r;
-        own->GetBounds(r);
-        const int32_t x0 = (r.left + r.right) / 2, y0 = (r.top + r.bottom) / 2;
+        // The mark stands in the chart window's layer, which the screen
+        // shows at an offset.
+        UPoint mark = own->GetScreenPosition();
+        const ICmpsitr::Layer* layer
+            = g_pCmpsitr != nullptr && own->m_nLayer != 0 ? g_pCmpsitr->FindLayer(own->m_nLayer) : nullptr;
+        if (layer != nullptr) {
+            mark.x += layer->offsetX;
+            mark.y += layer->offsetY;
+        }
+        const int32_t x0 = mark.x, y0 = mark.y;
         m_nCourseX0 = x0;
         m_nCourseY0 = y0;
         const int32_t x1 = x0 + (int32_t)(std::sin(bearing) * 120.0f);
@@ -904,8 +912,10 @@ CSoakPlayer::EStep CSoakPlayer::SaveGame()
         }
         return EStep::Running;
     case 2:
-        // The name the screen offers is taken as it stands.
-        if (m_nPhaseFrames > 10 && ClickControl(SAVE_OK, "ProceedSave"))
+        // The name the screen offers is taken as it stands; a career's
+        // patrol is saved under the career's name at once.
+        if (m_nPhaseFrames > 10
+            && (HasControl(SAVE_OK, "HappyFeeling") || ClickControl(SAVE_OK, "ProceedSave")))
             next();
         return EStep::Running;
     case 3:
