@@ -93,7 +93,7 @@ RESULT_STRINGS = [
     "Merchant",  # 55
     "Warships",  # 56
     "Patrol saved.",  # 57
-    "That name cannot be used. Choose another.",  # 58
+    "The patrol cannot be saved under that name. Choose another.",  # 58
     "Result",  # 59 objective columns
     "Type",  # 60 loss columns
     "Sunk by",  # 61

@@ -391,8 +391,12 @@ int32_t CKV2Sim::SaveGame(const char* name, bool overwrite)
     char key[OBJ_STORE_NAME_SIZE];
     g_pObjectStore->OpenDestination(folder, fileName.c_str(), key);
     g_pObjectStore->StoreObject(CKV2WorldSignature, "World", g_pWorld);
-    if (!g_pObjectStore->Close(key))
+    // A game that did not reach the disk is not reported as saved: the
+    // captain is asked for another name instead.
+    if (!g_pObjectStore->Close(key)) {
         LogPrintf("CKV2Sim::SaveGame() - %s could not be written\n", fileName.c_str());
+        return 2;
+    }
     return 0;
 }
 

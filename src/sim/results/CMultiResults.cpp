@@ -176,6 +176,8 @@ void CMultiResults::DoMessage(intptr_t source, int32_t id, intptr_t param, intpt
         return;
     }
     const char* command = reinterpret_cast<const char*>(param);
+    if (IsChildCommand(command) && !IsFromChildDialog(source))
+        return;
     if (std::strcmp(command, "ProceedQuit") == 0) {
         PostMessage(reinterpret_cast<intptr_t>(this), MSG_QUIT, 0);
     } else if (std::strcmp(command, "QuitMulti") == 0) {

@@ -206,12 +206,23 @@ void CResultsDlg::DoControlActuate(int32_t controlId)
 
 void CResultsDlg::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra)
 {
+    // Enter and Esc while the captain types the name are the slip's OK and
+    // Cancel, as they are when the name box does not hold the keys.
+    if ((id == EDIT_MSG_ENTER || id == EDIT_MSG_ESCAPE) && m_pChildDialog != nullptr
+        && source == reinterpret_cast<intptr_t>(m_pChildDialog->FindControl(SAVE_EDIT))) {
+        IControl* key = m_pChildDialog->FindControl(id == EDIT_MSG_ENTER ? SAVE_OK : SAVE_CANCEL);
+        if (key != nullptr && key->IsShown() && key->IsEnabled())
+            key->Actuate();
+        return;
+    }
     if (id != HANDLER_MSG_ACTION || param == 0) {
         CStation::DoMessage(source, id, param, extra);
         return;
     }
     const char* command = reinterpret_cast<const char*>(param);
     const intptr_t self = reinterpret_cast<intptr_t>(this);
+    if (IsChildCommand(command) && !IsFromChildDialog(source))
+        return;
     if (std::strcmp(command, "ProceedQuit") == 0) {
         PostMessage(self, MSG_QUIT, 0);
     } else if (std::strcmp(command, "SaveQuit") == 0) {

@@ -1,6 +1,8 @@
 // The live view and table both results screens are built on.
 #include "sim/results/CResultsView.h"
 
+#include <cstring>
+
 #include "engine/PGame.h"
 #include "engine/PLog.h"
 #include "engine/UTokenTable.h"
@@ -66,6 +68,16 @@ bool CResultsView::IsSwallowedKey(uint32_t key)
 {
     for (uint32_t k : c_aSwallowedKeys)
         if (k == key)
+            return true;
+    return false;
+}
+
+bool CResultsView::IsChildCommand(const char* command)
+{
+    static const char* const c_apCommands[] = { "ProceedQuit", "SaveQuit", "QuitMulti", "ProceedSave",
+        "ProceedOverwrite", "HappyFeeling", "CancelQuit" };
+    for (const char* c : c_apCommands)
+        if (std::strcmp(c, command) == 0)
             return true;
     return false;
 }

@@ -38,6 +38,16 @@ public:
     static void FillResults(IDialog& dialog, CResultsTable& table, IListBox* list, ITxtOvly* outcome);
     // Keys the results screens keep from the station's own.
     static bool IsSwallowedKey(uint32_t key);
+    // The commands of the child dialogs' buttons (quit, save, cancel ...).
+    // A button's actuation passes down the handler stack, and every dialog
+    // under the stations (the message log strip among them) posts the
+    // button's command again: only the copy the child itself posted counts,
+    // so that one press of OK saves once.
+    static bool IsChildCommand(const char* command);
+    bool IsFromChildDialog(intptr_t source) const
+    {
+        return m_pChildDialog != nullptr && source == reinterpret_cast<intptr_t>(m_pChildDialog);
+    }
 
     IListBox* GetResultList() const { return m_pTextList; }
     ITxtOvly* GetOutcome() const { return m_pOutcome; }

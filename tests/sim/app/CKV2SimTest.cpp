@@ -406,6 +406,18 @@ TEST_F(SimApplication, SavedGameNamesMustBePlainFileNames)
     EXPECT_FALSE(fs::exists(existing));
 }
 
+TEST_F(SimApplication, ASaveThatCannotBeWrittenIsNotReportedAsSaved)
+{
+    OpenDisplay();
+    g_pWorld = new CKV2World;
+    // A folder where the saved game would go: the file cannot be made.
+    fs::create_directories(m_data / "kelvane/Save/Games/Blocked.gam");
+    EXPECT_EQ(m_pSim->SaveGame("Blocked", true), 2);
+    EXPECT_TRUE(fs::is_directory(m_data / "kelvane/Save/Games/Blocked.gam"));
+    EXPECT_EQ(m_pSim->SaveGame("Written", false), 0);
+    EXPECT_TRUE(fs::is_regular_file(m_data / "kelvane/Save/Games/Written.gam"));
+}
+
 TEST_F(SimApplication, QuitSavesOrDeletesTheCampaignsGameByState)
 {
     OpenDisplay();

@@ -114,9 +114,14 @@ protected:
         EXPECT_TRUE(dialog->Create(nullptr));
         return *dialog;
     }
-    void Command(const char* text)
+    // A command of the child dialog's buttons, as the child posts it; with
+    // another source, as a dialog further down the stack posts it again.
+    void Command(const char* text, intptr_t source = -1)
     {
-        m_pDialog->DoMessage(0, HANDLER_MSG_ACTION, reinterpret_cast<intptr_t>(text), 0);
+        auto* view = dynamic_cast<CResultsView*>(m_pDialog);
+        if (source == -1)
+            source = reinterpret_cast<intptr_t>(view != nullptr ? view->GetChildDialog() : nullptr);
+        m_pDialog->DoMessage(source, HANDLER_MSG_ACTION, reinterpret_cast<intptr_t>(text), 0);
     }
     int Posted(int32_t id)
     {
@@ -359,6 +364,28 @@ TEST_F(ResultsDlgTest, savingAnswersInThePromptAndThenOnlyCloses)
     dialog.DoControlActuate(3);
     EXPECT_EQ(dialog.GetChildDialog(), nullptr);
     EXPECT_EQ(Posted(2006), 1);
+}
+
+TEST_F(ResultsDlgTest, onlyTheSlipsOwnCopyOfItsCommandIsActedOn)
+{
+    kvtest::ScratchFolder folder;
+    CResultsDlg& dialog = Open<CResultsDlg>();
+    dialog.SetSaveFolder(folder.Path().GetText());
+    dialog.SetSaveName("Patrol");
+    dialog.DoControlActuate(5);
+    IDialog* save = dialog.GetChildDialog();
+    ASSERT_NE(save, nullptr);
+    // The message log strip under the station posts the OK button's command
+    // again, before the slip's own copy arrives.
+    const int strip = 0; // stands for the strip's address
+    Command("ProceedSave", reinterpret_cast<intptr_t>(&strip));
+    EXPECT_TRUE(m_below.m_saved.empty());
+    Command("ProceedSave");
+    Command("ProceedSave", reinterpret_cast<intptr_t>(&strip));
+    EXPECT_EQ(m_below.m_saved, (std::vector<std::string> { "Patrol" }));
+    EXPECT_STREQ(save->FindControl(66)->GetAction(), "HappyFeeling");
+    Command("CancelQuit", reinterpret_cast<intptr_t>(&strip));
+    EXPECT_EQ(dialog.GetChildDialog(), save);
 }
 
 TEST_F(ResultsDlgTest, aNameTheApplicationRefusesSaysSo)

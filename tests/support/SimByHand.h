@@ -1,0 +1,195 @@
+// The sim program run in the test's own process as a player runs it: the
+// application started on the real display at the size asked for, the
+// bundled convoy mission loaded from Sim.ini, and the player's keys and
+// clicks fed through SDL's queue to the keyboard and mouse that the main
+// loop polls, one main-loop pass at a time. The player's files go to
+// folders of the test's own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/PConfig.h"
+#include "engine/PGame.h"
+#include "engine/PKeyboard.h"
+#include "engine/PMouse.h"
+#include "engine/PPath.h"
+#include "port/Input.h"
+#include "port/Window.h"
+#include "render/BD3DEngine.h"
+#include "sim/app/CKV2Sim.h"
+#include "sim/app/CSimModule.h"
+#include "sim/station/CViewList.h"
+#include "support/DisplayDevice.h"
+#include "support/TempFolder.h"
+#include "ui/ICmpsitr.h"
+#include "ui/IControl.h"
+#include "ui/IEdCntr.h"
+#include "ui/IOverlay.h"
+
+namespace kvtest {
+
+class SimByHand : public testing::Test
+{
+protected:
+    // From SetUp; callers return when IsSkipped() || HasFatalFailure().
+    void StartSim(int32_t width, int32_t height)
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "no display";
+        m_nWidth = width;
+        m_nHeight = height;
+        m_savedHome = g_pathHome;
+        ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
+        g_pTopHandler = nullptr;
+        g_sCommandLine[0] = '\0';
+        g_pConfig = new PConfig("KelvaneII");
+        g_pConfig->m_nDDrawWidth = width;
+        g_pConfig->m_nDDrawHeight = height;
+        g_pConfig->m_nDDrawDepth = 32;
+        m_pSim = new CKV2Sim;
+        g_pGame = m_pSim;
+        ASSERT_TRUE(m_pSim->Initialize()) << "the convoy mission did not start";
+        ASSERT_NE(g_pEngine, nullptr);
+        ASSERT_EQ(g_pEngine->m_nWidth, width);
+        Focus();
+        Frames(3);
+    }
+    void TearDown() override
+    {
+        if (m_pSim != nullptr) {
+            m_pSim->Terminate();
+            delete m_pSim;
+            m_pSim = nullptr;
+        }
+        g_pGame = nullptr;
+        g_pTopHandler = nullptr;
+        delete g_pConfig;
+        g_pConfig = nullptr;
+        g_pathHome = m_savedHome;
+        port::InputReset();
+    }
+
+    CKV2Sim& Sim() { return *m_pSim; }
+    CSimModule* Station() { return m_pSim->GetModule(); }
+
+    // Passes of the main loop: the window's messages, then a frame and the
+    // input polled.
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            port::WindowMessage message;
+            while (port::PeekWindowMessage(message))
+                WndProc(message);
+            Focus();
+            PGame::DoFrame();
+            PGame::PollInput();
+        }
+    }
+    // The display tests share one X server, and a window that another
+    // test opens takes the focus: the program takes it back, as a click
+    // on it would, before each step of the player.
+    void Focus()
+    {
+        port::InputFeedFocus(true);
+        if (!m_pSim->IsActive()) {
+            port::WindowMessage message;
+            message.kind = port::WindowMessageKind::Activate;
+            WndProc(message);
+        }
+    }
+    // A key as SDL names it ("F9", "Return", "Keypad +"), pressed and let go.
+    void Key(const char* name)
+    {
+        Focus();
+        EXPECT_TRUE(port::InputPushSdlKey(name, true)) << name;
+        Frames(2);
+        port::InputPushSdlKey(name, false);
+        Frames(2);
+    }
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c != '\0'; ++c) {
+            const char name[2] = { *c, '\0' };
+            Key(name);
+        }
+    }
+    // A click of the left button at a point of the screen.
+    void Click(int32_t x, int32_t y)
+    {
+        Focus();
+        PointAt(x, y);
+        Frames(1);
+        port::InputPushSdlMouseButton(0, true, x, y);
+        Frames(2);
+        port::InputPushSdlMouseButton(0, false, x, y);
+        Frames(2);
+    }
+    // The desktop pointer and the game's cursor at a point of the window:
+    // the pointer itself goes there, so that what the desktop reports of it
+    // cannot move the cursor back.
+    void PointAt(int32_t x, int32_t y)
+    {
+        port::InputWarpPointer(x, y);
+        if (g_pMouse != nullptr)
+            g_pMouse->SetPosition(UPoint { x, y });
+        port::InputPushSdlMouseMotion(x, y, 0, 0);
+    }
+    // A click on the middle of a control of a dialog on the screen.
+    void ClickControl(IHandler* dialog, int32_t id)
+    {
+        ASSERT_NE(dialog, nullptr);
+        IControl* control = dialog->FindControl(id);
+        ASSERT_NE(control, nullptr) << "control " << id;
+        ASSERT_TRUE(control->IsShown()) << "control " << id;
+        URect bounds;
+        control->GetBounds(bounds);
+        // An edit box keeps no bounds of its own: its background has them.
+        if (auto* edit = dynamic_cast<IEdCntr*>(control); edit != nullptr && edit->GetBackground() != nullptr)
+            bounds = edit->GetBackground()->m_rBounds;
+        UPoint middle { (bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2 };
+        dialog->ClientToScreen(middle);
+        Click(middle.x, middle.y);
+    }
+    void MoveMouse(int32_t x, int32_t y)
+    {
+        Focus();
+        PointAt(x, y);
+        Frames(2);
+    }
+    // The screen as the frame draws it, read before it is shown, and kept
+    // as build/display/<name> when a name is given.
+    std::vector<uint8_t> Picture(const char* name = nullptr)
+    {
+        auto* engine = static_cast<BD3DEngine*>(g_pEngine);
+        std::vector<uint8_t> bgra;
+        engine->BeginFrame(nullptr);
+        g_pCmpsitr->DrawBackground();
+        if (m_pSim->m_bModule3D && m_pSim->GetViewList() != nullptr)
+            m_pSim->GetViewList()->Draw();
+        g_pCmpsitr->DrawForeground();
+        EXPECT_TRUE(ReadFrame(engine, m_nWidth, m_nHeight, bgra));
+        engine->EndFrame();
+        if (name != nullptr)
+            KeepPicture(name, m_nWidth, m_nHeight, bgra);
+        return bgra;
+    }
+
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    TempFolder m_user;
+    ScopedEnv m_configEnv { "XDG_CONFIG_HOME", (m_user / "config").c_str() };
+    ScopedEnv m_dataEnv { "XDG_DATA_HOME", (m_user / "data").c_str() };
+    ScopedEnv m_stateEnv { "XDG_STATE_HOME", (m_user / "state").c_str() };
+    ScopedEnv m_cacheEnv { "XDG_CACHE_HOME", (m_user / "cache").c_str() };
+
+private:
+    CKV2Sim* m_pSim = nullptr;
+    PPath m_savedHome { PPath::EmptyTag {} };
+};
+
+} // namespace kvtest
