@@ -1,16 +1,18 @@
 // The sim program run in the test's own process as a player runs it: the
 // application started on the real display at the size asked for, the
 // bundled convoy mission loaded from Sim.ini, and the player's keys and
-// clicks fed through SDL's queue to the keyboard and mouse that the main
-// loop polls, one main-loop pass at a time. The player's files go to
+// clicks fed through the port's input queue to the keyboard and mouse that
+// the main loop polls, one main-loop pass at a time. The player's files go to
 // folders of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/PConfig.h"
@@ -102,31 +104,53 @@ protected:
             WndProc(message);
         }
     }
-    // A key as SDL names it ("F9", "Return", "Keypad +"), pressed and let go.
+    // Passes of the main loop for a stretch of the clock: the keyboard is
+    // read at most every 25 ms, so a key is held down at least that long.
+    void Hold(int milliseconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        do {
+            Frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < end);
+    }
+    // The player's keys and buttons go into the port's input queue and are
+    // read by the keyboard and mouse at once, with no pass of the window's
+    // pump between: a focus change on the shared X server, which empties
+    // that queue, cannot drop them. The keyboard is read at most every
+    // 25 ms, so each step waits that long first.
+    void Give(void (*feed)(uint32_t, bool, int32_t, int32_t), uint32_t what, bool down, int32_t x = 0,
+        int32_t y = 0)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(PKeyboard::POLL_INTERVAL + 5));
+        Focus();
+        feed(what, down, x, y);
+        PGame::PollInput();
+    }
+    static void FeedKey(uint32_t code, bool down, int32_t, int32_t) { port::InputFeedKey(code, down); }
+    static void FeedButton(uint32_t button, bool down, int32_t x, int32_t y)
+    {
+        port::InputFeedMouseMotion(0, 0, x, y);
+        port::InputFeedMouseButton(static_cast<int32_t>(button), down, x, y);
+    }
+    static void FeedMotion(uint32_t, bool, int32_t x, int32_t y) { port::InputFeedMouseMotion(0, 0, x, y); }
+    // A key as SDL names it ("F9", "Return", "Numlock"), pressed and let go.
     void Key(const char* name)
     {
-        Focus();
-        EXPECT_TRUE(port::InputPushSdlKey(name, true)) << name;
+        const uint32_t code = port::InputScanCodeFromSdlName(name);
+        ASSERT_NE(code, 0u) << name;
+        Give(FeedKey, code, true);
         Frames(2);
-        port::InputPushSdlKey(name, false);
+        Give(FeedKey, code, false);
         Frames(2);
-    }
-    void Type(const char* text)
-    {
-        for (const char* c = text; *c != '\0'; ++c) {
-            const char name[2] = { *c, '\0' };
-            Key(name);
-        }
     }
     // A click of the left button at a point of the screen.
     void Click(int32_t x, int32_t y)
     {
-        Focus();
         PointAt(x, y);
-        Frames(1);
-        port::InputPushSdlMouseButton(0, true, x, y);
+        Give(FeedButton, 0, true, x, y);
         Frames(2);
-        port::InputPushSdlMouseButton(0, false, x, y);
+        Give(FeedButton, 0, false, x, y);
         Frames(2);
     }
     // The desktop pointer and the game's cursor at a point of the window:
@@ -135,9 +159,10 @@ protected:
     void PointAt(int32_t x, int32_t y)
     {
         port::InputWarpPointer(x, y);
+        Frames(1);
         if (g_pMouse != nullptr)
             g_pMouse->SetPosition(UPoint { x, y });
-        port::InputPushSdlMouseMotion(x, y, 0, 0);
+        Give(FeedMotion, 0, false, x, y);
     }
     // A click on the middle of a control of a dialog on the screen.
     void ClickControl(IHandler* dialog, int32_t id)
@@ -155,9 +180,17 @@ protected:
         dialog->ClientToScreen(middle);
         Click(middle.x, middle.y);
     }
+    // A click on a control whose dialog moved it to a place of the screen
+    // itself (the tutorial page's Continue).
+    void ClickPlacedControl(IControl* control)
+    {
+        ASSERT_NE(control, nullptr);
+        URect bounds;
+        control->GetBounds(bounds);
+        Click((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2);
+    }
     void MoveMouse(int32_t x, int32_t y)
     {
-        Focus();
         PointAt(x, y);
         Frames(2);
     }

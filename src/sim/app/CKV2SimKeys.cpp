@@ -94,6 +94,25 @@ bool DeckAbove(const CSubControl* control)
     return control->GetReferenceDepth() < control->m_fAwashDepth;
 }
 
+// The message log's texts that tell the captain why a station key did
+// nothing.
+enum : int32_t {
+    TEXT_REFUSED_SUBMERGED = 233, // the bridge and the UZO need the boat surfaced
+    TEXT_REFUSED_AWASH = 234, // the guns need the deck above the water
+    TEXT_REFUSED_MAST = 235, // the radar needs its mast above the water
+    TEXT_REFUSED_NOT_FITTED = 236, // the boat lacks what the station works
+    TEXT_REFUSED_EXTERNAL = 237, // the patrol's realism forbids the view
+};
+
+// Why the boat refuses a station that needs the deck above the water: what
+// it lacks first, then the water over the deck.
+int32_t DeckRefusal(const CSubControl* boat, bool fitted, int32_t underWater)
+{
+    if (boat == nullptr || !fitted)
+        return TEXT_REFUSED_NOT_FITTED;
+    return DeckAbove(boat) ? 0 : underWater;
+}
+
 } // namespace
 
 bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
@@ -114,6 +133,8 @@ bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
     const intptr_t self = reinterpret_cast<intptr_t>(this);
     int32_t module = -1;
     bool allowed = true;
+    // The log text that says why a refused key did nothing (0: none).
+    int32_t refusal = 0;
     switch (key) {
     case KEY_F1:
         module = MODULE_HELP;
@@ -131,22 +152,27 @@ bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
     case KEY_F5:
         module = MODULE_TORPEDO;
         allowed = boat != nullptr && boat->m_nTubeCnt > 0;
+        refusal = TEXT_REFUSED_NOT_FITTED;
         break;
     case KEY_F6:
         module = MODULE_DECK_GUN;
-        allowed = boat != nullptr && boat->m_bHasDeckGun && DeckAbove(boat);
+        refusal = DeckRefusal(boat, boat != nullptr && boat->m_bHasDeckGun, TEXT_REFUSED_AWASH);
+        allowed = refusal == 0;
         break;
     case KEY_F7:
         module = MODULE_MACHINE_GUNS;
-        allowed = boat != nullptr && boat->m_nMGCnt > 0 && DeckAbove(boat);
+        refusal = DeckRefusal(boat, boat != nullptr && boat->m_nMGCnt > 0, TEXT_REFUSED_AWASH);
+        allowed = refusal == 0;
         break;
     case KEY_F8:
         module = MODULE_UZO;
         allowed = boat != nullptr && boat->IsSurfaced();
+        refusal = TEXT_REFUSED_SUBMERGED;
         break;
     case KEY_F9:
         module = MODULE_BRIDGE;
         allowed = boat != nullptr && boat->IsSurfaced();
+        refusal = TEXT_REFUSED_SUBMERGED;
         break;
     case KEY_F10:
         module = MODULE_DAMAGE;
@@ -157,6 +183,7 @@ bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
     case KEY_F12:
         module = MODULE_EXTERNAL;
         allowed = g_bExternalViewAllowed;
+        refusal = TEXT_REFUSED_EXTERNAL;
         break;
     case KEY_PRINT_SCREEN:
         module = MODULE_RADIO;
@@ -164,10 +191,12 @@ bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
     case KEY_SCROLL:
         module = MODULE_SONAR;
         allowed = boat != nullptr && boat->HasSonar();
+        refusal = TEXT_REFUSED_NOT_FITTED;
         break;
     case KEY_PAUSE:
         module = MODULE_RADAR;
-        allowed = boat != nullptr && boat->HasRadar() && DeckAbove(boat);
+        refusal = DeckRefusal(boat, boat != nullptr && boat->HasRadar(), TEXT_REFUSED_MAST);
+        allowed = refusal == 0;
         break;
     case KEY_NUMLOCK:
         module = MODULE_CAPTAIN;
@@ -204,6 +233,8 @@ bool CKV2Sim::DoKeyDown(uint32_t key, bool shift, bool ctrl)
     }
     if (allowed)
         PostMessage(self, MSG_SELECT_MODULE, module);
+    else if (refusal != 0 && g_pMsgLog != nullptr)
+        g_pMsgLog->AddCanned(refusal);
     return true;
 }
 
