@@ -320,6 +320,8 @@ void CCaptQuarters::OpenCalendar()
     }
     for (int32_t d = 0; d < 7; ++d)
         ShowOverlay(ID_HEADING + d, true);
+    // The brass stud that closes the sheet belongs to the sheet.
+    ShowOverlay(ID_CLOSE_CALENDAR, true);
     m_nFirstWeekday = today.GetFirstWeekdayOfMonth();
     m_nDays = today.GetDaysInMonth();
     for (int32_t d = 1; d <= m_nDays; ++d) {
@@ -350,6 +352,7 @@ void CCaptQuarters::CloseCalendar()
     if (m_pImgCalendar != nullptr)
         m_pImgCalendar->Show(false);
     ShowOverlay(ID_TITLE, false);
+    ShowOverlay(ID_CLOSE_CALENDAR, false);
     for (int32_t d = 0; d < 7; ++d)
         ShowOverlay(ID_HEADING + d, false);
     for (int32_t row = 0; row < CALENDAR_ROWS; ++row)

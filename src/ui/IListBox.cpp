@@ -838,6 +838,15 @@ void IListBox::Resize(int32_t width, int32_t height)
     m_rWhole.bottom += dh;
     m_rText.right += dw;
     m_rText.bottom += dh;
+    // The last column takes the change of width, so that a wider list
+    // shows its rows whole instead of cutting them where it used to end.
+    if (dw != 0 && m_nListColumnCnt > 0) {
+        ListColumn& last = m_aListColumns[m_nListColumnCnt - 1];
+        last.m_nWidth = std::max(0, last.m_nWidth + dw);
+        for (IOverlay* overlay : last.m_apRows)
+            if (auto* text = dynamic_cast<ITxtOvly*>(overlay))
+                text->m_nMaxWidth = last.m_nWidth;
+    }
     int32_t rows = m_nItemHeight > 0 ? height / m_nItemHeight : 0;
     if (rows > LIST_ROW_SLOT_MAX)
         rows = LIST_ROW_SLOT_MAX;

@@ -79,9 +79,11 @@ TEST_F(Quarters, AMonthFromSaturdayFillsSixRows)
     Open<CCaptQuarters>();
     EXPECT_FALSE(Room().IsCalendarOpen());
     EXPECT_FALSE(Shown(120));
+    EXPECT_FALSE(Shown(12)) << "the stud that closes the sheet is not on the wall";
     m_station->DoOverlayDown(m_station->FindOverlay(11), UPoint { 0, 0 }, 0, false, false);
     ASSERT_TRUE(Room().IsCalendarOpen());
     EXPECT_TRUE(Shown(120));
+    EXPECT_TRUE(Shown(12));
     EXPECT_EQ("May 1943", Text(121));
     EXPECT_EQ(6, Room().m_nFirstWeekday);
     EXPECT_EQ("1", Text(140 + 6));
@@ -108,6 +110,7 @@ TEST_F(Quarters, AMonthFromSaturdayFillsSixRows)
 
     m_station->DoOverlayDown(m_station->FindOverlay(120), UPoint { 0, 0 }, 0, false, false);
     EXPECT_FALSE(Room().IsCalendarOpen());
+    EXPECT_FALSE(Shown(12));
     EXPECT_FALSE(Shown(140 + 51));
     EXPECT_FALSE(Shown(340 + 20));
     Room().CalendarHover(saturday);

@@ -234,14 +234,14 @@ TEST_F(RoomsPictures, RadioRoomWithTheConvoysTraffic)
     std::vector<uint8_t> frame;
     Frame(frame);
     kvtest::KeepPicture("RadioReceived_1024.png", W, H, frame);
-    EXPECT_GT(Count(frame, URect { 40, 90, 500, 160 }, Ink), 150) << "the rows of the list";
-    EXPECT_GT(Count(frame, URect { 40, 330, 984, 420 }, Ink), 300) << "the order's text";
+    EXPECT_GT(Count(frame, URect { 504, 100, 976, 160 }, Ink), 150) << "the rows of the signal log";
+    EXPECT_GT(Count(frame, URect { 504, 352, 976, 440 }, Ink), 300) << "the order's text on the form";
 
     PlaceAt(0.0f);
     m_station->DoControlActuate(20);
     Frame(frame);
     kvtest::KeepPicture("RadioSent_1024.png", W, H, frame);
-    EXPECT_GT(Count(frame, URect { 60, 340, 400, 370 }, Amber), 50) << "the report board's heading";
+    EXPECT_GT(Count(frame, URect { 500, 326, 800, 356 }, Amber), 50) << "the report board's heading";
 }
 
 TEST_F(RoomsPictures, HydrophonesHearingTheConvoy)

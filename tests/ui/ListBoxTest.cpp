@@ -189,6 +189,12 @@ TEST_F(ListBoxes, ResizingMakesOrDropsRowSlotsAndMovingTakesEverythingAlong)
     list->Resize(240, 142);
     EXPECT_EQ(list->GetVisibleRows(), 7);
     ASSERT_NE(list->GetRowOverlay(1, 6), nullptr);
+    // The last column takes the 40 pixels of width: its rows, old and new,
+    // are cut only at its new end.
+    EXPECT_EQ(list->m_aListColumns[0].m_nWidth, 80);
+    EXPECT_EQ(list->m_aListColumns[1].m_nWidth, 140);
+    for (int32_t slot : { 0, 6 })
+        EXPECT_EQ(static_cast<ITxtOvly*>(list->GetRowOverlay(1, slot))->m_nMaxWidth, 140) << slot;
     EXPECT_EQ(Slot(list, 0, 6), "Row 6");
     bar->GetBounds(r);
     EXPECT_EQ(RectText(r), "324,100,340,242");

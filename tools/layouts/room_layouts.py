@@ -18,6 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from torpedo_layouts import Layout, Size, ENAMEL, ENGRAVED, DULL, INK, BRASS, BAKELITE, AMBER  # noqa: E402
+from room_art import QUARTERS, RADIO, CAL_W, CAL_H, CAL_CLOSE, INFO_W, INFO_H  # noqa: E402
 
 SVG = os.path.join(os.path.dirname(__file__), "..", "artgen", "svg")
 
@@ -31,9 +32,14 @@ PANEL_GREY = "54,60,56"
 PANEL_DARK = "34,38,36"
 
 
-def list_box(L, l, t, r, b, ident, prompt, item_height=18, font="Courier", select=True):
-    keys = {"Type": "LISTBOX", "Bounds": L.rect(l, t, r, b), "ID": ident, "Font": font,
-            "BackgroundColor": PAPER, "ItemHeight": L.s(item_height), "TextColor": INK, "Priority": 5}
+def list_box(L, l, t, r, b, ident, prompt, item_height=18, font="Courier", select=True, on_paper=False):
+    """A list of typed lines; on_paper: over a sheet the room's picture draws."""
+    keys = {"Type": "LISTBOX", "Bounds": L.rect(l, t, r, b), "ID": ident, "Font": font}
+    if on_paper:
+        keys["Transparent"] = "TRUE"
+    else:
+        keys["BackgroundColor"] = PAPER
+    keys.update({"ItemHeight": L.s(item_height), "TextColor": INK, "Priority": 5})
     if select:
         keys.update({"TextSelectColor": RED_INK, "SelectStyle": "UNDERLINE", "SelectColor": RED_INK})
     keys["Prompt"] = prompt
@@ -47,33 +53,33 @@ def frame(L, l, t, r, b, ident=None, priority=2):
 
 
 def radio_room(z):
-    L = Layout(z, """The radio room: the received page (the list of messages and the selected
-one's text) and the sent page (the list of reports and the report
-buttons: automatic weather and contact reports, each sent now, and the
-refuel request). Overlays 30, 31, 34, 35, 38 belong to the sent page;
-50-52 are the received page's spare decorations, kept hidden.""")
+    L = Layout(z, """The radio room: the received page (the signal log of the messages and the
+selected one's text typed on the message form) and the sent page (the log
+of the reports and the report board over the form: automatic weather and
+contact reports, each sent now, and the refuel request). Overlays 30, 31,
+34, 35, 38 belong to the sent page; 50-52 are the received page's spare
+decorations, kept hidden.""")
     L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
-    L.rectangle(0, 0, 1024, 712, PANEL_GREY, priority=1)
-    L.rectangle(0, 0, 1024, 60, PANEL_DARK, priority=1)
-    L.rectangle(0, 60, 1024, 63, BRASS, priority=1)
+    L.image(0, 0, 1024, 712, "RadioRoom", priority=1)
     L.text(40, 22, "Radio room", font="DD14b", color=ENGRAVED)
-    L.button(600, 12, "Received", 21, "The messages received from headquarters", kind="TEXTRADIO", group=1)
-    L.button(780, 12, "Sent", 20, "The reports the boat has sent", kind="TEXTRADIO", group=1)
-    list_box(L, 40, 90, 984, 300, 14, "Click a message to read it")
-    list_box(L, 40, 330, 984, 690, 13, "The text of the message", select=False)
-    # The sent page's report board over the place of the message text.
-    L.rectangle(40, 330, 984, 690, PANEL_DARK, ident=31, priority=3)
-    L.text(70, 350, "Reports to headquarters", font="DD14b", color=AMBER, ident=30, priority=4)
-    L.text(70, 410, "Weather report", font="DD14b", color=ENGRAVED, ident=34, priority=4)
-    L.check(330, 404, "Every 4 hours", 32, "Send a weather report every four hours")
-    L.button(600, 398, "Send now", 33, "Send a weather report now", priority=5)
-    L.text(70, 480, "Contact report", font="DD14b", color=ENGRAVED, ident=35, priority=4)
-    L.check(330, 474, "Every hour", 36, "Report the contacts in sight every hour")
-    L.button(600, 468, "Send now", 37, "Report the contacts in sight now", priority=5)
-    L.text(70, 550, "Refuel request", font="DD14b", color=ENGRAVED, ident=38, priority=4)
-    L.button(600, 538, "Request", 39, "Ask headquarters for a supply rendezvous", priority=5)
+    L.button(600, 14, "Received", 21, "The messages received from headquarters", kind="TEXTRADIO", group=1)
+    L.button(780, 14, "Sent", 20, "The reports the boat has sent", kind="TEXTRADIO", group=1)
+    list_box(L, *RADIO["log"], 14, "Click a message to read it", on_paper=True)
+    list_box(L, *RADIO["pad"], 13, "The text of the message", select=False, on_paper=True)
+    # The sent page's report board over the message form.
+    bl, bt, br, bb = RADIO["board"]
+    L.image(bl, bt, br, bb, "RadioBoard", ident=31, priority=3)
+    L.text(bl + 20, bt + 14, "Reports to headquarters", font="DD14b", color=AMBER, ident=30, priority=4)
+    L.text(bl + 20, bt + 66, "Weather report", font="DD14b", color=ENGRAVED, ident=34, priority=4)
+    L.check(bl + 20, bt + 98, "Every 4 hours", 32, "Send a weather report every four hours", priority=5)
+    L.button(bl + 338, bt + 88, "Send now", 33, "Send a weather report now", priority=5)
+    L.text(bl + 20, bt + 166, "Contact report", font="DD14b", color=ENGRAVED, ident=35, priority=4)
+    L.check(bl + 20, bt + 198, "Every hour", 36, "Report the contacts in sight every hour", priority=5)
+    L.button(bl + 338, bt + 188, "Send now", 37, "Report the contacts in sight now", priority=5)
+    L.text(bl + 20, bt + 276, "Refuel request", font="DD14b", color=ENGRAVED, ident=38, priority=4)
+    L.button(bl + 338, bt + 270, "Request", 39, "Ask headquarters for a supply rendezvous", priority=5)
     for i, ident in enumerate((50, 51, 52)):
-        L.rectangle(40 + i * 320, 304, 344 + i * 320, 306, BRASS, ident=ident, priority=2)
+        L.rectangle(504 + i * 160, 300, 640 + i * 160, 302, BRASS, ident=ident, priority=2)
     L.write("Radio.DSF")
 
 
@@ -328,16 +334,29 @@ def tutorial_art():
     body = ['<rect x="3" y="3" width="250" height="250" fill="none" stroke="@lamp-amber@" stroke-width="6"/>',
             '<rect x="9" y="9" width="238" height="238" fill="none" stroke="@brass-shadow@" stroke-width="2"/>']
     svg("tutorial-hilite.svg", 256, 256, "The tutorial's highlight frame round a part of the screen.", body)
+    # The page's slip is stretched to whatever box a page gives, so its edge
+    # is a thin brass rule that stays thin, and the text may come close to it.
+    slip = ['<rect x="0" y="0" width="512" height="256" fill="@brass-shadow@"/>',
+            '<rect x="2" y="2" width="508" height="252" fill="@brass@"/>',
+            '<rect x="4" y="4" width="504" height="248" fill="@paper@"/>',
+            '<rect x="4" y="4" width="504" height="3" fill="@paper-shadow@"/>',
+            '<rect x="4" y="4" width="3" height="248" fill="@paper-shadow@"/>',
+            '<rect x="8" y="238" width="496" height="1" fill="@paper-shadow@"/>']
+    svg("tutorial-slip.svg", 512, 256, "The tutorial page's paper slip in its thin brass edge.", slip)
 
 
 def tutorial(z):
-    L = Layout(z, """The tutorial pop-up: the page's text (901) on its frame (902), the
+    L = Layout(z, """The tutorial pop-up: the page's text (901) on its slip (902), the
 highlight frame (903, hidden until a page places it) and Continue (904).
-A page's tags move them to screen positions, so the overlays are global.""")
+A page's tags move them to screen positions, so the overlays are global;
+the pop-up floats over the stations.""")
     x, y, w, h = 312, 548, 400, 156
     L.section("DIALOG", Bounds=L.rect(x, y, x + w, y + h), ImageFolder=z.images)
-    L.section("WINDOW", Bounds=L.rect(x, y, x + w, y + h), OverlaysAreGlobal="TRUE", Background="NONE")
-    L.image(x, y, x + w, y + h, "FrameDialog", ident=902, priority=20)
+    # Floating: the page stays over every station the captain opens while
+    # it is up.
+    L.section("WINDOW", Bounds=L.rect(x, y, x + w, y + h), OverlaysAreGlobal="TRUE", Floating="TRUE",
+              Background="NONE")
+    L.image(x, y, x + w, y + h, "TutorialSlip", ident=902, priority=20)
     L.section("CONTROL", Type="LISTBOX", Bounds=L.rect(x + 4, y + 4, x + w - 14, y + h - 40), ID=901,
               Font="Helvetica12", TextColor=INK, ItemHeight=L.s(16), Transparent="TRUE", Priority=21,
               Margins="TRUE")
@@ -355,110 +374,53 @@ A page's tags move them to screen positions, so the overlays are global.""")
     L.write("Tutorial.DSF")
 
 
-# The captain's quarters: the open calendar's picture (its day grid 14, 46
-# from its corner, 325 x 294, seven columns and six rows, at every size) and
-# the closed one on the wall.
+# The captain's quarters: where the open calendar's sheet hangs (its day
+# grid 14, 46 from its corner, 325 x 294, seven columns and six rows, keeps
+# its pixels at every size).
 CALENDAR_AT = (336, 130)
-CAL_W, CAL_H = 352, 356
 MONTHS = ["January", "February", "March", "April", "May", "June", "July", "August", "September", "October",
           "November", "December"]
 WEEKDAYS = ["Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"]
 
 
-def moon_phase(cx, cy, r, k):
-    """Phase k of 8 (0 new, 4 full) as a lit shape over the dark disc."""
-    out = ['<circle cx="%.1f" cy="%.1f" r="%.1f" fill="@night-sea@" stroke="@steel@" stroke-width="0.6"/>'
-           % (cx, cy, r)]
-    f = k / 8.0
-    if k == 0:
-        return out
-    if k == 4:
-        return out + ['<circle cx="%.1f" cy="%.1f" r="%.1f" fill="@paper@"/>' % (cx, cy, r - 0.6)]
-    # the terminator's half-width: the lit part grows from the right
-    w = abs(math.cos(2 * math.pi * f)) * (r - 0.6)
-    waxing = k < 4
-    right = 1 if waxing else 0
-    big = 1 if (2 < k < 6) else 0
-    sweep_outer = right
-    sweep_inner = 1 - right if big else right
-    out.append('<path d="M%.1f,%.1f A%.1f,%.1f 0 0,%d %.1f,%.1f A%.1f,%.1f 0 0,%d %.1f,%.1f Z" fill="@paper@"/>'
-               % (cx, cy - r + 0.6, r - 0.6, r - 0.6, sweep_outer, cx, cy + r - 0.6, w, r - 0.6, sweep_inner,
-                  cx, cy - r + 0.6))
-    return out
-
-
-def quarters_art():
-    body = ['<rect x="0" y="0" width="1024" height="712" fill="@bakelite@"/>',
-            '<rect x="0" y="520" width="1024" height="192" fill="@bakelite-light@"/>',
-            '<rect x="40" y="60" width="250" height="440" rx="8" fill="@steel-shadow@"/>',
-            '<rect x="56" y="330" width="218" height="150" rx="6" fill="@paper-shadow@"/>',
-            '<rect x="720" y="420" width="260" height="120" fill="@bakelite-light@" stroke="@brass-shadow@"/>',
-            '<rect x="760" y="440" width="120" height="80" fill="@red-ink@" stroke="@ink@"/>',
-            '<text x="820" y="486" font-family="DejaVu Serif" font-size="14" fill="@paper@" '
-            'text-anchor="middle">KTB</text>',
-            '<rect x="430" y="150" width="140" height="170" fill="@paper@" stroke="@ink@"/>',
-            '<rect x="430" y="150" width="140" height="36" fill="@red-ink@"/>']
-    for r in range(5):
-        for c in range(7):
-            body.append('<rect x="%d" y="%d" width="16" height="20" fill="none" stroke="@paper-shadow@"/>'
-                        % (440 + c * 18, 196 + r * 24))
-    svg("capt-room.svg", 1024, 712, "The captain's quarters: bunk, curtain, the logbook on the desk and the "
-        "calendar on the wall.", body)
-    cal = ['<rect x="0" y="0" width="%d" height="%d" fill="@paper@" stroke="@ink@" stroke-width="2"/>' % (CAL_W, CAL_H),
-           '<rect x="0" y="0" width="%d" height="40" fill="@red-ink@"/>' % CAL_W]
-    for c in range(8):
-        x = 14 + c * 325 / 7.0
-        cal.append('<line x1="%.1f" y1="46" x2="%.1f" y2="340" stroke="@paper-shadow@"/>' % (x, x))
-    for r in range(7):
-        y = 46 + r * 49
-        cal.append('<line x1="14" y1="%d" x2="339" y2="%d" stroke="@paper-shadow@"/>' % (y, y))
-    svg("capt-calendar.svg", CAL_W, CAL_H, "The open wall calendar: its day grid of seven columns and six rows.",
-        cal)
-    moon = ['<rect x="0" y="0" width="52" height="36" fill="none"/>']
-    for k in range(8):
-        moon += moon_phase(52 + 18 * (k % 4) + 9, 18 * (k // 4) + 9, 8, k)
-    svg("capt-moon.svg", 128, 36, "The moon's eight phases, new to waning crescent, 18 pixels a cell.", moon)
-    cross = ['<line x1="3" y1="3" x2="21" y2="21" stroke="@red-ink@" stroke-width="3"/>',
-             '<line x1="21" y1="3" x2="3" y2="21" stroke="@red-ink@" stroke-width="3"/>']
-    svg("capt-cross.svg", 24, 24, "The calendar's mark of a day gone.", cross)
-
-
 def quarters(z):
-    L = Layout(z, """The captain's quarters: the logbook (10) leads to the ship's log, the wall
-calendar (11) opens the calendar (120; 12 or a click on it closes it) with
-its title (121), weekdays (130-136) and for row r, column c the day (140 +
-10 r + c), the mark of a day gone (340 + ...) and the moon (440 + ...);
-the red night light (112). Texts 0-11 are the month names.""")
+    L = Layout(z, """The captain's quarters: the war diary on the desk (10) leads to the ship's
+log, the wall calendar (11) opens the calendar (120; its brass stud 12 or a
+click on it closes it) with its title (121), weekdays (130-136) and for
+row r, column c the day (140 + 10 r + c), the mark of a day gone (340 +
+...) and the moon (440 + ...); the red night light (112). Texts 0-11 are
+the month names.""")
     L.section("DIALOG", Bounds=L.rect(0, 0, 1024, 768), ImageFolder=z.images)
     L.section("STRINGS", **{"String%d" % (i + 1): m for i, m in enumerate(MONTHS)})
     L.image(0, 0, 1024, 712, "CaptRoom", priority=1)
-    L.section("RECTANGLE", Bounds=L.rect(760, 440, 880, 520), Color="0,0,0,0", Priority=2, ID=10,
-              Prompt="The ship's log")
-    L.section("RECTANGLE", Bounds=L.rect(430, 150, 570, 320), Color="0,0,0,0", Priority=2, ID=11,
+    L.section("RECTANGLE", Bounds=L.rect(*QUARTERS["logbook"]), Color="0,0,0,0", Priority=2, ID=10,
+              Prompt="The war diary: to the ship's log")
+    L.section("RECTANGLE", Bounds=L.rect(*QUARTERS["calendar"]), Color="0,0,0,0", Priority=2, ID=11,
               Prompt="Open the calendar")
     x, y = CALENDAR_AT
     # The calendar keeps its pixels at every size: its grid is fixed.
     sx, sy = L.s(x), L.s(y)
     L.section("IMAGE", Image="CaptCalendar", Bounds="%d,%d,%d,%d" % (sx, sy, sx + CAL_W, sy + CAL_H),
               Transparent="TRUE", Clickable="TRUE", Priority=10, ID=120, Prompt="Click to close the calendar")
-    L.section("TEXT", Location="%d,%d" % (sx + CAL_W // 2, sy + 12), Font="DD14b", Text=" ", Color=PAPER,
+    L.section("TEXT", Location="%d,%d" % (sx + (CAL_W - 6) // 2, sy + 6), Font="DD14b", Text=" ", Color=PAPER,
               Justify="CENTER", Priority=11, ID=121)
     for d in range(7):
-        L.section("TEXT", Location="%d,%d" % (sx + 14 + int(d * 325 / 7) + 23, sy + 28), Font="CIC",
+        L.section("TEXT", Location="%d,%d" % (sx + 14 + int(d * 325 / 7) + 23, sy + 27), Font="CIC",
                   Text=WEEKDAYS[d][:3], Color=PAPER, Justify="CENTER", Priority=11, ID=130 + d)
     for r in range(6):
         for c in range(7):
             cx = sx + 14 + int(c * 325 / 7)
             cy = sy + 46 + r * 49
-            L.section("TEXT", Location="%d,%d" % (cx + 4, cy + 3), Font="DD14b", Text=" ", Color=INK,
-                      Priority=12, ID=140 + 10 * r + c)
+            # Sundays in red, as a calendar prints them.
+            L.section("TEXT", Location="%d,%d" % (cx + 4, cy + 3), Font="DD14b", Text=" ",
+                      Color=RED_INK if c == 0 else INK, Priority=12, ID=140 + 10 * r + c)
             L.section("IMAGE", Image="CaptCross", Bounds="%d,%d,%d,%d" % (cx + 20, cy + 2, cx + 44, cy + 26),
                       Transparent="TRUE", Clickable="FALSE", Priority=13, ID=340 + 10 * r + c)
             L.section("IMAGE", Image="CaptMoon", ImageUV="52,0,70,18",
                       Bounds="%d,%d,%d,%d" % (cx + 24, cy + 28, cx + 42, cy + 46), Transparent="TRUE",
                       Clickable="FALSE", Priority=13, ID=440 + 10 * r + c)
-    L.section("TEXT", Location="%d,%d" % (sx + CAL_W - 40, sy + 12), Font="DD14b", Text="X", Color=PAPER,
-              Priority=12, ID=12, Prompt="Close the calendar")
+    L.section("TEXT", Location="%d,%d" % (sx + CAL_CLOSE[0], sy + CAL_CLOSE[1] - 7), Font="CIC", Text="X",
+              Color="21,21,21", Justify="CENTER", Priority=12, ID=12, Prompt="Close the calendar")
     L.section("RECTANGLE", Bounds=L.rect(0, 0, 1024, 712), Color="178,34,34,64", Priority=30, ID=112,
               Hidden="TRUE")
     L.write("CaptQuarters.DSF")
@@ -466,18 +428,19 @@ the red night light (112). Texts 0-11 are the month names.""")
 
 def capt_info(z):
     L = Layout(z, """The captain info pop-up over a calendar day: six lines (502-507) and the
-moon (508). Texts 0-11 months, 12-18 weekdays, then sunrise format and no
-sunrise, sunset, moonrise, moonset (formats take hours and minutes).""")
-    L.section("DIALOG", Bounds="0,0,136,136", ImageFolder=z.images)
-    L.section("WINDOW", Bounds="0,0,136,136", Background="NONE")
+moon (508) on its card. Texts 0-11 months, 12-18 weekdays, then sunrise
+format and no sunrise, sunset, moonrise, moonset (formats take hours and
+minutes).""")
+    L.section("DIALOG", Bounds="0,0,%d,%d" % (INFO_W, INFO_H), ImageFolder=z.images)
+    L.section("WINDOW", Bounds="0,0,%d,%d" % (INFO_W, INFO_H), Background="NONE")
     strings = MONTHS + WEEKDAYS + ["Sunrise %02d:%02d", "No sunrise", "Sunset %02d:%02d", "No sunset",
                                    "Moonrise %02d:%02d", "No moonrise", "Moonset %02d:%02d", "No moonset"]
     L.section("STRINGS", **{"String%d" % (i + 1): t for i, t in enumerate(strings)})
-    L.section("RECTANGLE", Bounds="0,0,136,136", Color=BRASS, Priority=1)
-    L.section("RECTANGLE", Bounds="2,2,134,134", Color=PAPER, Priority=2)
+    L.section("IMAGE", Image="CaptInfo", Bounds="0,0,%d,%d" % (INFO_W, INFO_H), Transparent="TRUE",
+              Clickable="FALSE", Priority=1)
     for i in range(6):
-        L.section("TEXT", Location="6,%d" % (4 + 15 * i), Font="Helvetica12", Text=" ", Color=INK, Priority=3,
-                  ID=502 + i)
+        L.section("TEXT", Location="8,%d" % (4 + 15 * i), Font="Helvetica12", Text=" ",
+                  Color=RED_INK if i == 0 else INK, Priority=3, ID=502 + i)
     L.section("IMAGE", Image="CaptMoon", ImageUV="52,0,70,18", Bounds="98,96,130,128", Transparent="TRUE",
               Clickable="FALSE", Priority=3, ID=508)
     L.write("CaptInfo.DSF")
@@ -485,7 +448,6 @@ sunrise, sunset, moonrise, moonset (formats take hours and minutes).""")
 
 if __name__ == "__main__":
     sonar_art()
-    quarters_art()
     tutorial_art()
     tutorial(SIZE_640)
     log_art()

@@ -153,7 +153,7 @@ class Layout:
         keys["Prompt"] = prompt
         self.section("CONTROL", **keys)
 
-    def check(self, x, y, text, ident, prompt, color=ENGRAVED):
+    def check(self, x, y, text, ident, prompt, color=ENGRAVED, priority=None):
         keys = {"Type": "TEXTCHECK", "Image": "BtnLamp", "Transparent": "TRUE"}
         keys.update(states_uv(self.z.lamp, on=True))
         keys.update({"Location": self.pt(x, y), "Font": "DD14b", "Justify": "LEFT",
@@ -163,6 +163,8 @@ class Layout:
                      "TextColorUpOn": color + ",255", "TextColorDownOn": color + ",255",
                      "TextColorHiliteOn": "227,201,139,255", "TextColorDisableOn": DULL + ",255",
                      "ID": ident, "Prompt": prompt})
+        if priority is not None:
+            keys["Priority"] = priority
         self.section("CONTROL", **keys)
 
     def cycle(self, x, y, items, ident, prompt, color=AMBER):

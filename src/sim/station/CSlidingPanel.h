@@ -78,6 +78,10 @@ public:
     static void ReadPageLines(const char* data, size_t size, UStringList& out);
     // Shows a page from its lines (steps after the file is read).
     void ShowPageLines(const UStringList& lines);
+    // The frame, text box and Continue placed for the page's box on the
+    // screen (placed: by a text tag of the page, else the layout's) and the
+    // number of lines the page's text takes.
+    void PlaceBox(URect box, bool placed, int32_t lineCount);
     // The numbers of a tag line after the tag and one further character,
     // separated by commas or '>'; false with fewer than four.
     static bool ParseTag(const char* line, size_t tagLength, int32_t out[4]);

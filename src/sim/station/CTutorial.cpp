@@ -29,6 +29,8 @@ constexpr int32_t ID_CONTINUE = 904;
 constexpr size_t PAGE_LINE_MAX = 128;
 constexpr uint32_t PAGE_FILE_MAX = 64 * 1024;
 constexpr int32_t DEFAULT_WRAP = 100;
+// What the frame round the page's text takes of the box's height.
+constexpr int32_t BOX_FRAME_HEIGHT = 44;
 // The speed a page runs the mission at: level 0 would pause it.
 constexpr int32_t PAGE_COMPRESSION = 1;
 
@@ -122,7 +124,7 @@ void CTutorial::ReadPageLines(const char* data, size_t size, UStringList& out)
 
 void CTutorial::ShowPage(const char* name)
 {
-    SelectLayer();
+    BringToFront();
     // A running mission slows to normal speed for the page; a paused one
     // (the pause dialog at the start) stays paused and is left alone.
     if (!m_bPageShown && g_pSubControl != nullptr && g_pSubControl->GetTimeCompression() != 0) {
@@ -163,6 +165,10 @@ void CTutorial::ShowPageLines(const UStringList& lines)
     m_pTextBox->Clear();
     int32_t wrap = DEFAULT_WRAP;
     bool highlight = false;
+    // The page's box: the layout's own until a text tag places it.
+    URect box;
+    m_pBackground->GetBounds(box);
+    bool placed = false;
     UStringList page;
     for (int i = 0; i < lines.GetCount(); ++i) {
         const char* line = lines.GetString(i);
@@ -185,13 +191,8 @@ void CTutorial::ShowPageLines(const UStringList& lines)
         }
         const int32_t x = r[0], y = r[1], w = r[2], h = r[3];
         if (isText) {
-            m_pBackground->MoveTo(UPoint { x, y });
-            m_pBackground->Resize(w, h);
-            m_pBackground->Show(true);
-            m_pTextBox->MoveTo(UPoint { x + 4, y + 4 });
-            m_pTextBox->Resize(w - 18, h - 44);
-            m_pTextBox->Show(true);
-            m_pContinue->MoveTo(UPoint { x + w / 2 - 16, y + h - 36 });
+            box.Set(x, y, x + w, y + h);
+            placed = true;
             wrap = w - 36;
         } else {
             m_pHighlight->MoveTo(UPoint { x, y });
@@ -199,11 +200,41 @@ void CTutorial::ShowPageLines(const UStringList& lines)
             highlight = true;
         }
     }
+    PlaceBox(box, placed, page.GetCount());
     m_pTextBox->SetColumn(page, 0);
     Show(true);
     m_pBackground->Show(true);
     m_pHighlight->Show(highlight);
-    SelectLayer();
+    Restack();
+}
+
+void CTutorial::PlaceBox(URect box, bool placed, int32_t lineCount)
+{
+    // The text box keeps 44 pixels of the frame's height for its margins and
+    // Continue: a page whose lines need more rows than its box gives makes
+    // the box taller, so that none of its text is lost, and a box grown past
+    // the foot of the screen rises until it is on it again. A page that
+    // places no box and fits the layout's keeps the layout's as it is.
+    const int32_t itemHeight = std::max(m_pTextBox->m_nItemHeight, 1);
+    if (!placed && lineCount * itemHeight <= m_pTextBox->GetHeight())
+        return;
+    const int32_t needed = lineCount * itemHeight + BOX_FRAME_HEIGHT;
+    if (box.Height() < needed) {
+        const int32_t screen = g_pEngine != nullptr ? g_pEngine->m_nHeight : 480;
+        box.bottom = box.top + needed;
+        if (box.bottom > screen) {
+            const int32_t up = std::min(box.bottom - screen, box.top);
+            box.top -= up;
+            box.bottom -= up;
+        }
+    }
+    const int32_t x = box.left, y = box.top, w = box.Width(), h = box.Height();
+    m_pBackground->MoveTo(UPoint { x, y });
+    m_pBackground->Resize(w, h);
+    m_pTextBox->MoveTo(UPoint { x + 4, y + 4 });
+    m_pTextBox->Resize(w - 18, h - BOX_FRAME_HEIGHT);
+    m_pTextBox->Show(true);
+    m_pContinue->MoveTo(UPoint { x + w / 2 - 16, y + h - 36 });
 }
 
 void CTutorial::DoControlActuate(int32_t controlId)

@@ -15,6 +15,7 @@
 #include "ui/IControl.h"
 #include "ui/IListBox.h"
 #include "ui/IOverlay.h"
+#include "ui/ITxtOvly.h"
 
 namespace {
 
@@ -127,6 +128,41 @@ TEST_P(TutorialPage, AHighlightShowsOnlyOnThePageThatPlacesIt)
     EXPECT_EQ(50, r.bottom - r.top);
     m_page.ShowPageLines(Lines({ "Next step" }));
     EXPECT_FALSE(m_page.m_pHighlight->IsVisible()) << "not left over from the page before";
+}
+
+TEST_P(TutorialPage, EveryWrappedLineShowsWholeAndABoxTooSmallGrowsOnTheScreen)
+{
+    const char* tag = Wide() ? "<TEXT800 >40,16,560,80" : "<TEXT640 >20,16,440,80";
+    const int32_t w = Wide() ? 560 : 440;
+    const char* text
+        = "The convoy is 25 km to the south, steaming north towards you; three escorts screen it.";
+    m_page.ShowPageLines(Lines({ tag, text, text, "Press Continue when you are ready." }));
+    IListBox* box = m_page.m_pTextBox;
+    const int32_t lines = box->GetItemCount();
+    ASSERT_GT(lines, 2) << "more lines than the 80 pixels of the tag hold";
+    // Every line was wrapped to w - 36 pixels, and its row cuts nothing of it.
+    for (int32_t slot = 0; slot < box->GetVisibleRows(); ++slot) {
+        auto* row = dynamic_cast<ITxtOvly*>(box->GetRowOverlay(0, slot));
+        ASSERT_NE(row, nullptr);
+        EXPECT_GE(row->m_nMaxWidth, w - 36) << slot;
+    }
+    // The box grew down until every line has its row, Continue below them.
+    EXPECT_GE(box->GetVisibleRows(), lines);
+    const URect back = Bounds(m_page.m_pBackground);
+    EXPECT_EQ(16, back.top);
+    EXPECT_EQ(lines * box->m_nItemHeight + 44, back.bottom - back.top);
+    URect button;
+    m_page.m_pContinue->GetBounds(button);
+    EXPECT_EQ(back.bottom - 36, button.top);
+
+    // Near the foot of the screen it grows up instead.
+    const int32_t H = GetParam() * 3 / 4;
+    const std::string low = std::string(Wide() ? "<TEXT800 >40," : "<TEXT640 >20,") + std::to_string(H - 80)
+        + "," + std::to_string(w) + ",80";
+    m_page.ShowPageLines(Lines({ low.c_str(), text, text, "Press Continue when you are ready." }));
+    const URect raised = Bounds(m_page.m_pBackground);
+    EXPECT_EQ(H, raised.bottom);
+    EXPECT_EQ(lines * box->m_nItemHeight + 44, raised.bottom - raised.top);
 }
 
 TEST_P(TutorialPage, APageRunsTheMissionAtNormalSpeedUntilContinue)

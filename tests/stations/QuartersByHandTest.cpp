@@ -1,0 +1,120 @@
+// ctest-labels: display
+// ctest-resource-lock: game-data
+// The captain's quarters in the convoy patrol as a player uses them, at
+// 1024 x 768 and 800 x 600: opened by Num Lock, the wall calendar opened
+// by a click and a day's card by the pointer over it, the calendar shut by
+// its stud, and the war diary on the desk leading to the ship's log.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sim/app/CSimModule.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/station/CSlidingPanel.h"
+#include "sim/station/CStation.h"
+#include "stations/CCaptQuarters.h"
+#include "support/SimByHand.h"
+#include "ui/IImgOvly.h"
+#include "ui/ITxtOvly.h"
+#include "world/SEnviroMgr.h"
+
+namespace {
+
+class Quarters : public kvtest::SimByHand, public testing::WithParamInterface<int32_t>
+{
+protected:
+    void SetUp() override
+    {
+        StartSim(GetParam(), GetParam() * 3 / 4);
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The player lifts the pause and reads the first page away.
+        if (g_pSubControl->IsPauseDialogShown())
+            ClickControl(g_pSubControl->m_pPauseDlg, 1);
+        if (auto* page = dynamic_cast<CTutorial*>(CStation::GetTutorial());
+            page != nullptr && page->m_bVisible)
+            ClickPlacedControl(page->m_pContinue);
+    }
+    // A point of the 1024 layout on this screen.
+    int32_t S(int32_t v) const { return v * m_nWidth / 1024; }
+    const char* Shot(const char* name)
+    {
+        m_sShot = std::string(name) + (GetParam() == 1024 ? "_1024.png" : "_800.png");
+        return m_sShot.c_str();
+    }
+    // Pixels of a part of the picture that a test of colour takes.
+    int Count(const std::vector<uint8_t>& bgra, const URect& area, bool (*match)(const uint8_t*)) const
+    {
+        int n = 0;
+        for (int32_t y = std::max(area.top, 0); y < std::min(area.bottom, m_nHeight); ++y)
+            for (int32_t x = std::max(area.left, 0); x < std::min(area.right, m_nWidth); ++x)
+                n += match(bgra.data() + (static_cast<size_t>(y) * m_nWidth + x) * 4);
+        return n;
+    }
+    static bool Brass(const uint8_t* p) { return p[2] > 140 && p[1] > 100 && p[0] < 120 && p[2] > p[0] + 40; }
+    static bool Ink(const uint8_t* p) { return p[2] < 90 && p[1] < 80 && p[0] < 70; }
+    static bool RedInk(const uint8_t* p) { return p[2] > 110 && p[1] < 60 && p[0] < 60; }
+    static bool Curtain(const uint8_t* p) { return p[1] > p[2] + 12 && p[1] > p[0] + 12 && p[1] < 120; }
+    std::string m_sShot;
+};
+
+TEST_P(Quarters, TheCalendarOpensShowsADayAndShutsAndTheDiaryLeadsToTheLog)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    Key("Numlock");
+    auto* room = dynamic_cast<CCaptQuarters*>(Station());
+    ASSERT_NE(room, nullptr) << "Num Lock opens the quarters";
+    Frames(2);
+    std::vector<uint8_t> frame = Picture(Shot("QuartersByHand"));
+    // The room is furnished: the curtain at the left, brass about the desk,
+    // the calendar's red heading on the bulkhead; its stud belongs to the
+    // open sheet only.
+    EXPECT_GT(Count(frame, URect { 0, S(100), S(100), S(500) }, Curtain), S(100) * S(300) / 2);
+    EXPECT_GT(Count(frame, URect { S(680), S(380), S(1024), S(520) }, Brass), 300);
+    EXPECT_GT(Count(frame, URect { S(430), S(150), S(570), S(184) }, RedInk), S(140) * S(30) / 2);
+    EXPECT_FALSE(room->FindOverlay(12)->IsVisible());
+
+    // A click on the calendar opens the month of the patrol, October 1943.
+    Click(S(500), S(240));
+    ASSERT_TRUE(room->IsCalendarOpen());
+    auto* title = dynamic_cast<ITxtOvly*>(room->FindOverlay(121));
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(title->GetText(), "October 1943");
+    EXPECT_TRUE(room->FindOverlay(12)->IsVisible());
+    URect calendar;
+    room->m_pImgCalendar->GetBounds(calendar);
+    EXPECT_LE(calendar.right, m_nWidth);
+    EXPECT_LE(calendar.bottom, m_nHeight - m_nHeight * 56 / 768);
+
+    // The pointer over the patrol's day (the 15th, a Friday) brings its card.
+    const int32_t day = g_pEnviroMgr->m_dateCurrent.m_nDay;
+    const int32_t p = room->m_nFirstWeekday + day - 1;
+    const int32_t row = p / 7, column = p % 7;
+    MoveMouse(calendar.left + 14 + column * 325 / 7 + 20, calendar.top + 46 + row * 49 + 24);
+    ASSERT_TRUE(room->m_pInfo->m_bVisible);
+    EXPECT_STREQ(room->m_pInfo->GetLineText(1), "15 October, 1943");
+    EXPECT_EQ(std::strncmp(room->m_pInfo->GetLineText(2), "Sunrise ", 8), 0) << room->m_pInfo->GetLineText(2);
+    frame = Picture(Shot("QuartersCalendarByHand"));
+    URect card;
+    room->m_pInfo->GetBounds(card);
+    EXPECT_GT(Count(frame, card, Ink), 150) << "the card's lines";
+    EXPECT_GT(Count(frame, calendar, Ink), 400) << "the days of the month";
+
+    // Its stud shuts it; the diary on the desk opens the ship's log.
+    IOverlay* stud = room->FindOverlay(12);
+    URect b;
+    stud->GetBounds(b);
+    Click((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    EXPECT_FALSE(room->IsCalendarOpen());
+    EXPECT_FALSE(room->m_pInfo->m_bVisible);
+    Click(S(820), S(470));
+    Frames(3);
+    EXPECT_EQ(Sim().GetModID(), MODULE_SHIPS_LOG);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSizes, Quarters, testing::Values(1024, 800));
+
+} // namespace
