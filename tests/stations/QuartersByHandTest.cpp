@@ -22,42 +22,19 @@
 
 namespace {
 
-class Quarters : public kvtest::SimByHand, public testing::WithParamInterface<int32_t>
+class Quarters : public kvtest::SimByHandAtSize
 {
 protected:
     void SetUp() override
     {
-        StartSim(GetParam(), GetParam() * 3 / 4);
+        SimByHandAtSize::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        // The player lifts the pause and reads the first page away.
-        if (g_pSubControl->IsPauseDialogShown())
-            ClickControl(g_pSubControl->m_pPauseDlg, 1);
-        if (auto* page = dynamic_cast<CTutorial*>(CStation::GetTutorial());
-            page != nullptr && page->m_bVisible)
-            ClickPlacedControl(page->m_pContinue);
-    }
-    // A point of the 1024 layout on this screen.
-    int32_t S(int32_t v) const { return v * m_nWidth / 1024; }
-    const char* Shot(const char* name)
-    {
-        m_sShot = std::string(name) + (GetParam() == 1024 ? "_1024.png" : "_800.png");
-        return m_sShot.c_str();
-    }
-    // Pixels of a part of the picture that a test of colour takes.
-    int Count(const std::vector<uint8_t>& bgra, const URect& area, bool (*match)(const uint8_t*)) const
-    {
-        int n = 0;
-        for (int32_t y = std::max(area.top, 0); y < std::min(area.bottom, m_nHeight); ++y)
-            for (int32_t x = std::max(area.left, 0); x < std::min(area.right, m_nWidth); ++x)
-                n += match(bgra.data() + (static_cast<size_t>(y) * m_nWidth + x) * 4);
-        return n;
+        LiftPauseAndPage();
     }
     static bool Brass(const uint8_t* p) { return p[2] > 140 && p[1] > 100 && p[0] < 120 && p[2] > p[0] + 40; }
-    static bool Ink(const uint8_t* p) { return p[2] < 90 && p[1] < 80 && p[0] < 70; }
     static bool RedInk(const uint8_t* p) { return p[2] > 110 && p[1] < 60 && p[0] < 60; }
     static bool Curtain(const uint8_t* p) { return p[1] > p[2] + 12 && p[1] > p[0] + 12 && p[1] < 120; }
-    std::string m_sShot;
 };
 
 TEST_P(Quarters, TheCalendarOpensShowsADayAndShutsAndTheDiaryLeadsToTheLog)

@@ -24,19 +24,15 @@
 
 namespace {
 
-class RadioRoomByHand : public kvtest::SimByHand, public testing::WithParamInterface<int32_t>
+class RadioRoomByHand : public kvtest::SimByHandAtSize
 {
 protected:
     void SetUp() override
     {
-        StartSim(GetParam(), GetParam() * 3 / 4);
+        SimByHandAtSize::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (g_pSubControl->IsPauseDialogShown())
-            ClickControl(g_pSubControl->m_pPauseDlg, 1);
-        if (auto* page = dynamic_cast<CTutorial*>(CStation::GetTutorial());
-            page != nullptr && page->m_bVisible)
-            ClickPlacedControl(page->m_pContinue);
+        LiftPauseAndPage();
         // The patrol's traffic so far, as the boat logged it on the surface.
         Log("BdU: operate against convoy", "PatrolOrder", 9, 15, false);
         Log("Convoy sighted", "ConvoySighted", 10, 2, false);
@@ -51,21 +47,6 @@ protected:
         message->m_nKind = sent ? 1 : 0;
         g_radioLog.AddToList(message, sent);
     }
-    int32_t S(int32_t v) const { return v * m_nWidth / 1024; }
-    const char* Shot(const char* name)
-    {
-        m_sShot = std::string(name) + (GetParam() == 1024 ? "_1024.png" : "_800.png");
-        return m_sShot.c_str();
-    }
-    int Count(const std::vector<uint8_t>& bgra, const URect& area, bool (*match)(const uint8_t*)) const
-    {
-        int n = 0;
-        for (int32_t y = std::max(area.top, 0); y < std::min(area.bottom, m_nHeight); ++y)
-            for (int32_t x = std::max(area.left, 0); x < std::min(area.right, m_nWidth); ++x)
-                n += match(bgra.data() + (static_cast<size_t>(y) * m_nWidth + x) * 4);
-        return n;
-    }
-    static bool Ink(const uint8_t* p) { return p[2] < 90 && p[1] < 80 && p[0] < 70; }
     static bool Amber(const uint8_t* p) { return p[2] > 190 && p[1] > 130 && p[1] < 190 && p[0] < 90; }
     static bool Steel(const uint8_t* p)
     {
@@ -93,7 +74,6 @@ protected:
         Key("\\");
         ASSERT_EQ(g_pSubControl->IsSurfaced(), surface);
     }
-    std::string m_sShot;
 };
 
 TEST_P(RadioRoomByHand, TheTrafficIsReadOnTheFormAndAReportWaitsForTheSurface)

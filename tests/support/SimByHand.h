@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,9 @@
 #include "render/BD3DEngine.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/app/CSimModule.h"
+#include "sim/boat/CSubControl.h"
+#include "sim/station/CSlidingPanel.h"
+#include "sim/station/CStation.h"
 #include "sim/station/CViewList.h"
 #include "support/DisplayDevice.h"
 #include "support/TempFolder.h"
@@ -212,8 +216,38 @@ protected:
         return bgra;
     }
 
+    // The player lifts the pause the patrol starts behind and reads the
+    // first tutorial page away.
+    void LiftPauseAndPage()
+    {
+        if (g_pSubControl != nullptr && g_pSubControl->IsPauseDialogShown())
+            ClickControl(g_pSubControl->m_pPauseDlg, 1);
+        if (auto* page = dynamic_cast<CTutorial*>(CStation::GetTutorial());
+            page != nullptr && page->m_bVisible)
+            ClickPlacedControl(page->m_pContinue);
+    }
+    // A length of the 1024 layout on this screen.
+    int32_t S(int32_t v) const { return v * m_nWidth / 1024; }
+    // A picture's name for this screen: base_1024.png or base_800.png.
+    const char* Shot(const char* base)
+    {
+        m_sShot = std::string(base) + (m_nWidth == 1024 ? "_1024.png" : "_800.png");
+        return m_sShot.c_str();
+    }
+    // The pixels of a part of a picture that a test of colour takes.
+    int Count(const std::vector<uint8_t>& bgra, const URect& area, bool (*match)(const uint8_t*)) const
+    {
+        int n = 0;
+        for (int32_t y = std::max(area.top, 0); y < std::min(area.bottom, m_nHeight); ++y)
+            for (int32_t x = std::max(area.left, 0); x < std::min(area.right, m_nWidth); ++x)
+                n += match(bgra.data() + (static_cast<size_t>(y) * m_nWidth + x) * 4);
+        return n;
+    }
+    static bool Ink(const uint8_t* p) { return p[2] < 90 && p[1] < 80 && p[0] < 70; }
+
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
+    std::string m_sShot;
     TempFolder m_user;
     ScopedEnv m_configEnv { "XDG_CONFIG_HOME", (m_user / "config").c_str() };
     ScopedEnv m_dataEnv { "XDG_DATA_HOME", (m_user / "data").c_str() };
@@ -223,6 +257,14 @@ protected:
 private:
     CKV2Sim* m_pSim = nullptr;
     PPath m_savedHome { PPath::EmptyTag {} };
+};
+
+// A by-hand test at the two screen sizes of the layouts: the parameter is
+// the width (1024 or 800), the height three quarters of it.
+class SimByHandAtSize : public SimByHand, public testing::WithParamInterface<int32_t>
+{
+protected:
+    void SetUp() override { StartSim(GetParam(), GetParam() * 3 / 4); }
 };
 
 } // namespace kvtest

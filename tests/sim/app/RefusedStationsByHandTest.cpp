@@ -16,11 +16,9 @@
 
 namespace {
 
-class RefusedStations : public kvtest::SimByHand, public testing::WithParamInterface<int32_t>
+class RefusedStations : public kvtest::SimByHandAtSize
 {
 protected:
-    void SetUp() override { StartSim(GetParam(), GetParam() * 3 / 4); }
-
     // The lines of the log from a line on that end with a canned text.
     int LinesEndingWith(int32_t from, int32_t text) const
     {
@@ -43,8 +41,7 @@ TEST_P(RefusedStations, TheLogSaysWhyAKeyOfTheBoatsStateOpensNothing)
         return;
     ASSERT_NE(g_pSubControl, nullptr);
     ASSERT_NE(g_pMsgLog, nullptr);
-    if (g_pSubControl->IsPauseDialogShown())
-        ClickControl(g_pSubControl->m_pPauseDlg, 1);
+    LiftPauseAndPage();
     ASSERT_FALSE(g_pSubControl->IsSurfaced());
     const int32_t station = Sim().GetModID();
 
@@ -78,7 +75,7 @@ TEST_P(RefusedStations, TheLogSaysWhyAKeyOfTheBoatsStateOpensNothing)
     EXPECT_TRUE(shown) << "the strip shows the line whole: " << g_pMsgLog->GetLineOverlay(0)->GetText();
     // It has slid up into its place.
     Hold(300);
-    Picture(GetParam() == 1024 ? "RefusedBridge_1024.png" : "RefusedBridge_800.png");
+    Picture(Shot("RefusedBridge"));
 
     // A station the boat allows opens and leaves no such line.
     const int32_t before = g_pMsgLog->GetLines().GetCount();

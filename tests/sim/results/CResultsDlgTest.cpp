@@ -123,6 +123,15 @@ protected:
             source = reinterpret_cast<intptr_t>(view != nullptr ? view->GetChildDialog() : nullptr);
         m_pDialog->DoMessage(source, HANDLER_MSG_ACTION, reinterpret_cast<intptr_t>(text), 0);
     }
+    // The save slip of a results screen, for a patrol named Patrol saved in
+    // a folder of the test's own.
+    static IDialog* OpenSaveSlip(CResultsDlg& dialog, kvtest::ScratchFolder& folder)
+    {
+        dialog.SetSaveFolder(folder.Path().GetText());
+        dialog.SetSaveName("Patrol");
+        dialog.DoControlActuate(5);
+        return dialog.GetChildDialog();
+    }
     int Posted(int32_t id)
     {
         IHandler::DispatchMessages();
@@ -322,10 +331,7 @@ TEST_F(ResultsDlgTest, savingAnswersInThePromptAndThenOnlyCloses)
 {
     kvtest::ScratchFolder folder;
     CResultsDlg& dialog = Open<CResultsDlg>();
-    dialog.SetSaveFolder(folder.Path().GetText());
-    dialog.SetSaveName("Patrol");
-    dialog.DoControlActuate(5);
-    IDialog* save = dialog.GetChildDialog();
+    IDialog* save = OpenSaveSlip(dialog, folder);
     ASSERT_NE(save, nullptr);
     auto* edit = dynamic_cast<IEdCntr*>(save->FindControl(65));
     ASSERT_NE(edit, nullptr);
@@ -370,10 +376,7 @@ TEST_F(ResultsDlgTest, onlyTheSlipsOwnCopyOfItsCommandIsActedOn)
 {
     kvtest::ScratchFolder folder;
     CResultsDlg& dialog = Open<CResultsDlg>();
-    dialog.SetSaveFolder(folder.Path().GetText());
-    dialog.SetSaveName("Patrol");
-    dialog.DoControlActuate(5);
-    IDialog* save = dialog.GetChildDialog();
+    IDialog* save = OpenSaveSlip(dialog, folder);
     ASSERT_NE(save, nullptr);
     // The message log strip under the station posts the OK button's command
     // again, before the slip's own copy arrives.

@@ -28,26 +28,19 @@ constexpr int32_t SAVE_OK = 66;
 constexpr int32_t SAVE_CANCEL = 67;
 constexpr int32_t SAVE_PROMPT = 68;
 
-class SavePatrol : public kvtest::SimByHand, public testing::WithParamInterface<int32_t>
+class SavePatrol : public kvtest::SimByHandAtSize
 {
 protected:
-    void SetUp() override { StartSim(GetParam(), GetParam() * 3 / 4); }
-
     // The patrol ends from the emergency panel (E), and the results
     // screen's pause is lifted as the player lifts it.
     CResultsDlg* EndPatrol()
     {
-        LiftPause();
+        LiftPauseAndPage();
         Key("E");
         ClickControl(CStation::GetSlidingPanel(), CTRL_END_PATROL);
         Frames(2);
-        LiftPause();
+        LiftPauseAndPage();
         return dynamic_cast<CResultsDlg*>(Station());
-    }
-    void LiftPause()
-    {
-        if (g_pSubControl != nullptr && g_pSubControl->IsPauseDialogShown())
-            ClickControl(g_pSubControl->m_pPauseDlg, PAUSE_CONTINUE);
     }
     static const char* Prompt(IDialog* slip)
     {
@@ -90,7 +83,7 @@ TEST_P(SavePatrol, OneOkSavesOnceAndAnExistingNameIsAskedAboutWithItsCancel)
     ASSERT_EQ(results->GetChildDialog(), slip);
     EXPECT_STREQ(Prompt(slip), results->GetTable().Text(57));
     EXPECT_STREQ(slip->FindControl(SAVE_OK)->GetAction(), "HappyFeeling");
-    Picture(GetParam() == 1024 ? "SavePatrolSaved_1024.png" : "SavePatrolSaved_800.png");
+    Picture(Shot("SavePatrolSaved"));
     ClickControl(slip, SAVE_OK);
     EXPECT_EQ(results->GetChildDialog(), nullptr);
     EXPECT_TRUE(results->IsDone());
@@ -117,7 +110,7 @@ TEST_P(SavePatrol, OneOkSavesOnceAndAnExistingNameIsAskedAboutWithItsCancel)
     EXPECT_STREQ(Prompt(slip), results->GetTable().Text(54));
     EXPECT_STREQ(slip->FindControl(SAVE_OK)->GetAction(), "ProceedOverwrite");
     EXPECT_TRUE(slip->FindControl(SAVE_CANCEL)->IsShown());
-    Picture(GetParam() == 1024 ? "SavePatrolExists_1024.png" : "SavePatrolExists_800.png");
+    Picture(Shot("SavePatrolExists"));
 
     // Cancel leaves the saved game as it was.
     ClickControl(slip, SAVE_CANCEL);

@@ -19,11 +19,9 @@
 
 namespace {
 
-class TutorialPages : public kvtest::SimByHand, public testing::WithParamInterface<int32_t>
+class TutorialPages : public kvtest::SimByHandAtSize
 {
 protected:
-    void SetUp() override { StartSim(GetParam(), GetParam() * 3 / 4); }
-
     CTutorial* Page() const { return dynamic_cast<CTutorial*>(CStation::GetTutorial()); }
     static URect Bounds(IOverlay* overlay)
     {
@@ -64,12 +62,6 @@ protected:
         EXPECT_GE(button.top, box->GetTop() + lines * box->m_nItemHeight)
             << what << ": Continue under the text";
     }
-    const char* Shot(const char* name) const
-    {
-        m_sShot = std::string(name) + (GetParam() == 1024 ? "_1024.png" : "_800.png");
-        return m_sShot.c_str();
-    }
-    mutable std::string m_sShot;
 };
 
 TEST_P(TutorialPages, EachPageShowsWholeAndThePauseStaysClearOfIt)
