@@ -18,6 +18,7 @@
 #include "support/SimByHand.h"
 #include "ui/IImgOvly.h"
 #include "ui/ITxtOvly.h"
+#include "world/SDateTime.h"
 #include "world/SEnviroMgr.h"
 
 namespace {
@@ -35,6 +36,40 @@ protected:
     static bool Brass(const uint8_t* p) { return p[2] > 140 && p[1] > 100 && p[0] < 120 && p[2] > p[0] + 40; }
     static bool RedInk(const uint8_t* p) { return p[2] > 110 && p[1] < 60 && p[0] < 60; }
     static bool Curtain(const uint8_t* p) { return p[1] > p[2] + 12 && p[1] > p[0] + 12 && p[1] < 120; }
+    static bool Moonlit(const uint8_t* p) { return p[2] > 200 && p[1] > 190 && p[0] > 150; }
+    // Each day's moon on the open calendar as the sky has it: lit from the
+    // right while it waxes and from the left while it wanes, the crescents
+    // thin and the gibbous moons nearly full.
+    void ExpectMoonsFollowTheLunation(CCaptQuarters& room, const std::vector<uint8_t>& frame)
+    {
+        int lit[8] = {}, right[8] = {}, left[8] = {}, days[8] = {};
+        SDateTime date = g_pEnviroMgr->m_dateCurrent;
+        for (int32_t d = 1; d <= room.m_nDays; ++d) {
+            const int32_t p = room.m_nFirstWeekday + d - 1;
+            IOverlay* moon = room.FindOverlay(440 + 10 * (p / 7) + p % 7);
+            ASSERT_NE(moon, nullptr);
+            date.m_nDay = d;
+            const int32_t phase = CCaptQuarters::MoonPhaseIndex(date.GetMoonPhase());
+            URect r;
+            moon->GetBounds(r);
+            const int32_t mid = (r.left + r.right) / 2;
+            left[phase] += Count(frame, URect { r.left, r.top, mid, r.bottom }, Moonlit);
+            right[phase] += Count(frame, URect { mid, r.top, r.right, r.bottom }, Moonlit);
+            ++days[phase];
+        }
+        for (int k = 0; k < 8; ++k)
+            lit[k] = days[k] > 0 ? (left[k] + right[k]) / days[k] : -1;
+        for (int k : { 1, 2, 3 })
+            if (days[k] > 0)
+                EXPECT_GT(right[k], left[k]) << "waxing phase " << k << " is lit from the right";
+        for (int k : { 5, 6, 7 })
+            if (days[k] > 0)
+                EXPECT_GT(left[k], right[k]) << "waning phase " << k << " is lit from the left";
+        if (days[1] > 0 && days[3] > 0)
+            EXPECT_LT(lit[1], lit[3]) << "a waxing crescent is thinner than a gibbous moon";
+        if (days[7] > 0 && days[5] > 0)
+            EXPECT_LT(lit[7], lit[5]) << "a waning crescent is thinner than a gibbous moon";
+    }
 };
 
 TEST_P(Quarters, TheCalendarOpensShowsADayAndShutsAndTheDiaryLeadsToTheLog)
@@ -79,6 +114,7 @@ TEST_P(Quarters, TheCalendarOpensShowsADayAndShutsAndTheDiaryLeadsToTheLog)
     room->m_pInfo->GetBounds(card);
     EXPECT_GT(Count(frame, card, Ink), 150) << "the card's lines";
     EXPECT_GT(Count(frame, calendar, Ink), 400) << "the days of the month";
+    ExpectMoonsFollowTheLunation(*room, frame);
 
     // Its stud shuts it; the diary on the desk opens the ship's log.
     IOverlay* stud = room->FindOverlay(12);

@@ -553,7 +553,9 @@ def moon_phase(cx, cy, r, k):
     right = 1 if waxing else 0
     big = 1 if (2 < k < 6) else 0
     sweep_outer = right
-    sweep_inner = 1 - right if big else right
+    # The terminator bulges toward the lit side for a crescent, away from it
+    # for a gibbous moon.
+    sweep_inner = right if big else 1 - right
     out.append('<path d="M%.1f,%.1f A%.1f,%.1f 0 0,%d %.1f,%.1f A%.1f,%.1f 0 0,%d %.1f,%.1f Z" fill="@paper@"/>'
                % (cx, cy - r + 0.6, r - 0.6, r - 0.6, sweep_outer, cx, cy + r - 0.6, w, r - 0.6, sweep_inner,
                   cx, cy - r + 0.6))
@@ -573,7 +575,7 @@ def moon_and_mark():
 
 def info_card():
     lines = header(INFO_W, INFO_H, "The captain info card over a calendar day: a pinned card in a thin "
-                   "brass edge, its lines typed over it.")
+                   "brass edge, ruled for its lines.")
     lines += defs()
     lines.append(rect(0, 0, INFO_W, INFO_H, "@brass-shadow@", 3))
     lines.append(rect(1.5, 1.5, INFO_W - 3, INFO_H - 3, "url(#brassV)", 2))
@@ -581,7 +583,6 @@ def info_card():
     for y in range(19, INFO_H - 6, 15):
         lines.append('<line x1="6" y1="%d" x2="%d" y2="%d" stroke="@paper-shadow@" stroke-width="0.8"/>'
                      % (y, INFO_W - 6, y))
-    lines.append('<line x1="24" y1="3" x2="24" y2="%d" stroke="@red-ink@" stroke-opacity="0.35"/>' % (INFO_H - 3))
     write("capt-info.svg", lines)
 
 
