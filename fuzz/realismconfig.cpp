@@ -10,7 +10,7 @@
 #include <string>
 
 #include "engine/PUserTree.h"
-#include "shell/CRealism.h"
+#include "sim/realism/RealismConfig.h"
 #include "support/FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    ResetShellRealism();
+    ResetRealismConfig();
     char insignia[128] = "2Roriz";
     LoadSimConfig(insignia, sizeof(insignia));
     for (int32_t i = 0; i < REALISM_OPTION_CNT; ++i)
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Written and read again: the same options; the scale to its one decimal.
     const uint32_t bits = GetRealismBits();
     const float scale = g_fVulnerabilityScale;
-    SaveSimConfig();
+    WriteSimConfig(nullptr);
     char again[128] = "";
     LoadSimConfig(again, sizeof(again));
     FuzzCheck((GetRealismBits() & ~0x40u) == (bits & ~0x40u));

@@ -13,9 +13,9 @@
 #include "engine/PLog.h"
 #include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
-#include "shell/CRealism.h"
 #include "sim/game/CResults.h"
 #include "sim/game/CUnitDB.h"
+#include "sim/realism/RealismConfig.h"
 
 CCamDatabase* g_pCamDB = nullptr;
 
@@ -88,7 +88,7 @@ int CCamDatabase::DateToDays(int v)
 
 float CCamDatabase::GetRealismFactor() const
 {
-    LoadSimConfig();
+    LoadSimConfig(nullptr, 0);
     return ComputeRealism();
 }
 

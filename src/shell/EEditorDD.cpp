@@ -129,7 +129,7 @@ EEditorDD::EEditorDD()
     g_nShellScreenshotCnt = 0;
     g_bScenarioGenerator = false;
     g_nLastShellFrame = 0;
-    ResetShellRealism();
+    ResetRealismConfig();
     // The front end keeps its sounds' pitch to 50000 Hz.
     PSound::c_nPitchMaxHz = 50000;
     DeleteTildeFiles();

@@ -114,7 +114,7 @@ TEST(HeadlessCareer, FirstPatrolIsBuiltPlayedScoredAndKept)
 
     g_pathHome = savedHome;
     CUnitDB::ClearCache();
-    ResetShellRealism();
+    ResetRealismConfig();
     ResetRandom();
 }
 

@@ -26,8 +26,8 @@ constexpr uint32_t bit(RealismOption option)
 class RealismFile : public ::testing::Test
 {
 protected:
-    void SetUp() override { ResetShellRealism(); }
-    void TearDown() override { ResetShellRealism(); }
+    void SetUp() override { ResetRealismConfig(); }
+    void TearDown() override { ResetRealismConfig(); }
     std::string ConfigPath() const { return m_user / "config/kelvane/Sim/Config.ini"; }
 
     TempFolder m_user;
@@ -68,7 +68,7 @@ TEST(Realism, FactorAndBits)
         EXPECT_EQ(percent < 0 ? 0 : percent, c.percent) << c.what;
         EXPECT_EQ(GetRealismBits(), c.bits) << c.what;
     }
-    ResetShellRealism();
+    ResetRealismConfig();
 }
 
 // The factor text uses the layout's format only when it converts exactly one
@@ -117,7 +117,7 @@ TEST_F(RealismFile, WrittenByteExactAndReadBack)
 
     SaveSimConfig();
     EXPECT_EQ(TempFolder::Read(ConfigPath()).substr(0, 74), std::string(72, ';') + "\r\n");
-    ResetShellRealism();
+    ResetRealismConfig();
     char insignia[128] = "2Roriz";
     LoadSimConfig(insignia, sizeof(insignia));
     EXPECT_EQ(GetRealismBits(), 0x4041u);

@@ -91,7 +91,7 @@ protected:
         ResetLog();
         g_pathHome = m_savedHome;
         CUnitDB::ClearCache();
-        ResetShellRealism();
+        ResetRealismConfig();
         ResetRandom();
     }
 
