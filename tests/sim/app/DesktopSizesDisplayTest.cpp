@@ -9,12 +9,15 @@
 // to damage control. The pictures are kept as display/desktop/sim-*.png.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "engine/PConfig.h"
 #include "engine/PGame.h"
+#include "engine/PKeyboard.h"
 #include "engine/PLog.h"
 #include "engine/PMain.h"
 #include "engine/PPath.h"
@@ -83,6 +86,18 @@ protected:
             port::InputFeedFocus(true);
             PGame::PollInput();
             PGame::DoFrame();
+        }
+    }
+
+    // A key pressed and let go as a player's is: the keyboard is read at
+    // most every POLL_INTERVAL ms, and a press let go before the next read
+    // is never seen, so each edge waits for a read of its own.
+    void PressKey(const char* name)
+    {
+        for (const bool down : { true, false }) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(PKeyboard::POLL_INTERVAL + 5));
+            ASSERT_TRUE(port::InputPushSdlKey(name, down)) << name;
+            Frames(2);
         }
     }
 
@@ -168,16 +183,14 @@ TEST_P(SimOnDesktop, TheFirstStationChartsAndDamageControlFillTheWindowAndTakeCl
     for (IHandler* h = g_pTopHandler; h != nullptr; h = h->GetBelow())
         EXPECT_NE(h, static_cast<IHandler*>(pause)) << "the pause is gone";
 
-    port::InputPushSdlKey("F3", true);
-    port::InputPushSdlKey("F3", false);
-    Frames(4);
+    PressKey("F3");
+    Frames(2);
     EXPECT_EQ(m_pSim->GetModID(), MODULE_CHARTS) << Log();
     Capture("charts");
     // Damage control reads its crew pictures from the art of the layouts'
     // size.
-    port::InputPushSdlKey("F10", true);
-    port::InputPushSdlKey("F10", false);
-    Frames(4);
+    PressKey("F10");
+    Frames(2);
     EXPECT_EQ(m_pSim->GetModID(), MODULE_DAMAGE) << Log();
     Capture("damage");
     EXPECT_EQ(Log().find("Error:"), std::string::npos) << Log();
