@@ -86,7 +86,9 @@ TEST(Soak, EveryKindOfFaultInAWorkerFailsTheSoakWithItsName)
 
 // A game saved mid-mission with a torpedo running and loaded again as the
 // front end's Saved Mission starts it: the first half fires and saves, the
-// second loads the save and plays on to the results, and the soak is clean.
+// second loads the save, fires, hits and plays on to the results, and the
+// soak is clean. (Units made after a load once took the ids of loaded ones,
+// and the sim crashed after the next hit.)
 TEST(Soak, AGameSavedWithATorpedoRunningIsLoadedAndPlayedToItsResults)
 {
     TempFolder folder;
@@ -102,6 +104,8 @@ TEST(Soak, AGameSavedWithATorpedoRunningIsLoadedAndPlayedToItsResults)
     EXPECT_NE(first.find("saved as"), std::string::npos) << first;
     const std::string load = TempFolder::Read(runs + "/01-saved-s1-null/load.out");
     EXPECT_NE(load.find(" -lf -s\""), std::string::npos) << load;
+    // The torpedoes fired after the load hit (a hit once ended the sim).
+    EXPECT_NE(load.find(" hits\n"), std::string::npos) << load;
     EXPECT_NE(load.find("step end"), std::string::npos) << load;
 }
 

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -235,6 +236,12 @@ void TakeStacksAndKill(CWorker& w)
 void Judge(CWorker& w, int status)
 {
     CSoakRun& run = *w.run;
+    // The phase's mission seconds, from the player's first frame on.
+    const auto start = run.values.find("start");
+    if (start != run.values.end()) {
+        run.playedSeconds += std::max(0.0, run.missionTime - std::atof(start->second.c_str()));
+        run.values.erase(start);
+    }
     run.realSeconds += Now() - w.started;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
@@ -338,16 +345,15 @@ std::vector<std::string> FindWorkerFaults(
 std::string SoakRunLine(const CSoakRun& run)
 {
     char line[512];
-    const double start = std::atof(Value(run, "start", "0").c_str());
     std::snprintf(line, sizeof line,
         "%-24s mission %6.0f s  real %5.0f s  frames %7lld  stations %2s  torpedoes %2s hits %2s  gun %2s  "
         "saves %s loads %s  course %s  results %s  state %s",
-        run.name.c_str(), run.missionTime > start ? run.missionTime - start : 0.0, run.realSeconds,
-        static_cast<long long>(run.frames), Value(run, "stations", "0").c_str(),
-        Value(run, "torpedoes", "0").c_str(), Value(run, "hits", "0").c_str(),
-        Value(run, "gunshots", "0").c_str(), Value(run, "saves", "0").c_str(),
-        Value(run, "loads", "0").c_str(), Value(run, "courses", "0").c_str(),
-        Value(run, "results", "0").c_str(), Value(run, "gamestate").c_str());
+        run.name.c_str(), run.playedSeconds, run.realSeconds, static_cast<long long>(run.frames),
+        Value(run, "stations", "0").c_str(), Value(run, "torpedoes", "0").c_str(),
+        Value(run, "hits", "0").c_str(), Value(run, "gunshots", "0").c_str(),
+        Value(run, "saves", "0").c_str(), Value(run, "loads", "0").c_str(),
+        Value(run, "courses", "0").c_str(), Value(run, "results", "0").c_str(),
+        Value(run, "gamestate").c_str());
     std::string text = line;
     text += run.faults.empty() ? "  OK" : "  FAULT";
     for (const std::string& f : run.faults)
@@ -360,8 +366,7 @@ std::string SoakSummary(const std::vector<CSoakRun>& runs)
     double missionSeconds = 0.0, realSeconds = 0.0;
     int faulty = 0, torpedoes = 0, hits = 0;
     for (const CSoakRun& run : runs) {
-        const double start = std::atof(Value(run, "start", "0").c_str());
-        missionSeconds += run.missionTime > start ? run.missionTime - start : 0.0;
+        missionSeconds += run.playedSeconds;
         realSeconds += run.realSeconds;
         torpedoes += std::atoi(Value(run, "torpedoes", "0").c_str());
         hits += std::atoi(Value(run, "hits", "0").c_str());

@@ -56,7 +56,11 @@ struct CSoakRun
     // hits, gunshots, saves, courses, results, gamestate, handback).
     std::map<std::string, std::string> values;
     int64_t frames = 0;
+    // The mission clock at the last frame of the phase being played, and the
+    // mission seconds the phases that are over played (a saved game loaded
+    // again plays on from the time it was saved at).
     double missionTime = 0.0;
+    double playedSeconds = 0.0;
     double realSeconds = 0.0;
     int exitCode = -1;
     int signal = 0;
