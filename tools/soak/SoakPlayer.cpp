@@ -355,7 +355,8 @@ void CSoakPlayer::OnFrame()
     }
     if (m_nStep >= m_steps.size())
         return;
-    CStep& step = m_steps[m_nStep];
+    // A copy: a step may add steps after itself, which moves the list.
+    const CStep step = m_steps[m_nStep];
     if (m_nStepFrames == 0)
         Note(std::string("step ") + step.name);
     ++m_nStepFrames;
@@ -427,7 +428,8 @@ void CSoakPlayer::Plan()
         Then("attack", 20000, [this] { return AimAndFire(false); });
         Then("approach", INT_MAX, [this] { return Approach(); });
         // The fight step comes again after them.
-        m_steps.insert(m_steps.begin() + (long)m_nStep + 3, m_steps[m_nStep]);
+        const CStep again = m_steps[m_nStep];
+        m_steps.insert(m_steps.begin() + (long)m_nStep + 3, again);
         return EStep::Done;
     });
     Add("deck gun", 20000, [this] { return DeckGunAttack(); });
@@ -595,7 +597,8 @@ CSoakPlayer::EStep CSoakPlayer::Approach()
             return SetCourseOnCharts(b);
         });
         // The approach goes on after the course.
-        m_steps.insert(m_steps.begin() + (long)m_nStep + 2, m_steps[m_nStep]);
+        const CStep again = m_steps[m_nStep];
+        m_steps.insert(m_steps.begin() + (long)m_nStep + 2, again);
         return EStep::Done;
     }
     if (m_nPhaseFrames % 300 == 10) {
