@@ -284,7 +284,9 @@ void CCharts::PostNote()
         std::strncpy(text, edit->GetText(), sizeof(text) - 1);
     const double lon = m_notePosition.GetLongitude();
     const double lat = m_notePosition.GetLatitude();
-    if (!InNetworkSession() || g_pNetwork == nullptr) {
+    // Alone, or with the mission over for the boat, the note stays on this
+    // chart: a boat that has been left sends nothing.
+    if (!InNetworkSession() || g_pNetwork == nullptr || CMapDisplay::CommandLocked()) {
         if (g_pWorld != nullptr)
             g_pWorld->AddMapNote(lon, lat, text);
         if (m_pMap != nullptr)

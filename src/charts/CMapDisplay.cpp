@@ -96,11 +96,9 @@ CMapDisplay::~CMapDisplay()
             DeleteIcon(m_apChains[chain]);
 }
 
-bool CMapDisplay::CommandLocked() const
+bool CMapDisplay::CommandLocked()
 {
-    // The boat control keeps no command lock yet: orders are always the
-    // player's own.
-    return false;
+    return g_pSubControl != nullptr && g_pSubControl->IsSuspended();
 }
 
 SUnitGroup* CMapDisplay::LocalGroup() const

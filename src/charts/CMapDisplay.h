@@ -148,6 +148,11 @@ public:
     uint8_t m_bShowAll = 0;
     int32_t m_nMeasureFont = -1;
 
+    // The boat's command lock: set once the mission is over for the boat
+    // (the player has left it). The chart then shows everything, plots no
+    // course of its own and picks no target.
+    static bool CommandLocked();
+
 private:
     static int32_t ChainOf(const CKV2MapIcon* icon);
     void RefreshIcons();
@@ -157,7 +162,6 @@ private:
     void ShowReports();
     void PlaceAndShow(CKV2MapIcon* icon, bool shown);
     void DeleteReadouts();
-    bool CommandLocked() const;
     bool IsWater(const UPoint& pt) const;
     static bool FormatTakesOneNumber(const char* format);
     SUnitGroup* LocalGroup() const;

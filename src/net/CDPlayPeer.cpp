@@ -183,6 +183,7 @@ HRESULT CDPlayPeer::SendTo(
         return DPNERR_INVALIDPLAYER;
     m_nBytesSent += size;
     ++m_nMessagesSent;
+    ++m_anSentAt[priority <= 0 ? 0 : priority >= 2 ? 2 : 1];
     return S_OK;
 }
 

@@ -97,6 +97,11 @@ public:
     // Payload bytes handed to the network so far (for the traffic figures).
     uint64_t GetBytesSent() const { return m_nBytesSent.load(); }
     uint64_t GetMessagesSent() const { return m_nMessagesSent.load(); }
+    // Messages sent at a priority (0 low, 1 normal, 2 high).
+    uint64_t GetMessagesSentAt(int priority) const
+    {
+        return priority >= 0 && priority <= 2 ? m_anSentAt[priority].load() : 0;
+    }
 
     uint32_t Run() override;
 
@@ -116,6 +121,7 @@ private:
     std::atomic<size_t> m_nQueued { 0 };
     std::atomic<uint64_t> m_nBytesSent { 0 };
     std::atomic<uint64_t> m_nMessagesSent { 0 };
+    std::atomic<uint64_t> m_anSentAt[3] = {};
     std::atomic<uint32_t> m_MessageMask { 0 };
     std::mutex m_csPlayers;
     std::map<DPNID, CNetPlayerContext*> m_Players;

@@ -379,7 +379,7 @@ void CNavigation::DoUpdate()
         m_pCompressedAir->m_fAngle
             = StoreNeedle(submarine != nullptr ? std::fmax(submarine->GetCompressedAir(), 0.0f) : 0.0f);
         m_pBattery->m_fValue = boat->GetBatteryCharge();
-        m_pCO2->m_fValue = m_pUnit != nullptr ? m_pUnit->m_fAir : 0.0f;
+        m_pCO2->m_fValue = boat->GetCO2Level();
         m_pRudder->GetKnob()->m_fAngle = boat->GetRudderOrder() * RUDDER_DIAL_LIMIT / RUDDER_FULL_DEGREES;
         m_pBowPlane->m_fAngle = -PLANE_NEEDLE_FACTOR * boat->GetPlanesOrder();
         m_pSternPlane->m_fAngle = PLANE_NEEDLE_FACTOR * boat->GetPlanesOrder();

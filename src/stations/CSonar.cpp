@@ -121,6 +121,13 @@ bool StillHeard(SUnit* unit)
     return plant == nullptr || plant->GetThrottle() != 0.0f;
 }
 
+// Seconds of the world's clock: they pass faster under time compression and
+// not at all while the game is paused.
+float WorldTime()
+{
+    return g_pWorld != nullptr ? g_pWorld->GetTime() : 0.0f;
+}
+
 } // namespace
 
 CSimModule* CSonar::CreateModule(int32_t, bool, RCamera* camera, RViewport* viewport, RScene* scene)
@@ -210,7 +217,7 @@ bool CSonar::DoCreateInterface()
 {
     if (!CStation::DoCreateInterface())
         return false;
-    m_fLastRealTime = GetRealTime();
+    m_fLastWorldTime = WorldTime();
     m_pDialRotate = dynamic_cast<IRotImage*>(FindOverlay(ID_DIAL));
     SONAR_REQUIRE(m_pDialRotate);
     m_pDarkMap = FindOverlay(ID_DARK_MAP);
@@ -406,9 +413,9 @@ void CSonar::DoUpdate()
     CStation::DoUpdate();
     UpdateContacts();
     FillList();
-    const float now = GetRealTime();
-    const float dt = now - m_fLastRealTime;
-    m_fLastRealTime = now;
+    const float now = WorldTime();
+    const float dt = now - m_fLastWorldTime;
+    m_fLastWorldTime = now;
     if (m_bSeeking) {
         const float diff = BearingDifference(m_fSeekBearing, GetBearing());
         if (std::fabs(diff) >= SEEK_SNAP) {

@@ -82,7 +82,9 @@ public:
     int32_t m_nWheelRadius = 1;
     uint32_t m_uLastWheelFrame = 0;
     int32_t m_nWheelFrame = 0;
-    float m_fLastRealTime = 0.0f;
+    // The world's clock at the last frame: the wheels turn with the world,
+    // faster under time compression and not at all while it is paused.
+    float m_fLastWorldTime = 0.0f;
     bool m_bShift = false;
     bool m_bCtrl = false;
     // The row formats of the layout, checked against the time text and

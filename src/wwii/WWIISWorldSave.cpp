@@ -169,25 +169,19 @@ int WWIISWorld::LoadObjectiveBlock(PFile* file, int n)
             if (StateReadFailed(file))
                 return n;
             o.m_pUnit.m_uWord = id;
+            // Only a unit that no unit has refuses the block. A group that
+            // has left the world (its time in the mission over) is kept by
+            // its id: the objective's target is gone and it is judged so.
             if (o.m_pUnit.IsUnit() && id != (uint32_t)WWIISObjectiveTarget::NO_UNIT && !o.m_pUnit.GetUnit()) {
                 STATE_READ_FAULT(file, "m_aObjectives[i].m_pUnit == 0");
-                return n;
-            }
-            if (o.m_pUnit.IsGroup() && id != (uint32_t)WWIISObjectiveTarget::NO_GROUP
-                && !o.m_pUnit.GetGroup()) {
-                STATE_READ_FAULT(file, "objective group that no group has");
                 return n;
             }
         } else if (o.m_pUnit.m_uTag != WWIISObjectiveTarget::VALUE) {
             STATE_READ_FAULT(file, "objective target tag");
             return n;
         }
+        // A reach group that has left can reach nothing more.
         n += ReadBigEndian(file, &o.m_nReachGroup);
-        if (!StateReadFailed(file) && o.m_nReachGroup != WWIISObjectiveTarget::NO_GROUP
-            && !FindGroup(o.m_nReachGroup)) {
-            STATE_READ_FAULT(file, "objective reach group that no group has");
-            return n;
-        }
         WWIISTrigger& t = o.m_trigger;
         n += ReadBigEndian(file, &t.m_nKind);
         if (t.m_nKind == TRIGGER_CONTACT) {

@@ -27,11 +27,14 @@
 #include "ui/IDialStrip.h"
 #include "ui/IImgOvly.h"
 #include "ui/IRect.h"
+#include "world/SEnviroMgr.h"
 #include "world/SUnit.h"
 
 namespace {
 
 constexpr float DEG = 3.1415927f / 180.0f;
+// The open water's entries at the head of the terrain's elevation table.
+constexpr int WATER_DEPTH_CLASSES = 32;
 
 TEST(NavigationScales, DialsTurnOneDegreeAMetreAndHoldTheirEnds)
 {
@@ -318,6 +321,39 @@ TEST_F(NavigationStation, GaugesFollowTheBoatEachFrame)
     EXPECT_NEAR(nav.m_pDiveBubble->m_fValue, CNavigation::InclinometerValue(Boat().GetPitch()), 1e-6f);
     // The sea-floor needle only over water 300 m deep or less.
     EXPECT_EQ(nav.m_pDepthUnderKeel->IsVisible(), Boat().GetWaterDepth() <= 300.0f);
+}
+
+TEST_F(NavigationStation, TheCO2GaugeShowsTheBoatsCO2LevelAsTheDamageStationDoes)
+{
+    // The boat's foul air, not the unit's own air figure: the two differ
+    // once the boat has been down a while.
+    // (The boat works its level out anew later in the frame.)
+    m_boat->m_fAir = 0.9f;
+    Boat().m_fCO2Level = 0.35f;
+    m_station->DoUpdate();
+    EXPECT_FLOAT_EQ(m_station->m_pCO2->m_fValue, 0.35f);
+}
+
+TEST_F(NavigationStation, TheSeaFloorNeedleShowsWaterUpTo300MetresAndHidesDeeper)
+{
+    // Every depth class of open water reads as one depth, so the boat's
+    // spot in the bay has that much water under it.
+    const struct
+    {
+        float floor;
+        bool shown;
+    } cases[] = { { 120.0f, true }, { 300.0f, true }, { 301.0f, false }, { 1500.0f, false } };
+    for (const auto& c : cases) {
+        for (int i = 0; i < WATER_DEPTH_CLASSES; ++i)
+            SEnviroMgr::s_aElevations[i] = -c.floor;
+        ASSERT_FLOAT_EQ(Boat().GetWaterDepth(), c.floor);
+        m_station->DoUpdate();
+        EXPECT_EQ(m_station->m_pDepthUnderKeel->IsVisible(), c.shown) << c.floor;
+        if (c.shown) {
+            EXPECT_NEAR(m_station->m_pDepthUnderKeel->m_fAngle, CNavigation::DepthNeedle(c.floor), 1e-5f)
+                << c.floor;
+        }
+    }
 }
 
 // ---- the sliding helm panel over the control room

@@ -4,13 +4,20 @@
 // and the boat's radio traffic arriving while the room is open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "sim/game/CKV2World.h"
 #include "sim/game/CRadioMsg.h"
+#include "sim/msglog/CMsgLog.h"
+#include "sim/msglog/MsgLogTexts.h"
 #include "stations/CRadio.h"
+#include "support/BundledMission.h"
 #include "support/RoomStations.h"
 #include "systems/SSystem.h"
 #include "ui/IListBox.h"
+#include "world/SObject.h"
 
 namespace {
 
@@ -203,6 +210,160 @@ TEST_F(RadioRoom, TrafficArrivingWhileOpenJoinsTheListOfItsPage)
     g_radioLog.AddToList(late, false);
     m_station->DoMessage(0, SUB_MSG_RADIO_DELIVERED, reinterpret_cast<intptr_t>(late), 0);
     EXPECT_EQ(1, List()->GetItemCount());
+}
+
+// The convoy mission in the game's own world: its radio events reach the
+// boat's radio traffic, the radio room and the message strip as they fire.
+class MissionRadioTraffic : public RadioRoom
+{
+protected:
+    MissionRadioTraffic() { m_bGameWorld = true; }
+    void SetUp() override
+    {
+        RadioRoom::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The strip at the foot of the stations, with its texts.
+        ASSERT_TRUE(m_log.Create(nullptr));
+        g_pMsgLog = &m_log;
+    }
+    void TearDown() override
+    {
+        g_pMsgLog = nullptr;
+        m_log.Close();
+        ResetCannedTexts();
+        RadioRoom::TearDown();
+    }
+    CKV2World& World() { return *static_cast<CKV2World*>(m_world); }
+    // Frames of the sim at one time, as the program runs them: the world's
+    // update, then the station's (which runs the boat's), until the
+    // mission's clock has passed a time.
+    void PlayUntil(float missionTime, int32_t compression = 1)
+    {
+        World().SetTimeCompression(compression);
+        ASSERT_EQ(compression, World().GetCurrentCompression());
+        World().SyncRealTime();
+        for (int frames = 0; World().MissionTime() <= missionTime && frames < 3000; ++frames) {
+            PClock::Step(1.0 / 30.0);
+            World().Update();
+            m_station->DoUpdate();
+        }
+    }
+    bool Logged(const char* text) const
+    {
+        for (int32_t i = 0; i < m_log.GetLines().GetCount(); ++i)
+            if (std::string(m_log.GetLines().GetString(i)).find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    CMsgLog m_log;
+};
+
+TEST_F(MissionRadioTraffic, BdUsOrderWaitsForTheSurfaceThenReachesTheRoomAndTheStrip)
+{
+    Open<CRadio>();
+    IHandler* top = g_pTopHandler;
+    g_pTopHandler = m_station;
+    const RadioEvent* order = World().GetFirstRadioEvent();
+    while (order != nullptr && order->m_nTrigger != RADIO_TRIGGER_TIME)
+        order = order->m_pNext;
+    ASSERT_NE(nullptr, order);
+    ASSERT_FLOAT_EQ(900.0f, order->m_fTime) << "the order is due at 09:15";
+
+    // The boat waits at periscope depth until a quarter past nine: the
+    // order goes out, the boat cannot hear it down there.
+    PlaceAt(12.0f);
+    PlayUntil(890.0f, 64);
+    PlayUntil(901.0f);
+    EXPECT_TRUE(order->m_bFired);
+    EXPECT_EQ(0, g_radioLog.m_nReceivedCnt);
+    ASSERT_NE(nullptr, Boat().GetIncomingQueue());
+    EXPECT_STREQ("BdU: operate against convoy", Boat().GetIncomingQueue()->m_szText);
+    EXPECT_FALSE(Logged("Radio message received."));
+
+    // Surfaced, the next frame takes it in: its row in the room with the
+    // time of day, its text from its file, and the crew's word on the strip.
+    PlaceAt(0.0f);
+    PlayUntil(World().MissionTime());
+    g_pTopHandler = top;
+    ASSERT_EQ(1, g_radioLog.m_nReceivedCnt);
+    EXPECT_EQ(nullptr, Boat().GetIncomingQueue());
+    const std::string row = g_radioLog.m_pReceived->m_szText;
+    EXPECT_EQ(0u, row.find("09:15 BdU: operate against convoy")) << row;
+    ASSERT_EQ(1, List()->GetItemCount());
+    EXPECT_EQ(row, List()->GetItemText(0, 0));
+    EXPECT_NE(std::string::npos, BoxText().find("U-650 TO OPERATE AGAINST CONVOY")) << BoxText();
+    EXPECT_TRUE(Logged("Radio message received."));
+}
+
+TEST_F(MissionRadioTraffic, ARefuelRequestWithNoSupplyAtSeaIsRefused)
+{
+    // The convoy mission sends no supply boat: the boat's side has no base
+    // that could send one, and the request comes back refused.
+    Open<CRadio>();
+    IHandler* top = g_pTopHandler;
+    g_pTopHandler = m_station;
+    PlaceAt(0.0f);
+    Press(39);
+    PlayUntil(World().MissionTime());
+    g_pTopHandler = top;
+    EXPECT_EQ(0, g_radioLog.m_nSentCnt);
+    EXPECT_EQ(nullptr, Boat().GetOutgoingQueue());
+    EXPECT_EQ(nullptr, World().GetResupplyUnit());
+    const std::vector<int32_t> voices = Voices();
+    EXPECT_NE(voices.end(),
+        std::find(
+            voices.begin(), voices.end(), SPEAKER_SECOND_OFFICER * 1000 + 32 + RADIO_REPORT_REFUEL_REFUSED));
+}
+
+// The convoy mission with a supply boat waiting to the west, which the
+// boats' base at sea sends when one of them asks for fuel within its reach.
+class MissionWithSupply : public MissionRadioTraffic
+{
+protected:
+    MissionWithSupply()
+    {
+        EXPECT_TRUE(kvtest::WriteConvoyScenario(m_folder.Path(),
+            "[GROUP5]\r\nName = U-460\r\nType = SUBWOLFPACK\r\nUnitType = Submarine\r\nSide = 2\r\n"
+            "EntryDate = 19431016\r\nEntryTime = 0900\r\nLocation = -13.95, 45.70\r\nHeading = 200\r\n"
+            "[UNIT12]\r\nName = U-460\r\nClass = TypeIXC\r\nGroup = 5\r\nFlag = TRUE\r\n"
+            "Location = -13.95, 45.70\r\nOrientation = 200\r\nThrottle = 0\r\n"
+            "[BASE1]\r\nAlignment = AXIS\r\nLocation = -13.9, 45.7\r\nAirRadius = 50000\r\n"
+            "Resupply = 5\r\n"));
+        m_sScenarioFolder = m_folder.Path();
+    }
+    TempFolder m_folder;
+};
+
+TEST_F(MissionWithSupply, TheBaseSendsItsSupplyBoatWhichReportsTheRendezvousForTheBoatToComeAlongside)
+{
+    Open<CRadio>();
+    IHandler* top = g_pTopHandler;
+    g_pTopHandler = m_station;
+    ASSERT_EQ(nullptr, World().FindUnit(12)) << "the supply boat waits outside the world";
+    PlaceAt(0.0f);
+    Press(39);
+    PlayUntil(World().MissionTime());
+    // The request went out: the supply boat entered where she waited.
+    ASSERT_EQ(1, g_radioLog.m_nSentCnt);
+    EXPECT_EQ(CSubControl::REPORT_REFUEL, g_radioLog.m_pSent->m_nKind);
+    SUnit* supply = World().FindUnit(12);
+    ASSERT_NE(nullptr, supply);
+    // Her crew reports the rendezvous; the boat is to resupply from her.
+    PlayUntil(World().MissionTime() + 30.0f);
+    g_pTopHandler = top;
+    EXPECT_EQ(supply, World().GetResupplyUnit());
+
+    // Alongside her, the boat takes on fuel and torpedoes.
+    SObject* own = m_boat->GetPhysicsObject();
+    SObject* theirs = supply->GetPhysicsObject();
+    RVector3 at = theirs->GetLocalPosition();
+    at.x += 10.0f;
+    own->SetLocalPosition(at);
+    own->SetOrientation(theirs->GetOrientation(true));
+    own->SetVelocity(theirs->GetVelocity(true));
+    World().WatchResupply();
+    EXPECT_TRUE(Boat().IsResupplying());
 }
 
 } // namespace

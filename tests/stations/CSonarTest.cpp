@@ -70,6 +70,8 @@ protected:
         m_station->FindControl(11)->SetState(1, false);
         m_station->DoControlActuate(11);
         ASSERT_TRUE(Room().IsListening());
+        m_world->SetTimeCompression(1);
+        m_world->SyncRealTime();
     }
     // A click on the bearing dial at a bearing, 200 pixels from its centre.
     void ClickDial(float degrees)
@@ -83,11 +85,15 @@ protected:
             (r.top + r.bottom) / 2 - static_cast<int32_t>(std::lround(200.0f * std::cos(a))) };
         m_station->DoOverlayDown(dial, pt, 0, false, false);
     }
-    // One frame after dt seconds of the real-time clock (the world's time
-    // does not move: the turn must not depend on it).
-    void Frame(float dt)
+    // How far the turn may be off: the world's clock moves by whole steps.
+    float Step() const { return m_world->GetTimeStep() * 1.01f; }
+    // One frame after that many seconds of the program's clock, the world
+    // stepped on at its compression as the sim's frame does.
+    void Frame(float seconds)
     {
-        m_world->m_fLastRealTime += dt;
+        PClock::Step(seconds);
+        m_world->AdvanceClock();
+        m_world->RunSteps();
         m_station->DoUpdate();
     }
 };
@@ -131,6 +137,33 @@ TEST_F(SonarRoom, AClickNearByJumpsAndAFarOneTurnsAtOneRadianASecond)
     EXPECT_EQ(0.0f, Room().m_fRate);
 }
 
+TEST_F(SonarRoom, TheWheelsTurnByTheWorldsClockUnderCompressionAndStandWhilePaused)
+{
+    Open<CSonar>();
+    Listen();
+    Room().SetBearing(0.0f);
+    m_station->DoKeyDown(205, false, false);
+    // A quarter of a second at four times: one second of the world's time
+    // (the world's clock moves by whole steps).
+    m_world->SetTimeCompression(4);
+    Frame(0.25f);
+    EXPECT_NEAR(1.0f, Room().GetBearing(), Step());
+    // Paused, the hand wheels and the bearing stand however long the player
+    // waits (once the world has dropped what was left of its last step).
+    m_world->SetTimeCompression(0);
+    Frame(0.5f);
+    const float bearing = Room().GetBearing();
+    const int32_t wheel = Room().m_nWheelFrame;
+    for (int i = 0; i < 10; ++i)
+        Frame(0.5f);
+    EXPECT_EQ(bearing, Room().GetBearing());
+    EXPECT_EQ(wheel, Room().m_nWheelFrame);
+    m_world->SetTimeCompression(1);
+    Frame(0.5f);
+    EXPECT_NEAR(bearing + 0.5f, Room().GetBearing(), Step());
+    EXPECT_NE(wheel, Room().m_nWheelFrame);
+}
+
 TEST_F(SonarRoom, KeysTurnAndShiftSlowsTheTurn)
 {
     Open<CSonar>();
@@ -138,17 +171,18 @@ TEST_F(SonarRoom, KeysTurnAndShiftSlowsTheTurn)
     Room().SetBearing(1.0f);
     m_station->DoKeyDown(205, false, false);
     Frame(0.5f);
-    EXPECT_NEAR(1.5f, Room().GetBearing(), 1e-4f);
+    EXPECT_NEAR(1.5f, Room().GetBearing(), Step());
     m_station->DoKeyUp(205, false, false);
+    const float turned = Room().GetBearing();
     Frame(0.5f);
-    EXPECT_NEAR(1.5f, Room().GetBearing(), 1e-4f);
+    EXPECT_EQ(turned, Room().GetBearing());
     m_station->DoKeyDown(203, true, false);
     Frame(1.0f);
-    EXPECT_NEAR(1.3f, Room().GetBearing(), 1e-4f);
+    EXPECT_NEAR(turned - 0.2f, Room().GetBearing(), Step());
     m_station->DoKeyUp(203, true, false);
     m_station->DoKeyDown(203, true, true);
     Frame(1.0f);
-    EXPECT_NEAR(1.25f, Room().GetBearing(), 1e-4f);
+    EXPECT_NEAR(turned - 0.25f, Room().GetBearing(), Step());
 }
 
 TEST_F(SonarRoom, ADamagedSetHearsNothingAndIgnoresTheDial)

@@ -67,6 +67,9 @@ TEST_F(TorpedoRoom, TubeRowsShowStateAndTorpedo)
     EXPECT_EQ("Loaded", TextOf(room, CTorpedoLoad::ID_TUBE_STATE));
     EXPECT_EQ("", TextOf(room, CTorpedoLoad::ID_TUBE_STATE + 5));
     EXPECT_FALSE(room.FindControl(CTorpedoLoad::ID_TUBE_BUTTON + 5)->IsShown());
+    for (int32_t id :
+        { CTorpedoLoad::ID_TUBE_STATE, CTorpedoLoad::ID_TUBE_TYPE, CTorpedoLoad::ID_TUBE_MINUTES })
+        EXPECT_FALSE(room.FindOverlay(id + 5)->IsVisible()) << "the sixth row is hidden: " << id;
     EXPECT_STREQ("", room.Text(20));
     EXPECT_STREQ("", room.Text(-1));
 }

@@ -5,6 +5,7 @@
 // torpedo room; the stern tubes load from the stern room's own racks.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "sim/station/CSlidingPanel.h"
@@ -230,6 +231,62 @@ TEST_F(SixTubes, TheTorpedoRoomHasARowForEachTube)
     Press(room, CTorpedoLoad::ID_TUBE_BUTTON + 3, 1);
     EXPECT_TRUE(room.FindControl(CTorpedoLoad::ID_FWD_CHOICE)->IsEnabled());
     EXPECT_FALSE(room.FindControl(CTorpedoLoad::ID_AFT_CHOICE)->IsEnabled());
+}
+
+// A boat with six bow tubes and none aft (as the Type XXI was built) has
+// her fifth and sixth rows where the stern rows stand, and her reload
+// choices lower; the Type IXC's six tubes are counted all forward to show it.
+TEST_F(SixTubes, SixBowTubesMoveTheLastTwoRowsAndTheReloadRowsByTheLayoutsOffsets)
+{
+    const int32_t tubeRows[] = { 64, 65, 74, 75, 84, 85 };
+    const int32_t reloadRows[] = { 90, 91, 92, 93, 120, 121, 122, 123 };
+    const int32_t tubeButtons[] = { 15, 16 };
+    const int32_t reloadButtons[] = { 20, 21, 22, 23 };
+    const int32_t staying[] = { 60, 61, 62, 63, 70, 73, 80, 83 };
+    struct Tops
+    {
+        std::map<int32_t, int32_t> overlays, controls;
+    };
+    const auto read = [&](CTorpedoLoad& room) {
+        Tops t;
+        URect r;
+        for (int32_t id : tubeRows)
+            room.FindOverlay(id)->GetBounds(r), t.overlays[id] = r.top;
+        for (int32_t id : reloadRows)
+            room.FindOverlay(id)->GetBounds(r), t.overlays[id] = r.top;
+        for (int32_t id : staying)
+            room.FindOverlay(id)->GetBounds(r), t.overlays[id] = r.top;
+        for (int32_t id : tubeButtons)
+            room.FindControl(id)->GetBounds(r), t.controls[id] = r.top;
+        for (int32_t id : reloadButtons)
+            room.FindControl(id)->GetBounds(r), t.controls[id] = r.top;
+        return t;
+    };
+    const Tops withStern = read(Open<CTorpedoLoad>());
+    CloseStation();
+
+    Boat().m_nFirstAftTube = -1;
+    CTorpedoLoad& room = Open<CTorpedoLoad>();
+    ASSERT_GT(room.m_nTubeOffset, 0);
+    ASSERT_GT(room.m_nReloadOffset, 0);
+    const Tops bow = read(room);
+    for (int32_t id : tubeRows)
+        EXPECT_EQ(withStern.overlays.at(id) + room.m_nTubeOffset, bow.overlays.at(id)) << id;
+    for (int32_t id : tubeButtons)
+        EXPECT_EQ(withStern.controls.at(id) + room.m_nTubeOffset, bow.controls.at(id)) << id;
+    for (int32_t id : reloadRows)
+        EXPECT_EQ(withStern.overlays.at(id) + room.m_nReloadOffset, bow.overlays.at(id)) << id;
+    for (int32_t id : reloadButtons)
+        EXPECT_EQ(withStern.controls.at(id) + room.m_nReloadOffset, bow.controls.at(id)) << id;
+    for (int32_t id : staying)
+        EXPECT_EQ(withStern.overlays.at(id), bow.overlays.at(id)) << id;
+    // No stern room: its heading, racks and choices are gone.
+    for (int32_t id : { 50, 51, 52, 53, 54, 94, 95, 124, 125 })
+        EXPECT_FALSE(room.FindOverlay(id)->IsVisible()) << id;
+    for (int32_t id : { 24, 25 })
+        EXPECT_FALSE(room.FindControl(id)->IsShown()) << id;
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(room.FindControl(CTorpedoLoad::ID_TUBE_BUTTON + i)->IsShown()) << i;
 }
 
 // Page 2: each room's list holds its own racks; a torpedo from the deck

@@ -101,13 +101,14 @@ private:
 
 // A fresh world with the convoy mission loaded from a folder's scenario file
 // (the random draws from their start); null when it does not load. The
-// caller deletes the world and the environment (ReleaseMission).
-inline BundledWorld* LoadConvoyMissionFrom(const std::string& folder, uint32_t seed)
+// caller deletes the world and the environment (ReleaseMission). The world
+// is the war layer's, or the game's own when World says so.
+template <class World = BundledWorld> World* LoadConvoyMissionFrom(const std::string& folder, uint32_t seed)
 {
     ResetSideInfo();
     SEnviroMgr::ResetTerrainTables();
     SeedRandom(seed);
-    BundledWorld* world = new BundledWorld();
+    World* world = new World();
     if (!world->LoadScenario(folder.c_str(), "ConvoyBiscay", -1)) {
         delete world;
         return nullptr;
@@ -119,6 +120,19 @@ inline BundledWorld* LoadConvoyMissionFrom(const std::string& folder, uint32_t s
 inline BundledWorld* LoadConvoyMission(uint32_t seed = 1943)
 {
     return LoadConvoyMissionFrom(StagedHome::Scenarios(), seed);
+}
+
+// The convoy mission's scenario with more sections after its own, written
+// into the caller's folder to be loaded from there; false when it cannot be
+// written.
+inline bool WriteConvoyScenario(const std::string& folder, const std::string& extra)
+{
+    std::ifstream in(StagedHome::Scenarios() + "/ConvoyBiscay.SDF", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ofstream out(folder + "/ConvoyBiscay.SDF", std::ios::binary);
+    out << text.str() << "\r\n" << extra;
+    return in.is_open() && static_cast<bool>(out);
 }
 
 // The convoy mission with the player's boat of another class: a copy of

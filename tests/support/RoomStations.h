@@ -3,7 +3,8 @@
 // The radio room and the other rooms of the boat over the bundled convoy
 // mission: the staged game's layouts at 1024 x 768 on the recording null
 // engine, the mission's Type VIIC as the player's boat with its boat control
-// and sound control. Shared by the rooms' tests.
+// and sound control, in the war layer's world or the game's own. Shared by
+// the rooms' tests.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "engine/PClock.h"
 #include "scene/RCamera.h"
 #include "sim/boat/CSubControl.h"
+#include "sim/game/CKV2World.h"
 #include "sim/game/CRadioMsg.h"
 #include "sim/sound/CSoundCtl.h"
 #include "sim/station/CStation.h"
@@ -33,7 +35,11 @@ protected:
         PClock::SetStepped(true);
         PClock::Step(100.0);
         g_radioLog.Clear();
-        m_world = LoadConvoyMission();
+        if (m_bGameWorld)
+            m_world = LoadConvoyMissionFrom<CKV2World>(
+                m_sScenarioFolder.empty() ? StagedHome::Scenarios() : m_sScenarioFolder, 1943);
+        else
+            m_world = LoadConvoyMission();
         ASSERT_NE(nullptr, m_world);
         m_pModelEngine = g_pEngine;
         m_ui = std::make_unique<UiScene>(m_nWidth, m_nWidth * 3 / 4);
@@ -109,7 +115,13 @@ protected:
     int32_t m_nWidth = 1024;
     std::unique_ptr<UiScene> m_ui;
     BEngine* m_pModelEngine = nullptr;
-    BundledWorld* m_world = nullptr;
+    // The game's own world (its radio events, objectives and reports) in
+    // place of the war layer's, when a fixture's constructor says so.
+    bool m_bGameWorld = false;
+    // The folder the game's world reads its copy of the scenario from
+    // (empty: the staged one).
+    std::string m_sScenarioFolder;
+    WWIISWorld* m_world = nullptr;
     SUnit* m_boat = nullptr;
     SObjectSubmarine* m_body = nullptr;
     CSoundCtl m_sound;

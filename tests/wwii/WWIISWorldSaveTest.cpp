@@ -167,8 +167,8 @@ TEST_F(WorldSave, ObjectivesComeBackAsTheyWere)
     EXPECT_TRUE(std::equal(first.begin() + (long)engine, first.end(), second.begin() + (long)engine));
 }
 
-// A saved objective whose unit or group no unit or group of the block has
-// refuses the whole block; so does a damaged table.
+// A saved objective whose unit no unit of the block has refuses the whole
+// block; so does a damaged table.
 TEST_F(WorldSave, ObjectivesThatNameNothingRefuseTheBlock)
 {
     ASSERT_TRUE(Load(WORLD));
@@ -180,10 +180,6 @@ TEST_F(WorldSave, ObjectivesThatNameNothingRefuseTheBlock)
     } cases[] = {
         { "a unit", [](WWIISWorld* w) { w->m_aObjectives[1].m_pUnit.m_uWord = 44; },
             "m_aObjectives[i].m_pUnit == 0" },
-        { "a group", [](WWIISWorld* w) { w->m_aObjectives[0].m_pUnit.m_uWord = 7; },
-            "objective group that no group has" },
-        { "a reach group", [](WWIISWorld* w) { w->m_aObjectives[2].m_nReachGroup = 9; },
-            "objective reach group that no group has" },
         { "a trigger", [](WWIISWorld* w) { w->m_aObjectives[2].m_trigger.m_nKind = 5; },
             "objective trigger kind" },
         { "an alignment", [](WWIISWorld* w) { w->m_aObjectives[2].m_nAlignment = 40; },
@@ -217,6 +213,44 @@ TEST_F(WorldSave, ObjectivesThatNameNothingRefuseTheBlock)
         EXPECT_NE(std::string::npos, log.find(std::string("Saved world refused: ")));
         EXPECT_NE(std::string::npos, log.find(c.said)) << c.what << "\n" << log;
     }
+}
+
+// A group that has left the world since (its time in the mission over) is no
+// damage: the objectives it was the target or the reach group of load, with
+// their target gone, and are judged so.
+TEST_F(WorldSave, ObjectivesWhoseGroupHasLeftLoadWithTheirTargetGone)
+{
+    ASSERT_TRUE(Load(WORLD));
+    SUnitGroup* boats = m_world->FindGroup(258);
+    ASSERT_NE(nullptr, boats);
+    SUnitGroup* convoy = m_world->FindGroup(1);
+    ASSERT_NE(nullptr, convoy);
+    // The convoy leaves with its merchant; the boats' group, empty, too.
+    SUnit* gold = m_world->FindUnit(1);
+    m_world->DestroyUnit(gold);
+    m_world->DeleteGroup(convoy);
+    m_world->DestroyUnit(m_world->FindUnit(2));
+    m_world->DeleteGroup(boats);
+    ASSERT_EQ(nullptr, m_world->FindGroup(258));
+    int size = 0;
+    SaveOf(m_world, "left.sav", &size);
+
+    Fresh();
+    auto* loaded = new kvtest::AIWorld();
+    Swap(loaded);
+    ResetLog();
+    ASSERT_EQ(size, LoadInto(loaded, "left.sav")) << Log();
+    ASSERT_EQ(7, loaded->GetObjectiveCount());
+    const WWIISObjective& identify = loaded->m_aObjectives[0];
+    EXPECT_EQ(OBJECTIVE_IDENTIFY_GROUP, identify.m_nKind);
+    EXPECT_EQ(258, identify.m_pUnit.GetId());
+    EXPECT_EQ(nullptr, identify.m_pUnit.GetGroup());
+    EXPECT_STREQ("Boats", identify.m_sUnitName.GetString());
+    EXPECT_FALSE(identify.m_bMet);
+    const WWIISObjective& reach = loaded->m_aObjectives[2];
+    EXPECT_EQ(1, reach.m_nReachGroup);
+    EXPECT_EQ(nullptr, loaded->FindGroup(reach.m_nReachGroup));
+    EXPECT_EQ(Log().find("Saved world refused"), std::string::npos) << Log();
 }
 
 TEST_F(WorldSave, AShortBlockIsRefused)

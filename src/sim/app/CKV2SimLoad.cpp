@@ -25,6 +25,7 @@
 #include "sim/app/CSimModule.h"
 #include "sim/boat/CSubControl.h"
 #include "sim/game/CKV2World.h"
+#include "sim/game/CUnitDB.h"
 #include "sim/msglog/CMsgLog.h"
 #include "sim/realism/CRealismSettings.h"
 #include "sim/station/CViewList.h"
@@ -445,8 +446,11 @@ void CKV2Sim::AddUnitToScene(int32_t unitIndex)
         }
     }
 
-    if (category == UNIT_CAT_SUBMARINE && std::strcmp(unit->m_szOrigin, "Germany") == 0
-        && unit != m_pTestUnit) {
+    // The nation as the units databases know it: the unit files name it by
+    // its adjective ("German", "American"), a scenario of the front end may
+    // name the country.
+    const int nation = CUnitDB::NationOfOrigin(unit->m_szOrigin);
+    if (category == UNIT_CAT_SUBMARINE && nation == EDB_GERMANY && unit != m_pTestUnit) {
         if (RObject* hull = model->FindObject("x_Ship"))
             hull->SetSwitchMask(2);
         if (RObject* snorkel = model->FindObject("Snorkel"))
@@ -455,8 +459,7 @@ void CKV2Sim::AddUnitToScene(int32_t unitIndex)
 
     // American escorts carry their hull number in their name ("DE153"); a
     // name of two characters or fewer has none.
-    if (unit->GetType() == UNIT_TYPE_DESTROYER && std::strcmp(unit->m_szOrigin, "US") == 0
-        && std::strlen(unit->GetName()) > 2) {
+    if (unit->GetType() == UNIT_TYPE_DESTROYER && nation == EDB_US && std::strlen(unit->GetName()) > 2) {
         int number = 0;
         if (std::sscanf(unit->GetName() + 2, "%d", &number) == 1 && number > 0) {
             unit->m_nDesignation = number;

@@ -119,6 +119,13 @@ void CSubControl::UpdateReportTimers(float now)
 
 void CSubControl::ProcessRadioQueues()
 {
+    // What the world sent before the boat had its control comes first.
+    if (CKV2World* world = CKV2World::Get(); world != nullptr && world->GetRadioTraffic() != nullptr) {
+        CRadioMsg* queue = world->TakeRadioTraffic();
+        while (CRadioMsg* message = CRadioMsg::PopFront(m_pIncoming))
+            CRadioMsg::Append(queue, message);
+        m_pIncoming = queue;
+    }
     while (CRadioMsg* message = CRadioMsg::PopFront(m_pIncoming)) {
         StampTimeOfDay(message);
         g_radioLog.AddToList(message, false);

@@ -999,10 +999,11 @@ void CSubControl::RemoveTrack(SUnit* torpedo)
 {
     for (int32_t i = 0; i < m_nTracks; ++i)
         if (m_aTracks[i].pTorpedo == torpedo) {
-            const int32_t serial = m_aTracks[i].nSerial;
+            // Told while the track is still there: the chart finds the
+            // torpedo's icon through it.
+            Send(SUB_MSG_TRACK_ENDED, m_aTracks[i].nSerial);
             std::copy(m_aTracks + i + 1, m_aTracks + m_nTracks, m_aTracks + i);
             --m_nTracks;
-            Send(SUB_MSG_TRACK_ENDED, serial);
             return;
         }
 }

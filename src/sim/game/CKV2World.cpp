@@ -1,5 +1,6 @@
 #include "sim/game/CKV2World.h"
 
+#include "ai/AIBasicCmdr.h"
 #include "ai/AIFactory.h"
 #include "ai/AIObject.h"
 #include "engine/PClock.h"
@@ -18,6 +19,7 @@
 #include "sim/app/CKV2Sim.h"
 #include "sim/boat/CSubControl.h"
 #include "sim/game/CLandBase.h"
+#include "sim/game/CRadioMsg.h"
 #include "sim/game/CResults.h"
 #include "sim/msglog/CMsgLog.h"
 #include "sim/realism/CRealismSettings.h"
@@ -83,15 +85,6 @@ uint32_t ProgramTick()
 
 } // namespace
 
-// ---- Radio traffic records ---------------------------------------------------
-
-void RadioTrafficMessage::AddLine(const char* text)
-{
-    if (m_nLineCnt >= LINE_MAX)
-        return;
-    CopyCut(m_aszLines[m_nLineCnt++], sizeof m_aszLines[0], text);
-}
-
 // ---- Life ------------------------------------------------------------------
 
 CKV2World::CKV2World() = default;
@@ -105,7 +98,6 @@ CKV2World::~CKV2World()
     FreeEvents();
     FreeTraffic();
     ClearUnitResults();
-    m_pResupplyUnit = nullptr;
 }
 
 void CKV2World::FreeEvents()
@@ -120,11 +112,9 @@ void CKV2World::FreeEvents()
 
 void CKV2World::FreeTraffic()
 {
-    while (m_pTraffic) {
-        RadioTrafficMessage* next = m_pTraffic->m_pNext;
-        delete m_pTraffic;
-        m_pTraffic = next;
-    }
+    // A message frees the rest of its list with it.
+    delete m_pTraffic;
+    m_pTraffic = nullptr;
 }
 
 void CKV2World::FreeResults()
@@ -181,7 +171,12 @@ void CKV2World::InitPlayerUnit()
     player->SendToAI(this, AI_MSG_PLAYER_UNIT, 1);
     if (AIObject* ai = player->GetAIObject())
         ai->SetFlag8(true);
-    SetLocalCommandGroup(player->GetGroup());
+    SUnitGroup* group = player->GetGroup();
+    SetLocalCommandGroup(group);
+    // The boat's group, with every group below it, is the player's to
+    // command from now on: its commanders give no orders of their own.
+    if (auto* commander = dynamic_cast<AIBasicCmdr*>(group ? group->GetCommander() : nullptr))
+        commander->TakeOverGroup(true, false);
 }
 
 void CKV2World::Update()
@@ -202,9 +197,11 @@ void CKV2World::Update()
 void CKV2World::WatchResupply()
 {
     SUnit* player = GetPlayerUnit();
-    if (!m_pResupplyUnit || m_bResupplyDone || !g_pSubControl || !player)
+    if (m_nResupplyUnitId == -1 || m_bResupplyDone || !g_pSubControl || !player)
         return;
-    const bool alongside = IsAlongside(player, m_pResupplyUnit);
+    // A supply ship that has left the world is no longer alongside.
+    SUnit* supply = GetResupplyUnit();
+    const bool alongside = supply && IsAlongside(player, supply);
     if (g_pSubControl->IsResupplying()) {
         if (!alongside) {
             g_pSubControl->EndResupply();
@@ -217,7 +214,7 @@ void CKV2World::WatchResupply()
             g_pSubControl->EndResupply();
         }
     } else if (alongside) {
-        g_pSubControl->StartResupply(m_pResupplyUnit);
+        g_pSubControl->StartResupply(supply);
         if (g_pMsgLog)
             g_pMsgLog->LogReport(0, -1);
     }
@@ -537,7 +534,13 @@ void* InstantiateWorld(uint32_t signature, PFile* file, UObjStoreRecordDesc* des
     const int expected = desc ? (int)desc->size : read;
     if (read < 0 || read != expected) {
         LogPrintf("CKV2World: the saved world cannot be read (%d of %d bytes)\n", read, expected);
+        // The half-read world goes as the program's world, so that its
+        // groups take their units out of its own tables and not out of
+        // another's; a refused game writes no message log.
+        world->m_bSaved = true;
+        g_pWorld = world;
         delete world;
+        g_pWorld = outer;
         return nullptr;
     }
     return world;

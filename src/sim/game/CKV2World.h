@@ -6,11 +6,13 @@
 // may send, the objective monitor, the kill ledger, the outcome and the game
 // part of saved games.
 
+#include "world/SUnit.h"
 #include "wwii/WWIISWorld.h"
 
 #include <cstdint>
 
 class CResults;
+struct CRadioMsg;
 class PFile;
 class RCamera;
 class RScene;
@@ -53,7 +55,8 @@ enum : uint32_t {
     WORLD_MSG_MAYDAY = 3324,
 };
 
-// AI messages the world sends.
+// The AI's numbers the world uses: the message that gives the player the
+// helm, and the kind of support a refuel request asks the bases for.
 enum : uint32_t {
     AI_MSG_PLAYER_UNIT = 4013,
     AI_MSG_REFUEL_REQUEST = 4118,
@@ -107,20 +110,6 @@ struct RadioEvent
     int32_t m_nGroupId = -1;
     int32_t m_nUnitId = -1;
     RadioEvent* m_pNext = nullptr;
-};
-
-// A radio message the world hands the boat's radio traffic: the event's
-// title and message file and the lines added to it.
-struct RadioTrafficMessage
-{
-    char m_szTitle[256] = { 0 };
-    char m_szFile[32] = { 0 };
-    static constexpr int LINE_MAX = 4;
-    char m_aszLines[LINE_MAX][256] = {};
-    int32_t m_nLineCnt = 0;
-    RadioTrafficMessage* m_pNext = nullptr;
-
-    void AddLine(const char* text);
 };
 
 // Kill ledger flags.
@@ -192,7 +181,10 @@ public:
     bool LoadGameScenario(UProfile* scenario);
 
     // ---- Radio and tutorial events (CKV2WorldRadio.cpp) --------------------
-    RadioTrafficMessage* FireEvent(RadioEvent* event, const char* extra);
+    // A message event hands the boat's radio traffic a message of its title
+    // and message file (the extra text its one parameter) and returns it;
+    // a tutorial event opens its page and returns null.
+    CRadioMsg* FireEvent(RadioEvent* event, const char* extra);
     void NextTutorialEvent();
     void RestartTutorial();
     void AppendEvent(RadioEvent* event);
@@ -208,8 +200,11 @@ public:
     int32_t SendMayday();
     RadioEvent* GetFirstRadioEvent() const { return m_pEvents; }
     RadioEvent* GetTutorialEvent() const { return m_pTutorialEvent; }
-    // The messages the events sent, for the radio room to take over.
-    RadioTrafficMessage* GetRadioTraffic() const { return m_pTraffic; }
+    // The messages the events sent while the boat had no control yet; the
+    // boat's control takes them over (TakeRadioTraffic) and delivers them
+    // with the rest of its traffic.
+    CRadioMsg* GetRadioTraffic() const { return m_pTraffic; }
+    CRadioMsg* TakeRadioTraffic();
 
     // ---- Per frame from the application -----------------------------------
     void StreamBases(RScene* scene, RCamera* camera);
@@ -262,12 +257,14 @@ public:
     static void ChartBoundsFor(double originLongitude, double bounds[4]);
     bool IsSaved() const { return m_bSaved; }
     // The stations set the unit the boat resupplies from (AI notice 4110).
+    // It is held by its id: a supply ship sunk before the boat comes
+    // alongside is simply not found.
     void SetResupplyUnit(SUnit* unit)
     {
-        m_pResupplyUnit = unit;
+        m_nResupplyUnitId = unit ? unit->GetID() : -1;
         m_bResupplyDone = false;
     }
-    SUnit* GetResupplyUnit() const { return m_pResupplyUnit; }
+    SUnit* GetResupplyUnit() { return m_nResupplyUnitId == -1 ? nullptr : FindUnit(m_nResupplyUnitId); }
 
     // The WRLD record's procedures in the object store.
     static void RegisterRecord();
@@ -278,7 +275,7 @@ private:
     void LoadBases(UProfile* scenario);
     void LoadBaseSections(UProfile* profile, bool fromScenario);
     void FireTimeEvents();
-    RadioTrafficMessage* AddRadioMessage(const char* title, const char* file);
+    CRadioMsg* AddRadioMessage(const char* title, const char* file);
     void FreeEvents();
     void FreeTraffic();
     void HoldEmplacements();
@@ -300,7 +297,7 @@ public:
     float m_fLastWeatherReport = 0.0f;
     int32_t m_nContactReports = 0;
     float m_fLastContactReport = 0.0f;
-    SUnit* m_pResupplyUnit = nullptr;
+    int32_t m_nResupplyUnitId = -1;
     bool m_bResupplyDone = false;
     UnitResultRecord* m_pUnitResults = nullptr;
     RadioEvent* m_pTutorialEvent = nullptr;
@@ -308,7 +305,7 @@ public:
     // The mission's start on the world clock (seconds).
     float m_fStartTime = 0.0f;
     double m_aChartBounds[4] = { 90.0, 60.0, -60.0, -100.0 };
-    RadioTrafficMessage* m_pTraffic = nullptr;
+    CRadioMsg* m_pTraffic = nullptr;
     bool m_bHoldResultsFile = false;
     // The name a saved game was written under or read from (no extension).
     char m_szSaveName[128] = { 0 };

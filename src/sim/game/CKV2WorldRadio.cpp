@@ -4,10 +4,12 @@
 #include "sim/game/CKV2World.h"
 
 #include "ai/AIObject.h"
+#include "ai/AIUnit.h"
 #include "charts/CNavalGrid.h"
 #include "engine/PLog.h"
 #include "engine/UProfile.h"
 #include "sim/boat/CSubControl.h"
+#include "sim/game/CRadioMsg.h"
 #include "sim/msglog/CMsgLog.h"
 #include "sim/msglog/MsgLogTexts.h"
 #include "systems/SPropulsion.h"
@@ -153,21 +155,27 @@ void CKV2World::AppendEvent(RadioEvent* event)
 
 // ---- Firing ------------------------------------------------------------------------
 
-RadioTrafficMessage* CKV2World::AddRadioMessage(const char* title, const char* file)
+CRadioMsg* CKV2World::AddRadioMessage(const char* title, const char* file)
 {
-    auto* message = new RadioTrafficMessage;
-    CopyCut(message->m_szTitle, sizeof message->m_szTitle, title);
-    CopyCut(message->m_szFile, sizeof message->m_szFile, file);
-    RadioTrafficMessage** tail = &m_pTraffic;
-    while (*tail)
-        tail = &(*tail)->m_pNext;
-    *tail = message;
-    if (g_pMsgLog)
-        g_pMsgLog->LogRadioMessage();
+    // The boat's radio traffic: the boat's control holds it until the boat
+    // is on the surface, then the radio room logs it and the crew reports
+    // it on the message strip.
+    auto* message = new CRadioMsg(title, file);
+    if (g_pSubControl)
+        g_pSubControl->QueueIncomingRadio(message);
+    else
+        CRadioMsg::Append(m_pTraffic, message);
     return message;
 }
 
-RadioTrafficMessage* CKV2World::FireEvent(RadioEvent* event, const char* extra)
+CRadioMsg* CKV2World::TakeRadioTraffic()
+{
+    CRadioMsg* traffic = m_pTraffic;
+    m_pTraffic = nullptr;
+    return traffic;
+}
+
+CRadioMsg* CKV2World::FireEvent(RadioEvent* event, const char* extra)
 {
     if (!event)
         return nullptr;
@@ -183,9 +191,9 @@ RadioTrafficMessage* CKV2World::FireEvent(RadioEvent* event, const char* extra)
         SendToTopHandler(this, WORLD_MSG_TUTORIAL_EVENT, (intptr_t)event);
         return nullptr;
     }
-    RadioTrafficMessage* message = AddRadioMessage(event->m_szTitle, event->m_szFile);
+    CRadioMsg* message = AddRadioMessage(event->m_szTitle, event->m_szFile);
     if (extra)
-        message->AddLine(extra);
+        message->AddParameter(extra);
     return message;
 }
 
@@ -236,10 +244,10 @@ void CKV2World::OnPatrolArea(float a, float b, float c, float d)
         CopyCut(first, sizeof first, GridSquare(a, c));
         CopyCut(second, sizeof second, GridSquare(b, d));
         CMsgLog::FormatSquarePair(text, sizeof text, first, second);
-        RadioTrafficMessage* message = AddRadioMessage(e->m_szTitle, e->m_szFile);
+        CRadioMsg* message = AddRadioMessage(e->m_szTitle, e->m_szFile);
         SUnit* player = GetPlayerUnit();
-        message->AddLine(player ? player->GetName() : "");
-        message->AddLine(text);
+        message->AddParameter(player ? player->GetName() : "");
+        message->AddParameter(text);
     }
 }
 
@@ -322,13 +330,18 @@ int32_t CKV2World::SendContactReport()
 
 int32_t CKV2World::SendRefuelRequest()
 {
-    // The AI answers a request it can serve by announcing a rendezvous
-    // (notice 4110), which the stations turn into the resupply unit.
+    // The request goes to the bases of the boat's side through its unit AI,
+    // as a support request of kind 4118 (the AI takes it there, not as a
+    // message to the boat). A base answers when one of its resupply groups
+    // waits to enter and the boat is within the base's reach: the supply
+    // ship enters where it waits and reports the rendezvous (notice 4110),
+    // which the stations turn into the resupply unit. Without a unit AI, a
+    // side commander, a base or a supply within reach the request is
+    // refused.
     SUnit* player = GetPlayerUnit();
-    AIObject* ai = player ? player->GetAIObject() : nullptr;
-    if (!ai)
+    auto* ai = dynamic_cast<AIUnit*>(player ? player->GetAIObject() : nullptr);
+    if (!ai || !ai->RequestBaseSupport(player, AI_MSG_REFUEL_REQUEST, 0))
         return RADIO_REPORT_REFUEL_REFUSED;
-    ai->OnMessage((intptr_t)player, AI_MSG_REFUEL_REQUEST, 0);
     return RADIO_REPORT_SENT;
 }
 

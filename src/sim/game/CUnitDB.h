@@ -31,6 +31,7 @@ struct UnitDBRecord
 // Nations of the units databases (the world's nation table).
 constexpr int UNIT_DB_NATION_MIN = 1;
 constexpr int UNIT_DB_NATION_MAX = 16;
+constexpr int EDB_US = 1;
 constexpr int EDB_GERMANY = 3;
 // A record is one line of at most this many characters.
 constexpr int UNIT_DB_LINE_LENGTH = 120;

@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "ai/AICommander.h"
+#include "ai/AIOrder.h"
 #include "engine/PFile.h"
 #include "engine/PLog.h"
 #include "engine/UObjectStore.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/game/CKV2World.h"
+#include "sim/game/CRadioMsg.h"
 #include "sim/game/CResults.h"
 #include "sim/game/CUnitDB.h"
 #include "sim/msglog/CMsgLog.h"
 #include "support/BundledMission.h"
+#include "support/LogReset.h"
 #include "support/ScratchFolder.h"
 #include "support/StateBlockFiles.h"
 #include "support/TempFolder.h"
@@ -117,6 +121,55 @@ TEST_F(ConvoyGame, TheMissionsGamePartIsRead)
     EXPECT_NE(m_pWorld->FindBase("Liverpool"), nullptr);
 }
 
+TEST_F(ConvoyGame, TheConvoysWayPointMessageFiresAtTheWayPointItsOrdersGive)
+{
+    RadioEvent* turn = m_pWorld->GetFirstRadioEvent();
+    while (turn != nullptr && turn->m_nTrigger != RADIO_TRIGGER_WAYPT)
+        turn = turn->m_pNext;
+    ASSERT_NE(turn, nullptr);
+    ASSERT_NE(turn->m_pGroup, nullptr);
+    // The route the convoy's commander steers, as the chart reads it.
+    auto* commander = dynamic_cast<AICommander*>(turn->m_pGroup->GetCommander());
+    ASSERT_NE(commander, nullptr);
+    int count = 0, loop = 0;
+    float* route = commander->GetWaypointArray(&count, &loop);
+    ASSERT_GE(count, 1);
+    const float longitude = route[0], latitude = route[2];
+    delete[] route;
+    EXPECT_EQ(turn->m_fLongitude, longitude);
+    EXPECT_EQ(turn->m_fLatitude, latitude);
+    // The commander's notice of the way point reached fires it.
+    m_pWorld->OnWaypointReached(turn->m_pGroup, longitude, latitude);
+    EXPECT_TRUE(turn->m_bFired);
+    ASSERT_NE(m_pWorld->GetRadioTraffic(), nullptr);
+    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_szText, "BdU: convoy holds north");
+    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_szName, "ConvoyTurns");
+}
+
+TEST_F(ConvoyGame, TheBoatsGroupPassesToThePlayersCommandAndNoOtherDoes)
+{
+    SUnit* boat = m_pWorld->GetPlayerUnit();
+    ASSERT_NE(boat, nullptr);
+    auto* own = dynamic_cast<AICommander*>(boat->GetGroup()->GetCommander());
+    ASSERT_NE(own, nullptr);
+    // The group's commander is overridden and takes no initiative of its
+    // own; the boat's own commander heard it from the group.
+    EXPECT_NE(own->GetFlags() & 4u, 0u);
+    ASSERT_NE(own->GetROEOrder(), nullptr);
+    EXPECT_EQ(own->GetROEOrder()->m_uInitiative, 3u);
+    AIObject* helm = boat->GetAIObject();
+    ASSERT_NE(helm, nullptr);
+    ASSERT_NE(helm->GetCommander(), nullptr);
+    EXPECT_NE(helm->GetCommander()->GetFlags() & 4u, 0u);
+    // The convoy and its escort keep their own commanders' orders.
+    for (int32_t id : { 1, 7 }) {
+        SUnitGroup* group = m_pWorld->FindUnit(id)->GetGroup()->GetTopGroup();
+        auto* theirs = dynamic_cast<AICommander*>(group->GetCommander());
+        ASSERT_NE(theirs, nullptr) << id;
+        EXPECT_EQ(theirs->GetFlags() & 4u, 0u) << id;
+    }
+}
+
 TEST_F(ConvoyGame, ASavedGameLoadsAndSavesAgainToTheSameBytes)
 {
     kvtest::RunWorld(*m_pWorld, 600.0f);
@@ -206,6 +259,37 @@ TEST_F(ConvoyGame, ASavedGameLoadsAndSavesAgainToTheSameBytes)
     g_pWorld = m_pWorld;
 }
 
+TEST_F(ConvoyGame, AGameWhoseTargetGroupHasGoneHomeLoadsAndJudgesItUnmet)
+{
+    // Sink the escort group, says an eighth objective; but its time in the
+    // mission runs out and it leaves the world before the game is saved.
+    SUnitGroup* escorts = m_pWorld->FindUnit(7)->GetGroup()->GetTopGroup();
+    const int32_t escortId = escorts->GetID();
+    WWIISObjective& sink = m_pWorld->m_aObjectives[m_pWorld->m_nObjectiveCnt++];
+    sink = WWIISObjective();
+    sink.m_nKind = OBJECTIVE_DESTROY_GROUP;
+    sink.m_nAlignment = m_pWorld->GetPlayerUnit()->GetAlignment();
+    sink.m_bPrimary = true;
+    sink.m_pUnit.SetGroup(escorts);
+    sink.m_fEndTime = 9999999.0f;
+    // Its ships leave, then the group, as the world lets them go.
+    while (SUnit* ship = escorts->GetFirstMember())
+        m_pWorld->DestroyUnit(ship);
+    m_pWorld->DeleteGroup(escorts);
+    ASSERT_EQ(m_pWorld->FindGroup(escortId), nullptr) << "the escort group is still in the world";
+
+    SaveGame(m_pWorld, "Escorts.gam");
+    CKV2World* loaded = LoadGame("Escorts.gam");
+    ASSERT_NE(loaded, nullptr) << Log();
+    g_pWorld = loaded;
+    ASSERT_EQ(loaded->GetObjectiveCount(), 8);
+    EXPECT_EQ(loaded->GetObjective(7)->m_pUnit.GetGroup(), nullptr);
+    loaded->EvaluateObjectives(0, false);
+    EXPECT_FALSE(loaded->GetObjective(7)->m_bMet);
+    delete loaded;
+    g_pWorld = m_pWorld;
+}
+
 TEST_F(ConvoyGame, ARecordOfAnotherTagIsRefused)
 {
     std::vector<uint8_t> saved = SaveGame(m_pWorld, "Patrol.gam");
@@ -258,4 +342,25 @@ TEST_F(ConvoyGame, EveryUnitIsFoundInItsNationsDatabase)
         found += number != 0;
     }
     EXPECT_GT(found, 5);
+}
+
+TEST_F(ConvoyGame, ARefusedSavedGameLeavesNoHalfBuiltWorldBehind)
+{
+    // A saved world whose objective names a unit that no unit is: refused
+    // whole, and the units it had read go with it, out of its own tables.
+    WWIISObjective& sink = m_pWorld->m_aObjectives[m_pWorld->m_nObjectiveCnt++];
+    sink = WWIISObjective();
+    sink.m_nKind = OBJECTIVE_DESTROY_UNIT;
+    sink.m_nAlignment = m_pWorld->GetPlayerUnit()->GetAlignment();
+    sink.m_pUnit.m_uTag = WWIISObjectiveTarget::UNIT;
+    sink.m_pUnit.m_uWord = 99;
+    SaveGame(m_pWorld, "Damaged.gam");
+    const int units = m_pWorld->GetUnitCount();
+    ResetLog();
+    EXPECT_EQ(LoadGame("Damaged.gam"), nullptr);
+    EXPECT_EQ(g_pWorld, m_pWorld);
+    EXPECT_EQ(m_pWorld->GetUnitCount(), units);
+    const std::string log = Log();
+    EXPECT_NE(log.find("Saved world refused: Damaged.gam: m_aObjectives[i].m_pUnit == 0"), std::string::npos)
+        << log;
 }

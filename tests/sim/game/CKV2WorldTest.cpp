@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/game/CKV2World.h"
+#include "sim/game/CRadioMsg.h"
 #include "support/GameWorldFixture.h"
 #include "world/SUnitGroup.h"
 
@@ -23,7 +24,7 @@ RadioEvent* NewEvent(int32_t trigger, bool tutorial = false)
 int CountTraffic(const CKV2World& world)
 {
     int n = 0;
-    for (RadioTrafficMessage* m = world.GetRadioTraffic(); m; m = m->m_pNext)
+    for (const CRadioMsg* m = world.GetRadioTraffic(); m; m = m->m_pNext)
         ++n;
     return n;
 }
@@ -149,7 +150,7 @@ TEST_F(GameWorld, TimeEventFiresOnlyOnceItsTimeHasPassed)
     m_pWorld->Update();
     EXPECT_TRUE(e->m_bFired);
     ASSERT_EQ(CountTraffic(*m_pWorld), 1);
-    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_szTitle, "Patrol orders");
+    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_szText, "Patrol orders");
     m_pWorld->SetClock(200.0);
     m_pWorld->Update();
     EXPECT_EQ(CountTraffic(*m_pWorld), 1);
@@ -204,8 +205,8 @@ TEST_F(GameWorld, DestructEventTakesTheUnitOrAWhollySunkGroupAndNamesTheUnit)
     m_pWorld->OnUnitDestroyed(leader);
     EXPECT_TRUE(byUnit->m_bFired);
     ASSERT_EQ(CountTraffic(*m_pWorld), 2);
-    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_aszLines[0], "Empire B");
-    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_pNext->m_aszLines[0], "HMS Vanoc");
+    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_pParams->m_szText, "Empire B");
+    EXPECT_STREQ(m_pWorld->GetRadioTraffic()->m_pNext->m_pParams->m_szText, "HMS Vanoc");
 }
 
 TEST_F(GameWorld, TutorialChainWaitsForItsKeyAndStationInTurn)
