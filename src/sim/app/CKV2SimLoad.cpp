@@ -290,6 +290,11 @@ bool CKV2Sim::LoadScenario()
     SObject* body = m_pTestUnit->GetPhysicsObject();
     SelectModule(body != nullptr && body->IsSubmerged() ? MODULE_PERISCOPE : MODULE_UZO, 0);
 
+    // The boat control starts paused, but a saved world comes back at the
+    // level it was saved at: its clock is stopped too (from now, so the
+    // time the load took does not pass first).
+    g_pWorld->SyncRealTime();
+    g_pWorld->SetTimeCompression(0);
     g_pSubControl->SetTimeCompression(0, 0);
     g_pSubControl->ShowPauseDialog(true);
     // A continued mission picks the tutorial up where it was saved.

@@ -297,6 +297,8 @@ bool PlayMission(CKV2Sim& sim, const CRunnerArgs& args, const std::vector<CRunne
     COrderContext context { sim };
     size_t nextOrder = 0;
     bool pressed = false;
+    int32_t pausedFor = 0;
+    double pausedFrom = 0.0;
     bool asked = false;
     int32_t lastLevel = -1;
     double programSeconds = 0.0;
@@ -317,6 +319,17 @@ bool PlayMission(CKV2Sim& sim, const CRunnerArgs& args, const std::vector<CRunne
             return false;
         }
         if (!pressed) {
+            // The mission as it loaded stands paused for as long as it was
+            // asked to: its clock must not move.
+            if (pausedFor == 0)
+                pausedFrom = CKV2Sim::GetCurrentMissionTime();
+            if (pausedFor < args.pausedFrames) {
+                ++pausedFor;
+                continue;
+            }
+            if (args.pausedFrames > 0)
+                std::fprintf(out, "paused %d frames: mission seconds %.1f to %.1f\n",
+                    static_cast<int>(args.pausedFrames), pausedFrom, CKV2Sim::GetCurrentMissionTime());
             if (g_pSubControl->GetTimeCompression() == 0)
                 PressPauseContinue(sim, out);
             pressed = true;

@@ -63,6 +63,9 @@ struct CRunnerArgs
     uint32_t seed = 1943;
     int32_t compression = 1;
     double limit = 600.0;
+    // Frames the mission stands paused, as loaded, before the pause
+    // dialog's button is pressed.
+    int32_t pausedFrames = 0;
 };
 
 // Exit codes of the runner.

@@ -19,6 +19,8 @@ constexpr double SCRIPT_TIME_MAX = 1.0e7;
 // Save names go into the results dialog's 32-character field.
 constexpr size_t SAVE_NAME_MAX = 32;
 constexpr int32_t COMPRESSION_MAX = 2048;
+// Frames a run may stand paused before it presses on.
+constexpr int32_t PAUSED_FRAMES_MAX = 100000;
 
 enum class EValue { None, Number, Word, Name };
 
@@ -268,6 +270,8 @@ const char* RunnerUsage()
            "  --compression N      the time compression asked for once the mission runs:\n"
            "                       0 or a power of two up to 2048 (default 1)\n"
            "  --limit SECONDS      the mission time at which the mission ends (default 600)\n"
+           "  --paused FRAMES      frames the mission stands paused as it loaded before the pause\n"
+           "                       dialog's Continue is pressed, 0 to 100000 (default 0)\n"
            "  --orders FILE        an order script: lines \"time order value\" with the orders\n"
            "                       course DEG, depth M, telegraph 0-9, crashdive, surface,\n"
            "                       target nearest, fire N, compression N, save NAME, end\n";
@@ -295,7 +299,7 @@ bool ParseRunnerArgs(int argc, const char* const* argv, const char* gameDefault,
             continue;
         }
         static const char* const c_aWithValue[]
-            = { "--game", "--realism", "--seed", "--compression", "--limit", "--orders" };
+            = { "--game", "--realism", "--seed", "--compression", "--limit", "--orders", "--paused" };
         bool known = false;
         for (const char* name : c_aWithValue)
             known = known || arg == name;
@@ -333,6 +337,13 @@ bool ParseRunnerArgs(int argc, const char* const* argv, const char* gameDefault,
                 return false;
             }
             parsed.compression = static_cast<int32_t>(whole);
+        } else if (arg == "--paused") {
+            if (!ParseWhole(value, PAUSED_FRAMES_MAX, whole)) {
+                error = std::string("--paused wants a whole number of frames from 0 to 100000, not '") + value
+                    + "'";
+                return false;
+            }
+            parsed.pausedFrames = static_cast<int32_t>(whole);
         } else {
             double seconds = 0.0;
             if (!ParseNumber(value, seconds) || seconds <= 0.0 || seconds > SCRIPT_TIME_MAX) {

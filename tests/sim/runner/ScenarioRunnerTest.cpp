@@ -188,11 +188,13 @@ TEST(RunnerArguments, ValuesAndDefaults)
     EXPECT_EQ(args.seed, 1943u);
     EXPECT_EQ(args.compression, 1);
     EXPECT_EQ(args.limit, 600.0);
+    EXPECT_EQ(args.pausedFrames, 0);
 
-    const char* const full[]
-        = { "runscenario", "--game", "/other", "--realism", "65535", "--seed", "4294967295", "--compression",
-              "2048", "--limit", "90.5", "--orders", "patrol.txt", "Save/Game.gam", "results" };
-    ASSERT_TRUE(ParseRunnerArgs(15, full, "/game", args, error, help)) << error;
+    const char* const full[] = { "runscenario", "--game", "/other", "--realism", "65535", "--seed",
+        "4294967295", "--compression", "2048", "--limit", "90.5", "--orders", "patrol.txt", "--paused",
+        "100000", "Save/Game.gam", "results" };
+    ASSERT_TRUE(ParseRunnerArgs(17, full, "/game", args, error, help)) << error;
+    EXPECT_EQ(args.pausedFrames, 100000);
     EXPECT_EQ(args.game, "/other");
     EXPECT_EQ(args.realism, 0xFFFFu);
     EXPECT_EQ(args.seed, 0xFFFFFFFFu);
@@ -229,6 +231,8 @@ TEST(RunnerArguments, BadArgumentsAreRefusedWithTheirMessage)
         { { "--limit", "inf", "ConvoyBiscay", "out" }, "not 'inf'" },
         { { "--limit", "nan", "ConvoyBiscay", "out" }, "not 'nan'" },
         { { "ConvoyBiscay", "out", "--orders" }, "--orders needs a value" },
+        { { "--paused", "100001", "ConvoyBiscay", "out" },
+            "--paused wants a whole number of frames from 0 to 100000, not '100001'" },
         { { "--speed", "3", "ConvoyBiscay", "out" }, "unknown option '--speed'" },
         { { "-x", "ConvoyBiscay", "out" }, "unknown option '-x'" },
     };
@@ -331,10 +335,19 @@ TEST(ScenarioRunner, PlaysTheConvoyMissionToItsLimitTheSameWayTwice)
         }
     }
 
-    // The saved game goes on from the mission time it was saved at.
+    // The saved game goes on from the mission time it was saved at, and
+    // stands paused until the player presses on, though it was saved at 32x.
     const RunResult resumed = RunRunner(folder,
-        { "--limit", "40", folder / "first/data/kelvane/Save/Games/RunnerPatrol.gam", folder / "resumed" });
+        { "--paused", "90", "--limit", "40", folder / "first/data/kelvane/Save/Games/RunnerPatrol.gam",
+            folder / "resumed" });
     ASSERT_EQ(resumed.status, RUNNER_OK) << resumed.err << resumed.out;
+    const size_t paused = resumed.out.find("paused 90 frames: mission seconds ");
+    ASSERT_NE(paused, std::string::npos) << resumed.out;
+    double from = 0.0, to = 0.0;
+    ASSERT_EQ(2,
+        std::sscanf(
+            resumed.out.c_str() + paused, "paused 90 frames: mission seconds %lf to %lf", &from, &to));
+    EXPECT_EQ(from, to) << "the clock ran while paused";
     EXPECT_NE(resumed.out.find("mission start seconds 2"), std::string::npos) << resumed.out;
     EXPECT_NE(resumed.out.find("mission seconds 40"), std::string::npos) << resumed.out;
 }
