@@ -22,7 +22,6 @@ namespace {
 
 constexpr int32_t CTRL_SAVE = 5;
 constexpr int32_t CTRL_END_PATROL = 222;
-constexpr int32_t PAUSE_CONTINUE = 1;
 constexpr int32_t SAVE_EDIT = 65;
 constexpr int32_t SAVE_OK = 66;
 constexpr int32_t SAVE_CANCEL = 67;
