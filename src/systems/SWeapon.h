@@ -53,6 +53,14 @@ enum : int {
 };
 
 constexpr int MAX_WEAPON_FIRE_ARCS = 2;
+// A gun load rate is the share of a load a full crew does in a second. No
+// crew loads backwards, and none loads a gun a hundred times a second: a
+// rate outside 0..c_fMaxGunLoadRate is a broken file, never a weapon.
+constexpr float c_fMaxGunLoadRate = 100.0f;
+inline bool IsGunLoadRate(float rate)
+{
+    return rate >= 0.0f && rate <= c_fMaxGunLoadRate;
+}
 
 // What a torpedo tube set gives each torpedo it fires: running depth (m,
 // positive), speed (m/s), gyro course (rad, absolute) and the course step

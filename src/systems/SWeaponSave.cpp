@@ -318,6 +318,11 @@ int SWeapon::LoadState(PFile* file)
         STATE_READ_FAULT(file, "weapon figures that are not numbers");
         return n;
     }
+    if (!IsGunLoadRate(m_fGunLoadRate)) {
+        // A negative rate would unload the loading guns and never finish.
+        STATE_READ_FAULT(file, "a gun load rate that no crew has");
+        return n;
+    }
     if ((guns && (current >= guns || firing >= guns)) || (!guns && (current || firing))) {
         STATE_READ_FAULT(file, "gun in turn that the mount does not have");
         return n;

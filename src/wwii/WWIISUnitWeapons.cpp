@@ -172,7 +172,11 @@ bool WWIISUnit::ReadWeaponMount(
     SWeapon* weapon, UProfile& unitFile, const char* section, UProfile& systemFile, bool fullCircle)
 {
     weapon->SetUpdateRate(1.0f);
-    ReadFloatKey(unitFile, section, "CrewRating", &weapon->m_fCrewRating);
+    // The crew's rating is a fraction, as every system reads it: below -1 it
+    // would make the mount's load rate negative.
+    float rating = weapon->m_fCrewRating;
+    if (ReadFloatKey(unitFile, section, "CrewRating", &rating))
+        weapon->m_fCrewRating = std::clamp(rating, 0.0f, 1.0f);
 
     // Traverse arcs.
     int arcs = 0;
@@ -255,7 +259,14 @@ bool WWIISUnit::ReadWeaponMount(
 
     ReadFloatKey(systemFile, "WEAPON", "ElevationRate", &(weapon->m_fElevationRate = 2.0f));
     ReadFloatKey(systemFile, "WEAPON", "TraversalRate", &(weapon->m_fTraversalRate = 2.0f));
-    ReadFloatKey(systemFile, "WEAPON", "GunLoadRate", &(weapon->m_fGunLoadRate = 0.05f));
+    float loadRate = 0.05f;
+    ReadFloatKey(systemFile, "WEAPON", "GunLoadRate", &loadRate);
+    if (!IsGunLoadRate(loadRate)) {
+        LogPrintf("DDF file %s: GunLoadRate %g is no crew's; the mount loads at 0.05\n",
+            systemFile.GetFileName(), (double)loadRate);
+        loadRate = 0.05f;
+    }
+    weapon->m_fGunLoadRate = loadRate;
     ReadFloatKey(systemFile, "WEAPON", "FiringRate", &(weapon->m_fFiringRate = 0.0f));
     if (weapon->m_fFiringRate > 1.0f)
         weapon->SetUpdateRate(weapon->m_fFiringRate);

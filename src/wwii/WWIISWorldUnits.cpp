@@ -13,6 +13,7 @@
 #include "wwii/WWIISCodes.h"
 #include "wwii/WWIISUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,8 +109,10 @@ SUnit* WWIISWorld::LoadUnitDefinition(UProfile* scenario, const char* section, i
 
     unit->m_nDBID = dbid;
     float rating = unit->m_fCrewRating;
+    // A fraction, as the unit's systems take it (below -1 their guns would
+    // load backwards).
     if (scenario->GetFloat(section, "CrewRating", &rating, rating) && std::isfinite(rating))
-        unit->m_fCrewRating = rating;
+        unit->m_fCrewRating = std::clamp(rating, 0.0f, 1.0f);
     unit->m_nScenarioNumber
         = (int32_t)std::strtol(section + (strncasecmp(section, "UNIT", 4) == 0 ? 4 : 0), nullptr, 10);
     scenario->GetString(section, "Class", text, "", (int)sizeof text);

@@ -594,6 +594,52 @@ TEST_F(UnitFiles, WeaponSectionsAndMounts)
         EXPECT_EQ(directors[i], w[i]->GetDirectorNumber()) << i;
 }
 
+// A mount's guns load forwards whatever its files say: a system file's
+// GunLoadRate that is negative or past any crew's gives the default rate
+// with a log line, and a unit file's CrewRating stays a fraction (below -1
+// it turned the load rate negative and the gun unloaded for ever).
+TEST_F(UnitFiles, AMountNeverLoadsBackwards)
+{
+    struct Case
+    {
+        const char* loadRate;
+        const char* crewRating;
+        float rate;
+        float crew;
+        bool logged;
+    };
+    const Case cases[] = {
+        { "0.1", "0.75", 0.1f, 0.75f, false },
+        { "0", "1", 0.0f, 1.0f, false },
+        { "-0.1", "0.5", 0.05f, 0.5f, true },
+        { "1e30", "0.5", 0.05f, 0.5f, true },
+        { "0.1", "-3", 0.1f, 0.0f, false },
+        { "0.1", "7", 0.1f, 1.0f, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.loadRate) + " / " + c.crewRating);
+        m_home.Write("Units/Mount.UDF",
+            std::string("[WEAPON1]\nType = TURRET\nCrewRating = ") + c.crewRating
+                + "\nTravRange1 = 0, 330, 30\n");
+        System("Rate.DDF", std::string("[WEAPON]\nGunLoadRate = ") + c.loadRate + "\n");
+        WWIISUnit* u = Make(Vessel("SHIP"));
+        ASSERT_NE(nullptr, u);
+        PPath units, systems;
+        units.ToSubFolder("Units");
+        systems.ToSubFolder("Systems");
+        UFileProfile unitFile(units, "Mount.UDF"), system(systems, "Rate.DDF");
+        ASSERT_TRUE(unitFile.Open());
+        ASSERT_TRUE(system.Open());
+        ResetLog();
+        SWeaponTurret mount(u);
+        ASSERT_TRUE(u->ReadWeaponMount(&mount, unitFile, "WEAPON1", system, false));
+        EXPECT_FLOAT_EQ(c.rate, mount.m_fGunLoadRate);
+        EXPECT_FLOAT_EQ(c.crew, mount.m_fCrewRating);
+        EXPECT_EQ(c.logged, Log().find("GunLoadRate") != std::string::npos);
+        mount.DetachFromDirector();
+    }
+}
+
 TEST_F(UnitFiles, FullCircleTurretsAndPreloadWithoutAStore)
 {
     WWIISUnit* u = Make(Vessel("SHIP",

@@ -507,7 +507,20 @@ TEST_F(Tubes, TheBlockCarriesTheSettings)
     std::copy(half, half + 4, shallow.begin() + (long)settings);
     wrongSize.back() ^= 1;
     side[settings + 28] = 2;
-    for (const auto* bad : { &noNumber, &shallow, &wrongSize, &side }) {
+    // Tubes whose saved load rate no crew has: a negative one unloaded the
+    // tube being loaded and held the boat's whole queue for ever.
+    std::vector<std::vector<uint8_t>> rates;
+    for (float rate : { -1.0f / 120.0f, 1e30f }) {
+        WWIISWeaponTorpedo* odd = Set(boat, 2);
+        odd->m_fGunLoadRate = rate;
+        PFile f(folder.Path(), "rate.bin");
+        f.Create();
+        f.Open(FILE_PERM_READWRITE);
+        ASSERT_EQ(bytes, odd->Store(&f));
+        f.Close();
+        rates.push_back(folder.ReadBytes("rate.bin"));
+    }
+    for (const auto* bad : { &noNumber, &shallow, &wrongSize, &side, &rates[0], &rates[1] }) {
         WWIISWeaponTorpedo* refused = Set(boat, 0);
         EXPECT_EQ(-1, load(*bad, refused));
         EXPECT_EQ(0, refused->GetNumGuns());
