@@ -224,10 +224,14 @@ bool CopyTemplate(const std::string& text, float lon, float lat, float heading, 
     double ox = 0.0, oz = 0.0;
     const double h = heading * PI / 180.0;
     const double c = std::cos(h), s = std::sin(h);
+    // False when the point lands off the globe (or on no number at all, as
+    // a huge Location or Origin makes it): the mission would set a unit
+    // there.
     const auto place = [&](double x, double z, double& X, double& Z) {
         const double dx = x - ox, dz = z - oz;
         X = dx * c + dz * s + lon;
         Z = -dx * s + dz * c + lat;
+        return std::isfinite(X) && std::isfinite(Z) && std::fabs(X) <= 180.0 && std::fabs(Z) <= 90.0;
     };
     size_t at = 0;
     while (at < text.size()) {
@@ -253,6 +257,10 @@ bool CopyTemplate(const std::string& text, float lon, float lat, float heading, 
                 kind = GROUP;
             else if (StartsWithNoCase(p, "[UNIT"))
                 kind = UNIT;
+            else
+                // A section the copier does not place (a side, the weather)
+                // is copied as it stands, whatever came before it.
+                kind = OTHER;
             Appendf(out, "%s", line.c_str());
             continue;
         }
@@ -291,7 +299,10 @@ bool CopyTemplate(const std::string& text, float lon, float lat, float heading, 
                 LogPrintf("Random mission: the template's %s is not a point\n", key);
                 return false;
             }
-            place(a, b, X, Z);
+            if (!place(a, b, X, Z)) {
+                LogPrintf("Random mission: the template's %s is placed off the globe\n", key);
+                return false;
+            }
             Appendf(out, "%s = WayPt,%f,%f,-1,-1", key, X, Z);
             continue;
         }
@@ -301,7 +312,10 @@ bool CopyTemplate(const std::string& text, float lon, float lat, float heading, 
                 return false;
             }
             double X = 0.0, Z = 0.0;
-            place(a, b, X, Z);
+            if (!place(a, b, X, Z)) {
+                LogPrintf("Random mission: a unit of the template is placed off the globe\n");
+                return false;
+            }
             Appendf(out, "Location = %f,%f", X, Z);
             continue;
         }

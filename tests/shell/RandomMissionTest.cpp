@@ -161,13 +161,35 @@ TEST(RandomMission, TemplatePointsAreTurnedAndPlacedOnTheArea)
         ASSERT_EQ(std::sscanf(lines[5].c_str(), "Order1.1 = WayPt,%lf,%lf,-1,-1", &x, &z), 2) << lines[5];
         EXPECT_NEAR(x, lon + std::sin(h), 1e-5);
         EXPECT_NEAR(z, lat + std::cos(h), 1e-5);
-        // Later sections keep the last kind the copier knows: a unit's.
-        EXPECT_EQ(lines[14], "Location = -30.000000,40.000000");
+        // A section the copier does not know ends the unit before it: its
+        // lines are copied as they stand.
+        EXPECT_EQ(lines[14], "Location = 2.0, 3.0");
     }
     // A group or unit before the Origin cannot be placed.
     std::string out;
     EXPECT_FALSE(RandomMission::CopyTemplate(
         "[UNIT2]\r\nLocation = 1, 1\r\n[TEMPLATE]\r\nOrigin = 0, 0\r\n", lon, lat, 0.0f, out));
+}
+
+// A template whose points land off the globe, or on no number at all once
+// turned (a huge Origin or Location overflows), writes no mission: it would
+// set units at inf or nan.
+TEST(RandomMission, TemplatePointsOffTheGlobeAreRefused)
+{
+    const char* const templates[] = {
+        "[TEMPLATE]\r\nOrigin = 1e308, 0\r\n[UNIT2]\r\nLocation = -1e308, 0\r\n",
+        "[TEMPLATE]\r\nOrigin = 0, 0\r\n[UNIT2]\r\nLocation = 1e308, 1e308\r\n",
+        "[TEMPLATE]\r\nOrigin = 0, 0\r\n[UNIT2]\r\nLocation = 500, 0\r\n",
+        "[TEMPLATE]\r\nOrigin = 0, 0\r\n[UNIT2]\r\nLocation = 0, -200\r\n",
+        "[TEMPLATE]\r\nOrigin = -1e308, 1e308\r\n[GROUP2]\r\nOrder1.1 = WayPt, 1e308, -1e308\r\n",
+        "[TEMPLATE]\r\nOrigin = 0, 0\r\n[GROUP2]\r\nOrder1.1 = WayPt, 0, 120\r\n",
+    };
+    for (const char* text : templates) {
+        std::string out;
+        EXPECT_FALSE(RandomMission::CopyTemplate(text, -30.0f, 40.0f, 35.0f, out)) << text;
+        EXPECT_EQ(std::string::npos, out.find("inf")) << out;
+        EXPECT_EQ(std::string::npos, out.find("nan")) << out;
+    }
 }
 
 TEST(RandomMission, HeaderOfTheMission)
