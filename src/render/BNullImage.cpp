@@ -1,5 +1,6 @@
 #include "render/BNullImage.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -17,6 +18,21 @@ namespace {
 port::NullRenderCaps DeviceCaps()
 {
     return BNullImage::c_pDevice ? BNullImage::c_pDevice->Caps() : port::NullRenderDefaultCaps();
+}
+
+// Whether the device takes an image of the size: textures up to its largest
+// texture, surfaces up to what an image's 16-bit sides hold. An image asked
+// for at another size (a material file's stage Size of 32768) gets no
+// surface, and the caller's own path for a missing image follows.
+bool SizeFits(int32_t width, int32_t height, int32_t use)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    if (use >= IMAGE_USE_TEXTURE_MAP) {
+        const port::NullRenderCaps caps = DeviceCaps();
+        return width <= caps.maxTextureWidth && height <= caps.maxTextureHeight;
+    }
+    return width <= INT16_MAX && height <= INT16_MAX;
 }
 
 // Average of the 2 x 2 block of a level in a format of byte channels or of
@@ -65,6 +81,10 @@ BNullImage::BNullImage(int32_t width, int32_t height, int32_t use, int32_t forma
     uint32_t stage, int32_t frames)
     : BImage(width, height, use, format, flags, stage)
 {
+    if (!SizeFits(width, height, use)) {
+        LogPrintf("*** Image of %dx%d (use %d) is more than the device takes\n", width, height, use);
+        return;
+    }
     if (use == IMAGE_USE_SOURCE || use == IMAGE_USE_OFFSCREEN)
         MakeSurface(use, format);
     else
@@ -83,6 +103,12 @@ BNullImage::BNullImage(const uint8_t* source, int32_t sourceDepth, int32_t width
     int32_t sourcePitch, int32_t use, int32_t format, uint32_t flags, uint32_t stage)
     : BImage(width, height, use, format, flags, stage)
 {
+    // Pixels larger than the device's textures are fitted to them later;
+    // only sides an image cannot hold are refused here.
+    if (width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX) {
+        LogPrintf("*** Image of %dx%d (use %d) cannot be held\n", width, height, use);
+        return;
+    }
     if (use == IMAGE_USE_SOURCE || use == IMAGE_USE_OFFSCREEN)
         MakeSurface(use, format);
     else

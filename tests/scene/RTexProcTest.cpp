@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <set>
+#include <string>
 #include <vector>
 
 using ::testing::HasSubstr;
@@ -248,6 +250,54 @@ TEST_F(TexProc, MaterialStagesAskForGeneratedTextures)
         EXPECT_THAT(log.Text(), HasSubstr("refused"));
     }
     g_pTexProc = savedGen;
+    g_pEngine = saved;
+    g_pPtrMgr = savedPtrMgr;
+}
+
+// A created stage image (Size without PROCEDURAL) larger than the device's
+// textures, or than an image's sides hold, leaves the stage empty with the
+// loader's line instead of ending the program; a size the device takes is
+// made as asked.
+TEST(MaterialStages, ASizeTheDeviceCannotTakeLeavesTheStageEmpty)
+{
+    TPtrMgr ptrMgr(256);
+    TPtrMgr* savedPtrMgr = g_pPtrMgr;
+    g_pPtrMgr = &ptrMgr;
+    BNullEngine engine(640, 480, 32, false, port::NullRenderDefaultCaps());
+    BEngine* saved = g_pEngine;
+    g_pEngine = &engine;
+    kvtest::ScratchFolder folder;
+    const struct
+    {
+        const char* size;
+        bool made;
+    } cases[] = {
+        { "64,32", true },
+        { "2048,2048", true },
+        { "32768,64", false },
+        { "64,40000", false },
+        { "2147483647,2147483647", false },
+        { "4096,4096", false },
+        { "0,64", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        folder.Write("sized.mdf",
+            std::string("[LEVEL1]\nDiffuse=255,255,255\n[STAGE10]\nTexture=Target\nSize=") + c.size + "\n");
+        kvprofile::LogCapture log;
+        RMaterial sized;
+        ASSERT_TRUE(sized.LoadFile(folder.Path(), "sized"));
+        BImage* image = sized.GetTexture(0);
+        EXPECT_EQ(c.made, image != nullptr);
+        if (image) {
+            int w = 0, h = 0;
+            ASSERT_EQ(2, std::sscanf(c.size, "%d,%d", &w, &h));
+            EXPECT_EQ(w, image->m_nWidth);
+            EXPECT_EQ(h, image->m_nHeight);
+        } else {
+            EXPECT_THAT(log.Text(), HasSubstr("texture Target of stage 0 not available"));
+        }
+    }
     g_pEngine = saved;
     g_pPtrMgr = savedPtrMgr;
 }
