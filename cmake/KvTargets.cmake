@@ -136,6 +136,11 @@ function(kv_fuzzers root)
     target_link_libraries(${exe} PRIVATE kv_shellgame kv_simgame kv_engine kv_port)
     target_compile_definitions(${exe} PRIVATE KV_GAME_DIR="${KV_GAME_DIR}")
     add_dependencies(fuzzers ${exe})
+    # Some readers run on the staged game's data (unit files beside their
+    # systems and models, the multiplayer scenarios).
+    if(TARGET stage_data)
+      add_dependencies(${exe} stage_data)
+    endif()
     set(corpus ${CMAKE_SOURCE_DIR}/${root}/corpus/${name})
     add_test(NAME fuzz_corpus_${name} COMMAND ${exe} ${args} ${corpus}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -45,7 +45,10 @@ echo "Fuzzing$targets for $seconds s each, $jobs at a time (logs in $run)"
 printf '%s\n' $targets | FUZZ_ONE= xargs -P "$jobs" -I{} env FUZZ_ONE={} sh "$0" "$build" "$seconds" "$jobs"
 
 # Findings are crashes, leaks, timeouts and out-of-memory inputs; slow units
-# (one input over 10 s, often only a busy machine) are counted apart.
+# (one input over 10 s, often only a busy machine) are counted apart. A run
+# that ended without libFuzzer's closing line ("Done N runs") and left no
+# input behind ended some other way (an exit inside the program, a kill):
+# that is a finding too, and its log says where.
 printf '%-14s %14s %8s %8s %9s %9s %s\n' target executions edges features corpus findings slow
 status=0
 for name in $targets; do
@@ -56,6 +59,10 @@ for name in $targets; do
     ft=$(printf '%s' "$last" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
     corp=$(printf '%s' "$last" | sed -n 's/.* corp: \([0-9]*\).*/\1/p')
     crashes=$(find "$run/findings/$name" -type f ! -name 'slow-unit-*' | wc -l)
+    if [ "$crashes" -eq 0 ] && ! grep -qE '^Done [0-9]+ runs' "$log"; then
+        crashes=1
+        echo "$name: the run ended without finishing (see $log)" >&2
+    fi
     slow=$(find "$run/findings/$name" -type f -name 'slow-unit-*' | wc -l)
     [ "$crashes" -eq 0 ] || status=1
     printf '%-14s %14s %8s %8s %9s %9s %s\n' "$name" "${execs:-?}" "${cov:-?}" "${ft:-?}" "${corp:-?}" "$crashes" "$slow"

@@ -228,6 +228,12 @@ void FatalError(int32_t code, const char* text, int line, const char* file, cons
         file = "";
     if (!timeStamp)
         timeStamp = "";
+#ifdef KV_FUZZING
+    // Under the fuzzer the input that got here is the finding: abort, which
+    // libFuzzer catches and keeps, where the exit below would pass it by.
+    std::fprintf(stderr, "FatalError %d [%s] %s:%d\n", code, text, file, line);
+    std::abort();
+#endif
 
     // A check that fails while the report is being made (say in the render
     // engine's destructor) must not recurse: end at once.

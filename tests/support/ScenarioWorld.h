@@ -61,6 +61,13 @@ public:
         int side = 1;
         scenario->GetBool(section, "Flag", &flag, false);
         scenario->GetInt(section, "Side", &side, 1);
+        // A side the world has not is refused, as the game's own reader
+        // refuses it.
+        if (!group && (side < 0 || side >= WORLD_SIDE_MAX)) {
+            ReportLoadFault(scenario, section, "Side", "no such side");
+            delete unit;
+            return nullptr;
+        }
         AssignUnitToGroup(unit, group, side, flag);
         char control[64];
         scenario->GetString(section, "Control", control, "", (int)sizeof control);
