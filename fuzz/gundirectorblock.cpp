@@ -18,7 +18,7 @@
 namespace {
 
 // The first unit carries a plot (system 1) holding the other two units and
-// two gun mounts (2 and 3).
+// three gun mounts (2 to 4), as the seeds' directors name them.
 struct Guns
 {
     explicit Guns(SUnit* unit)
@@ -28,7 +28,7 @@ struct Guns
         unit->SetControlFlags(UNIT_CTRL_OWN_PLOT);
         plot->AddContact(g_pWorld->GetUnit(1));
         plot->AddContact(g_pWorld->GetUnit(2));
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 3; ++i) {
             WWIISWeaponTurret* w = new WWIISWeaponTurret(unit);
             w->m_nNumGuns = 2;
             w->AttachToNode(nullptr);

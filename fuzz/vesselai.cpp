@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ai/AICommander.h"
 #include "ai/AIOfficerBattery.h"
 #include "ai/AIVessel.h"
 #include "ai/AIVesselNavigator.h"
@@ -51,8 +52,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SUnit* unit = g_pWorld->FindUnit(2);
     const uint8_t members = data[0];
     setup.Write("in.bin", data + 1, size - 1);
+    // The loader builds the captain before it reads into him, as the
+    // game's does.
+    AICommander captain;
     AIVessel ai;
     Crew(ai, unit, members);
+    ai.m_pCmdr = &captain;
+    struct Dismiss
+    {
+        AIVessel& ai;
+        ~Dismiss() { ai.m_pCmdr = nullptr; }
+    } dismiss { ai };
     if (!FuzzLoad(setup.files, "in.bin", ai).Accepted())
         return 0;
     // What was accepted works: the depth-charge questions and a step.
@@ -63,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<uint8_t> first = FuzzSave(setup.files, "first.bin", ai);
     AIVessel other;
     Crew(other, unit, members);
+    other.m_pCmdr = &captain;
+    Dismiss dismissOther { other };
     FuzzCheck(FuzzLoad(setup.files, "first.bin", other).Accepted());
     FuzzCheck(FuzzSave(setup.files, "second.bin", other) == first);
     return 0;

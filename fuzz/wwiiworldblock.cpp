@@ -5,6 +5,8 @@
 // again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "ai/AIFactory.h"
@@ -57,6 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     LoadingWorld* world = new LoadingWorld();
     const int result = LoadInto(world, files, "in.bin");
     if (result < 0) {
+        if (std::getenv("KV_FUZZ_WHY"))
+            std::fprintf(stderr, "refused (%d): the reasons are in the log\n", result);
         FuzzCheck(world->GetObjectiveCount() == 0);
         Discard(world);
         return 0;

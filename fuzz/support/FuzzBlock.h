@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -108,6 +109,10 @@ FuzzBlockRead FuzzLoadBlock(const FuzzFolder& files, const char* name, Load&& lo
     UStateReadScope scope(&file);
     read.result = load(&file);
     read.refused = scope.Failed();
+    // KV_FUZZ_WHY=1 prints why a block is refused, to check that seeds get
+    // past the reader to its saving code.
+    if (read.refused && std::getenv("KV_FUZZ_WHY"))
+        std::fprintf(stderr, "refused: %s\n", scope.GetError());
     if (checks & FUZZ_READ_RESULT_AGREES)
         FuzzCheck(read.refused == (read.result < 0));
     if (read.refused && (checks & FUZZ_READ_REFUSAL_SAYS_WHY))

@@ -16,8 +16,9 @@ struct FuzzFolder
 {
     explicit FuzzFolder(const char* target)
     {
-        // Damaged inputs are the rule here; keep the log quiet and fast.
-        g_bLogEnabled = false;
+        // Damaged inputs are the rule here; keep the log quiet and fast
+        // (KV_FUZZ_WHY=1 keeps it, to see why a seed is refused).
+        g_bLogEnabled = std::getenv("KV_FUZZ_WHY") != nullptr;
         folder = std::filesystem::temp_directory_path()
             / ("kv-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
