@@ -269,9 +269,13 @@ bool SEnviroMgr::ReadScenario(UFileProfile& scenario)
 
 void SEnviroMgr::Update(float dt)
 {
-    m_fTimeOfDay += dt;
+    if ((float)m_dDayClock != m_fTimeOfDay)
+        m_dDayClock = m_fTimeOfDay;
+    m_dDayClock += dt;
+    m_fTimeOfDay = (float)m_dDayClock;
     if (m_fTimeOfDay > 86400.0f) {
-        m_fTimeOfDay -= 86400.0f;
+        m_dDayClock -= 86400.0;
+        m_fTimeOfDay = (float)m_dDayClock;
         m_fNextUpdateTime = m_fTimeOfDay;
         m_dateCurrent.NextDay();
         SWorld::SendToTopHandler(this, EVENT_NEW_DAY, 0);
@@ -298,6 +302,7 @@ void SEnviroMgr::UpdateSky()
 void SEnviroMgr::SetTimeOfDay(float seconds)
 {
     m_fTimeOfDay = seconds;
+    m_dDayClock = seconds;
     m_fNextUpdateTime = seconds;
 }
 
@@ -921,6 +926,7 @@ int SEnviroMgr::ReadBlock(PFile& file)
     m_dateStart.SetSecondsOfDay(startTime);
     m_dateStart.CheckRange("the saved start date");
     m_fTimeOfDay = timeOfDay;
+    m_dDayClock = timeOfDay;
     m_dateCurrent = current;
     m_dateCurrent.SetSecondsOfDay(timeOfDay);
     m_dateCurrent.CheckRange("the saved date");

@@ -206,8 +206,14 @@ public:
     // maths library.
     static float s_aSineTable[361];
 
-    // Clock.
+    // Clock. The time of day is counted on in m_dDayClock: a float at nine in
+    // the morning (32,400 s) holds only steps of 4 ms, and a frame's 33 ms
+    // rounded to them gains or loses a minute of the day in an hour of
+    // frames, so the clock would drift from the world's. m_fTimeOfDay is what
+    // the day reads; a value set there from outside is where the count goes
+    // on from.
     float m_fTimeOfDay = 43200.0f;
+    double m_dDayClock = 43200.0;
     SDateTime m_dateCurrent;
     SDateTime m_dateStart;
 

@@ -296,6 +296,24 @@ TEST_F(MissionRadioTraffic, BdUsOrderWaitsForTheSurfaceThenReachesTheRoomAndTheS
     EXPECT_TRUE(Logged("Radio message received."));
 }
 
+TEST_F(MissionRadioTraffic, OnTheSurfaceTheOrderIsListedAtTheTimeItWasDue)
+{
+    // Surfaced all the while under compression: the row of the order due at
+    // 09:15 reads 09:15, the time of day having kept to the mission's clock
+    // through the quarter hour's frames.
+    Open<CRadio>();
+    IHandler* top = g_pTopHandler;
+    g_pTopHandler = m_station;
+    PlaceAt(0.0f);
+    PlayUntil(899.0f, 16);
+    PlaceAt(0.0f);
+    PlayUntil(901.0f, 16);
+    g_pTopHandler = top;
+    ASSERT_EQ(1, g_radioLog.m_nReceivedCnt);
+    const std::string row = g_radioLog.m_pReceived->m_szText;
+    EXPECT_EQ(0u, row.find("09:15 BdU: operate against convoy")) << row;
+}
+
 TEST_F(MissionRadioTraffic, ARefuelRequestWithNoSupplyAtSeaIsRefused)
 {
     // The convoy mission sends no supply boat: the boat's side has no base

@@ -148,6 +148,33 @@ TEST_F(EnviroMgr, AScenarioSetsTheDateClockAndZone)
     EXPECT_EQ(0, plain.m_dateCurrent.m_nZone);
 }
 
+// A quarter of an hour in frames keeps to the world's clock: the time of day
+// is a quarter past nine when the mission's clock says 900 seconds, at any
+// frame length the world steps by (a message due at 09:15 is stamped 09:15).
+TEST_F(EnviroMgr, TheDaysClockKeepsToTheWorldsClockFrameByFrame)
+{
+    for (float frame : { 1.0f / 30.0f, 0.0333f, 16.0f / 30.0f, 0.0171f }) {
+        m_mgr.SetTimeOfDay(32400.0f);
+        double world = 0.0;
+        while (world < 900.0) {
+            m_mgr.Update(frame);
+            world += frame;
+        }
+        EXPECT_NEAR(32400.0 + world, m_mgr.m_fTimeOfDay, 0.01) << frame;
+        int h = 0, m = 0, s = 0;
+        m_mgr.GetTimeOfDay(h, m, s);
+        EXPECT_EQ(9, h) << frame;
+        EXPECT_EQ(15, m) << frame;
+    }
+
+    // A time of day set from outside (a loaded world, a test) is where the
+    // clock goes on from.
+    m_mgr.Update(1.0f);
+    m_mgr.m_fTimeOfDay = 3600.0f;
+    m_mgr.Update(0.5f);
+    EXPECT_FLOAT_EQ(3600.5f, m_mgr.m_fTimeOfDay);
+}
+
 TEST_F(EnviroMgr, TheClockTurnsTheDayAndKeepsTheSkyOnceAMinute)
 {
     DayHandler handler;
