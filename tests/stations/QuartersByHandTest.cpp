@@ -59,16 +59,22 @@ protected:
         }
         for (int k = 0; k < 8; ++k)
             lit[k] = days[k] > 0 ? (left[k] + right[k]) / days[k] : -1;
-        for (int k : { 1, 2, 3 })
-            if (days[k] > 0)
+        for (int k : { 1, 2, 3 }) {
+            if (days[k] > 0) {
                 EXPECT_GT(right[k], left[k]) << "waxing phase " << k << " is lit from the right";
-        for (int k : { 5, 6, 7 })
-            if (days[k] > 0)
+            }
+        }
+        for (int k : { 5, 6, 7 }) {
+            if (days[k] > 0) {
                 EXPECT_GT(left[k], right[k]) << "waning phase " << k << " is lit from the left";
-        if (days[1] > 0 && days[3] > 0)
+            }
+        }
+        if (days[1] > 0 && days[3] > 0) {
             EXPECT_LT(lit[1], lit[3]) << "a waxing crescent is thinner than a gibbous moon";
-        if (days[7] > 0 && days[5] > 0)
+        }
+        if (days[7] > 0 && days[5] > 0) {
             EXPECT_LT(lit[7], lit[5]) << "a waning crescent is thinner than a gibbous moon";
+        }
     }
 };
 
