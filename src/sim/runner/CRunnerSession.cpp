@@ -141,6 +141,9 @@ bool PrepareRunnerProgram(const CRunnerStart& start, std::string& error)
         error = start.home.string() + " cannot be the sim's home folder";
         return false;
     }
+    // A program prepared again (its user tree first, then its mission) takes
+    // the new settings in place of the last.
+    delete g_pConfig;
     g_pConfig = MakeRunnerConfig(start.device, start.width, start.height);
     PClock::SetStepped(start.steppedClock);
     if (start.steppedClock)
