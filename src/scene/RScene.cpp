@@ -174,6 +174,14 @@ void RScene::RemoveSortedObject(RRenderable* object)
         --m_nSortedCnt;
 }
 
+void RScene::DeleteSortedObjects()
+{
+    while (RRenderable* r = m_pSortedList) {
+        RemoveSortedObject(r);
+        delete r;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Stepping
 

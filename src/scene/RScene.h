@@ -71,6 +71,9 @@ public:
     void RemoveLateObject(RRenderable* object);
     bool AddSortedObject(RRenderable* object);
     void RemoveSortedObject(RRenderable* object);
+    // Deletes what the sorted list still holds (effects that had not played
+    // out when the mission ends).
+    void DeleteSortedObjects();
 
     void Update(float dt);
     void UpdateSorted(float dt);

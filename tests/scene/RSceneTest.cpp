@@ -155,6 +155,17 @@ TEST_F(SceneDraw, SortedObjectsStepAtAFixedRateAndLeaveWhenTheyEnd)
     EXPECT_EQ(scene.m_nSortedCnt, 0);
     RScene::c_pHasOwner = nullptr;
 
+    // What has not played out when the mission ends is deleted with the
+    // scene's objects.
+    g_log.clear();
+    scene.AddSortedObject(new Marker("trail", 0));
+    scene.AddSortedObject(new Marker("smoke", 0));
+    scene.DeleteSortedObjects();
+    EXPECT_EQ(g_log, std::vector<std::string>({ "gone trail", "gone smoke" }));
+    EXPECT_EQ(scene.m_pSortedList, nullptr);
+    EXPECT_EQ(scene.m_nSortedCnt, 0);
+    g_log.clear();
+
     // The sorted list holds 256 objects at most.
     std::vector<Marker*> many;
     for (int i = 0; i < SCENE_SORT_MAX; ++i) {

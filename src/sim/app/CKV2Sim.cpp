@@ -436,6 +436,10 @@ void CKV2Sim::DeleteMissionObjects()
                     m_pScene->RemoveFarObject(base->m_pModel);
                     base->ReleaseModel();
                 }
+        // The effects still playing (a torpedo's trail, a ship's fire) go
+        // first, as they go when they play out: the ships lit by them and
+        // the particle objects they tell of their end are still there.
+        m_pScene->DeleteSortedObjects();
         m_pScene->DeleteObjects();
         // The scene's objects are gone: no unit may keep pointing at its
         // model. The table has holes, so every slot is looked at.
