@@ -38,7 +38,6 @@ constexpr int32_t MOD_HELP = 0;
 constexpr int32_t MOD_PERISCOPE = 1;
 constexpr int32_t MOD_CHARTS = 2;
 constexpr int32_t MOD_DECK_GUN = 5;
-constexpr int32_t MOD_UZO = 7;
 
 // Every station key, with the module it asks for.
 struct CStationKey
