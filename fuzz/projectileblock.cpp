@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // What was accepted saves and loads to the same bytes.
     const std::vector<uint8_t> first = FuzzStore(setup.files, "first.bin", p);
-    SProjectile back;
+    // Made for its type, as the world makes one for the type word in front.
+    SProjectile back(p.GetType(), 0);
     FuzzCheck(FuzzLoad(setup.files, "first.bin", back).Accepted());
     FuzzCheck(FuzzStore(setup.files, "second.bin", back) == first);
 

@@ -351,6 +351,13 @@ int SProjectile::Load(PFile* file)
         if (scope.Failed()) {
             LogPrintf("Projectile block refused: %s\n", scope.GetError());
             failed = "damaged projectile block";
+        } else if (b.type != m_uType) {
+            // The world made this object for the type word in front of the
+            // block, and saves it under its own type again: a block of
+            // another type would save into a world no load can make.
+            LogPrintf("Projectile block refused: type %u in a projectile made for type %u\n",
+                static_cast<unsigned>(b.type), static_cast<unsigned>(m_uType));
+            failed = "projectile block of another type";
         }
     }
     if (failed) {

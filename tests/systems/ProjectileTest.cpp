@@ -192,7 +192,9 @@ TEST_F(ProjectileTest, StateBlockSizesAndRoundTrip)
     // The base's entry has no id to be stored by: two of three entries.
     EXPECT_EQ(size, 126 + 24 + 2 * 8 + 4);
 
-    SProjectile back;
+    // Made for its type, as the world makes one from the type word before
+    // the block.
+    SProjectile back(3, 0);
     ASSERT_EQ(LoadBytes(&back, bytes), size);
     EXPECT_FALSE(m_bGameFailed);
     EXPECT_EQ(back.GetKey(), shell->GetKey());
@@ -263,12 +265,18 @@ TEST_F(ProjectileTest, DamagedBlocksAreRefusedAndChangeNothing)
     c = { "hit time not a number", good };
     PutFloat(c.bytes, 154, std::nanf(""));
     cases.push_back(c);
+    // An armour-piercing round's block in the high-explosive shell the world
+    // made for the type word in front of it: taken, the world would save
+    // the shell under the other type, which makes another class on a load.
+    c = { "a block of another type", good };
+    c.bytes[0] = 4;
+    cases.push_back(c);
     for (const Case& k : cases) {
-        SProjectile p(1, 5, "kept", "Kept");
+        SProjectile p(3, 5, "kept", "Kept");
         p.m_aRange[SProjectile::RANGE_SURFACE] = 33.0f;
         EXPECT_EQ(LoadBytes(&p, k.bytes), -1) << k.what;
         EXPECT_TRUE(m_bGameFailed) << k.what;
-        EXPECT_EQ(p.GetKey(), (1u << 16) + 5u) << k.what;
+        EXPECT_EQ(p.GetKey(), (3u << 16) + 5u) << k.what;
         EXPECT_STREQ(p.GetName(), "kept") << k.what;
         EXPECT_FLOAT_EQ(p.m_aRange[SProjectile::RANGE_SURFACE], 33.0f) << k.what;
         EXPECT_EQ(p.m_pHitList, nullptr) << k.what;

@@ -361,7 +361,10 @@ TEST_F(BombTest, StateBlocks)
     Block whole { [&](PFile* f) { return bomb->Store(f); }, nullptr };
     std::vector<uint8_t> bytes = files.Save(whole, &size);
     ASSERT_EQ((size_t)size, bytes.size());
+    // Made for its type, as the world's factory makes one for the type word
+    // in front of the block.
     WWIISBomb back;
+    back.m_uType = bomb->GetType();
     Block in { nullptr, [&](PFile* f) { return back.Load(f); } };
     bool failed = true;
     EXPECT_EQ(files.Load(in, bytes, &failed), size);

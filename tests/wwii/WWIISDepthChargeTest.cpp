@@ -420,7 +420,10 @@ TEST_F(DepthChargeTest, ASavedChargeKeepsItsFuseInWholeMetres)
     std::vector<uint8_t> bytes = files.Save(out, &size);
     ASSERT_EQ((size_t)size, bytes.size());
 
+    // Made for its type, as the world's factory makes one for the type word
+    // in front of the block.
     WWIISDepthCharge back;
+    back.m_uType = charge->GetType();
     Block in { &back };
     bool failed = true;
     EXPECT_EQ(size, files.Load(in, bytes, &failed));
@@ -436,6 +439,7 @@ TEST_F(DepthChargeTest, ASavedChargeKeepsItsFuseInWholeMetres)
     // A size word that does not match refuses the block.
     bytes.back() ^= 1;
     WWIISDepthCharge damaged;
+    damaged.m_uType = charge->GetType();
     Block bad { &damaged };
     std::string error;
     EXPECT_EQ(-1, files.Load(bad, bytes, &failed, &error));

@@ -228,7 +228,10 @@ TEST_F(ShellTest, ASavedRoundKeepsItsChancesInWholeTwoHundredFiftyFifths)
         | (uint32_t)bytes[n - 2] << 8 | bytes[n - 1];
     EXPECT_EQ(size, (uint32_t)n);
 
+    // Made for its type, as the world's factory makes one for the type word
+    // in front of the block.
     WWIISShell back;
+    back.m_uType = s->GetType();
     {
         PFile in(m_folder.Path(), "round.bin");
         ASSERT_TRUE(in.Open(FILE_PERM_READ));
