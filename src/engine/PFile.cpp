@@ -143,6 +143,7 @@ bool PFile::Open(uint32_t access, uint32_t bufferSize)
         return false;
     }
     m_uLastError = FILE_ERR_NONE;
+    m_bWriteFailed = false;
     if (access == FILE_PERM_READ && bufferSize != 0) {
         m_pBuffer = new (std::nothrow) uint8_t[bufferSize];
         if (m_pBuffer == nullptr)
@@ -269,6 +270,8 @@ uint32_t PFile::Write(const void* buffer, uint32_t count)
     if (m_hFile == port::NO_FILE)
         return 0;
     int64_t n = port::FileWrite(m_hFile, buffer, count);
+    if (n != static_cast<int64_t>(count))
+        m_bWriteFailed = true;
     return n < 0 ? 0 : static_cast<uint32_t>(n);
 }
 
@@ -365,7 +368,13 @@ uint32_t PFile::GetSize() const
 
 bool PFile::Flush()
 {
-    return m_hFile != port::NO_FILE && port::FileFlush(m_hFile);
+    if (m_hFile == port::NO_FILE)
+        return false;
+    if (!port::FileFlush(m_hFile)) {
+        m_bWriteFailed = true;
+        return false;
+    }
+    return true;
 }
 
 int PFile::CompareTime(const PFile& fileTest) const

@@ -61,6 +61,10 @@ public:
     uint32_t GetSize() const;
     // Puts what was written on the disk; false when it cannot (a full disk).
     bool Flush();
+    // Whether a write (or a flush) since the file was opened fell short: a
+    // full disk or a failing device. Writers that do not check every write
+    // (the object state streams) ask once at the end whether the file is whole.
+    bool HasWriteFailed() const { return m_bWriteFailed; }
     int CompareTime(const PFile& other) const;
 
     const char* GetFileName() const;
@@ -81,4 +85,5 @@ private:
     uint32_t m_uBufferSize = 0;
     uint32_t m_uBufferStart = 0;
     uint32_t m_uBufferEnd = 0;
+    bool m_bWriteFailed = false;
 };

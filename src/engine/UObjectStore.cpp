@@ -274,7 +274,7 @@ std::string UObjectStore::FinalFileName(const char* fileName)
     return name;
 }
 
-void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* outKey)
+bool UObjectStore::OpenDestination(const PPath& folder, const char* name, char* outKey)
 {
     int i = FreeFileSlot();
     FATAL_IF(i == -1);
@@ -283,12 +283,21 @@ void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* 
     desc.finalPath = desc.file.GetPath();
     const std::string temporary = std::string(name) + kPartSuffix;
     desc.file.SetPath(folder, temporary.c_str());
+    // A file left from a write that was cut short (the program killed while
+    // it saved) is only ever an unfinished copy: it goes.
     if (desc.file.Exists())
         desc.file.Delete();
-    if (!desc.file.Create() && desc.file.GetLastError() != 0)
-        KV_FATALF("(desc.file.GetLastError()!=0)");
-    if (!desc.file.Open(FILE_PERM_READWRITE) && desc.file.GetLastError() != 0)
-        KV_FATALF("(desc.file.GetLastError()!=0)");
+    // A folder the player cannot write to, or a full disk: the file named
+    // keeps what it holds, and the caller is told.
+    if (!desc.file.Create() || !desc.file.Open(FILE_PERM_READWRITE)) {
+        LogPrintf("UObjectStore: %s cannot be written (error %u)\n", desc.file.GetPath(),
+            static_cast<unsigned>(desc.file.GetLastError()));
+        if (desc.file.GetLastError() != FILE_ERR_EXISTS && desc.file.Exists())
+            desc.file.Delete();
+        desc.file.Close();
+        desc.finalPath.clear();
+        return false;
+    }
 
     std::memset(&desc.header, 0, sizeof desc.header);
     desc.header.signature = OBJ_STORE_SIGNATURE;
@@ -310,6 +319,7 @@ void UObjectStore::OpenDestination(const PPath& folder, const char* name, char* 
     if (outKey)
         CopyName(outKey, desc.name);
     m_nDestination = i;
+    return true;
 }
 
 int UObjectStore::StoreObject(uint32_t type, const char* name, void* object)
@@ -356,6 +366,7 @@ bool UObjectStore::Close(const char* key)
     if (i == -1)
         return false;
     UObjStoreFileDesc& desc = m_aFiles[i];
+    bool whole = true;
     if (desc.bDestination) {
         desc.header.signature = OBJ_STORE_SIGNATURE;
         desc.header.count = static_cast<uint32_t>(desc.count);
@@ -368,16 +379,19 @@ bool UObjectStore::Close(const char* key)
                 KV_FATALF("(desc.aDescTable==NULL)");
             for (int r = 0; r < desc.count; ++r)
                 EncodeDesc(table + r * OBJ_STORE_DESC_SIZE, desc.aDescTable[r]);
-            uint32_t uWrite = desc.file.Write(table, uSize);
+            desc.file.Write(table, uSize);
             delete[] table;
-            if (uWrite != uSize)
-                KV_FATALF("uWrite != uSize");
         }
         uint8_t bytes[OBJ_STORE_HEADER_SIZE];
         EncodeHeader(bytes, desc.header);
         desc.file.Seek(0, 0);
         desc.file.Write(bytes, OBJ_STORE_HEADER_SIZE);
         desc.file.Flush();
+        // Any write of the file that fell short (the records' own, which
+        // their procedures do not check, the table or the header) leaves an
+        // unfinished file: it never takes the named file's place. A full
+        // disk is the player's trouble, not the program's end.
+        whole = !desc.file.HasWriteFailed();
     }
     const bool replace = desc.bDestination;
     const std::string temporary = desc.file.GetPath();
@@ -385,10 +399,11 @@ bool UObjectStore::Close(const char* key)
     int prev = desc.prevSource;
     ReleaseSlot(i);
     bool placed = true;
-    if (replace && !port::ReplaceFile(temporary.c_str(), finalPath.c_str())) {
+    if (replace && (!whole || !port::ReplaceFile(temporary.c_str(), finalPath.c_str()))) {
         // The named file still holds what it held before: the caller is told,
         // and the new contents are not left lying about beside it.
-        LogPrintf("UObjectStore: could not put %s in place of %s\n", temporary.c_str(), finalPath.c_str());
+        LogPrintf("UObjectStore: could not put %s in place of %s%s\n", temporary.c_str(), finalPath.c_str(),
+            whole ? "" : " (a write fell short)");
         port::FileDelete(temporary.c_str());
         placed = false;
     }

@@ -107,9 +107,11 @@ public:
     bool IsTypeRegistered(uint32_t type) const { return FindType(type) != -1; }
 
     // Creates the file (written beside an old one, which it replaces when
-    // closed) and makes it the current destination. outKey, when given, receives the key (OBJ_STORE_NAME_SIZE
-    // bytes).
-    void OpenDestination(const PPath& folder, const char* name, char* outKey = nullptr);
+    // closed) and makes it the current destination. outKey, when given,
+    // receives the key (OBJ_STORE_NAME_SIZE bytes). False, with nothing made
+    // and no destination current, when the file cannot be created (a folder
+    // that cannot be written, a full disk).
+    bool OpenDestination(const PPath& folder, const char* name, char* outKey = nullptr);
     // The name the file being written takes once it is closed: records stored
     // into a destination see the file beside the old one, named with ".part"
     // behind the name. Any other name is returned as it is.
@@ -136,8 +138,9 @@ public:
 
     // Closes a source, or finishes a destination and puts it in place of the
     // file it replaces. False when the key names no open file, or when the
-    // finished destination could not be put in place: the named file then
-    // still holds its old contents.
+    // destination could not be finished (any of its writes fell short) or
+    // put in place: the named file then still holds its old contents, and no
+    // temporary file is left.
     bool Close(const char* key);
     // The bytes of the first record of that type and name in the current
     // source, for callers that decode a record themselves; false when there

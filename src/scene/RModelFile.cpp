@@ -36,8 +36,7 @@ bool WriteModelFile(const PPath& folder, const char* name, RNode* root, RMateria
     std::snprintf(fileName, sizeof fileName, "%s.ORF", name);
     std::snprintf(libName, sizeof libName, "%sMat", name);
     char key[OBJ_STORE_NAME_SIZE] = {};
-    g_pObjectStore->OpenDestination(folder, fileName, key);
-    if (!g_pObjectStore->IsOpen(key))
+    if (!g_pObjectStore->OpenDestination(folder, fileName, key))
         return false;
     std::vector<RGeometry*> meshes;
     CollectMeshes(root, meshes);

@@ -16,6 +16,7 @@
 #include "engine/UString.h"
 #include "support/ExpectFatal.h"
 #include "support/ScratchFolder.h"
+#include "support/UnwritableFolder.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -372,6 +373,50 @@ TEST_F(ObjectStore, UnclosedDestinationLeavesTheOldFileWhole)
     EXPECT_EQ(m_folder.ReadBytes("crash.dat"), before);
     // The unfinished temporary file goes with the store.
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("crash.dat.part")));
+}
+
+// A save onto a full disk or into a folder that cannot be written fails
+// without ending the program: the file it was to replace is byte-identical
+// afterwards and nothing is left beside it.
+TEST_F(ObjectStore, DestinationThatCannotBeWrittenKeepsTheOldFile)
+{
+    WriteFile("patrol.gam", { { TEST, "World", 1, "the patrol as it was" } });
+    const Bytes before = m_folder.ReadBytes("patrol.gam");
+    const auto write = [&] {
+        char key[OBJ_STORE_NAME_SIZE] = {};
+        if (!m_store.OpenDestination(m_folder.Path(), "patrol.gam", key))
+            return false;
+        Thing t;
+        t.value = 2;
+        t.text = std::string(3000, 'w').c_str();
+        m_store.StoreObject(TEST, "World", &t);
+        return m_store.Close(key);
+    };
+    const auto leftBeside = [&] {
+        int files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.Dir()))
+            files += entry.path().filename() != "patrol.gam" ? 1 : 0;
+        return files;
+    };
+    {
+        // The disk fills while the records are written.
+        kvtest::FullDisk full(".part");
+        EXPECT_FALSE(write());
+    }
+    EXPECT_EQ(m_folder.ReadBytes("patrol.gam"), before);
+    EXPECT_EQ(leftBeside(), 0);
+    {
+        kvtest::ReadOnlyFolder locked(m_folder.Dir());
+        if (locked.Ok()) {
+            EXPECT_FALSE(write());
+            EXPECT_EQ(m_store.GetDestinationKey(), nullptr) << "no destination is left current";
+        }
+    }
+    EXPECT_EQ(m_folder.ReadBytes("patrol.gam"), before);
+    EXPECT_EQ(leftBeside(), 0);
+    // With room again the same store saves.
+    EXPECT_TRUE(write());
+    EXPECT_NE(m_folder.ReadBytes("patrol.gam"), before);
 }
 
 // Closing puts the new file in place of the old one, whatever its letter case.

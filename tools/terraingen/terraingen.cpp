@@ -308,7 +308,10 @@ int main(int argc, char** argv)
     for (const auto& block : blocks) {
         char name[16];
         TerrainTileFileName(block.band, 0, name, sizeof name);
-        store.OpenDestination(maps, name);
+        if (!store.OpenDestination(maps, name)) {
+            std::fprintf(stderr, "terraingen: %s cannot be written\n", name);
+            return 1;
+        }
         int written = 0;
         Tile tile;
         std::vector<Tile> fineTiles;
