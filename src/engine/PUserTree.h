@@ -43,4 +43,22 @@ bool IsPlainFileName(const char* name);
 // above it are created. False when anything fails; the old file is then kept.
 bool WriteFile(Root root, const char* relative, const void* data, size_t size);
 
+// Folders of the game's data that a saved game names (the scenario it was
+// played from) are kept relative to the tree they lie in, so that the save
+// still works once the game is moved, and so that a save passed between
+// players can never make the program read a file outside the game.
+//
+// The text a saved game keeps for a folder: its path below the player's data
+// tree, or else below the install tree (the parent of the program's home
+// folder), with '/' separators and a final '/' ("Sim/Scenarios/"). False, with
+// out empty, for a folder inside neither.
+bool GameRelativeFolder(const char* folder, std::string& out);
+
+// The folder a saved game's kept text names, for the file fileName in it: a
+// relative text is looked for in the player's data tree first (which mirrors
+// the install tree), then in the install tree; an absolute one (as older
+// saves kept it) is taken only when it lies inside one of the trees. False
+// for any other text, or one that climbs out of a tree through "..".
+bool FindGameFolder(const char* kept, const char* fileName, std::string& folderOut);
+
 } // namespace PUserTree

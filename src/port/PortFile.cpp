@@ -229,6 +229,15 @@ bool PathExists(const char* path, bool* isFolder)
     return true;
 }
 
+bool IsRegularFile(const char* path)
+{
+    std::string resolved;
+    if (!path || !*path || !ResolvePath(path, resolved))
+        return false;
+    struct stat st;
+    return ::stat(resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool WriteFileAtomically(const char* path, const void* data, size_t size, bool durable)
 {
     if (!path || !*path)

@@ -46,6 +46,9 @@ int FileDelete(const char* path);
 // Whether something (file or folder) exists at the path; isFolder receives
 // which, when given.
 bool PathExists(const char* path, bool* isFolder = nullptr);
+// Whether the path names an ordinary file: not a folder, a pipe, a socket or
+// a device, which a reader could wait on for ever.
+bool IsRegularFile(const char* path);
 
 // Writes a whole file through a temporary file in the same folder and a
 // rename, so that readers see either the old or the new file, never half.

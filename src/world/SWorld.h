@@ -380,6 +380,9 @@ public:
     double m_dRequestedLon = 0.0;
     double m_dRequestedLat = 0.0;
     char m_szScenarioName[128] = { 0 };
+    // The scenario's folder as saved games keep it: below the player's data
+    // tree or the install tree where it lies in one ("Sim/Scenarios/", see
+    // PUserTree::GameRelativeFolder), else its full path.
     char m_szScenarioPath[512] = { 0 };
     SUnit* m_aUnitList[WORLD_UNIT_MAX] = {};
     int m_nUnitCnt = 0;

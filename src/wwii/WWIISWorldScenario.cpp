@@ -10,6 +10,7 @@
 #include "engine/PLog.h"
 #include "engine/PNetwork.h"
 #include "engine/PPath.h"
+#include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
 #include "world/SEnviroMgr.h"
 #include "world/SUnit.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -117,7 +119,11 @@ bool WWIISWorld::LoadScenario(const char* folder, const char* name, int32_t side
     }
 
     CopyCut(m_szScenarioName, sizeof m_szScenarioName, name);
-    CopyCut(m_szScenarioPath, sizeof m_szScenarioPath, folderText);
+    // Kept below the game's trees where it lies in one, as saved games keep
+    // it: a save made of this world then names no folder of this machine.
+    std::string kept;
+    CopyCut(m_szScenarioPath, sizeof m_szScenarioPath,
+        PUserTree::GameRelativeFolder(folderText, kept) ? kept.c_str() : folderText);
     double lon = 0.0, lat = 0.0;
     if (!profile.GetDoublePair("SCENARIO", "Origin", &lon, &lat, 1.0))
         lon = lat = 0.0;

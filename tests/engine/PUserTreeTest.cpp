@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/PPath.h"
 #include "engine/PUserTree.h"
 #include "port/PortPath.h"
 #include "support/TempFolder.h"
@@ -75,6 +76,79 @@ TEST_F(UserTreeTest, PreparePathCreatesTheFolderAbove)
     EXPECT_TRUE(port::IsFolder(home / "data/kelvane/Save/Campaigns"));
     ASSERT_TRUE(PUserTree::PreparePath(PUserTree::USER_DATA, "Save/Games/", path));
     EXPECT_EQ(path, home.Path() + "/data/kelvane/Save/Games/");
+}
+
+// A saved game keeps the scenario's folder below the tree it lies in, so a
+// moved game still finds it; any other folder is not the game's.
+struct GameFolderTest : UserTreeTest
+{
+    GameFolderTest()
+    {
+        home.Write("game/Sim/Scenarios/Convoy.sdf", "[SCENARIO]\r\n");
+        home.Write("data/kelvane/Sim/Campaign/Patrol.sdf", "[SCENARIO]\r\n");
+        g_pathHome.Set((home / "game/Sim").c_str(), nullptr);
+    }
+    ~GameFolderTest() override { g_pathHome = PPath(PPath::EmptyTag {}); }
+};
+
+TEST_F(GameFolderTest, FoldersAreKeptBelowTheirTree)
+{
+    struct Case
+    {
+        std::string folder;
+        bool kept;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { home / "game/Sim/Scenarios", true, "Sim/Scenarios/" },
+        { home / "game/sim/scenarios/", true, "sim/scenarios/" },
+        { home / "data/kelvane/Sim/Campaign/", true, "Sim/Campaign/" },
+        { home / "game/Sim/../Sim/./Scenarios//", true, "Sim/Scenarios/" },
+        { home / "game", true, "./" },
+        { home / "game/../elsewhere/", false, "" },
+        { home / "gamefolder/Sim/", false, "" },
+        { "/etc/", false, "" },
+        { "Sim/Scenarios/", false, "" },
+        { "", false, "" },
+    };
+    for (const Case& c : cases) {
+        std::string out = "untouched";
+        EXPECT_EQ(PUserTree::GameRelativeFolder(c.folder.c_str(), out), c.kept) << c.folder;
+        EXPECT_EQ(out, c.expected) << c.folder;
+    }
+}
+
+TEST_F(GameFolderTest, KeptFoldersAreFoundInTheTreesAndNowhereElse)
+{
+    struct Case
+    {
+        std::string kept;
+        const char* file;
+        bool found;
+        std::string folder;
+    };
+    const Case cases[] = {
+        // The install tree's mission, and the player's copy of a campaign's.
+        { "Sim/Scenarios/", "Convoy.sdf", true, home / "game/Sim/Scenarios/" },
+        { "Sim/Campaign/", "Patrol.sdf", true, home / "data/kelvane/Sim/Campaign/" },
+        // Found nowhere: the install tree's, where the load then finds no file.
+        { "Sim/Gone/", "Gone.sdf", true, home / "game/Sim/Gone/" },
+        // An older save's absolute folder inside a tree.
+        { home / "game/Sim/Scenarios", "Convoy.sdf", true, home / "game/Sim/Scenarios/" },
+        // Anything that leaves the trees.
+        { "/etc/", "passwd.sdf", false, "" },
+        { home / "game/../outside/", "Convoy.sdf", false, "" },
+        { "Sim/../../outside/", "Convoy.sdf", false, "" },
+        { "..", "Convoy.sdf", false, "" },
+        { "C:\\Games\\Sim\\", "Convoy.sdf", false, "" },
+        { "Sim/Scenarios/", "../Convoy.sdf", false, "" },
+        { "", "Convoy.sdf", false, "" },
+    };
+    for (const Case& c : cases) {
+        std::string folder = "untouched";
+        EXPECT_EQ(PUserTree::FindGameFolder(c.kept.c_str(), c.file, folder), c.found) << c.kept;
+        EXPECT_EQ(folder, c.folder) << c.kept;
+    }
 }
 
 } // namespace
