@@ -254,6 +254,15 @@ bool CCamDatabase::ReturnFromSea(const char* savedGame)
     return SaveCareer();
 }
 
+bool CCamDatabase::ReturnUnsailed()
+{
+    CCamHistoryEntry* last = GetLastEntry();
+    if (last == nullptr || m_nCurrent != GetHistoryCount() - 1 || !(last->m_uFlags & CAM_ENTRY_AT_SEA))
+        return true;
+    last->m_uFlags &= static_cast<uint16_t>(~CAM_ENTRY_AT_SEA);
+    return SaveCareer();
+}
+
 bool CCamDatabase::IsAdvancePending() const
 {
     return !m_aHistory.empty() && (m_aHistory.back().m_uFlags & CAM_ENTRY_TO_ADVANCE) != 0

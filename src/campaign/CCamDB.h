@@ -188,6 +188,11 @@ public:
     // scores it once, when it was at sea, and writes the career. The write's
     // result; true when there was nothing to score.
     bool ReturnFromSea(const char* savedGame);
+    // The sim could not load the patrol it was sent out with (its saved game
+    // was refused): the patrol never sailed, so the entry is no longer at sea
+    // and nothing is scored; the career is written as it was before. The
+    // write's result; true when the patrol was not at sea.
+    bool ReturnUnsailed();
     // Whether the last entry came back and waits to move the career on.
     bool IsAdvancePending() const;
     // Moves the career on from the patrol that came back: the award it won

@@ -444,6 +444,16 @@ bool CReturnFromSim::DoCreateInterface()
     // here it only moves on.
     if (m_bCampaign)
         ShowControl(ID_FLY_AGAIN, false);
+    // A mission the sim could not load was never played: whatever results
+    // file lies there is an earlier mission's.
+    if (EEditorDD* app = GetShellApp(); app != nullptr && app->m_bMissionRefused) {
+        LogPrintf("ReturnFromSim: the sim could not load the mission\n");
+        ShowSuccessLayout();
+        // Sailing again would send the sim the same file it refused.
+        ShowControl(ID_FLY_AGAIN, false);
+        AddLine(OptionalString(TEXT_NOT_LOADED));
+        return true;
+    }
     // A career keeps the results it scored; anything else reads them here.
     if (m_bCampaign && g_pCamDB != nullptr && g_pCamDB->GetResults() != nullptr) {
         m_pResults = const_cast<CResults*>(g_pCamDB->GetResults());

@@ -64,6 +64,8 @@ public:
         TEXT_CAREER_NOT_SCORED = 63,
         TEXT_CAREER_AWARD = 64,
         TEXT_NOTHING_SUNK = 65,
+        // The sim could not load the mission (its saved game) it was given.
+        TEXT_NOT_LOADED = 66,
     };
 
     explicit CReturnFromSim(const char* dsfName);

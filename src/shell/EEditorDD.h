@@ -133,6 +133,9 @@ public:
     UString m_sSavedGame;
     // The saved game the sim wrote on a campaign return (-s).
     UString m_sSimSavedGame;
+    // The sim handed back a mission it could not load (-e): nothing was
+    // played, and no results are to be read.
+    bool m_bMissionRefused = false;
     // The campaign's realism for its missions (set by the realism screen in
     // campaign mode and by the careers).
     uint32_t m_nCampaignRealismBits = 0;

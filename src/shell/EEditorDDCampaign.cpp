@@ -42,7 +42,10 @@ void ContinueCampaign(EEditorDD* app, char* screen, size_t screenSize, int32_t* 
     // (AdvanceCampaign).
     const CCamHistoryEntry* last = g_pCamDB->GetLastEntry();
     const bool atSea = last != nullptr && (last->m_uFlags & CAM_ENTRY_AT_SEA) != 0;
-    if (!g_pCamDB->ReturnFromSea(app->m_sSimSavedGame.GetString())) {
+    // A patrol the sim could not load never sailed: nothing to score.
+    const bool written = app->m_bMissionRefused ? g_pCamDB->ReturnUnsailed()
+                                                : g_pCamDB->ReturnFromSea(app->m_sSimSavedGame.GetString());
+    if (!written) {
         LogPrintf("EEditorDD: the career %s could not be written after its patrol\n",
             app->m_sPlayerName.GetString());
         g_pCamDB->m_bUnsaved = true;

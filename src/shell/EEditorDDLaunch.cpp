@@ -181,6 +181,7 @@ void EEditorDD::ReadFirstScreen(char* screen, size_t size, int32_t* music)
     const bool campaign = FindArg("-c", value);
     if (FindArg("-s", value) && Quotable(value))
         m_sSimSavedGame = value;
+    m_bMissionRefused = fromMission && FindArg("-e", value);
 
     *music = -1;
     if (museum) {

@@ -263,3 +263,28 @@ TEST_F(CareerReturn, ContinueOnAFullDiskKeepsTheCareer)
     ASSERT_TRUE(onDisk.LoadCareer(CAREER));
     EXPECT_EQ(onDisk.GetHistoryCount(), 2);
 }
+
+// A patrol the sim could not load (its mission or saved game was refused)
+// never sailed: the debriefing says so, nothing is scored, and the career
+// sends the same patrol out again.
+TEST_F(CareerReturn, APatrolTheSimCouldNotLoadIsNotScored)
+{
+    SendFirstPatrol();
+    Start("-n  -c -e");
+    CReturnFromSim* screen = Debriefing();
+    ASSERT_NE(screen, nullptr) << m_app->GetScreenID();
+    const std::string text = Text(screen);
+    EXPECT_NE(text.find("could not be loaded"), std::string::npos) << text;
+    EXPECT_EQ(text.find("results file"), std::string::npos) << text;
+    ASSERT_NE(g_pCamDB, nullptr);
+    ASSERT_EQ(g_pCamDB->GetHistoryCount(), 1);
+    EXPECT_EQ(g_pCamDB->GetScenariosCompleted(), 0);
+    EXPECT_FALSE(
+        g_pCamDB->m_aHistory[0].m_uFlags & (CAM_ENTRY_AT_SEA | CAM_ENTRY_SUCCESS | CAM_ENTRY_TO_ADVANCE));
+    TearDown();
+    CCamDatabase onDisk;
+    ASSERT_TRUE(onDisk.LoadCareer(CAREER));
+    EXPECT_EQ(onDisk.GetHistoryCount(), 1);
+    EXPECT_EQ(onDisk.GetScenariosCompleted(), 0);
+    EXPECT_FALSE(onDisk.m_aHistory[0].m_uFlags & CAM_ENTRY_AT_SEA);
+}

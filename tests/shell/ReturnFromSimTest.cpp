@@ -365,3 +365,36 @@ TEST_F(ReturnFromSim, AMissionWithoutObjectivesStillTellsHowItEnded)
         TearDown();
     }
 }
+
+// A mission the sim could not load (its saved game was refused) was never
+// played: the screen says so, and an earlier mission's results lying in the
+// results file are not shown as this one's.
+TEST_F(ReturnFromSim, AMissionTheSimCouldNotLoadSaysSoAndShowsNoResults)
+{
+    const struct
+    {
+        const char* commandLine;
+        bool refused;
+    } cases[] = {
+        { "-nf -s\"Broken\" -e", true },
+        { "-nf -s\"Broken\"", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        Start(c.commandLine);
+        SetRealism(false);
+        WriteResults({ Objective(14, true, true) }, false, { { "Empire Sun", 1 } });
+        CReturnFromSim* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        const std::vector<std::string> lines = Lines(screen);
+        EXPECT_EQ(Says(lines, "could not be loaded"), c.refused) << Joined(lines);
+        EXPECT_EQ(Says(lines, "Empire Sun"), !c.refused) << Joined(lines);
+        EXPECT_EQ(screen->m_bResultsRead, !c.refused);
+        // Sailing again would send the sim the file it refused.
+        EXPECT_EQ(screen->FindControl(CReturnFromSim::ID_FLY_AGAIN)->IsShown(), !c.refused);
+        screen->DoControlActuate(CReturnFromSim::ID_CONTINUE);
+        Deliver();
+        EXPECT_EQ(m_app->GetScreenID(), EEditorDD::FindScreen("ScenarioMenu"));
+        TearDown();
+    }
+}
