@@ -117,11 +117,17 @@ public:
     bool IsRunning() const { return m_bRunning; }
     bool IsActive() const { return m_bActive; }
     IHandler* GetMessageDialog() const { return m_pMessageDlg; }
+    // What the process ends with after a run: 0, unless the game found that
+    // it could not do what it was started for (a mission that cannot be
+    // loaded) and told the player so before ending.
+    int GetExitStatus() const { return m_nExitStatus; }
+    void SetExitStatus(int status) { m_nExitStatus = status; }
 
     bool m_bRunning = false;
     bool m_bActive = false;
     bool m_bQuitAfterMessage = false;
     IHandler* m_pMessageDlg = nullptr;
+    int m_nExitStatus = 0;
 
 private:
     // Starts the recorded follow-up program (last step of Terminate).

@@ -80,7 +80,7 @@ int StartAndRun(int argc, char** argv)
             g_pGame->Terminate();
             if (failed)
                 ResourceMessageBox(4);
-            result = 0;
+            result = failed ? 0 : g_pGame->GetExitStatus();
         }
     } catch (int value) {
         LogPrintf("Error exception: %d\n", value);

@@ -70,7 +70,7 @@ public:
         g_pConfig->m_bLODMipMapFilter = g_pConfig->m_bLODEnviroMap = true;
         m_pSim = new CKV2Sim;
         g_pGame = m_pSim;
-        ASSERT_TRUE(m_pSim->Initialize()) << "the mission does not load";
+        ASSERT_TRUE(m_pSim->Initialize() && m_pSim->m_bMissionLoaded) << "the mission does not load";
         ASSERT_NE(nullptr, g_pEngine);
         ASSERT_TRUE(g_pEngine->m_bReady) << "no OpenGL 2.1 context on this display";
         ASSERT_NE(nullptr, g_pSubControl);

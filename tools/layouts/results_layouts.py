@@ -107,6 +107,7 @@ RESULT_STRINGS = [
     "Scouts shot down: %d",  # 69
     "Helicopters shot down: %d",  # 70
     "Shoot down the enemy's %s",  # 71 DESTROY counting aircraft
+    "Not saved: the disk is full or cannot be written.",  # 72 the save's file could not be written
 ]
 
 

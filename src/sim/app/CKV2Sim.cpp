@@ -105,6 +105,12 @@ CKV2Sim::~CKV2Sim()
     ResetEnviroFogTable();
 }
 
+const char* CKV2Sim::MessageText(const char* token, const char* english)
+{
+    const char* text = g_pStringTable != nullptr ? g_pStringTable->GetText(token, false) : nullptr;
+    return text != nullptr && text[0] != '\0' ? text : english;
+}
+
 float CKV2Sim::GetCurrentMissionTime()
 {
     return CKV2World::GetMissionTime();
@@ -180,7 +186,10 @@ bool CKV2Sim::DoInitialize()
     if (loaded)
         m_bMissionLoaded = 1;
     FlushKeyboard();
-    return loaded;
+    // A mission refused with its message runs the loop until the player
+    // has read it (which ends the program); without the message there is
+    // nothing to show.
+    return loaded || (m_bMissionRefused && GetMessageDialog() != nullptr);
 }
 
 // ---- the frame
@@ -192,7 +201,8 @@ void CKV2Sim::DoUpdate()
         return;
 
     bool draw3D = true;
-    if (g_pWorld != nullptr) {
+    // A world left from a mission that could not be loaded is never run.
+    if (g_pWorld != nullptr && !m_bMissionRefused) {
         g_pWorld->Update();
         const float now = GetCurrentMissionTime();
         const float dt = now - m_fMissionTime;

@@ -73,7 +73,15 @@ public:
     // Mission loading, views and saved games.
     bool LoadScenario();
     bool LoadEnvironment(PPath& folder, const char* scenarioName);
-    // 0 saved, 1 exists and not overwritten, 2 not a plain file name.
+    // What SaveGame answers.
+    enum : int32_t {
+        SAVE_DONE = 0,
+        SAVE_EXISTS = 1, // a saved game of that name exists and overwrite is false
+        SAVE_INVALID = 2, // not a plain file name
+        // The file could not be written (a full disk, a folder that cannot
+        // be written): the saved game of that name, if any, is as it was.
+        SAVE_NOT_WRITTEN = 3,
+    };
     int32_t SaveGame(const char* name, bool overwrite);
     void DeleteSavedGame(const char* name);
     void AddUnitToScene(int32_t unitIndex);
@@ -129,8 +137,20 @@ public:
     int32_t m_nForcedOutcome = 0;
     bool m_bAbandoned = false;
     bool m_bHost = false;
+    // The mission could not be loaded and the player was told: the program
+    // runs only to show that, then ends (the front end learns it from the
+    // hand-back).
+    bool m_bMissionRefused = false;
 
 private:
+    // A message of the sim's string table, or the English text when the
+    // table lacks it.
+    static const char* MessageText(const char* token, const char* english);
+    // A mission that cannot be loaded: the message saying so (the saved
+    // game's or the mission's), shown until the player has read it; false,
+    // as LoadScenario answers then.
+    bool RefuseMission(bool savedGame);
+    bool RefuseMission(const char* text);
     void DrawLoadFrame(int32_t percent);
     void ApplyInsignia();
     void DeleteMissionObjects();

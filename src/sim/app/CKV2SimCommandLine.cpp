@@ -176,7 +176,11 @@ void CKV2Sim::HandBack()
     if (m_bCampaignScenario && len < static_cast<int>(sizeof(args)))
         len += std::snprintf(args + len, sizeof(args) - len, " -c");
     if (m_sSaveName[0] != '\0' && len < static_cast<int>(sizeof(args)))
-        std::snprintf(args + len, sizeof(args) - len, " -s\"%s\"", m_sSaveName);
+        len += std::snprintf(args + len, sizeof(args) - len, " -s\"%s\"", m_sSaveName);
+    // The mission never began (its saved game or scenario was refused): the
+    // front end says so instead of reading results of an earlier mission.
+    if (m_bMissionRefused && len < static_cast<int>(sizeof(args)))
+        std::snprintf(args + len, sizeof(args) - len, " -e");
     SetLaunch(ShellFolder(), "Shell", args);
 }
 

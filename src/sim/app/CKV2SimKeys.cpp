@@ -284,7 +284,8 @@ void CKV2Sim::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t ex
         if (LoadScenario()) {
             m_bMissionLoaded = 1;
             m_fMissionTime = GetCurrentMissionTime();
-        } else {
+        } else if (GetMessageDialog() == nullptr) {
+            // With the message up, reading it ends the program.
             RequestQuit();
         }
         return;
@@ -300,10 +301,18 @@ void CKV2Sim::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t ex
         return;
     case MSG_QUIT:
         if (m_bCampaignScenario) {
-            if (g_nGameState == GAME_STATE_RUNNING || g_nGameState == GAME_STATE_HOME)
-                SaveGame(m_sPlayerName, true);
-            else
+            if (g_nGameState == GAME_STATE_RUNNING || g_nGameState == GAME_STATE_HOME) {
+                // A patrol broken off at sea lives on only in its saved game:
+                // when that cannot be written the player stays with the
+                // patrol, told why, instead of losing it.
+                if (SaveGame(m_sPlayerName, true) == SAVE_NOT_WRITTEN) {
+                    ShowMessage("MError.DSF",
+                        MessageText("SAVE_NOT_WRITTEN", "Not saved: the disk is full or cannot be written."));
+                    return;
+                }
+            } else {
                 DeleteSavedGame(m_sPlayerName);
+            }
         }
         RequestQuit();
         return;

@@ -12,6 +12,7 @@
 #include "engine/UFileProfile.h"
 #include "engine/UObjectStore.h"
 #include "net/CNetSession.h"
+#include "port/PortFile.h"
 #include "render/BEngine.h"
 #include "render/BImage.h"
 #include "scene/RCamera.h"
@@ -182,7 +183,7 @@ bool CKV2Sim::LoadScenario()
     UFileProfile ini(g_pathHome, "Sim.ini");
     if (!ini.Open()) {
         LogPrintf("CKV2Sim::LoadScenario() - Sim.ini cannot be opened\n");
-        return false;
+        return RefuseMission(false);
     }
     char value[PROFILE_VALUE_LENGTH];
     ini.GetString("DEBUG", "FullCameraElevation", value, "FALSE", sizeof(value));
@@ -194,13 +195,13 @@ bool CKV2Sim::LoadScenario()
         if (!ini.GetString("SIM", "Scenario", value, "", sizeof(value))) {
             LogPrintf("CKV2Sim::LoadScenario() - Sim.ini names no [SIM] Scenario\n");
             ini.Close();
-            return false;
+            return RefuseMission(false);
         }
         if (std::strlen(value) >= SCENARIO_NAME_SIZE) {
             LogPrintf("CKV2Sim::LoadScenario() - the scenario name in Sim.ini is longer than %d characters\n",
                 static_cast<int>(SCENARIO_NAME_SIZE - 1));
             ini.Close();
-            return false;
+            return RefuseMission(false);
         }
         std::snprintf(fileName, sizeof(fileName), "%s", value);
         folder = g_pathHome;
@@ -217,7 +218,7 @@ bool CKV2Sim::LoadScenario()
         if (!world->LoadScenario(folder.GetText(), fileName, -1)) {
             LogPrintf("CKV2Sim::LoadScenario() - the scenario %s cannot be loaded\n", fileName);
             ini.Close();
-            return false;
+            return RefuseMission(false);
         }
     } else {
         bool loaded = false;
@@ -238,13 +239,25 @@ bool CKV2Sim::LoadScenario()
             // mission.
             LogPrintf("CKV2Sim::LoadScenario() - the saved game %s cannot be loaded\n", fileName);
             ini.Close();
-            m_bQuitAfterMessage = true;
-            ShowMessage("MError.DSF", "The saved game cannot be loaded.");
-            return false;
+            return RefuseMission(true);
         }
         CKV2World* world = CKV2World::Get();
         if (world != nullptr && world->m_szScenarioPath[0] != '\0') {
-            folder.Set(world->m_szScenarioPath, nullptr);
+            // The scenario the game was played from gives the weather and
+            // the light; a saved game names it, so only a folder of the
+            // game's own trees and an ordinary file there are read.
+            const std::string scenario = WithExtension(world->m_szScenarioName, ".sdf");
+            std::string found;
+            if (!PUserTree::FindGameFolder(world->m_szScenarioPath, scenario.c_str(), found)
+                || !folder.Set(found.c_str(), nullptr)
+                || (PFile(folder, scenario.c_str()).Exists()
+                    && !port::IsRegularFile((found + scenario).c_str()))) {
+                LogPrintf("CKV2Sim::LoadScenario() - the saved game %s names a scenario outside the game: "
+                          "%.200s%.127s\n",
+                    fileName, world->m_szScenarioPath, world->m_szScenarioName);
+                ini.Close();
+                return RefuseMission(true);
+            }
             std::snprintf(fileName, sizeof(fileName), "%s", world->m_szScenarioName);
         }
     }
@@ -255,7 +268,7 @@ bool CKV2Sim::LoadScenario()
     if (m_pTestUnit == nullptr) {
         LogPrintf("CKV2Sim::LoadScenario() - %s gives the player no unit\n", fileName);
         ini.Close();
-        return false;
+        return RefuseMission(m_bLoadSavedGame);
     }
 
     if (SObject* body = m_pTestUnit->GetPhysicsObject()) {
@@ -280,11 +293,9 @@ bool CKV2Sim::LoadScenario()
         // The player's unit comes from outside data: a boat without what
         // it must have refuses the mission instead of ending the program.
         LogPrintf("CKV2Sim::LoadScenario() - the player's unit cannot be commanded (%s)\n", missing);
-        m_bQuitAfterMessage = true;
         char text[160];
         std::snprintf(text, sizeof(text), "The player's boat cannot be commanded: %s.", missing);
-        ShowMessage("MError.DSF", text);
-        return false;
+        return RefuseMission(text);
     }
 
     SObject* body = m_pTestUnit->GetPhysicsObject();
@@ -304,6 +315,28 @@ bool CKV2Sim::LoadScenario()
     ApplyInsignia();
     m_spLoadImg = nullptr;
     return true;
+}
+
+bool CKV2Sim::RefuseMission(bool savedGame)
+{
+    return RefuseMission(savedGame
+            ? MessageText("LOAD_REFUSED", "The saved game is damaged and cannot be loaded.")
+            : MessageText("MISSION_NOT_LOADED", "The mission's files are missing or damaged."));
+}
+
+bool CKV2Sim::RefuseMission(const char* text)
+{
+    // The player reads why before the program ends; started from the front
+    // end it then hands back as after a mission, saying that none was
+    // played, and the process ends with a failure status.
+    m_bMissionRefused = true;
+    m_bQuitAfterMessage = true;
+    // No mission runs: the message strip, which shows its time and date,
+    // goes with it until one is loaded.
+    CMsgLog::DeleteLog();
+    SetExitStatus(1);
+    ShowMessage("MError.DSF", text);
+    return false;
 }
 
 void CKV2Sim::ApplyInsignia()
@@ -380,30 +413,40 @@ int32_t CKV2Sim::SaveGame(const char* name, bool overwrite)
 {
     if (name == nullptr || !PUserTree::IsPlainFileName(name)) {
         LogPrintf("CKV2Sim::SaveGame() - not a plain file name: %s\n", name != nullptr ? name : "");
-        return 2;
+        return SAVE_INVALID;
     }
+    // A save that fails leaves the mission named by the saved game it had:
+    // the hand-back must not point the front end at a file never written.
+    char previous[sizeof m_sSaveName];
+    std::memcpy(previous, m_sSaveName, sizeof previous);
     std::snprintf(m_sSaveName, sizeof(m_sSaveName), "%s", name);
+    const auto notWritten = [&](const char* why) {
+        LogPrintf("CKV2Sim::SaveGame() - %s.gam could not be written: %s\n", name, why);
+        std::memcpy(m_sSaveName, previous, sizeof m_sSaveName);
+        if (auto* world = CKV2World::Get())
+            world->FinishSave(false);
+        return SAVE_NOT_WRITTEN;
+    };
     std::string folderPath;
     GetSaveFolder(folderPath);
     PPath folder;
-    if (!folder.Set(folderPath.c_str(), nullptr))
-        return 2;
+    if (folderPath.empty() || !folder.Set(folderPath.c_str(), nullptr))
+        return notWritten("there is no folder for it");
     const std::string fileName = std::string(name) + ".gam";
     PFile file(folder, fileName.c_str());
     if (file.Exists() && !overwrite)
-        return 1;
+        return SAVE_EXISTS;
     if (g_pObjectStore == nullptr || g_pWorld == nullptr)
-        return 2;
+        return notWritten("there is no mission");
     char key[OBJ_STORE_NAME_SIZE];
-    g_pObjectStore->OpenDestination(folder, fileName.c_str(), key);
+    if (!g_pObjectStore->OpenDestination(folder, fileName.c_str(), key))
+        return notWritten("the file cannot be made");
     g_pObjectStore->StoreObject(CKV2WorldSignature, "World", g_pWorld);
-    // A game that did not reach the disk is not reported as saved: the
-    // captain is asked for another name instead.
-    if (!g_pObjectStore->Close(key)) {
-        LogPrintf("CKV2Sim::SaveGame() - %s could not be written\n", fileName.c_str());
-        return 2;
-    }
-    return 0;
+    if (!g_pObjectStore->Close(key))
+        return notWritten("it could not be finished or put in place");
+    if (auto* world = CKV2World::Get())
+        world->FinishSave(true);
+    return SAVE_DONE;
 }
 
 void CKV2Sim::DeleteSavedGame(const char* name)

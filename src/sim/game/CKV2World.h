@@ -256,6 +256,12 @@ public:
     const double* GetChartBounds() const { return m_aChartBounds; }
     static void ChartBoundsFor(double originLongitude, double bounds[4]);
     bool IsSaved() const { return m_bSaved; }
+    // After the world record was stored into a saved game: placed tells
+    // whether the file was finished and took its name's place. Only then does
+    // the world take the saved game's name and write the patrol's message log
+    // beside it; a save that failed leaves the log and the name of the saved
+    // game before it as they were.
+    void FinishSave(bool placed);
     // The stations set the unit the boat resupplies from (AI notice 4110).
     // It is held by its id: a supply ship sunk before the boat comes
     // alongside is simply not found.
@@ -309,6 +315,8 @@ public:
     bool m_bHoldResultsFile = false;
     // The name a saved game was written under or read from (no extension).
     char m_szSaveName[128] = { 0 };
+    // The name of the saved game being written, until FinishSave.
+    char m_szPendingSave[128] = { 0 };
     // File position where the world record being read ends (0 = the end of
     // the file): the game part tells an older save by ending there.
     uint32_t m_uRecordEnd = 0;

@@ -459,14 +459,24 @@ int CKV2World::Save(PFile* file)
     n += SaveGamePart(file);
     // The log goes under the saved game's own name, never that of the file
     // the store writes beside it until it is done: the load reads it back
-    // by the saved game's name.
+    // by the saved game's name. It is written once the saved game is in
+    // place (FinishSave).
     const std::string stem
         = StemOf(file ? UObjectStore::FinalFileName(file->GetFileName()).c_str() : nullptr);
+    std::snprintf(m_szPendingSave, sizeof m_szPendingSave, "%s", stem.c_str());
+    return n;
+}
+
+void CKV2World::FinishSave(bool placed)
+{
+    const std::string stem = m_szPendingSave;
+    m_szPendingSave[0] = '\0';
+    if (!placed || stem.empty())
+        return;
     std::snprintf(m_szSaveName, sizeof m_szSaveName, "%s", stem.c_str());
-    if (g_pMsgLog && !stem.empty())
+    if (g_pMsgLog)
         g_pMsgLog->WriteLogFile(stem.c_str());
     m_bSaved = true;
-    return n;
 }
 
 int CKV2World::Load(PFile* file)

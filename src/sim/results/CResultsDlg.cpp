@@ -62,7 +62,12 @@ enum : int32_t {
 enum : int32_t { CAREER_QUIT_SAVED = 0, CAREER_QUIT_ENDS = 1 };
 
 // Results of a save request.
-enum : int32_t { SAVE_DONE = 0, SAVE_EXISTS = 1, SAVE_INVALID = 2 };
+enum : int32_t {
+    SAVE_DONE = CKV2Sim::SAVE_DONE,
+    SAVE_EXISTS = CKV2Sim::SAVE_EXISTS,
+    SAVE_INVALID = CKV2Sim::SAVE_INVALID,
+    SAVE_NOT_WRITTEN = CKV2Sim::SAVE_NOT_WRITTEN,
+};
 
 CKV2Sim* Application()
 {
@@ -347,7 +352,9 @@ void CResultsDlg::ProceedSave(bool overwrite)
     int32_t result = SAVE_INVALID;
     IHandler::DoMessage(reinterpret_cast<intptr_t>(&result), overwrite ? MSG_SAVE_OVER : MSG_SAVE,
         reinterpret_cast<intptr_t>(m_sSaveName), 0);
-    ShowSaveAnswer(overwrite ? SAVE_DONE : result);
+    // Writing over a saved game answers as a save does, unless the disk
+    // refused it: the player must know the patrol is not saved.
+    ShowSaveAnswer(overwrite && result != SAVE_NOT_WRITTEN ? SAVE_DONE : result);
 }
 
 void CResultsDlg::ShowSaveAnswer(int32_t result)
@@ -372,6 +379,11 @@ void CResultsDlg::ShowSaveAnswer(int32_t result)
         dialog->EnableControl(SAVE_EDIT, false);
         dialog->ShowControl(SAVE_CANCEL, false);
         ok->SetAction("HappyFeeling");
+        break;
+    case SAVE_NOT_WRITTEN:
+        // The name stays as typed: the player may make room and try again,
+        // or quit with the patrol unsaved, as the quit question says.
+        prompt->SetText(m_Table.Text(RESULTS_TEXT_SAVE_NOT_WRITTEN));
         break;
     default:
         prompt->SetText(m_Table.Text(RESULTS_TEXT_SAVE_INVALID));

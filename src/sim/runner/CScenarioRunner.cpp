@@ -456,7 +456,9 @@ int RunScenario(const CRunnerArgs& args, FILE* out, FILE* err)
     auto* sim = new CKV2Sim;
     g_pGame = sim;
     const auto loadStart = std::chrono::steady_clock::now();
-    const bool loaded = sim->Initialize();
+    // A mission the sim refuses (with its message for the player) is no
+    // mission to play.
+    const bool loaded = sim->Initialize() && sim->m_bMissionLoaded != 0;
     const double loadSeconds
         = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
 

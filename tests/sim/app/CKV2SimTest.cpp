@@ -5,8 +5,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "engine/PGame.h"
 #include "engine/PLog.h"
@@ -25,6 +28,7 @@
 #include "sim/results/CResultsDlg.h"
 #include "support/TempFolder.h"
 #include "support/TestWorld.h"
+#include "support/UnwritableFolder.h"
 #include "ui/IHandler.h"
 
 namespace fs = std::filesystem;
@@ -412,7 +416,7 @@ TEST_F(SimApplication, ASaveThatCannotBeWrittenIsNotReportedAsSaved)
     g_pWorld = new CKV2World;
     // A folder where the saved game would go: the file cannot be made.
     fs::create_directories(m_data / "kelvane/Save/Games/Blocked.gam");
-    EXPECT_EQ(m_pSim->SaveGame("Blocked", true), 2);
+    EXPECT_EQ(m_pSim->SaveGame("Blocked", true), CKV2Sim::SAVE_NOT_WRITTEN);
     EXPECT_TRUE(fs::is_directory(m_data / "kelvane/Save/Games/Blocked.gam"));
     EXPECT_EQ(m_pSim->SaveGame("Written", false), 0);
     EXPECT_TRUE(fs::is_regular_file(m_data / "kelvane/Save/Games/Written.gam"));
@@ -436,6 +440,134 @@ TEST_F(SimApplication, QuitSavesOrDeletesTheCampaignsGameByState)
     m_pSim->DoMessage(0, 2006, 0, 0);
     EXPECT_FALSE(fs::exists(saved));
     g_nGameState = 0;
+}
+
+// A save onto a full disk or into a folder that cannot be written is told
+// to the player and the mission goes on: the saved game before it is
+// byte-identical, nothing is left beside it, and the front end is still
+// pointed at the save that exists.
+TEST_F(SimApplication, ASaveThatCannotBeWrittenKeepsTheLastSaveAndTheMission)
+{
+    OpenDisplay();
+    g_pWorld = new CKV2World;
+    const fs::path games = m_data / "kelvane/Save/Games";
+    ASSERT_EQ(m_pSim->SaveGame("Patrol", true), CKV2Sim::SAVE_DONE);
+    const std::string before = TempFolder::Read(games / "Patrol.gam");
+    ASSERT_FALSE(before.empty());
+    const auto onlyTheSave = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(games))
+            names.push_back(entry.path().filename().string());
+        return names == std::vector<std::string> { "Patrol.gam" };
+    };
+    for (const bool readOnly : { false, true }) {
+        std::unique_ptr<kvtest::FullDisk> full;
+        std::unique_ptr<kvtest::ReadOnlyFolder> locked;
+        if (readOnly) {
+            locked = std::make_unique<kvtest::ReadOnlyFolder>(games.string());
+            if (!locked->Ok())
+                continue;
+        } else {
+            full = std::make_unique<kvtest::FullDisk>("Save/Games");
+        }
+        for (const char* name : { "Patrol", "Second" }) {
+            EXPECT_EQ(m_pSim->SaveGame(name, true), CKV2Sim::SAVE_NOT_WRITTEN) << name << readOnly;
+            EXPECT_STREQ(m_pSim->m_sSaveName, "Patrol") << name << readOnly;
+        }
+        EXPECT_EQ(TempFolder::Read(games / "Patrol.gam"), before) << readOnly;
+        EXPECT_TRUE(onlyTheSave()) << readOnly;
+    }
+    EXPECT_NE(g_pWorld, nullptr);
+    EXPECT_EQ(m_pSim->SaveGame("Second", true), CKV2Sim::SAVE_DONE);
+    EXPECT_STREQ(m_pSim->m_sSaveName, "Second");
+}
+
+// A career's patrol broken off at sea lives on only in its saved game: when
+// that cannot be written the player is told and stays at sea, the career's
+// saved game as it was.
+TEST_F(SimApplication, QuitWithAFullDiskKeepsTheCareersPatrolAtSea)
+{
+    OpenDisplay();
+    g_pWorld = new CKV2World;
+    Start("\"/g/Sim/Sim\" -c -p\"Hans\"");
+    const std::string saved = m_data.Write("kelvane/Save/Campaigns/Hans.gam", "old");
+    g_nGameState = 8;
+    m_pSim->m_bRunning = true;
+    {
+        kvtest::FullDisk full("Save/Campaigns");
+        m_pSim->DoMessage(0, 2006, 0, 0);
+    }
+    EXPECT_TRUE(m_pSim->m_bRunning) << "the program did not end";
+    EXPECT_NE(m_pSim->GetMessageDialog(), nullptr) << "the player is told";
+    EXPECT_EQ(TempFolder::Read(saved), "old");
+    EXPECT_FALSE(fs::exists(saved + ".part"));
+    m_pSim->HideMessage();
+    m_pSim->m_bRunning = false;
+    g_nGameState = 0;
+}
+
+// A saved game the front end opens that is damaged, or that names a scenario
+// outside the game's own folders (a save passed from another player), is
+// refused with its message: the program ends with a failure status once the
+// player has read it, and hands back to the front end saying that nothing
+// was played. A save naming the game's own scenario folder is read on.
+TEST_F(SimApplication, SavedGamesThatCannotBeLoadedAreRefusedWithTheirMessage)
+{
+    OpenDisplay();
+    // The log tells which check refused the save.
+    m_game.Write("Sim/Sim.ini", "[SIM]\r\nScenario=Test\r\n[DEBUG]\r\nPrintf=TRUE\r\n");
+    TempFolder outside;
+    outside.Write("Evil.sdf", "[SCENARIO]\r\n");
+    m_game.Write("Sim/Scenarios/Convoy.sdf", "[SCENARIO]\r\n");
+    ASSERT_EQ(::mkfifo((m_game / "Sim/Scenarios/Pipe.sdf").c_str(), 0644), 0);
+    // A saved world that names its scenario as given.
+    const auto saveNaming = [&](const char* name, const std::string& folder, const char* scenario) {
+        auto* world = new CKV2World;
+        std::snprintf(world->m_szScenarioPath, sizeof world->m_szScenarioPath, "%s", folder.c_str());
+        std::snprintf(world->m_szScenarioName, sizeof world->m_szScenarioName, "%s", scenario);
+        g_pWorld = world;
+        ASSERT_EQ(m_pSim->SaveGame(name, true), CKV2Sim::SAVE_DONE);
+        delete g_pWorld;
+        g_pWorld = nullptr;
+    };
+    saveNaming("Outside", outside.Path() + "/", "Evil");
+    saveNaming("Climbs", "Sim/../../" + fs::path(outside.Path()).filename().string() + "/", "Evil");
+    saveNaming("Pipe", "Sim/Scenarios/", "Pipe");
+    saveNaming("Ours", "Sim/Scenarios/", "Convoy");
+    m_data.Write("kelvane/Save/Games/Damaged.gam", std::string("KOBJ", 4) + std::string(9, '\0'));
+    const struct
+    {
+        const char* name;
+        bool pathRefused;
+    } cases[] = {
+        { "Damaged", false },
+        { "Outside", true },
+        { "Climbs", true },
+        { "Pipe", true },
+        { "Ours", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string save = m_data / ("kelvane/Save/Games/" + std::string(c.name) + ".gam");
+        Start(("\"/g/Sim/Sim\" -lf -s\"" + save + "\"").c_str());
+        m_pSim->m_bMissionRefused = false;
+        m_pSim->SetExitStatus(0);
+        const size_t logged = LogText().size();
+        EXPECT_FALSE(m_pSim->LoadScenario());
+        const std::string log = LogText().substr(logged);
+        EXPECT_EQ(log.find("names a scenario outside the game") != std::string::npos, c.pathRefused) << log;
+        EXPECT_TRUE(m_pSim->m_bMissionRefused);
+        EXPECT_NE(m_pSim->GetMessageDialog(), nullptr);
+        EXPECT_EQ(m_pSim->GetExitStatus(), 1);
+        // The message is shown over frames that run nothing of the mission.
+        m_pSim->DoUpdate();
+        m_pSim->HandBack();
+        EXPECT_STREQ(g_sLaunchProgram, "Shell");
+        EXPECT_EQ(std::string(g_sLaunchArgs), "-nf -s\"" + std::string(c.name) + "\" -e");
+        m_pSim->HideMessage();
+        delete g_pWorld;
+        g_pWorld = nullptr;
+    }
 }
 
 TEST_F(SimApplication, ModuleChangesWhileTheBoatIsSuspended)

@@ -72,7 +72,7 @@ protected:
         m_pSim = new CKV2Sim;
         g_pGame = m_pSim;
         port::InputFeedFocus(true);
-        ASSERT_TRUE(m_pSim->Initialize()) << Log();
+        ASSERT_TRUE(m_pSim->Initialize() && m_pSim->m_bMissionLoaded) << Log();
         Frames(3);
     }
 

@@ -298,3 +298,45 @@ TEST_F(InstallCopy, IncompleteSettingsStartTheConfigurationProgramWithTheProgram
         m_game / "Configure\n[" + m_game / "Sim/Sim.exe]\n");
     EXPECT_EQ(TempFolder::Read(m_game / "Sim.stderr").find("not properly installed"), std::string::npos);
 }
+
+// A saved game the Shell opens that is damaged or not a saved game at all: the
+// sim says so in its own message, hands back to the front end as a mission
+// that was never played, and ends with a failure status.
+TEST_F(InstallCopy, ADamagedSavedGameIsRefusedWithItsMessageAndAFailureStatus)
+{
+    Install();
+    // The front end the sim hands back to notes how it was started.
+    const std::string shell = m_game.Write("Shell/Shell",
+        "#!/bin/sh\nprintf '[%s]\\n' \"$@\" > \"$(dirname \"$0\")/handback.tmp\"\n"
+        "mv \"$(dirname \"$0\")/handback.tmp\" \"$(dirname \"$0\")/handback.txt\"\n");
+    chmod(shell.c_str(), 0755);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        { "cut short", std::string("KOBJ", 4) + std::string(9, '\0') },
+        { "not a saved game", "[SCENARIO]\r\nName=Convoy\r\n" },
+    };
+    const std::string simLog = m_game / "state/kelvane/Sim/OrvexLog.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(m_game / "Shell/handback.txt");
+        // The run's own log is waited for, not the last run's.
+        fs::remove(simLog);
+        const std::string save = m_game.Write("data/kelvane/Save/Games/Broken.gam", c.bytes);
+        const pid_t sim = Start("Sim/Sim", { "-lf", "-s\"" + save + "\"" });
+        ASSERT_TRUE(WaitForText(simLog, "IDialog::IDialog( MError.DSF )")) << SimLog();
+        // The player closes the message (or the program).
+        kill(sim, SIGTERM);
+        const int status = Wait(sim);
+        const std::string log = SimLog();
+        EXPECT_EQ(status, 1) << log;
+        EXPECT_NE(log.find("the saved game Broken.gam cannot be loaded"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Initialization fail"), std::string::npos) << log;
+        ASSERT_TRUE(WaitForText(m_game / "Shell/handback.txt", "]"));
+        EXPECT_EQ(TempFolder::Read(m_game / "Shell/handback.txt"), "[-nf]\n[-sBroken]\n[-e]\n");
+        // The damaged file is the player's: it is left as it was.
+        EXPECT_EQ(TempFolder::Read(save), c.bytes);
+    }
+}

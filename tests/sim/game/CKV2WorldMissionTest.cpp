@@ -63,7 +63,10 @@ protected:
         char key[OBJ_STORE_NAME_SIZE];
         g_pObjectStore->OpenDestination(m_saves.Path(), name, key);
         g_pObjectStore->StoreObject(CKV2WorldSignature, "World", world);
-        EXPECT_TRUE(g_pObjectStore->Close(key));
+        const bool placed = g_pObjectStore->Close(key);
+        EXPECT_TRUE(placed);
+        if (auto* game = dynamic_cast<CKV2World*>(world))
+            game->FinishSave(placed);
         return m_saves.ReadBytes(name);
     }
     CKV2World* LoadGame(const char* name)
