@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "sim/boat/CSubControl.h"
 #include "sim/results/CResultsDlg.h"
 #include "sim/station/CStation.h"
 #include "support/SimByHand.h"
+#include "support/TempFolder.h"
+#include "support/UnwritableFolder.h"
 #include "ui/IEdCntr.h"
 #include "ui/ITxtOvly.h"
 
@@ -132,6 +135,58 @@ TEST_P(SavePatrol, OneOkSavesOnceAndAnExistingNameIsAskedAboutWithItsCancel)
     EXPECT_STREQ(Prompt(slip), results->GetTable().Text(57));
     EXPECT_FALSE(slip->FindControl(SAVE_CANCEL)->IsShown());
     EXPECT_EQ(SavedGames(folder), 1);
+}
+
+// A save onto a full disk or into a folder that cannot be written: the slip
+// says the patrol was not saved and stays open with the name as typed, the
+// saved game already there keeps every byte, nothing is left beside it, and
+// with room again the same OK saves.
+TEST_P(SavePatrol, ASaveThatCannotBeWrittenSaysSoAndKeepsTheLastSave)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const std::string folder = m_user / "data/kelvane/Save/Games";
+    fs::create_directories(folder);
+    m_user.Write("data/kelvane/Save/Games/ConvoyBiscay.gam", "the last save");
+    CResultsDlg* results = EndPatrol();
+    ASSERT_NE(results, nullptr);
+    for (const bool readOnly : { false, true }) {
+        SCOPED_TRACE(readOnly ? "read-only folder" : "full disk");
+        std::unique_ptr<kvtest::FullDisk> full;
+        std::unique_ptr<kvtest::ReadOnlyFolder> locked;
+        if (readOnly) {
+            locked = std::make_unique<kvtest::ReadOnlyFolder>(folder);
+            if (!locked->Ok())
+                continue;
+        } else {
+            full = std::make_unique<kvtest::FullDisk>("Save/Games");
+        }
+        ClickControl(results, CTRL_SAVE);
+        IDialog* slip = results->GetChildDialog();
+        ASSERT_NE(slip, nullptr);
+        auto* edit = dynamic_cast<IEdCntr*>(slip->FindControl(SAVE_EDIT));
+        ASSERT_NE(edit, nullptr);
+        ClickControl(slip, SAVE_EDIT);
+        Key("End");
+        for (int i = 0; i < 3; ++i)
+            Key("Backspace");
+        ClickControl(slip, SAVE_OK); // asked to write over it
+        ClickControl(slip, SAVE_OK);
+        EXPECT_STREQ(Prompt(slip), results->GetTable().Text(72));
+        EXPECT_EQ(results->GetChildDialog(), slip);
+        EXPECT_STRNE(slip->FindControl(SAVE_OK)->GetAction(), "HappyFeeling");
+        Picture(Shot(readOnly ? "SavePatrolReadOnly" : "SavePatrolFullDisk"));
+        EXPECT_EQ(TempFolder::Read(SavedGame("ConvoyBiscay")), "the last save");
+        EXPECT_EQ(SavedGames(folder), 1);
+        EXPECT_FALSE(fs::exists(SavedGame("ConvoyBiscay") + ".part"));
+        ClickControl(slip, SAVE_CANCEL);
+        EXPECT_FALSE(results->IsDone());
+    }
+    ClickControl(results, CTRL_SAVE);
+    IDialog* slip = results->GetChildDialog();
+    ASSERT_NE(slip, nullptr);
+    ClickControl(slip, SAVE_OK);
+    EXPECT_STREQ(Prompt(slip), results->GetTable().Text(57));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, SavePatrol, testing::Values(1024, 800));
