@@ -37,11 +37,50 @@ CMultiHost::CMultiHost(const char* playablePrefix, RScene* scene, RViewport* vie
     if (g_pConfig != nullptr && g_pConfig->ReadUserString("MPHostName", name))
         m_sHostName.assign(name, strnlen(name, NAME_KEPT));
     m_nPort = PortFromCommandLine(3000);
+    UseHostPages();
+}
+
+void CMultiHost::UseHostPages()
+{
+    m_Pages.clear();
     m_Pages[0] = "DPHost_ConfigServer.dsf";
     m_Pages[1] = "DPHost_Scenario.dsf";
     m_Pages[2] = "DPHost_OfferScenario.dsf";
     m_Pages[3] = "DPHost_Parameters.dsf";
     m_Pages[4] = "DPHost_StartGame.dsf";
+}
+
+void CMultiHost::TakeOverLobby(bool unitSelection)
+{
+    if (m_bHostStarted)
+        return;
+    CNetSession* session = Session();
+    if (session != nullptr)
+        session->SetHost(true);
+    m_bHostStarted = true;
+    // The scenario stays the one the players were offered; going back to
+    // the list must not read another one in behind their backs.
+    m_bScenarioSeen = !m_Settings.m_sScenario.empty();
+    // The boats already taken count towards the start, those of players
+    // who are gone no longer.
+    m_nAssignedUnits = 0;
+    for (const auto& entry : m_Units)
+        if (entry.second.m_dpnidOwner != 0 && m_Players.count(entry.second.m_dpnidOwner) != 0)
+            ++m_nAssignedUnits;
+    UseHostPages();
+    // Nothing of the peer's page is handed on: the host's page is entered
+    // as if from no page at all.
+    ClosePage();
+    m_nPageId = 0;
+    const int32_t page = m_Settings.m_sScenario.empty() ? 1 : unitSelection ? 4 : 2;
+    ChangePage(page);
+    // The players who followed the old host follow this one: the page, the
+    // settings and the owners so far, as a player who joins is told them.
+    if (page != 1) {
+        SendPage(page == 4 ? "UnitSelect" : "OfferScenario", 0);
+        SendSettings(0);
+        UpdatePlayerUnits(0);
+    }
 }
 
 CMultiHost::~CMultiHost() = default;
@@ -231,29 +270,32 @@ void CMultiHost::StartGame()
 
 void CMultiHost::Idle()
 {
-    DrainQueue([this](const CNetQueuedMessage& record) {
-        switch (record.m_dwMessageId) {
-        case DPN_MSGID_CREATE_PLAYER: {
-            const auto& player = static_cast<const CNetMsgPlayer&>(record);
-            OnPlayerJoined(player);
-            SendPage(m_nPageId == 4 ? "UnitSelect" : "OfferScenario", player.m_dpnidPlayer);
-            SendSettings(0);
-            UpdatePlayerUnits(player.m_dpnidPlayer);
-            break;
-        }
-        case DPN_MSGID_DESTROY_PLAYER:
-            if (OnPlayerLeft(static_cast<const CNetMsgPlayer&>(record)))
-                --m_nAssignedUnits;
-            if (m_nPageId == 4)
-                CDDXSelUnit(this, true).SetAll();
-            break;
-        case DPN_MSGID_RECEIVE:
-            HandleLobbyMessage(static_cast<const CNetMsgReceive&>(record));
-            break;
-        default:
-            break;
-        }
-    });
+    DrainQueue([this](const CNetQueuedMessage& record) { HandleHostRecord(record); });
+}
+
+void CMultiHost::HandleHostRecord(const CNetQueuedMessage& record)
+{
+    switch (record.m_dwMessageId) {
+    case DPN_MSGID_CREATE_PLAYER: {
+        const auto& player = static_cast<const CNetMsgPlayer&>(record);
+        OnPlayerJoined(player);
+        SendPage(m_nPageId == 4 ? "UnitSelect" : "OfferScenario", player.m_dpnidPlayer);
+        SendSettings(0);
+        UpdatePlayerUnits(player.m_dpnidPlayer);
+        break;
+    }
+    case DPN_MSGID_DESTROY_PLAYER:
+        if (OnPlayerLeft(static_cast<const CNetMsgPlayer&>(record)))
+            --m_nAssignedUnits;
+        if (m_nPageId == 4)
+            CDDXSelUnit(this, true).SetAll();
+        break;
+    case DPN_MSGID_RECEIVE:
+        HandleLobbyMessage(static_cast<const CNetMsgReceive&>(record));
+        break;
+    default:
+        break;
+    }
 }
 
 void CMultiHost::HandleLobbyMessage(const CNetMsgReceive& record)

@@ -34,7 +34,18 @@ public:
     bool IsHostStarted() const { return m_bHostStarted; }
     int32_t GetAssignedUnits() const { return m_nAssignedUnits; }
 
-private:
+protected:
+    // One record of the transport's queue, as the host answers it.
+    void HandleHostRecord(const CNetQueuedMessage& record);
+    // The host's pages in this lobby's page table.
+    void UseHostPages();
+    // A peer's lobby whose machine the session made the host: from now on
+    // it answers the players as the host's lobby does and shows the host's
+    // page of the same stage (the unit selection when the players were
+    // taking boats, else the offered scenario, or the scenario list when
+    // none was offered yet), and everyone is told where the lobby stands.
+    void TakeOverLobby(bool unitSelection);
+
     std::string m_sHostName;
     bool m_bHostStarted = false;
     bool m_bScenarioSeen = false;

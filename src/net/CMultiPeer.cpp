@@ -44,8 +44,9 @@ bool SaveUserStore(const port::KeyStore& store)
 } // namespace
 
 CMultiPeer::CMultiPeer(const char* playablePrefix, RScene* scene, RViewport* viewport, RCamera* camera)
-    : CMultiNew(playablePrefix, scene, viewport, camera)
+    : CMultiHost(playablePrefix, scene, viewport, camera)
 {
+    m_Pages.clear();
     m_Pages[0] = "DPPlay_Connect.dsf";
     m_Pages[1] = "DPPlay_Mission.dsf";
     m_Pages[2] = "DPPlay_UnitSelect.dsf";
@@ -65,6 +66,10 @@ bool CMultiPeer::DoCreateInterface()
 
 void CMultiPeer::DoControlActuate(int32_t controlId)
 {
+    if (IsHostStarted()) {
+        CMultiHost::DoControlActuate(controlId);
+        return;
+    }
     if (controlId == LOBBY_CTRL_CHAT_SEND) {
         CMultiNew::DoControlActuate(controlId);
         return;
@@ -109,6 +114,10 @@ void CMultiPeer::DoControlActuate(int32_t controlId)
 
 void CMultiPeer::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t extra)
 {
+    if (IsHostStarted()) {
+        CMultiHost::DoMessage(source, id, param, extra);
+        return;
+    }
     if (id == LOBBY_MSG_OPEN_PAGE) {
         ChangePage(static_cast<int32_t>(param));
         return;
@@ -120,8 +129,27 @@ void CMultiPeer::DoMessage(intptr_t source, int32_t id, intptr_t param, intptr_t
 
 void CMultiPeer::ShowQuitDialog()
 {
+    if (IsHostStarted()) {
+        CMultiHost::ShowQuitDialog();
+        return;
+    }
     CMultiNew::ShowQuitDialog();
     CDDXPeerQuitHost(this).SetAll();
+}
+
+bool CMultiPeer::RequestUnit(int32_t listId)
+{
+    if (IsHostStarted())
+        return CMultiHost::RequestUnit(listId);
+    return CMultiNew::RequestUnit(listId);
+}
+
+void CMultiPeer::StartGame()
+{
+    if (IsHostStarted())
+        CMultiHost::StartGame();
+    else
+        CMultiNew::StartGame();
 }
 
 // ---- the hosts list
@@ -266,6 +294,10 @@ void CMultiPeer::RefillShownPage()
 void CMultiPeer::Idle()
 {
     DrainQueue([this](const CNetQueuedMessage& record) {
+        if (IsHostStarted()) {
+            HandleHostRecord(record);
+            return;
+        }
         switch (record.m_dwMessageId) {
         case DPN_MSGID_CREATE_PLAYER:
             OnPlayerJoined(static_cast<const CNetMsgPlayer&>(record));
@@ -275,10 +307,15 @@ void CMultiPeer::Idle()
             if (m_nPageId == 2)
                 CDDXPeerSelUnit(this).SetAll();
             break;
-        case DPN_MSGID_HOST_MIGRATE:
-            AddChatLine(
-                (static_cast<const CNetMsgPlayer&>(record).m_sPlayerName + " is now the host.").c_str());
+        case DPN_MSGID_HOST_MIGRATE: {
+            const auto& host = static_cast<const CNetMsgPlayer&>(record);
+            AddChatLine((host.m_sPlayerName + " is now the host.").c_str());
+            CNetSession* session = Session();
+            if (session != nullptr && host.m_dpnidPlayer != 0
+                && host.m_dpnidPlayer == session->GetLocalPlayerId())
+                TakeOverLobby(m_nPageId == 2);
             break;
+        }
         case DPN_MSGID_RECEIVE:
             HandleLobbyMessage(static_cast<const CNetMsgReceive&>(record));
             break;

@@ -314,6 +314,81 @@ TEST_F(Lobbies, WhatOnlyTheHostMaySayIsRefusedFromAnyoneElseOrWhenItIsBad)
     ASSERT_TRUE(Until([&] { return m_peer1.lobby->GetSettings().m_nTimeOfDay == 1200; }));
 }
 
+// The host leaves while the players are still choosing boats: the member
+// who joined first carries on as the host's lobby. It hands out the boats,
+// its settings are the ones the others take, only the players still there
+// count for the start, and its start sails everyone who stayed.
+TEST_F(Lobbies, WhenTheHostLeavesTheFirstToHaveJoinedCarriesOnAsTheHostsLobby)
+{
+    Join(m_peer1, "Prien");
+    ASSERT_TRUE(Until([&] { return m_host.lobby->GetPlayers().size() == 2; }));
+    Join(m_peer2, "Schepke");
+    ASSERT_TRUE(Until([&] {
+        return m_host.lobby->GetPlayers().size() == 3 && m_peer1.lobby->GetPlayers().size() == 3
+            && m_peer2.lobby->GetPlayers().size() == 3;
+    }));
+    Offer("WolfpackBiscay");
+    ASSERT_TRUE(Until(
+        [&] { return m_peer1.lobby->GetUnits().size() == 6 && m_peer2.lobby->GetUnits().size() == 6; }));
+    const DPNID id0 = m_host.session.GetLocalPlayerId();
+    const DPNID id1 = m_peer1.session.GetLocalPlayerId();
+    const DPNID id2 = m_peer2.session.GetLocalPlayerId();
+    // The old host and the first member have their boats.
+    m_host.With([&] {
+        m_host.lobby->GetUnits().at("U-413").m_dpnidOwner = id0;
+        FieldStream m;
+        m.WriteU16(LOBBY_MSG_UNIT_ASSIGNED);
+        m.WriteText("U-413");
+        m.WriteU32(id0);
+        m_host.lobby->SendLobby(m, 0);
+    });
+    Ask(m_peer1, "U-103");
+    ASSERT_TRUE(Until([&] {
+        return Owner(m_peer1, "U-103") == id1 && Owner(m_peer2, "U-103") == id1
+            && Owner(m_peer1, "U-413") == id0 && Owner(m_peer2, "U-413") == id0;
+    }));
+    EXPECT_FALSE(static_cast<CMultiHost*>(m_peer1.lobby.get())->IsHostStarted());
+
+    m_host.session.Stop();
+    m_host.lobby.reset();
+    ASSERT_TRUE(Until([&] {
+        return m_peer1.session.IsHost() && Owner(m_peer1, "U-413") == 0u && Owner(m_peer2, "U-413") == 0u
+            && m_peer2.lobby->GetPlayers().size() == 2;
+    }));
+    auto* newHost = static_cast<CMultiHost*>(m_peer1.lobby.get());
+    EXPECT_TRUE(newHost->IsHostStarted());
+    EXPECT_FALSE(m_peer2.session.IsHost());
+    EXPECT_FALSE(static_cast<CMultiHost*>(m_peer2.lobby.get())->IsHostStarted());
+    EXPECT_EQ(newHost->GetAssignedUnits(), 1) << "the old host's boat no longer counts";
+
+    // Not everyone has a boat yet: the new host cannot sail.
+    m_peer1.With([&] { m_peer1.lobby->StartGame(); });
+    EXPECT_EQ(m_peer1.lobby->GetLastMessage(), "Not all players have selected units.");
+
+    // The new host answers a request, and the old host's boat is free again.
+    Ask(m_peer2, "U-413");
+    ASSERT_TRUE(Until([&] { return Owner(m_peer1, "U-413") == id2 && Owner(m_peer2, "U-413") == id2; }));
+    EXPECT_TRUE(m_peer2.lobby->HasUnit());
+    EXPECT_EQ(newHost->GetAssignedUnits(), 2);
+
+    // The new host sets the hour; the member takes it from the new host.
+    m_peer1.With([&] {
+        newHost->GetSettings().m_nTimeOfDay = 2130;
+        newHost->SendSettings(0);
+    });
+    ASSERT_TRUE(Until([&] { return m_peer2.lobby->GetSettings().m_nTimeOfDay == 2130; }));
+
+    // The new host sails, and the member with it.
+    IHandler::DispatchMessages();
+    m_peer1.With([&] { m_peer1.lobby->StartGame(); });
+    EXPECT_EQ(std::string(m_peer1.session.GetScenario()), "WolfpackBiscay");
+    ASSERT_TRUE(Until([&] { return std::string(m_peer2.session.GetScenario()) == "WolfpackBiscay"; }));
+    EXPECT_EQ(m_peer2.session.GetUnitOwner("U-413"), id2);
+    EXPECT_EQ(m_peer2.session.GetUnitOwner("U-103"), id1);
+    EXPECT_EQ(IHandler::GetMessageCount(), 2) << "one mission load on each machine";
+    IHandler::DispatchMessages();
+}
+
 TEST(LobbyTexts, TimesOfDayPlayableClassesAndPorts)
 {
     const struct
