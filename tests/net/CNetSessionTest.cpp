@@ -440,17 +440,41 @@ TEST_F(SessionPair, AConvoyAndTwoBoatsAgreeAfterASimulatedMinute)
         m_host.PumpQueue();
         m_member.PumpQueue();
     }
+    // A metre, a degree of heading and two km/h of speed apart at most.
+    constexpr double c_dApart = 1.0;
+    constexpr double c_dHeading = 0.017;
+    constexpr double c_dSpeed = 0.5556;
+    auto agrees = [&](const Mover& m) {
+        SObject* a = m.local->GetPhysicsObject();
+        SObject* b = m.remote->GetPhysicsObject();
+        const RVector3 dv = a->GetVelocity(false) - b->GetVelocity(false);
+        return a->GetGeoPosition(false).GetDistance(b->GetGeoPosition(false)) < c_dApart
+            && std::fabs(a->GetOrientation(false).y - b->GetOrientation(false).y) <= c_dHeading
+            && std::fabs(dv.x) <= c_dSpeed && std::fabs(dv.z) <= c_dSpeed;
+    };
+    // The minute runs faster than the link carries it: most of the states
+    // are still on their way when the loop ends, and on a busy machine they
+    // take their time. Each side reads what arrives until the last states
+    // are in (or the wait gives up and the checks below say what is off).
+    WaitFor([&] {
+        m_host.PumpQueue();
+        m_member.PumpQueue();
+        for (const Mover& m : movers)
+            if (!agrees(m))
+                return false;
+        return true;
+    });
     Settle(m_host);
     Settle(m_member);
     for (const Mover& m : movers) {
         SObject* a = m.local->GetPhysicsObject();
         SObject* b = m.remote->GetPhysicsObject();
         const double distance = a->GetGeoPosition(false).GetDistance(b->GetGeoPosition(false));
-        EXPECT_LT(distance, 1.0) << m.local->GetName();
-        EXPECT_NEAR(a->GetOrientation(false).y, b->GetOrientation(false).y, 0.017) << m.local->GetName();
+        EXPECT_LT(distance, c_dApart) << m.local->GetName();
+        EXPECT_NEAR(a->GetOrientation(false).y, b->GetOrientation(false).y, c_dHeading) << m.local->GetName();
         const RVector3 dv = a->GetVelocity(false) - b->GetVelocity(false);
-        EXPECT_LE(std::fabs(dv.x), 0.5556) << m.local->GetName();
-        EXPECT_LE(std::fabs(dv.z), 0.5556) << m.local->GetName();
+        EXPECT_LE(std::fabs(dv.x), c_dSpeed) << m.local->GetName();
+        EXPECT_LE(std::fabs(dv.z), c_dSpeed) << m.local->GetName();
     }
 }
 

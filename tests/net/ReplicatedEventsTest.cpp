@@ -92,6 +92,12 @@ TEST_F(ReplicatedEvents, ADamageReportFromAUnitSimulatedElsewhereIsNeitherSentNo
     EXPECT_TRUE(m_host.HandleEvent(
         merchantHere, escortHere, NETMSG_DAMAGE_REPORT, reinterpret_cast<intptr_t>(&report)));
     EXPECT_EQ(1, escortHere->Heard(NETMSG_DAMAGE_REPORT));
+    // However long the link takes on a busy machine; then a while more for
+    // a second copy that must not come.
+    WaitFor([&] {
+        m_member.PumpQueue();
+        return escortThere->Heard(NETMSG_DAMAGE_REPORT) > 0;
+    });
     Settle(m_member);
     EXPECT_EQ(1, escortThere->Heard(NETMSG_DAMAGE_REPORT));
     EXPECT_EQ(merchantThere, escortThere->lastSender);
