@@ -94,9 +94,10 @@ TEST_F(ReplicatedEvents, ADamageReportFromAUnitSimulatedElsewhereIsNeitherSentNo
     EXPECT_EQ(1, escortHere->Heard(NETMSG_DAMAGE_REPORT));
     // However long the link takes on a busy machine; then a while more for
     // a second copy that must not come.
+    auto* escort = escortThere;
     WaitFor([&] {
         m_member.PumpQueue();
-        return escortThere->Heard(NETMSG_DAMAGE_REPORT) > 0;
+        return escort->Heard(NETMSG_DAMAGE_REPORT) > 0;
     });
     Settle(m_member);
     EXPECT_EQ(1, escortThere->Heard(NETMSG_DAMAGE_REPORT));
