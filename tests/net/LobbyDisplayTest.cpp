@@ -19,6 +19,7 @@
 #include "net/CMultiHostList.h"
 #include "net/CMultiPeer.h"
 #include "net/CNetSession.h"
+#include "net/FieldStream.h"
 #include "net/NetTestSupport.h"
 #include "port/KeyStore.h"
 #include "sim/app/CKV2Sim.h"
@@ -300,6 +301,83 @@ TEST_P(LobbyScreens, ThePeersPagesShowTheirTextsInsideTheSheet)
     EXPECT_TRUE(CDDXPeerSelUnit(&lobby).SetAll());
     EXPECT_GT(Draw("PeerUnits", lobby), 200);
     lobby.Close();
+}
+
+// The host leaves while the players look at the unit selection: the member
+// who joined first now shows the host's unit page, with the start button,
+// and takes its boat as a host does.
+TEST_P(LobbyScreens, AMemberWhoseHostLeftShowsTheHostsUnitPage)
+{
+    if (m_engine == nullptr)
+        return;
+    CNetSession host, member, other;
+    for (CNetSession* s : { &host, &member, &other })
+        ASSERT_TRUE(s->Start(g_aSimApplicationId, "KelvaneII"));
+    const uint16_t port = FreeUdpPort();
+    ASSERT_TRUE(host.Host("Kretschmer", "", port));
+    g_pNetwork = &member;
+    CMultiPeer lobby("ZID", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(lobby.Create(nullptr));
+    auto players = [&] {
+        std::vector<DPNID> ids;
+        host.GetPeer().EnumPlayers(&ids, DPNENUM_PLAYERS);
+        return ids.size();
+    };
+    ASSERT_TRUE(member.Join("Prien", "", "127.0.0.1", port));
+    ASSERT_TRUE(WaitFor([&] { return players() == 2; }));
+    ASSERT_TRUE(other.Join("Schepke", "", "127.0.0.1", port));
+    ASSERT_TRUE(WaitFor([&] { return players() == 3; }));
+    auto pass = [&] {
+        lobby.Idle();
+        Deliver();
+    };
+    // The host offers the patrol and opens the unit selection.
+    FieldStream settings;
+    settings.WriteU16(LOBBY_MSG_SETTINGS);
+    CMultiSettings offered;
+    offered.m_sScenario = "WolfpackBiscay";
+    WriteSettings(settings, offered);
+    FieldStream page;
+    page.WriteU16(LOBBY_MSG_PAGE);
+    page.WriteText("UnitSelect");
+    for (const FieldStream* m : { &settings, &page })
+        ASSERT_TRUE(host.Send(*m, 0, true, false, false, 0, 2));
+    ASSERT_TRUE(WaitFor([&] {
+        pass();
+        return lobby.GetPageId() == 2 && lobby.GetUnits().size() == 6;
+    }));
+    EXPECT_GT(Draw("MemberUnits", lobby), 200);
+
+    host.Stop();
+    ASSERT_TRUE(WaitFor([&] {
+        pass();
+        return lobby.GetPageId() == 4 && lobby.GetPlayers().size() == 2;
+    }));
+    EXPECT_TRUE(member.IsHost());
+    EXPECT_TRUE(lobby.IsHostStarted());
+    IControl* start = lobby.GetPage()->FindControl(221);
+    ASSERT_NE(start, nullptr) << "the host's unit page";
+    EXPECT_TRUE(start->IsEnabled());
+    auto* units = dynamic_cast<IListBox*>(lobby.GetPage()->FindControl(224));
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units->GetItemCount(), 6);
+    EXPECT_GT(Draw("MemberNowHost", lobby), 200);
+
+    // The new host takes its boat from its own list, and cannot sail while
+    // the other player has none.
+    for (int32_t r = 0; r < units->GetItemCount(); ++r)
+        if (std::string(units->GetItemText(r, 1)) == "U-413")
+            units->SetStateQuietly(r);
+    lobby.DoControlActuate(224);
+    EXPECT_EQ(lobby.GetUnits().at("U-413").m_dpnidOwner, member.GetLocalPlayerId());
+    EXPECT_TRUE(lobby.HasUnit());
+    lobby.DoControlActuate(221);
+    EXPECT_EQ(lobby.GetLastMessage(), "Not all players have selected units.");
+    EXPECT_GT(Draw("MemberNowHostBoatTaken", lobby), 200);
+    lobby.Close();
+    g_pNetwork = nullptr;
+    other.Stop();
+    member.Stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, LobbyScreens, ::testing::Values(1024, 800));
