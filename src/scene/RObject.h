@@ -32,6 +32,9 @@ constexpr uint32_t ROBJ_FLAG_DRAW_GEOMETRY = 0x01;
 constexpr uint32_t ROBJ_FLAG_NODE = 0x04;
 constexpr uint32_t ROBJ_FLAG_VISIBLE = 0x08;
 constexpr uint32_t ROBJ_FLAG_NOTIFY = 0x10;
+// In the picture though it may be out of the watch's sight: a ship fading
+// in or out, which its body keeps placed at any range.
+constexpr uint32_t ROBJ_FLAG_IN_PICTURE = 0x20;
 constexpr uint32_t ROBJ_FLAG_DRAWN = 0x40;
 constexpr uint32_t ROBJ_FLAG_CULLED = 0x80;
 

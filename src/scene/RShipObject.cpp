@@ -1,7 +1,9 @@
 #include "scene/RShipObject.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "engine/PConfig.h"
 #include "render/BEngine.h"
@@ -565,8 +567,14 @@ void RShipObject::Draw(RCamera* camera, RDeferredList* list)
     for (RParticleEmitter* e : m_apCavitation)
         ShowEffect(e, shown);
     ShowEffect(m_pBillow, shown);
-    if (!visible)
+    UpdateSightFade(visible);
+    if (m_fSightFade <= 0.0f) {
+        m_uFlags &= ~ROBJ_FLAG_IN_PICTURE;
         return;
+    }
+    m_uFlags |= ROBJ_FLAG_IN_PICTURE;
+    // Held or fading out, the ship is drawn for the flag it has lost.
+    m_uFlags |= ROBJ_FLAG_VISIBLE;
 
     if (g_pREnviroMgr)
         g_pREnviroMgr->AddNearbyLights(this);
@@ -579,7 +587,8 @@ void RShipObject::Draw(RCamera* camera, RDeferredList* list)
     }
 
     // Fine detail (the edge-smoothed materials) fades with distance.
-    if (RMaterialLibrary* lib = GetMaterialLibrary()) {
+    RMaterialLibrary* lib = GetMaterialLibrary();
+    if (lib != nullptr) {
         const float d = camera ? (m_vDrawnPosition - camera->GetWorldPosition()).Length() : 0.0f;
         const float alpha = std::max(0.0f, 1.0f - SHIP_DETAIL_FADE * d);
         for (int32_t i = 1; i < lib->GetCount(); ++i) {
@@ -590,17 +599,62 @@ void RShipObject::Draw(RCamera* camera, RDeferredList* list)
             m->m_uFlags |= MAT_ALPHA_BLEND | MAT_CHANGED;
         }
     }
+    // Coming into sight or going out of it, the whole ship is seen through:
+    // its library is shared with its sister ships, so what it changes is put
+    // back after its draw.
+    struct Kept
+    {
+        RMaterial* material;
+        UColor diffuse;
+        uint32_t flags;
+    };
+    std::vector<Kept> kept;
+    if (lib != nullptr && m_fSightFade < 1.0f) {
+        for (int32_t i = 0; i < lib->GetCount(); ++i) {
+            RMaterial* m = lib->GetMaterial(i);
+            if (m == nullptr)
+                continue;
+            kept.push_back({ m, m->m_cDiffuse, m->m_uFlags });
+            m->m_cDiffuse.SetAlpha(static_cast<float>(m->m_cDiffuse.GetAlpha()) / 255.0f * m_fSightFade);
+            m->m_uFlags |= MAT_ALPHA_BLEND | MAT_CHANGED;
+        }
+    }
 
     if (g_pREnviroMgr && g_pREnviroMgr->m_bPerObjectLightSets)
         DrawSplitAtWater(camera, list);
     else
         RObject::Draw(camera, list);
+    for (const Kept& k : kept) {
+        k.material->m_cDiffuse = k.diffuse;
+        k.material->m_uFlags = k.flags | MAT_CHANGED;
+    }
+    if (!visible)
+        m_uFlags &= ~ROBJ_FLAG_VISIBLE;
 
     if (m_nLightLent && g_pEngine)
         g_pEngine->RemoveLight(m_pFireLight);
     if (g_pREnviroMgr)
         g_pREnviroMgr->ResetLights();
     UpdateWakeVisibility(camera);
+}
+
+void RShipObject::UpdateSightFade(bool sighted)
+{
+    const float now = ShipWorldTime();
+    // The first draw shows the ship as it is; after it the picture follows
+    // the watch by the world's clock, and a still world shows no change.
+    if (m_fSightFade < 0.0f) {
+        m_fSightFade = sighted ? 1.0f : 0.0f;
+        m_fLastSighted = m_fLastFadeTime = now;
+        return;
+    }
+    const float dt = std::clamp(now - m_fLastFadeTime, 0.0f, SHIP_SIGHT_FADE);
+    m_fLastFadeTime = now;
+    if (sighted)
+        m_fLastSighted = now;
+    const bool wanted = sighted || now - m_fLastSighted < SHIP_SIGHT_HOLD;
+    const float step = dt / SHIP_SIGHT_FADE;
+    m_fSightFade = std::clamp(m_fSightFade + (wanted ? step : -step), 0.0f, 1.0f);
 }
 
 void RShipObject::DrawSplitAtWater(RCamera* camera, RDeferredList* list)

@@ -26,6 +26,10 @@ constexpr int32_t SHIP_EFFECTS_COMPRESSION = 32;
 constexpr int32_t SHIP_WAKE_COMPRESSION = 8;
 // Fine detail fades out over this many metres (alpha 1 - 0.0035 d).
 constexpr float SHIP_DETAIL_FADE = 0.0035f;
+// A ship the watch loses sight of stays in the picture this long (world
+// seconds), and a ship comes into it or leaves it over this many.
+constexpr float SHIP_SIGHT_HOLD = 30.0f;
+constexpr float SHIP_SIGHT_FADE = 4.0f;
 
 // One piece of the wake trail: a patch on the sea dropped at the stern that
 // widens, lengthens and fades where it was dropped.
@@ -136,6 +140,11 @@ public:
     RLightObject* m_pFireLight = nullptr;
     RParticleEmitter* m_pLightHolder = nullptr;
     float m_fLastCheckTime = 0.0f;
+    // How much of the ship the picture shows (0..1), with the world times
+    // it was last sighted and last drawn; below 0 before its first draw.
+    float m_fSightFade = -1.0f;
+    float m_fLastSighted = 0.0f;
+    float m_fLastFadeTime = 0.0f;
     // A former holder that stopped or whose light went out but may still
     // drive the fire light until it is deleted.
     RParticleEmitter* m_pLightUser = nullptr;
@@ -158,6 +167,9 @@ protected:
     void RemoveWakePatches();
     void HideWake();
     void PlaceSegment(RWakeSegment& s);
+    // The sight fade for this draw from the visible flag the game sets from
+    // the watch's contacts.
+    void UpdateSightFade(bool sighted);
 
     // While the split draw sets the water clip plane itself.
     bool m_bSplitDraw = false;

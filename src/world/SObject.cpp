@@ -560,7 +560,7 @@ void SObject::UpdateGroundInfo()
 namespace {
 
 // Farther than this (squared, metres, at zoom 1) from the view camera a
-// top-level body's model is not moved: it cannot be seen.
+// top-level body's model is not moved unless it is in sight.
 constexpr double RENDER_LINK_RANGE2 = 5e7;
 
 // A kind-0 render object takes a body's place and angles.
@@ -588,7 +588,11 @@ void SObject::UpdateRenderObject(float dt)
             const double limit
                 = zoom > 0.0f ? RENDER_LINK_RANGE2 / ((double)zoom * zoom) : RENDER_LINK_RANGE2;
             const RVector3& eye = camera->GetWorldPosition();
-            if ((m_vLocalPos - eye).LengthSquared() > limit
+            // A ship the watch sees (or the picture still holds) is placed at
+            // any range: left where it last came within the range above, the
+            // convoy sighted at 20 km stood kilometres from where it sails.
+            const bool shown = (r->m_uFlags & (ROBJ_FLAG_VISIBLE | ROBJ_FLAG_IN_PICTURE)) != 0;
+            if (!shown && (m_vLocalPos - eye).LengthSquared() > limit
                 && (r->GetPosition() - eye).LengthSquared() > limit)
                 r = nullptr;
         }

@@ -3,6 +3,7 @@
 // high time compression.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -401,6 +402,81 @@ TEST_F(ShipObject, FineDetailFadesWithDistance)
     ship->Draw(&camera, nullptr);
     EXPECT_EQ(lib->GetMaterial(1)->m_cDiffuse.GetAlpha(), 0);
     EXPECT_FLOAT_EQ(ship->m_vDrawnPosition.z, ship->GetWorldPosition().z);
+}
+
+// A part of the ship that notes how opaque the hull's material is when the
+// ship draws it.
+class HullProbe : public RObject
+{
+public:
+    explicit HullProbe(RMaterialLibrary* lib)
+        : RObject(1)
+        , m_pLib(lib)
+    {
+        m_uFlags |= ROBJ_FLAG_VISIBLE;
+    }
+    void Draw(RCamera*, RDeferredList*) override
+    {
+        const RMaterial* hull = m_pLib->GetMaterial(0);
+        m_aSeen.push_back((hull->m_uFlags & MAT_ALPHA_BLEND) ? hull->m_cDiffuse.GetAlpha() : 255);
+    }
+    RMaterialLibrary* m_pLib;
+    std::vector<int> m_aSeen;
+};
+
+TEST_F(ShipObject, AShipComesIntoSightAndLeavesItThroughAFade)
+{
+    TPtr<RMaterialLibrary> lib;
+    lib = new RMaterialLibrary(2);
+    lib->AddCopy(RMaterial());
+    SUnit* u = MakeTestUnit(UNIT_CAT_SHIP, 91);
+    m_world->AddUnit(u);
+    auto* ship = static_cast<RShipObject*>(ShipTree()->CreateObject(lib, MODEL_CATEGORY_SHIP));
+    u->GetPhysicsObject()->SetRenderObject(ship);
+    ship->m_pOwner = u->GetPhysicsObject();
+    auto* probe = new HullProbe(lib.Get());
+    ship->AddChild(probe);
+    RCamera camera;
+    camera.SetPosition(RVector3(0, 0, -200));
+    camera.LookAt(RVector3(0, 0, 0));
+    // World time, whether the watch sees the ship, and how much of the hull
+    // the picture shows (-1: the ship is not drawn).
+    struct Step
+    {
+        double t;
+        bool sighted;
+        int alpha;
+    };
+    const Step steps[] = {
+        { 100.0, true, 255 }, // seen from the start: there at once
+        { 110.0, false, 255 }, // lost: still there
+        { 129.0, false, 255 }, // 29 s after the last sighting
+        { 131.0, false, 127 }, // halfway out
+        { 133.0, false, -1 }, // gone
+        { 134.0, true, 63 }, // sighted again: a quarter in after 1 s
+        { 136.0, true, 191 },
+        { 138.0, true, 255 },
+    };
+    for (const Step& step : steps) {
+        m_world->SetNow(step.t);
+        if (step.sighted)
+            ship->m_uFlags |= ROBJ_FLAG_VISIBLE;
+        else
+            ship->m_uFlags &= ~ROBJ_FLAG_VISIBLE;
+        probe->m_aSeen.clear();
+        ship->Draw(&camera, nullptr);
+        if (step.alpha < 0) {
+            EXPECT_TRUE(probe->m_aSeen.empty()) << "drawn at " << step.t;
+        } else {
+            ASSERT_EQ(1u, probe->m_aSeen.size()) << "not drawn at " << step.t;
+            EXPECT_NEAR(step.alpha, probe->m_aSeen[0], 2) << "at " << step.t;
+        }
+        // The library is its sister ships' too: it is left as it was found,
+        // and so is the game's flag.
+        EXPECT_EQ(255, lib->GetMaterial(0)->m_cDiffuse.GetAlpha()) << step.t;
+        EXPECT_FALSE(lib->GetMaterial(0)->m_uFlags & MAT_ALPHA_BLEND) << step.t;
+        EXPECT_EQ(step.sighted, (ship->m_uFlags & ROBJ_FLAG_VISIBLE) != 0) << step.t;
+    }
 }
 
 } // namespace

@@ -102,20 +102,26 @@ TEST_F(WorldLink, BodiesBringTheirRenderObjectsInStepNearTheCamera)
         bool camera;
         float zoom;
         RVector3 place;
+        uint32_t sight; // the model's sight flags
         bool moved;
     };
     // sqrt(5e7) is 7071 m; zoomed in by 2 the range doubles. A model is
-    // left alone only when both the body and the model are out of range.
+    // left alone only when both the body and the model are out of range,
+    // and the watch does not see it nor does the picture still hold it.
     const Case cases[] = {
-        { "no view camera", false, 1.0f, RVector3(100, 0, 0), false },
-        { "near the camera", true, 1.0f, RVector3(200, 0, 300), true },
-        { "leaving the range", true, 1.0f, RVector3(8000, 0, 0), true },
-        { "beyond the range", true, 1.0f, RVector3(8100, 0, 0), false },
-        { "beyond it, zoomed in", true, 0.5f, RVector3(9000, 0, 0), true },
+        { "no view camera", false, 1.0f, RVector3(100, 0, 0), ROBJ_FLAG_VISIBLE, false },
+        { "near the camera", true, 1.0f, RVector3(200, 0, 300), 0, true },
+        { "leaving the range", true, 1.0f, RVector3(8000, 0, 0), 0, true },
+        { "beyond the range", true, 1.0f, RVector3(8100, 0, 0), 0, false },
+        { "beyond it, zoomed in", true, 0.5f, RVector3(9000, 0, 0), 0, true },
+        { "far out of range", true, 1.0f, RVector3(-3000, 0, -21000), 0, false },
+        { "far out, sighted", true, 1.0f, RVector3(-3100, 0, -22000), ROBJ_FLAG_VISIBLE, true },
+        { "far out, fading", true, 1.0f, RVector3(-3200, 0, -23000), ROBJ_FLAG_IN_PICTURE, true },
     };
     for (const Case& c : cases) {
         m_hooks.m_pCamera = c.camera ? &camera : nullptr;
         m_hooks.m_fZoom = c.zoom;
+        hull->m_uFlags = (hull->m_uFlags & ~(ROBJ_FLAG_VISIBLE | ROBJ_FLAG_IN_PICTURE)) | c.sight;
         const RVector3 before = hull->GetPosition();
         body->SetLocalPosition(c.place);
         body->SetOrientation(RVector3(0, 1.0f, 0));

@@ -5,12 +5,19 @@
 // to look over the sea, and magnified with Z.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
+#include "scene/RCamera.h"
+#include "scene/REnviroMgr.h"
+#include "scene/RObject.h"
 #include "sim/app/CSimModule.h"
 #include "stations/CPeriscope.h"
 #include "support/PlayedMission.h"
 #include "ui/IDialStrip.h"
+#include "world/SObject.h"
+#include "world/SUnit.h"
 
 namespace {
 
@@ -35,6 +42,12 @@ protected:
     }
     kvtest::PlayedMission m_mission;
 };
+
+float Distance(SUnit* a, SUnit* b)
+{
+    const RVector3 d = a->GetPhysicsObject()->GetLocalPosition() - b->GetPhysicsObject()->GetLocalPosition();
+    return std::sqrt(d.x * d.x + d.z * d.z);
+}
 
 TEST_F(PeriscopeInMission, WithTheHeadDownTheEyepieceShowsDarkGlassAndTheWayUp)
 {
@@ -80,6 +93,9 @@ TEST_F(PeriscopeInMission, RaisedAtTheStartTheHeadLooksOverTheSea)
     EXPECT_TRUE(m_mission.Boat().IsPeriscopeAbove())
         << "keel at " << m_mission.Boat().GetDepth() << " m, head at "
         << m_mission.Boat().m_fPeriBase + m_mission.Boat().GetPeriscopeHeight() << " m above it";
+    for (int32_t f = 0; f < 200 && g_pREnviroMgr->m_bCameraUnderWater; ++f)
+        m_mission.Frames(1);
+    ASSERT_FALSE(g_pREnviroMgr->m_bCameraUnderWater) << "the head stays under the swell";
     const std::vector<uint8_t> frame = m_mission.Picture("PeriscopeRaised1024.png");
     // Level, the upper half of the round view is sky: light, bluish grey.
     int sky = 0, probes = 0;
@@ -122,6 +138,72 @@ TEST_F(PeriscopeInMission, AtFourTimesTheBearingStripsTakeTheFinerScale)
     m_mission.Key("Z");
     EXPECT_TRUE(scope->m_pAngleDial->IsVisible());
     EXPECT_FALSE(scope->m_pAngleDial4x->IsVisible());
+}
+
+TEST_F(PeriscopeInMission, AShipTheWatchReportsStandsOnTheHorizonInTheView)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    m_mission.PressOn();
+    RaiseHead();
+    SUnit* ship = m_mission.FirstSighted(0x400000);
+    ASSERT_NE(nullptr, ship) << "no merchant sighted in the first hour";
+    const float range = Distance(ship, m_mission.Boat().GetUnit());
+    EXPECT_GT(range, 15000.0f) << "the watch sights the convoy from far off";
+    m_mission.TrainPeriscopeOn(ship);
+    m_mission.Key("Z");
+    m_mission.Frames(10);
+    // The view reaches as far as the watch sees: the ship is drawn, not
+    // beyond the far end of the view.
+    RObject* model = ship->GetPhysicsObject()->GetRenderObject();
+    ASSERT_NE(nullptr, model);
+    EXPECT_GE(m_mission.Sim().GetCamera()->m_fFar, range) << "the view ends short of the ship";
+    EXPECT_FALSE(model->m_uFlags & 0x80) << "culled at " << range << " m";
+    // The ship's model sails where the ship does, not where it last came
+    // within a few kilometres of the boat.
+    const RVector3 sails = ship->GetPhysicsObject()->GetLocalPosition();
+    const RVector3 drawn = model->GetPosition();
+    EXPECT_LT(std::hypot(drawn.x - sails.x, drawn.z - sails.z), 50.0f)
+        << "the model stands at " << drawn.x << ", " << drawn.z << ", the ship at " << sails.x << ", "
+        << sails.z;
+    // And it shows, hull down on the horizon at that range: darker than the
+    // haze of the sky just above the sea line, where the bearings put it in
+    // the view's 5 degrees across its 600 pixels. The swell washes over the
+    // head and tilts the sea line now and then: the player looks for some
+    // seconds and reads a moment when the sea lies level either side of her.
+    int best = 0;
+    int32_t x = 0;
+    const int32_t horizon = (VIEW_TOP + VIEW_BOTTOM) / 2;
+    for (int32_t look = 0; look < 24 && best <= 25; ++look) {
+        m_mission.Frames(12);
+        if (g_pREnviroMgr->m_bCameraUnderWater)
+            continue;
+        float off = m_mission.BearingFromBow(ship) - Periscope()->m_fYaw * 57.29578f;
+        off = std::fmod(off + 540.0f, 360.0f) - 180.0f;
+        x = 512 + int32_t(std::tan(off / 57.29578f) / std::tan(2.5f / 57.29578f) * 300.0f);
+        const std::vector<uint8_t> frame = m_mission.Picture("PeriscopeFirstSighting1024.png");
+        const int32_t haze = int((m_mission.Pixel(frame, x, horizon - 60) >> 8) & 0xFF);
+        const auto darker = [&](int32_t px, int32_t py) {
+            return int((m_mission.Pixel(frame, px, py) >> 8) & 0xFF) + 30 < haze;
+        };
+        // The sea line: the first row under the sky that is darker.
+        const auto seaLine = [&](int32_t px) {
+            int32_t y = horizon - 60;
+            while (y < horizon + 60 && !darker(px, y))
+                ++y;
+            return y;
+        };
+        const int32_t left = seaLine(x - 150), right = seaLine(x + 150);
+        if (std::abs(left - right) > 3 || std::abs(left - horizon) > 20)
+            continue;
+        const int32_t line = std::min(left, right) - 1;
+        int dark = 0;
+        for (int32_t y = line - 30; y < line; ++y)
+            for (int32_t dx = -40; dx <= 40; ++dx)
+                dark += darker(x + dx, y);
+        best = std::max(best, dark);
+    }
+    EXPECT_GT(best, 25) << "nothing of the ship at " << range << " m stands out near x " << x;
 }
 
 } // namespace

@@ -66,10 +66,6 @@ constexpr int32_t CURSOR_IMAGE_USE = 18;
 constexpr float PERISCOPE_VIEW_FRACTION = 0.2f;
 constexpr int32_t SUB_SYSTEM_PERISCOPE = 17;
 
-// The fog of the three clearest visibility classes ends nearer in the sim
-// than the environment's own table has it: the far sea beyond is never drawn.
-constexpr float SIM_FAR_DISTANCES[3] = { 16000.0f, 14000.0f, 12000.0f };
-
 // The modules that need the boat on the surface.
 bool NeedsSurface(int32_t module)
 {
@@ -89,8 +85,11 @@ CKV2Sim::CKV2Sim()
     RegisterResultsModules();
     RegisterStations();
     RegisterLobby();
-    for (int i = 0; i < 3; ++i)
-        g_afFogEnd[i] = SIM_FAR_DISTANCES[i];
+    // The fog and the far distance of every visibility class are the
+    // environment's own, the same the lookouts see by: shortened to 16, 14
+    // and 12 km for the three clearest classes, they hid the ships the watch
+    // reports at 20 km and more.
+    ResetEnviroFogTable();
     // Program-wide state of an earlier mission in this process.
     g_realism.Reset();
     g_bMultiplayer = false;
