@@ -25,6 +25,7 @@
 #include "sim/app/CKV2Sim.h"
 #include "sim/app/CSimModule.h"
 #include "sim/boat/CSubControl.h"
+#include "sim/game/CKV2World.h"
 #include "sim/realism/CRealismSettings.h"
 #include "sim/station/CSlidingPanel.h"
 #include "sim/station/CStation.h"
@@ -185,7 +186,10 @@ public:
     {
         g_pSubControl->SetTimeCompression(64, true);
         SUnit* boat = g_pSubControl->GetUnit();
-        for (int32_t look = 0; look < 60; ++look) {
+        // By the mission's clock: a busy machine gets fewer world steps into
+        // a frame, so a count of looks alone may end short of the hour.
+        const float start = CKV2World::GetMissionTime();
+        for (int32_t look = 0; look < 600 && CKV2World::GetMissionTime() - start < 3600.0f; ++look) {
             Frames(25, 0.04);
             ReadTutorial();
             for (SContact* c = boat->GetPlot()->GetFirstContact(); c != nullptr; c = c->GetNext()) {
