@@ -66,6 +66,10 @@ public:
         TEXT_NOTHING_SUNK = 65,
         // The sim could not load the mission (its saved game) it was given.
         TEXT_NOT_LOADED = 66,
+        // The ship and aircraft type numbers that run past their rows above
+        // (merchants, tankers and minelayers; scouts and helicopters).
+        TEXT_MORE_SHIP_TYPES = 67,
+        TEXT_MORE_AIRCRAFT_TYPES = 70,
     };
 
     explicit CReturnFromSim(const char* dsfName);

@@ -169,7 +169,7 @@ TEST_F(ReturnFromSim, SuccessShowsReportObjectivesAndLosses)
     tonnage.m_nParam1 = BitsOf(10000.0f);
     tonnage.m_nParam2 = BitsOf(12345.9f);
     ResultsObjective tankers = Objective(6, false, true, 100);
-    tankers.m_nParam1 = 0x400000 | (12 << 12);
+    tankers.m_nParam1 = 0x400000 | (15 << 12);
     tankers.m_nParam2 = 100;
     WriteResults({ tonnage, tankers, Objective(17, false, true), Objective(18, false, true) }, false,
         { { "Cedar Mills", 1 }, { "HMS Saxifrage", 3 } }, 2);
@@ -203,6 +203,41 @@ TEST_F(ReturnFromSim, SuccessShowsReportObjectivesAndLosses)
     Deliver();
     EXPECT_EQ(m_app->GetScreenID(), EEditorDD::FindScreen("ScenarioMenu"));
     EXPECT_EQ(m_app->GetMusicPiece(), MUSIC_THEME);
+}
+
+// Each type of the game is named by its own number, those past their
+// category's rows included: a merchant is no submarine and a scout plane no
+// vehicle.
+TEST_F(ReturnFromSim, EachUnitTypeIsNamedByItsNumber)
+{
+    Start("-nl");
+    WriteResults({}, false, {});
+    CReturnFromSim* screen = Open();
+    ASSERT_NE(screen, nullptr);
+    const struct
+    {
+        uint32_t code;
+        const char* name;
+    } cases[] = {
+        { 0x400000 | (2 << 12), "Corvettes" },
+        { 0x400000 | (5 << 12), "Destroyers" },
+        { 0x400000 | (11 << 12), "Battleships" },
+        { 0x400000 | (13 << 12), "Landing Ships" },
+        { 0x400000 | (14 << 12), "Merchants" },
+        { 0x400000 | (15 << 12), "Tankers" },
+        { 0x400000 | (16 << 12), "Minelayers" },
+        { 0x400000 | (17 << 12), "" },
+        { 0x800000, "Submarines" },
+        { 0xC00000 | (1 << 12), "Fighters" },
+        { 0xC00000 | (5 << 12), "Torpedo Bombers" },
+        { 0xC00000 | (6 << 12), "Scout Planes" },
+        { 0xC00000 | (7 << 12), "Helicopters" },
+        { 0xC00000 | (8 << 12), "" },
+        { 0x1000000, "Vehicles" },
+        { 0x1C00000, "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(screen->UnitTypeName(c.code), c.name) << std::hex << c.code;
 }
 
 TEST_F(ReturnFromSim, DefeatMovesContinueAndHeadingAndPlaysTheLament)
@@ -318,7 +353,7 @@ TEST_F(ReturnFromSim, AMissionEndedAtSeaSaysWhereTheBoatIs)
         Start("-nl");
         SetRealism(false);
         ResultsObjective merchants = Objective(6, false, false, 20);
-        merchants.m_nParam1 = 0x400000 | (11 << 12);
+        merchants.m_nParam1 = 0x400000 | (14 << 12);
         merchants.m_nParam2 = 50;
         ResultsObjective tonnage = Objective(14, true, false);
         tonnage.m_nParam1 = BitsOf(10000.0f);
