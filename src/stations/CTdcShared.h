@@ -88,9 +88,11 @@ public:
     // light sheet ([UVS] Green1..6, Red1..6, Clear1..6).
     struct LightUVs
     {
-        URect aGreen[6];
-        URect aRed[6];
-        URect aClear[6];
+        // Empty until the layout names them: a key it lacks leaves that
+        // light on no part of the sheet.
+        URect aGreen[6] {};
+        URect aRed[6] {};
+        URect aClear[6] {};
         void Read(UNumberedProfile& profile);
         // The rectangle of tube i for a tube state: green loaded, red while
         // loading or unloading, clear otherwise.

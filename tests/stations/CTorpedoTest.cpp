@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
+#include "engine/UNumberedProfile.h"
 #include "sim/station/CSlidingPanel.h"
 #include "stations/CSlidingTDC.h"
 #include "stations/CTorpedo.h"
 #include "stations/CTorpedoLoad.h"
+#include "support/ScratchFolder.h"
 #include "support/TorpedoStations.h"
 #include "systems/SProjectile.h"
 #include "systems/SSystem.h"
@@ -91,6 +95,33 @@ TEST_F(TorpedoDirector, ReadyLightsFollowTheTubes)
     URect loaded;
     tdc.m_pReadyLights[0]->GetUVPixels(loaded);
     EXPECT_EQ(kvtest::RectText(tdc.m_LightUVs.aGreen[0]), kvtest::RectText(loaded));
+}
+
+// A layout whose light table lacks keys (a modder's, cut short) leaves
+// those lights on an empty rectangle, never on what the memory held before.
+TEST(TorpedoDirectorLights, KeysTheLayoutLacksLeaveEmptyRectangles)
+{
+    kvtest::ScratchFolder folder;
+    folder.Write("Lights.DSF", "[UVS]\nGreen1=0,0,40,40\nRed6=40,0,80,40\n");
+    UNumberedProfile profile(folder.Path(), "Lights.DSF");
+    ASSERT_TRUE(profile.Open());
+    alignas(CTdcShared::LightUVs) unsigned char stale[sizeof(CTdcShared::LightUVs)];
+    std::memset(stale, 0xAB, sizeof stale);
+    auto* uvs = new (stale) CTdcShared::LightUVs;
+    uvs->Read(profile);
+    EXPECT_EQ("0,0,40,40", kvtest::RectText(uvs->aGreen[0]));
+    EXPECT_EQ("40,0,80,40", kvtest::RectText(uvs->aRed[5]));
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        if (i > 0) {
+            EXPECT_EQ("0,0,0,0", kvtest::RectText(uvs->aGreen[i]));
+        }
+        if (i < 5) {
+            EXPECT_EQ("0,0,0,0", kvtest::RectText(uvs->aRed[i]));
+        }
+        EXPECT_EQ("0,0,0,0", kvtest::RectText(uvs->aClear[i]));
+    }
+    uvs->~LightUVs();
 }
 
 // The angle offset dial: its state becomes the shared offset and the gyro
