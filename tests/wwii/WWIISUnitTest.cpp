@@ -630,12 +630,18 @@ TEST_F(UnitFiles, AMountNeverLoadsBackwards)
         UFileProfile unitFile(units, "Mount.UDF"), system(systems, "Rate.DDF");
         ASSERT_TRUE(unitFile.Open());
         ASSERT_TRUE(system.Open());
+        // Only what this case writes counts: a case that writes nothing
+        // would otherwise find the last case's file.
         ResetLog();
+        std::error_code gone;
+        fs::remove(
+            m_state / ("kelvane/" + fs::path(m_home.Dir()).filename().string() + "/OrvexLog.txt"), gone);
         SWeaponTurret mount(u);
         ASSERT_TRUE(u->ReadWeaponMount(&mount, unitFile, "WEAPON1", system, false));
         EXPECT_FLOAT_EQ(c.rate, mount.m_fGunLoadRate);
         EXPECT_FLOAT_EQ(c.crew, mount.m_fCrewRating);
-        EXPECT_EQ(c.logged, Log().find("GunLoadRate") != std::string::npos);
+        const std::string log = Log();
+        EXPECT_EQ(c.logged, log.find("GunLoadRate") != std::string::npos) << log;
         mount.DetachFromDirector();
     }
 }
