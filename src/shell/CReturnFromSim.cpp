@@ -160,31 +160,23 @@ const char* CReturnFromSim::UnitTypeName(uint32_t code) const
     const int32_t number = static_cast<int32_t>((code >> 12) & 0x3FF);
     // A type number has the row of its number; the game's types that run
     // past the rows of their category (which would name a submarine or a
-    // vehicle) have rows of their own after the others.
-    constexpr int32_t SHIP_ROWS = TEXT_SUBMARINE - TEXT_SHIP_TYPES;
-    constexpr int32_t MORE_SHIP_ROWS = TEXT_MORE_AIRCRAFT_TYPES - TEXT_MORE_SHIP_TYPES;
-    constexpr int32_t AIRCRAFT_ROWS = TEXT_VEHICLE - TEXT_AIRCRAFT_TYPES;
-    constexpr int32_t MORE_AIRCRAFT_ROWS = 2;
+    // vehicle) have rows of their own after the others. -1: no row.
+    const auto row = [number](int32_t first, int32_t rows, int32_t more, int32_t moreRows) {
+        if (number < rows)
+            return first + number;
+        return number < rows + moreRows ? more + number - rows : -1;
+    };
     int32_t text = -1;
     switch (code & ~0x3FFFFFu) {
     case 0x400000:
-        if (number < SHIP_ROWS)
-            text = TEXT_SHIP_TYPES + number;
-        else if (number < SHIP_ROWS + MORE_SHIP_ROWS)
-            text = TEXT_MORE_SHIP_TYPES + number - SHIP_ROWS;
-        else
-            return "";
+        text = row(TEXT_SHIP_TYPES, TEXT_SUBMARINE - TEXT_SHIP_TYPES, TEXT_MORE_SHIP_TYPES,
+            TEXT_MORE_AIRCRAFT_TYPES - TEXT_MORE_SHIP_TYPES);
         break;
     case 0x800000:
         text = TEXT_SUBMARINE;
         break;
     case 0xC00000:
-        if (number < AIRCRAFT_ROWS)
-            text = TEXT_AIRCRAFT_TYPES + number;
-        else if (number < AIRCRAFT_ROWS + MORE_AIRCRAFT_ROWS)
-            text = TEXT_MORE_AIRCRAFT_TYPES + number - AIRCRAFT_ROWS;
-        else
-            return "";
+        text = row(TEXT_AIRCRAFT_TYPES, TEXT_VEHICLE - TEXT_AIRCRAFT_TYPES, TEXT_MORE_AIRCRAFT_TYPES, 2);
         break;
     case 0x1000000:
         text = TEXT_VEHICLE;
@@ -199,7 +191,7 @@ const char* CReturnFromSim::UnitTypeName(uint32_t code) const
         return "";
     }
     // A type number past the layout's names has no name of its own.
-    if (text >= m_Strings.GetCount())
+    if (text < 0 || text >= m_Strings.GetCount())
         return "";
     return m_Strings.GetString(text);
 }

@@ -1,8 +1,8 @@
 #include "sim/realism/CRealismSettings.h"
 
 #include "engine/PPath.h"
-#include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
+#include "sim/realism/RealismConfig.h"
 
 #include <string>
 
@@ -57,12 +57,9 @@ void CRealismSettings::SetFlag(uint32_t mask, bool on)
 void CRealismSettings::ReadRealism()
 {
     // The front end writes Config.ini among the player's settings.
-    std::string path;
-    if (!PUserTree::GetPath(PUserTree::USER_CONFIG, "Sim/Config.ini", path))
-        return;
     PPath folder;
     char fileName[FILE_NAME_LENGTH];
-    if (!folder.Set(path.c_str(), fileName))
+    if (!FindSimConfig(folder, fileName))
         return;
     UFileProfile config(folder, fileName);
     if (!config.Open())

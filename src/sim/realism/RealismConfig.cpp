@@ -46,14 +46,18 @@ void ResetRealismConfig()
     g_fVulnerabilityScale = 1.0f;
 }
 
-void LoadSimConfig(char* insignia, size_t insigniaSize)
+bool FindSimConfig(PPath& folder, char (&fileName)[FILE_NAME_LENGTH])
 {
     std::string path;
-    if (!PUserTree::GetPath(PUserTree::USER_CONFIG, CONFIG_FILE, path))
-        return;
+    return PUserTree::GetPath(PUserTree::USER_CONFIG, CONFIG_FILE, path)
+        && folder.Set(path.c_str(), fileName);
+}
+
+void LoadSimConfig(char* insignia, size_t insigniaSize)
+{
     PPath folder;
     char fileName[FILE_NAME_LENGTH];
-    if (!folder.Set(path.c_str(), fileName))
+    if (!FindSimConfig(folder, fileName))
         return;
     UFileProfile config(folder, fileName);
     if (!config.Open())

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/PPath.h"
+
 // The player's realism options as Config.ini keeps them: read and written
 // by the front end's realism screen, scored by the career, handed to the
 // sim as its -r bits.
@@ -46,6 +48,9 @@ void ResetRealismConfig();
 // leaves everything as it was when the file cannot be opened; the insignia
 // goes where the caller says (nowhere for none).
 void LoadSimConfig(char* insignia, size_t insigniaSize);
+// Where Config.ini lies among the player's settings: its folder and file
+// name, as a profile opens it (both the front end and the sim read it).
+bool FindSimConfig(PPath& folder, char (&fileName)[FILE_NAME_LENGTH]);
 // The file's whole text for an insignia, CR LF line ends, in any locale.
 std::string FormatSimConfig(const char* insignia);
 // Writes the file; one that cannot be written is left as it was.

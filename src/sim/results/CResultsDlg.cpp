@@ -284,13 +284,8 @@ void CResultsDlg::ProposeSaveName(const PPath& folder, const char* name, char* o
 
 void CResultsDlg::OpenSaveDialog()
 {
-    CloseChildDialog();
-    auto* child = new IDialog("Save.DSF");
-    if (!child->Create(this)) {
-        delete child;
-        FatalError(-1, "Bad save dialog initialization", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-    }
-    m_pChildDialog = child;
+    OpenChildDialog("Save.DSF", "Bad save dialog initialization");
+    IDialog* child = m_pChildDialog;
     auto* edit = dynamic_cast<IEdCntr*>(child->FindControl(SAVE_EDIT));
     if (!edit)
         return;
@@ -323,13 +318,8 @@ void CResultsDlg::OpenCareerQuit()
 
 void CResultsDlg::SaveCareerPatrol()
 {
-    CloseChildDialog();
-    auto* child = new IDialog("Save.DSF");
-    if (!child->Create(this)) {
-        delete child;
-        FatalError(-1, "Bad save dialog initialization", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
-    }
-    m_pChildDialog = child;
+    OpenChildDialog("Save.DSF", "Bad save dialog initialization");
+    IDialog* child = m_pChildDialog;
     // The name is the career's: the shell finds the patrol by it.
     if (auto* edit = dynamic_cast<IEdCntr*>(child->FindControl(SAVE_EDIT))) {
         edit->SetOwnerData(m_sSaveName, (int32_t)sizeof m_sSaveName);
