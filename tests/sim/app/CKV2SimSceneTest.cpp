@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/UObjectStore.h"
 #include "scene/RObject.h"
 #include "scene/RScene.h"
 #include "sim/app/CKV2Sim.h"
@@ -35,6 +36,10 @@ protected:
         // world's load paints its load screen.
         m_pSim = std::make_unique<CKV2Sim>();
         m_pSim->m_pScene = &m_scene;
+        // The application makes its own object store over the one the
+        // models were read with; the program frees it at its end, and so
+        // does this test.
+        m_pSimStore = g_pObjectStore;
     }
     void TearDown() override
     {
@@ -47,6 +52,9 @@ protected:
         }
         kvtest::ReleaseMission(m_world);
         g_pWorld = nullptr;
+        if (g_pObjectStore == m_pSimStore)
+            g_pObjectStore = nullptr;
+        delete m_pSimStore;
     }
     SUnit* Named(const char* name)
     {
@@ -76,6 +84,7 @@ protected:
     CKV2World* m_world = nullptr;
     RScene m_scene;
     std::unique_ptr<CKV2Sim> m_pSim;
+    UObjectStore* m_pSimStore = nullptr;
     std::vector<RObject*> m_added;
 };
 
