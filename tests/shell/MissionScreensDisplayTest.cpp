@@ -21,6 +21,7 @@
 #include "support/DisplayDevice.h"
 #include "support/ShellApp.h"
 #include "ui/ICmpsitr.h"
+#include "ui/IControl.h"
 #include "ui/IListBox.h"
 
 namespace {
@@ -141,6 +142,24 @@ TEST_F(MissionScreensDisplay, ScenarioListBriefingAndDebriefingAtBothSizes)
         ASSERT_TRUE(m_app->SetScreenByName("ReturnFromSim", nullptr));
         Capture("ReturnFromSim-Defeat", width, height);
         EXPECT_GT(Variety(width, s(676), s(380), s(972), s(692)), 500) << width;
+        // Continue, moved aside on a defeat, stands on the dark sea: with it
+        // hidden, none of the command panel's brass shows where it was.
+        auto* debriefing = dynamic_cast<CReturnFromSim*>(m_app->GetScreen());
+        ASSERT_NE(debriefing, nullptr);
+        IControl* next = debriefing->FindControl(CReturnFromSim::ID_CONTINUE);
+        ASSERT_NE(next, nullptr);
+        const int32_t left = next->GetLeft(), top = next->GetTop();
+        const int32_t right = left + next->GetWidth(), bottom = top + next->GetHeight();
+        debriefing->ShowControl(CReturnFromSim::ID_CONTINUE, false);
+        Capture("ReturnFromSim-Defeat-NoContinue", width, height);
+        int32_t brass = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x) {
+                const uint32_t p = Pixel(width, x, y);
+                brass += ((p >> 16) & 0xFF) > 100 || ((p >> 8) & 0xFF) > 100;
+            }
+        EXPECT_EQ(brass, 0) << width << ": Continue at " << left << "," << top << " - " << right << ","
+                            << bottom;
         TearDown();
     }
 }

@@ -405,10 +405,12 @@ heading (5014) move 260 to the left), Continue and Fly Again (5013).""")
     lay.dialog("MenuBack", strings=["#{%s}#" % t for t in RFS_STRINGS])
     lay.text(320, 56, "RFS_TITLE", color=ENAMEL, justify="CENTER")
     paper_list(lay, 56, 160, 604, 712, 5012, select=False, framed=False)
-    paper_list(lay, 668, 372, 980, 700, 5016, select=False, framed=False)
+    paper_list(lay, 668, 384, 980, 700, 5016, select=False, framed=False)
     lay.text(822, 182, "RFS_HEADING", justify="CENTER", ident=5014)
+    # Sail Again stands lower than a menu's next row: on a defeat it heads the
+    # Defeat picture's shorter panel, whose top stays clear of Continue.
     lay.button(PANEL_X, PANEL_Y, "RFS_CONTINUE", 5011, keycmd="OKAY")
-    lay.button(PANEL_X, PANEL_Y + PANEL_STEP, "RFS_AGAIN", 5013)
+    lay.button(PANEL_X, PANEL_Y + PANEL_STEP + 16, "RFS_AGAIN", 5013)
     lay.write("ReturnFromSim.DSF")
 
 
