@@ -15,6 +15,7 @@
 #include "sim/game/CResults.h"
 #include "sim/msglog/CMsgLog.h"
 #include "sim/sound/CSoundCtl.h"
+#include "sim/station/CSlidingPanel.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IListBox.h"
 #include "ui/ITxtOvly.h"
@@ -123,6 +124,9 @@ bool CResultsView::OpenResultsView()
 
     if (g_pSoundCtl)
         g_pSoundCtl->SetOutside(1);
+    // A training page is read over the patrol, not over its results.
+    if (auto* page = dynamic_cast<CTutorial*>(CStation::GetTutorial()))
+        page->Cover(true);
     return made;
 }
 
@@ -138,6 +142,8 @@ void CResultsView::ShowResultsView()
 void CResultsView::DoDestroyInterface()
 {
     CloseChildDialog();
+    if (auto* page = dynamic_cast<CTutorial*>(CStation::GetTutorial()))
+        page->Cover(false);
     CStation::DoDestroyInterface();
 }
 

@@ -82,6 +82,10 @@ public:
     // screen (placed: by a text tag of the page, else the layout's) and the
     // number of lines the page's text takes.
     void PlaceBox(URect box, bool placed, int32_t lineCount);
+    // The results screen covers the mission: a page waiting to be read
+    // gives way to it and its questions, and comes back with the patrol; a
+    // page that arrives meanwhile waits hidden too.
+    void Cover(bool covered);
     // The numbers of a tag line after the tag and one further character,
     // separated by commas or '>'; false with fewer than four.
     static bool ParseTag(const char* line, size_t tagLength, int32_t out[4]);
@@ -95,7 +99,15 @@ public:
     int32_t m_nSavedCompression = 1;
     bool m_bPageShown = false;
     bool m_bCompressionChanged = false;
+    bool m_bHighlightOn = false;
+    bool m_bCovered = false;
+    // The page showed when it was covered, or came while it was.
+    bool m_bShownUnder = false;
     char m_sName[64] = "";
+
+private:
+    // The page, its slip and its highlight (when the page has one).
+    void ShowParts(bool shown);
 };
 
 // Makers of the panels and the pop-up, which the stations register when

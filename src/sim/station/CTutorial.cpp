@@ -202,10 +202,40 @@ void CTutorial::ShowPageLines(const UStringList& lines)
     }
     PlaceBox(box, placed, page.GetCount());
     m_pTextBox->SetColumn(page, 0);
-    Show(true);
-    m_pBackground->Show(true);
-    m_pHighlight->Show(highlight);
-    Restack();
+    m_bHighlightOn = highlight;
+    if (m_bCovered) {
+        m_bShownUnder = true;
+        ShowParts(false);
+        return;
+    }
+    ShowParts(true);
+}
+
+void CTutorial::ShowParts(bool shown)
+{
+    Show(shown);
+    if (m_pBackground != nullptr)
+        m_pBackground->Show(shown);
+    if (m_pHighlight != nullptr)
+        m_pHighlight->Show(shown && m_bHighlightOn);
+    if (shown)
+        Restack();
+}
+
+void CTutorial::Cover(bool covered)
+{
+    if (covered == m_bCovered)
+        return;
+    m_bCovered = covered;
+    if (covered) {
+        m_bShownUnder = m_bVisible;
+        if (m_bShownUnder)
+            ShowParts(false);
+    } else if (m_bShownUnder) {
+        m_bShownUnder = false;
+        BringToFront();
+        ShowParts(true);
+    }
 }
 
 void CTutorial::PlaceBox(URect box, bool placed, int32_t lineCount)
@@ -244,11 +274,8 @@ void CTutorial::DoControlActuate(int32_t controlId)
         return;
     }
     // The dialog's controls and its own overlays all go.
-    Show(false);
-    if (m_pHighlight != nullptr)
-        m_pHighlight->Show(false);
-    if (m_pBackground != nullptr)
-        m_pBackground->Show(false);
+    m_bHighlightOn = false;
+    ShowParts(false);
     // The level comes back before the world moves on: a page that opens at
     // once remembers it again.
     if (m_bCompressionChanged && g_pSubControl != nullptr)

@@ -11,6 +11,7 @@
 
 #include "render/BEngine.h"
 #include "sim/boat/CSubControl.h"
+#include "sim/results/CResultsDlg.h"
 #include "sim/station/CSlidingPanel.h"
 #include "sim/station/CStation.h"
 #include "support/SimByHand.h"
@@ -92,6 +93,44 @@ TEST_P(TutorialPages, EachPageShowsWholeAndThePauseStaysClearOfIt)
     Key("C");
     Frames(3);
     ExpectWholePage("the dive");
+}
+
+// Esc brings up the results over the patrol: the page waiting to be read
+// gives way to them and to their "Leave the mission?" question, and is
+// back, still to be read, when the patrol goes on.
+TEST_P(TutorialPages, ThePageGivesWayToTheResultsAndComesBackWithThePatrol)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ASSERT_NE(g_pSubControl, nullptr);
+    ClickControl(g_pSubControl->m_pPauseDlg, 1);
+    ASSERT_NE(Page(), nullptr);
+    ASSERT_TRUE(Page()->m_bVisible);
+
+    Key("Escape");
+    Frames(2);
+    auto* results = dynamic_cast<CResultsDlg*>(Station());
+    ASSERT_NE(results, nullptr);
+    EXPECT_FALSE(Page()->m_bVisible);
+    EXPECT_FALSE(Page()->m_pBackground->IsVisible());
+    Picture(Shot("TutorialUnderResults"));
+    ClickControl(results, 3);
+    IDialog* question = results->GetChildDialog();
+    ASSERT_NE(question, nullptr);
+    EXPECT_FALSE(Page()->m_bVisible);
+    EXPECT_FALSE(Page()->m_pBackground->IsVisible());
+    Picture(Shot("TutorialUnderLeaveQuestion"));
+    ClickControl(question, 3);
+    EXPECT_EQ(results->GetChildDialog(), nullptr);
+
+    ClickControl(results, 4);
+    Frames(3);
+    ASSERT_NE(dynamic_cast<CResultsDlg*>(Station()), results);
+    EXPECT_TRUE(Page()->m_bVisible);
+    EXPECT_TRUE(Page()->m_pBackground->IsVisible());
+    ExpectWholePage("the convoy, again");
+    ClickPlacedControl(Page()->m_pContinue);
+    EXPECT_FALSE(Page()->m_bVisible);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSizes, TutorialPages, testing::Values(1024, 800));
