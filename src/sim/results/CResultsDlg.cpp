@@ -367,6 +367,12 @@ void CResultsDlg::ShowSaveAnswer(int32_t result)
     case SAVE_DONE:
         prompt->SetText(m_Table.Text(RESULTS_TEXT_SAVED));
         dialog->EnableControl(SAVE_EDIT, false);
+        // OK alone closes the slip: it moves to the middle of the pair it
+        // stood in with Cancel, under the centred answer.
+        if (IControl* cancel = dialog->FindControl(SAVE_CANCEL); cancel != nullptr && cancel->IsShown()) {
+            const int32_t middle = (ok->GetLeft() + cancel->GetRight()) / 2;
+            ok->MoveTo(UPoint { middle - ok->GetWidth() / 2, ok->GetTop() });
+        }
         dialog->ShowControl(SAVE_CANCEL, false);
         ok->SetAction("HappyFeeling");
         break;

@@ -85,6 +85,12 @@ TEST_P(SavePatrol, OneOkSavesOnceAndAnExistingNameIsAskedAboutWithItsCancel)
     ASSERT_EQ(results->GetChildDialog(), slip);
     EXPECT_STREQ(Prompt(slip), results->GetTable().Text(57));
     EXPECT_STREQ(slip->FindControl(SAVE_OK)->GetAction(), "HappyFeeling");
+    // OK stands alone under the answer, in the middle of the slip (its
+    // frame 560 wide on the 1024 layout; the slip's controls are placed in
+    // its own coordinates).
+    IControl* ok = slip->FindControl(SAVE_OK);
+    EXPECT_NEAR((ok->GetLeft() + ok->GetRight()) / 2, S(280), 1);
+    EXPECT_FALSE(slip->FindControl(SAVE_CANCEL)->IsShown());
     Picture(Shot("SavePatrolSaved"));
     ClickControl(slip, SAVE_OK);
     EXPECT_EQ(results->GetChildDialog(), nullptr);
