@@ -177,6 +177,16 @@ int MeasureKey(const char* line, int equals)
     return k;
 }
 
+// A hash of a key's letters in capitals: keys that differ only in letter
+// case hash alike.
+uint32_t KeyHash(const char* key, int len)
+{
+    uint32_t h = 2166136261u;
+    for (int i = 0; i < len; ++i)
+        h = (h ^ (uint8_t)UpperAscii(key[i])) * 16777619u;
+    return h;
+}
+
 // The value of a key line: after the first '=', leading blanks skipped, cut
 // at its comment, trailing blanks removed.
 void FormValue(const char* line, int equals, char* out, int outSize)
@@ -266,9 +276,9 @@ void UFileProfile::SLines::Build(const char* data, size_t size)
 {
     Clear();
     // Every line takes at least one byte of the file and adds one terminator.
-    aText.resize(size * 2 + 1);
+    aText.reset(new char[size * 2 + 1]);
     aStart.reserve(size / 24 + 1);
-    char* out = aText.data();
+    char* out = aText.get();
     size_t used = 0;
     size_t pos = 0;
     while (pos < size) {
@@ -300,12 +310,11 @@ void UFileProfile::SLines::Build(const char* data, size_t size)
         out[used++] = '\0';
         aStart.push_back(start);
     }
-    aText.resize(used);
 }
 
 void UFileProfile::SLines::Clear()
 {
-    aText.clear();
+    aText.reset();
     aStart.clear();
 }
 
@@ -478,9 +487,10 @@ bool UFileProfile::Open()
     if (!m_pFile->Open(FILE_PERM_READ))
         return false;
     uint32_t size = m_pFile->GetSize();
-    std::vector<char> data(size);
-    uint32_t got = size ? m_pFile->Read(data.data(), size) : 0;
-    m_lines.Build(data.data(), got);
+    // Read into memory left uncleared: only the bytes read are looked at.
+    std::unique_ptr<char[]> data(new char[size ? size : 1]);
+    uint32_t got = size ? m_pFile->Read(data.get(), size) : 0;
+    m_lines.Build(data.get(), got);
 
     m_aHeaders.clear();
     for (int i = 0; i < m_lines.Count(); ++i) {
@@ -618,7 +628,8 @@ UFileProfile::SRun& UFileProfile::IndexRun(int run)
         if (!equals)
             continue;
         int eq = (int)(equals - text);
-        entry.aKeys.push_back({ line, MeasureKey(text, eq), eq });
+        int keyLen = MeasureKey(text, eq);
+        entry.aKeys.push_back({ line, keyLen, eq, KeyHash(text, keyLen) });
     }
     entry.bIndexed = true;
     return entry;
@@ -642,10 +653,11 @@ bool UFileProfile::FindKey(const char* key, char* outValue, int outSize)
     }
     const SRun& index = IndexRun(run);
     int keyLen = (int)std::strlen(key);
+    uint32_t keyHash = KeyHash(key, keyLen);
     auto it = std::lower_bound(index.aKeys.begin(), index.aKeys.end(), m_nCursor,
         [](const SKeyLine& entry, int value) { return entry.nLine < value; });
     for (; it != index.aKeys.end(); ++it) {
-        if (it->nKeyLen != keyLen)
+        if (it->nKeyHash != keyHash || it->nKeyLen != keyLen)
             continue;
         const char* text = LineText(it->nLine);
         if (!EqualNoCase(text, key, (size_t)keyLen))
@@ -720,11 +732,15 @@ bool UFileProfile::GetString(const char* section, const char* key, char* out, co
         return copied > 0;
     }
     char value[PROFILE_VALUE_LENGTH];
-    if (!FindValue(section, key, value, (int)sizeof(value))) {
+    // A buffer that holds any value takes it straight, without the copy
+    // through the one here; a value is only ever written when found.
+    const bool direct = out && maxLen >= (int)sizeof(value);
+    if (!FindValue(section, key, direct ? out : value, (int)sizeof(value))) {
         CopyText(out, maxLen, def);
         return false;
     }
-    CopyText(out, maxLen, value);
+    if (!direct)
+        CopyText(out, maxLen, value);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -134,12 +135,13 @@ protected:
     // with the profile's line limit; each line is a NUL-terminated text.
     struct SLines
     {
-        std::vector<char> aText;
+        // Left uncleared when made: Build writes every byte it keeps.
+        std::unique_ptr<char[]> aText;
         std::vector<uint32_t> aStart;
         void Build(const char* data, size_t size);
         void Clear();
         int Count() const { return (int)aStart.size(); }
-        const char* Get(int i) const { return aText.data() + aStart[(size_t)i]; }
+        const char* Get(int i) const { return aText.get() + aStart[(size_t)i]; }
     };
     // A line that begins with '[': its name runs to the first ']'; without
     // one it matches no name (nNameLen -1).
@@ -149,12 +151,14 @@ protected:
         int32_t nNameLen;
     };
     // A key line: the key is the first nKeyLen characters, the value follows
-    // the '=' at nEquals.
+    // the '=' at nEquals; nKeyHash is a hash of the key in capitals, so a
+    // lookup passes over the other keys of a section without comparing them.
     struct SKeyLine
     {
         int32_t nLine;
         int32_t nKeyLen;
         int32_t nEquals;
+        uint32_t nKeyHash;
     };
     // The key lines between a header (or the start of the file) and the next header.
     struct SRun
