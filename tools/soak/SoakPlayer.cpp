@@ -38,6 +38,7 @@ constexpr int32_t MOD_HELP = 0;
 constexpr int32_t MOD_PERISCOPE = 1;
 constexpr int32_t MOD_CHARTS = 2;
 constexpr int32_t MOD_DECK_GUN = 5;
+constexpr int32_t MOD_UZO = 7;
 
 // Every station key, with the module it asks for.
 struct CStationKey
@@ -85,6 +86,8 @@ constexpr int32_t ATTACKS_MAX = 6;
 constexpr double TORPEDO_RUN_SECONDS = 300.0;
 // Mission seconds between two courses set on the charts.
 constexpr double COURSE_INTERVAL = 1800.0;
+// How often the boat is turned for the enemy when the charts took no course.
+constexpr double STEER_INTERVAL = 300.0;
 
 float WrapPi(float a)
 {
@@ -589,22 +592,38 @@ CSoakPlayer::EStep CSoakPlayer::Approach()
     // at full speed.
     if (MissionTime() - m_dLastCourse >= COURSE_INTERVAL) {
         m_dLastCourse = MissionTime();
+        // A course the charts do not take is steered from the view instead:
+        // an enemy out of sight, as a random patrol's is at the start, is
+        // otherwise never closed.
+        Then("steer", 1500, [this] { return m_bCourseSet ? EStep::Done : SteerByView(); });
         Then("course", 1500, [this] {
             float r = 0.0f, b = 0.0f;
             if (NearestEnemy(&r, &b) == nullptr)
                 return EStep::GiveUp;
             return SetCourseOnCharts(b);
         });
-        // The approach goes on after the course.
+        // The approach goes on after the course and the steering.
+        const CStep again = m_steps[m_nStep];
+        m_steps.insert(m_steps.begin() + (long)m_nStep + 3, again);
+        return EStep::Done;
+    }
+    // Steered by hand, the boat is turned for the enemy again more often
+    // than the charts are tried: it moves on while she closes.
+    if (!m_bCourseSet && MissionTime() - m_dLastSteer >= STEER_INTERVAL) {
+        m_dLastSteer = MissionTime();
+        Then("steer", 1500, [this] { return SteerByView(); });
         const CStep again = m_steps[m_nStep];
         m_steps.insert(m_steps.begin() + (long)m_nStep + 2, again);
         return EStep::Done;
     }
     if (m_nPhaseFrames % 300 == 10) {
-        if (range > SURFACE_RUN_RANGE && !Surfaced() && g_pSubControl->GetOrderedDepth() > 0.0f) {
+        // An enemy that draws away from the boat submerged is chased on the
+        // surface, at the speed she has there.
+        const bool run = range > SURFACE_RUN_RANGE || m_bEnemyOpening;
+        if (run && !Surfaced() && g_pSubControl->GetOrderedDepth() > 0.0f) {
             Press("S");
             Press("5");
-        } else if (range <= SURFACE_RUN_RANGE && Surfaced()) {
+        } else if (!run && Surfaced()) {
             Press("P");
             Press("3");
         }
@@ -695,6 +714,37 @@ CSoakPlayer::EStep CSoakPlayer::SetCourseOnCharts(float bearing)
     default:
         return EStep::Done;
     }
+}
+
+CSoakPlayer::EStep CSoakPlayer::SteerByView()
+{
+    float range = 0.0f, bearing = 0.0f;
+    if (NearestEnemy(&range, &bearing) == nullptr || g_pSubControl == nullptr)
+        return EStep::GiveUp;
+    if (m_nPhase == 0) {
+        // The periscope, or the UZO on the surface.
+        if (Module() == MOD_PERISCOPE || Module() == MOD_UZO) {
+            m_nPhase = 1;
+            m_nPhaseFrames = 0;
+        } else if (m_nPhaseFrames % 30 == 1) {
+            Press("F2");
+        }
+        return EStep::Running;
+    }
+    float error = 0.0f;
+    if (!ViewError(bearing, &error))
+        return EStep::GiveUp;
+    if (std::fabs(error) > AIM_TOLERANCE * 2.0f) {
+        Hold(error > 0.0f ? "Right" : "Left", true);
+        return EStep::Running;
+    }
+    Hold(nullptr, false);
+    Press("H");
+    m_dLastSteer = MissionTime();
+    m_bEnemyOpening = m_fSteerRange > 0.0f && range > m_fSteerRange;
+    m_fSteerRange = range;
+    Note("steered for the enemy at " + std::to_string((int)range) + " m");
+    return EStep::Done;
 }
 
 CSoakPlayer::EStep CSoakPlayer::AimAndFire(bool)

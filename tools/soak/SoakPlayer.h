@@ -122,6 +122,9 @@ private:
     EStep RaisePeriscope();
     EStep Approach();
     EStep SetCourseOnCharts(float bearing);
+    // The boat turned to the nearest enemy as a player does without the
+    // charts: the view trained on its bearing, then H.
+    EStep SteerByView();
     EStep AimAndFire(bool deckGun);
     EStep DeckGunAttack();
     EStep Dive();
@@ -160,6 +163,10 @@ private:
     bool m_bQuitGiven = false;
     bool m_bEnding = false;
     double m_dLastCourse = -1.0e9;
+    double m_dLastSteer = -1.0e9;
+    // The range at the last turn for the enemy by hand, and whether it grew.
+    float m_fSteerRange = 0.0f;
+    bool m_bEnemyOpening = false;
     int32_t m_nCourseX0 = 0;
     int32_t m_nCourseY0 = 0;
     int32_t m_nCourseX = 0;
