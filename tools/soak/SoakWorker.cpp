@@ -141,6 +141,8 @@ bool MakeRandomMission(
     CClipGen::TakeAreaPosition();
     char name[64];
     CClipGen::GetTemplateName(s, name, sizeof name);
+    // Named before the settings go back to their defaults below.
+    const std::string boat = CClipGen::GetBoatModelName(s.boatModel);
     std::string path;
     const bool made
         = GenerateRandomMission() && PUserTree::GetPath(PUserTree::USER_DATA, RANDOM_MISSION_FILE, path);
@@ -148,8 +150,7 @@ bool MakeRandomMission(
     g_pathHome = savedHome;
     if (!made)
         return false;
-    report.Note(std::string("random patrol ") + name + " (boat " + CClipGen::GetBoatModelName(s.boatModel)
-        + ") written to " + path);
+    report.Note(std::string("random patrol ") + name + " (boat " + boat + ") written to " + path);
     // The sim takes the file's whole name: its -s names a file that exists.
     arguments = Quoted("-p", PLAYER_NAME) + " " + Quoted("-i", "2Roriz") + " -l " + Quoted("-s", path);
     return true;
