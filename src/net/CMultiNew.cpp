@@ -34,6 +34,16 @@ constexpr uint32_t KEY_ESCAPE_CODE = 1;
 constexpr uint32_t KEY_TAB_CODE = 15;
 constexpr uint32_t KEY_SPACE_CODE = 57;
 constexpr uint32_t KEY_TYPED_LAST = 181;
+
+// Keys that type into a chat line: the space bar and the keys above it, and
+// the rows of digits, letters and signs of the main block, whose scan codes
+// lie below the space bar's (backspace, tab, enter, control and the shifts
+// between them type nothing).
+bool IsTypingKey(uint32_t key)
+{
+    return (key >= 2 && key <= 13) || (key >= 16 && key <= 27) || (key >= 30 && key <= 41)
+        || (key >= 43 && key <= 53) || key == 55 || (key >= KEY_SPACE_CODE && key <= KEY_TYPED_LAST);
+}
 constexpr int32_t CTRL_HOST_PLAYER_NAME = 202;
 constexpr int32_t CTRL_PEER_PLAYER_NAME = 301;
 constexpr int32_t CTRL_HOST_START = 205;
@@ -338,7 +348,7 @@ bool CMultiNew::DoKeyDown(uint32_t key, bool shift, bool ctrl)
         return IDialog::DoKeyDown(key, shift, ctrl);
     // Typing with no box to type into starts a chat line: the chat's line
     // is the lobby's own, below the page, and takes the key.
-    if (key >= KEY_SPACE_CODE && key <= KEY_TYPED_LAST && g_pFocusControl == nullptr) {
+    if (IsTypingKey(key) && g_pFocusControl == nullptr) {
         IControl* edit = m_pPage != nullptr ? m_pPage->FindControl(LOBBY_CTRL_CHAT_EDIT) : nullptr;
         if (edit == nullptr)
             edit = FindControl(LOBBY_CTRL_CHAT_EDIT);

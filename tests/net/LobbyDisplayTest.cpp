@@ -138,6 +138,20 @@ TEST_P(LobbyScreens, TheHostsPagesShowTheirTextsInsideTheSheet)
     EXPECT_EQ(g_pFocusControl, lobby.FindControl(401));
     EXPECT_TRUE(lobby.DoKeyDown(1, false, false));
     EXPECT_EQ(lobby.GetPageId(), 1);
+    // A letter, a digit or a sign starts the line too, though their scan
+    // codes lie below the space bar's; keys that type nothing do not.
+    const struct
+    {
+        uint32_t key;
+        bool starts;
+    } typing[] = { { 34, true }, { 2, true }, { 52, true }, { 16, true }, { 28, false }, { 14, false },
+        { 42, false } };
+    for (const auto& t : typing) {
+        lobby.SetFocusControl(nullptr);
+        lobby.DoKeyDown(t.key, false, false);
+        EXPECT_EQ(g_pFocusControl == lobby.FindControl(401), t.starts) << "key " << t.key;
+    }
+    lobby.SetFocusControl(nullptr);
     // A chat line shows under the sender's name and the line is emptied.
     auto* chat = dynamic_cast<IEdCntr*>(lobby.FindControl(401));
     ASSERT_NE(chat, nullptr);
