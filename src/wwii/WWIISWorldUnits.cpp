@@ -5,6 +5,7 @@
 
 #include "wwii/WWIISWorld.h"
 
+#include "engine/PNetwork.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
 #include "world/SEnviroMgr.h"
@@ -134,9 +135,25 @@ SUnit* WWIISWorld::LoadUnitDefinition(UProfile* scenario, const char* section, i
     AssignUnitToGroup(unit, group, side, flag);
     char control[PROFILE_VALUE_LENGTH];
     scenario->GetString(section, "Control", control, "", (int)sizeof control);
-    const bool human = (m_nPlacementSide == -1 || m_nPlacementSide == unit->GetSide())
+    bool human = (m_nPlacementSide == -1 || m_nPlacementSide == unit->GetSide())
         && strcasecmp(control, "HUMAN") == 0;
     unit->ClearControlFlags(UNIT_CTRL_REMOTE);
+    if (IsNetworkStarted()) {
+        // In a network game the lobby decides: a player's boat is steered
+        // here only by the player who took it and simulated on that
+        // player's machine; every other unit is the host's to simulate.
+        bool remote = false;
+        if (g_pNetwork->IsUnitAssigned(unit->GetName())) {
+            const uint32_t owner = g_pNetwork->GetUnitOwner(unit->GetName());
+            human = owner == g_pNetwork->GetLocalPlayerId();
+            remote = !human;
+        } else {
+            human = false;
+            remote = !g_pNetwork->IsHost();
+        }
+        if (remote)
+            unit->SetControlFlags(UNIT_CTRL_REMOTE);
+    }
     unit->SetHumanControlled(human);
     bool boilersHot = false;
     scenario->GetBool(section, "BoilersHot", &boilersHot, false);

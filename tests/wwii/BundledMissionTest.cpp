@@ -8,6 +8,7 @@
 #include "ai/AIUnit.h"
 #include "engine/PFile.h"
 #include "engine/PLog.h"
+#include "engine/PNetwork.h"
 #include "support/BundledMission.h"
 #include "support/LogReset.h"
 #include "support/ScratchFolder.h"
@@ -137,6 +138,66 @@ TEST_F(BundledMission, TheConvoyLoadsWithEveryUnitAndItsAI)
         }
         ASSERT_NE(nullptr, found) << c.cls << " " << c.mount;
         EXPECT_EQ(c.guns, found->GetNumGuns()) << c.cls << " " << c.mount;
+    }
+}
+
+namespace {
+
+// A session of the wolfpack patrol: this machine's player (id 7) took
+// U-631, another player (id 9) U-413; nobody took U-103.
+class TwoCaptains : public PNetwork
+{
+public:
+    explicit TwoCaptains(bool host)
+        : m_bHost(host)
+    {
+    }
+    bool IsUnitAssigned(const char* name) override { return GetUnitOwner(name) != 0; }
+    bool IsUnitManned(const char* name) override { return GetUnitOwner(name) != 0; }
+    uint32_t GetLocalPlayerId() override { return 7; }
+    uint32_t GetUnitOwner(const char* name) override
+    {
+        return std::string(name) == "U-631" ? 7 : std::string(name) == "U-413" ? 9 : 0;
+    }
+    bool IsHost() override { return m_bHost; }
+
+private:
+    bool m_bHost;
+};
+
+} // namespace
+
+// In a network game each machine's player commands the boat that player
+// took in the lobby, not the scenario's first unit; another player's boat
+// is simulated on that player's machine, and the convoy on the host's.
+TEST_F(BundledMission, InTheWolfpackPatrolEachMachineCommandsTheBoatItsPlayerTook)
+{
+    for (const bool host : { true, false }) {
+        TwoCaptains session(host);
+        session.SetStarted();
+        g_pNetwork = &session;
+        ResetSideInfo();
+        SEnviroMgr::ResetTerrainTables();
+        SeedRandom(1943);
+        m_world = new kvtest::BundledWorld();
+        const bool loaded = m_world->LoadScenario(
+            (kvtest::StagedHome::Scenarios() + "/Multiplayer").c_str(), "WolfpackBiscay", -1);
+        g_pNetwork = nullptr;
+        ASSERT_TRUE(loaded) << Log();
+        SUnit* player = m_world->GetPlayerUnit();
+        ASSERT_NE(player, nullptr);
+        EXPECT_STREQ(player->GetName(), "U-631") << "host " << host;
+        EXPECT_FALSE(player->IsRemote());
+        SUnit* other = m_world->FindUnitByName("U-413");
+        ASSERT_NE(other, nullptr);
+        EXPECT_TRUE(other->IsRemote()) << "host " << host;
+        EXPECT_FALSE(other->IsHumanControlled());
+        SUnit* ship = m_world->FindUnitByName("Empire Tamar");
+        ASSERT_NE(ship, nullptr);
+        EXPECT_EQ(ship->IsRemote(), !host);
+        EXPECT_FALSE(ship->IsHumanControlled());
+        kvtest::ReleaseMission(m_world);
+        m_world = nullptr;
     }
 }
 
