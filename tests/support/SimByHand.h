@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -43,7 +44,9 @@ class SimByHand : public testing::Test
 {
 protected:
     // From SetUp; callers return when IsSkipped() || HasFatalFailure().
-    void StartSim(int32_t width, int32_t height)
+    // A command line (the program's name first) starts the sim as that
+    // line does, e.g. in its multiplayer lobby.
+    void StartSim(int32_t width, int32_t height, const char* commandLine = nullptr)
     {
         if (std::getenv("DISPLAY") == nullptr)
             GTEST_SKIP() << "no display";
@@ -53,13 +56,15 @@ protected:
         ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
         g_pTopHandler = nullptr;
         g_sCommandLine[0] = '\0';
+        if (commandLine != nullptr)
+            std::snprintf(g_sCommandLine, sizeof(g_sCommandLine), "%s", commandLine);
         g_pConfig = new PConfig("KelvaneII");
         g_pConfig->m_nDDrawWidth = width;
         g_pConfig->m_nDDrawHeight = height;
         g_pConfig->m_nDDrawDepth = 32;
         m_pSim = new CKV2Sim;
         g_pGame = m_pSim;
-        ASSERT_TRUE(m_pSim->Initialize()) << "the convoy mission did not start";
+        ASSERT_TRUE(m_pSim->Initialize()) << "the sim did not start";
         ASSERT_NE(g_pEngine, nullptr);
         ASSERT_EQ(g_pEngine->m_nWidth, width);
         Focus();
@@ -83,8 +88,9 @@ protected:
     CKV2Sim& Sim() { return *m_pSim; }
     CSimModule* Station() { return m_pSim->GetModule(); }
 
-    // Passes of the main loop: the window's messages, then a frame and the
-    // input polled.
+    // Passes of the main loop: the window's messages, then a frame, the
+    // input polled and the pass's idle work (a session's lobby reads its
+    // messages there).
     void Frames(int count)
     {
         for (int i = 0; i < count; ++i) {
@@ -94,6 +100,7 @@ protected:
             Focus();
             PGame::DoFrame();
             PGame::PollInput();
+            m_pSim->Idle();
         }
     }
     // The display tests share one X server, and a window that another
