@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "engine/PLog.h"
 #include "engine/PPath.h"
@@ -45,7 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string text(reinterpret_cast<const char*>(data), size);
     text = text.substr(0, text.find('\0'));
     const size_t newline = text.find('\n');
-    const std::string kept = text.substr(0, newline);
+    std::string kept = text.substr(0, newline);
+    // A kept text may start with "@data" or "@install" for the absolute
+    // folder of that tree on this machine, so seeds reach the trees' own
+    // folders (an older save's absolute path) wherever the run is.
+    for (const auto& [mark, root] : { std::pair<std::string, std::string> { "@data", port::DataFolder() },
+             std::pair<std::string, std::string> { "@install", install } })
+        if (kept.compare(0, mark.size(), mark) == 0) {
+            kept = root + kept.substr(mark.size());
+            break;
+        }
     const std::string file = newline == std::string::npos ? std::string() : text.substr(newline + 1);
 
     std::string folder;
@@ -58,11 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     }
 
-    // What the game keeps for a folder is relative and never climbs, and it
-    // names the same folder again.
+    // What the game keeps for a folder is relative and never climbs ("./",
+    // a tree's root itself, stays where it is), and it names the same folder
+    // again.
     std::string relative;
     if (PUserTree::GameRelativeFolder(kept.c_str(), relative)) {
-        if (relative.empty() || relative[0] == '/' || relative.back() != '/' || Climbs("/" + relative))
+        if (relative.empty() || relative[0] == '/' || relative.back() != '/'
+            || (relative != "./" && Climbs("/" + relative)))
             std::abort();
         std::string again;
         if (!PUserTree::FindGameFolder(relative.c_str(), "x.sdf", again))

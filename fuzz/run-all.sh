@@ -12,8 +12,10 @@ build=${1:?usage: fuzz/run-all.sh <build folder> [seconds] [jobs]}
 seconds=${2:-180}
 jobs=${3:-6}
 here=$(cd "$(dirname "$0")" && pwd)
-run="$build/fuzz-run"
-mkdir -p "$run"
+mkdir -p "$build/fuzz-run"
+# Absolute, for the scratch home below: a relative XDG folder is ignored and
+# the programs would fall back to the user's own.
+run=$(cd "$build/fuzz-run" && pwd)
 
 targets=""
 for src in "$here"/*.cpp; do

@@ -162,6 +162,10 @@ bool GameRelativeFolder(const char* folder, std::string& out)
     std::string below;
     if (!BelowRoot(port::DataFolder(), folder, below) && !BelowRoot(InstallRoot(), folder, below))
         return false;
+    // A folder such as "C:x" reads back as a drive, which FindGameFolder
+    // refuses: such a folder keeps its full path, which it finds.
+    if (below.size() > 1 && below[1] == ':')
+        return false;
     // The root itself is kept as "./": an empty text would read as none.
     out = below.empty() ? std::string("./") : below;
     return true;

@@ -17,6 +17,8 @@ namespace {
 
 // Further passes a material file may chain.
 constexpr int MATERIAL_PASS_MAX = 8;
+// The highest material level a device draws (bump and environment maps).
+constexpr int MATERIAL_LEVEL_MAX = 4;
 
 struct NameValue
 {
@@ -218,6 +220,14 @@ bool RMaterial::LoadFile(const PPath& folder, const char* name)
             level = 2;
     }
     file.GetInt("MATERIAL", "Force", &level, level);
+    // No device draws above level 4; a forced level past it would otherwise
+    // have the search below step down through every number to reach the
+    // file's sections.
+    if (level > MATERIAL_LEVEL_MAX) {
+        LogPrintf("Material %s: forced level %d above %d, level %d used\n", m_sName, level,
+            MATERIAL_LEVEL_MAX, MATERIAL_LEVEL_MAX);
+        level = MATERIAL_LEVEL_MAX;
+    }
     char section[32];
     UColor diffuse;
     for (;; --level) {

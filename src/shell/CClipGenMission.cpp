@@ -250,7 +250,10 @@ bool CopyTemplate(const std::string& text, float lon, float lat, float heading, 
         const char* p = line.c_str();
         while (*p == ' ' || *p == '\t')
             ++p;
-        if (*p == '[') {
+        // A section opens only at the start of a line, as the mission's
+        // reader sees it: an indented header is a line of the unit it stands
+        // in, and that unit's Location after it must still be placed.
+        if (line[0] == '[') {
             if (StartsWithNoCase(p, "[TEMPLATE"))
                 kind = TEMPLATE;
             else if (StartsWithNoCase(p, "[GROUP"))

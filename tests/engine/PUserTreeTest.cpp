@@ -105,6 +105,8 @@ TEST_F(GameFolderTest, FoldersAreKeptBelowTheirTree)
         { home / "data/kelvane/Sim/Campaign/", true, "Sim/Campaign/" },
         { home / "game/Sim/../Sim/./Scenarios//", true, "Sim/Scenarios/" },
         { home / "game", true, "./" },
+        // Kept relative it would read back as a drive; its full path stays.
+        { home / "game/C:x/", false, "" },
         { home / "game/../elsewhere/", false, "" },
         { home / "gamefolder/Sim/", false, "" },
         { "/etc/", false, "" },
@@ -135,6 +137,7 @@ TEST_F(GameFolderTest, KeptFoldersAreFoundInTheTreesAndNowhereElse)
         { "Sim/Gone/", "Gone.sdf", true, home / "game/Sim/Gone/" },
         // An older save's absolute folder inside a tree.
         { home / "game/Sim/Scenarios", "Convoy.sdf", true, home / "game/Sim/Scenarios/" },
+        { home / "game/C:x/", "Convoy.sdf", true, home / "game/C:x/" },
         // Anything that leaves the trees.
         { "/etc/", "passwd.sdf", false, "" },
         { home / "game/../outside/", "Convoy.sdf", false, "" },

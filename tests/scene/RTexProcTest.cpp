@@ -301,3 +301,39 @@ TEST(MaterialStages, ASizeTheDeviceCannotTakeLeavesTheStageEmpty)
     g_pEngine = saved;
     g_pPtrMgr = savedPtrMgr;
 }
+
+// A forced level falls back to the next lower level that has a Diffuse
+// colour; one above the highest level a device draws is taken as that level
+// with the loader's line, so a huge Force does not search every number down
+// to the file's sections; one below level 1 loads nothing.
+TEST(MaterialLevels, AForcedLevelFallsBackToTheLevelsTheFileHas)
+{
+    kvtest::ScratchFolder folder;
+    const struct
+    {
+        const char* force;
+        bool loads;
+        int red;
+        bool bounded;
+    } cases[] = {
+        { "3", true, 2, false },
+        { "1", true, 1, false },
+        { "4", true, 4, false },
+        { "2147483647", true, 4, true },
+        { "5", true, 4, true },
+        { "0", false, 0, false },
+        { "-2147483647", false, 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.force);
+        folder.Write("levels.mdf",
+            std::string("[MATERIAL]\nForce=") + c.force
+                + "\n[LEVEL1]\nDiffuse=1,0,0\n[LEVEL2]\nDiffuse=2,0,0\n[LEVEL4]\nDiffuse=4,0,0\n");
+        kvprofile::LogCapture log;
+        RMaterial material;
+        ASSERT_EQ(c.loads, material.LoadFile(folder.Path(), "levels"));
+        if (c.loads)
+            EXPECT_EQ(c.red, material.m_cDiffuse.GetRed());
+        EXPECT_EQ(c.bounded, log.Text().find("forced level") != std::string::npos) << log.Text();
+    }
+}

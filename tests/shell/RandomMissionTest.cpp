@@ -183,6 +183,9 @@ TEST(RandomMission, TemplatePointsOffTheGlobeAreRefused)
         "[TEMPLATE]\r\nOrigin = 0, 0\r\n[UNIT2]\r\nLocation = 0, -200\r\n",
         "[TEMPLATE]\r\nOrigin = -1e308, 1e308\r\n[GROUP2]\r\nOrder1.1 = WayPt, 1e308, -1e308\r\n",
         "[TEMPLATE]\r\nOrigin = 0, 0\r\n[GROUP2]\r\nOrder1.1 = WayPt, 0, 120\r\n",
+        // The mission's reader takes a header only at a line's start: the
+        // Location after an indented one is still the unit's own.
+        "[TEMPLATE]\r\nOrigin = 0, 0\r\n[UNIT2]\r\n  [SIDE1]\r\nLocation = 1e308, 0\r\n",
     };
     for (const char* text : templates) {
         std::string out;
