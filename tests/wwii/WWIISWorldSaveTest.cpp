@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,13 @@ TEST_F(WorldSave, ObjectivesComeBackAsTheyWere)
     int size = 0;
     const std::vector<uint8_t> first = SaveOf(m_world, "first.sav", &size);
     EXPECT_EQ((int)first.size(), size);
+    // This saved world is the world block fuzzer's seed, written by the
+    // game's own writer: KV_FUZZ_SEED_DIR=fuzz/corpus makes it again.
+    if (const char* seeds = std::getenv("KV_FUZZ_SEED_DIR")) {
+        std::ofstream seed(std::string(seeds) + "/wwiiworldblock/objectives.bin", std::ios::binary);
+        seed.write(reinterpret_cast<const char*>(first.data()), (std::streamsize)first.size());
+        EXPECT_TRUE(seed.good());
+    }
 
     Fresh();
     auto* loaded = new kvtest::AIWorld();
