@@ -332,8 +332,9 @@ TEST(MaterialLevels, AForcedLevelFallsBackToTheLevelsTheFileHas)
         kvprofile::LogCapture log;
         RMaterial material;
         ASSERT_EQ(c.loads, material.LoadFile(folder.Path(), "levels"));
-        if (c.loads)
+        if (c.loads) {
             EXPECT_EQ(c.red, material.m_cDiffuse.GetRed());
+        }
         EXPECT_EQ(c.bounded, log.Text().find("forced level") != std::string::npos) << log.Text();
     }
 }
