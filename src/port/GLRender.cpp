@@ -21,6 +21,36 @@ using ActiveTextureFn = void (*)(GLenum);
 ActiveTextureFn g_pActiveTexture = nullptr;
 ActiveTextureFn g_pClientActiveTexture = nullptr;
 bool g_bBgraColors = false; // colours can be read as BGRA bytes straight from the vertices
+bool g_bForceClientArrays = false;
+
+// Vertex buffers, core since 1.5.
+struct BufferEntries
+{
+    PFNGLGENBUFFERSPROC genBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC deleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC bindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC bufferData = nullptr;
+    PFNGLBUFFERSUBDATAPROC bufferSubData = nullptr;
+};
+BufferEntries g_buffers;
+
+template <typename Fn> bool BufferEntry(Fn& fn, const char* core, const char* ext)
+{
+    fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress(core));
+    if (fn == nullptr)
+        fn = reinterpret_cast<Fn>(SDL_GL_GetProcAddress(ext));
+    return fn != nullptr;
+}
+
+bool LoadBufferEntries()
+{
+    BufferEntries& b = g_buffers;
+    return BufferEntry(b.genBuffers, "glGenBuffers", "glGenBuffersARB")
+        && BufferEntry(b.deleteBuffers, "glDeleteBuffers", "glDeleteBuffersARB")
+        && BufferEntry(b.bindBuffer, "glBindBuffer", "glBindBufferARB")
+        && BufferEntry(b.bufferData, "glBufferData", "glBufferDataARB")
+        && BufferEntry(b.bufferSubData, "glBufferSubData", "glBufferSubDataARB");
+}
 
 constexpr int32_t UNIT_MAX = 8;
 
@@ -256,6 +286,12 @@ bool GLRender::Open(void* window)
     m_caps.cubeMaps = true;
     m_caps.dot3 = true;
     g_bBgraColors = HasExtension("GL_ARB_vertex_array_bgra") || HasExtension("GL_EXT_vertex_array_bgra");
+    // Buffers hold the words as the lists keep them, so their colours must be
+    // readable as BGRA where they lie.
+    m_bBuffers = !g_bForceClientArrays && g_bBgraColors && LoadBufferEntries();
+    m_uArrayBuffer = 0;
+    m_nBuffersLive = 0;
+    m_nBufferBytes = 0;
 
     // The fixed states the engine never changes.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -285,6 +321,10 @@ void GLRender::Close()
         m_uBlankTexture = 0;
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_pContext));
         m_pContext = nullptr;
+        // The buffers went with the context.
+        m_bBuffers = false;
+        m_uArrayBuffer = 0;
+        m_nBuffersLive = 0;
     }
     m_pWindow = nullptr;
     if (m_nFrameWidth > 0)
@@ -818,16 +858,24 @@ void GLRender::SetTextureMatrix(int32_t unit, const float* m)
 
 namespace {
 
-// Points the client arrays at the vertices; colours that GL cannot read as
-// BGRA words are swizzled into scratch.
-void BindArrays(const GLVertexLayout& layout, const uint8_t* base, int32_t count, const int32_t* coordSets,
+// A part of the vertices at a byte offset: an address in memory, or an
+// offset into the bound buffer (base 0).
+const void* At(uintptr_t base, int32_t offset)
+{
+    return reinterpret_cast<const void*>(base + static_cast<uintptr_t>(offset));
+}
+
+// Points the arrays at the vertices, in memory or in the bound buffer;
+// colours that GL cannot read as BGRA words are swizzled into scratch (only
+// from memory: the device has no buffers then).
+void BindArrays(const GLVertexLayout& layout, uintptr_t base, int32_t count, const int32_t* coordSets,
     int32_t units, std::vector<uint8_t>& scratch)
 {
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, layout.stride, base);
+    glVertexPointer(3, GL_FLOAT, layout.stride, At(base, 0));
     if (layout.normalOffset >= 0) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, layout.stride, base + layout.normalOffset);
+        glNormalPointer(GL_FLOAT, layout.stride, At(base, layout.normalOffset));
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
         glNormal3f(0.0f, 0.0f, -1.0f);
@@ -835,11 +883,12 @@ void BindArrays(const GLVertexLayout& layout, const uint8_t* base, int32_t count
     if (layout.colorOffset >= 0) {
         glEnableClientState(GL_COLOR_ARRAY);
         if (g_bBgraColors) {
-            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, layout.stride, base + layout.colorOffset);
+            glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, layout.stride, At(base, layout.colorOffset));
         } else {
+            const uint8_t* words = reinterpret_cast<const uint8_t*>(base);
             scratch.resize(static_cast<size_t>(count) * 4);
             for (int32_t i = 0; i < count; ++i) {
-                const uint8_t* c = base + static_cast<size_t>(i) * layout.stride + layout.colorOffset;
+                const uint8_t* c = words + static_cast<size_t>(i) * layout.stride + layout.colorOffset;
                 uint8_t* o = scratch.data() + static_cast<size_t>(i) * 4;
                 o[0] = c[2];
                 o[1] = c[1];
@@ -857,7 +906,7 @@ void BindArrays(const GLVertexLayout& layout, const uint8_t* base, int32_t count
         const int32_t set = coordSets[unit];
         if (set >= 0 && set < layout.texCount) {
             glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-            glTexCoordPointer(layout.texSize[set], GL_FLOAT, layout.stride, base + layout.texOffset[set]);
+            glTexCoordPointer(layout.texSize[set], GL_FLOAT, layout.stride, At(base, layout.texOffset[set]));
         } else {
             glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         }
@@ -867,14 +916,64 @@ void BindArrays(const GLVertexLayout& layout, const uint8_t* base, int32_t count
 
 } // namespace
 
+void GLRender::ForceClientArrays(bool on)
+{
+    g_bForceClientArrays = on;
+}
+
+void GLRender::BindArrayBuffer(uint32_t buffer)
+{
+    if (buffer == m_uArrayBuffer)
+        return;
+    g_buffers.bindBuffer(GL_ARRAY_BUFFER, buffer);
+    m_uArrayBuffer = buffer;
+}
+
+uint32_t GLRender::CreateBuffer(const uint8_t* data, int32_t bytes)
+{
+    if (!m_bBuffers || bytes <= 0)
+        return 0;
+    GLuint name = 0;
+    g_buffers.genBuffers(1, &name);
+    if (name == 0)
+        return 0;
+    BindArrayBuffer(name);
+    g_buffers.bufferData(GL_ARRAY_BUFFER, bytes, data, GL_STATIC_DRAW);
+    ++m_nBuffersLive;
+    m_nBufferBytes += bytes;
+    return name;
+}
+
+void GLRender::UpdateBuffer(uint32_t buffer, int32_t offset, const uint8_t* data, int32_t bytes)
+{
+    if (!m_bBuffers || buffer == 0 || bytes <= 0 || offset < 0)
+        return;
+    BindArrayBuffer(buffer);
+    g_buffers.bufferSubData(GL_ARRAY_BUFFER, offset, bytes, data);
+    m_nBufferBytes += bytes;
+}
+
+void GLRender::DeleteBuffer(uint32_t buffer)
+{
+    if (!m_bBuffers || buffer == 0)
+        return;
+    if (m_uArrayBuffer == buffer)
+        m_uArrayBuffer = 0; // deleting a bound buffer unbinds it
+    GLuint name = buffer;
+    g_buffers.deleteBuffers(1, &name);
+    --m_nBuffersLive;
+}
+
 void GLRender::Draw(
     GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t first, int32_t count)
 {
     if (!vertices || count <= 0)
         return;
+    if (m_uArrayBuffer != 0)
+        BindArrayBuffer(0);
     // Pointing the arrays at the first vertex keeps the colour scratch small.
     const uint8_t* base = vertices + static_cast<size_t>(first) * layout.stride;
-    BindArrays(layout, base, count, m_aCoordSet, m_caps.textureUnits, m_scratch);
+    BindArrays(layout, reinterpret_cast<uintptr_t>(base), count, m_aCoordSet, m_caps.textureUnits, m_scratch);
     glDrawArrays(Primitive(prim), 0, count);
 }
 
@@ -883,7 +982,31 @@ void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint
 {
     if (!vertices || !indices || count <= 0 || vertexCount <= 0)
         return;
-    BindArrays(layout, vertices, vertexCount, m_aCoordSet, m_caps.textureUnits, m_scratch);
+    if (m_uArrayBuffer != 0)
+        BindArrayBuffer(0);
+    BindArrays(layout, reinterpret_cast<uintptr_t>(vertices), vertexCount, m_aCoordSet, m_caps.textureUnits,
+        m_scratch);
+    glDrawRangeElements(
+        Primitive(prim), 0, static_cast<GLuint>(vertexCount - 1), count, GL_UNSIGNED_SHORT, indices);
+}
+
+void GLRender::DrawBuffer(
+    GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t first, int32_t count)
+{
+    if (!m_bBuffers || buffer == 0 || count <= 0 || first < 0)
+        return;
+    BindArrayBuffer(buffer);
+    BindArrays(layout, 0, count, m_aCoordSet, m_caps.textureUnits, m_scratch);
+    glDrawArrays(Primitive(prim), first, count);
+}
+
+void GLRender::DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer,
+    int32_t vertexCount, const uint16_t* indices, int32_t count)
+{
+    if (!m_bBuffers || buffer == 0 || !indices || count <= 0 || vertexCount <= 0)
+        return;
+    BindArrayBuffer(buffer);
+    BindArrays(layout, 0, vertexCount, m_aCoordSet, m_caps.textureUnits, m_scratch);
     glDrawRangeElements(
         Primitive(prim), 0, static_cast<GLuint>(vertexCount - 1), count, GL_UNSIGNED_SHORT, indices);
 }

@@ -207,6 +207,27 @@ public:
         GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t first, int32_t count);
     void DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t vertexCount,
         const uint16_t* indices, int32_t count);
+    // Vertex buffers kept on the device. A list drawn again and again from
+    // the same words is drawn from its buffer instead of handing its memory
+    // to the driver at every draw. Without buffers (a driver that lacks them
+    // or cannot read BGRA colours from them, or ForceClientArrays) the
+    // device reports none and the lists are drawn from memory as before.
+    bool HasBuffers() const { return m_bBuffers; }
+    // Takes effect for devices opened afterwards; for tests of the fallback.
+    static void ForceClientArrays(bool on);
+    // A buffer of bytes filled from data; 0 when the device has none.
+    uint32_t CreateBuffer(const uint8_t* data, int32_t bytes);
+    void UpdateBuffer(uint32_t buffer, int32_t offset, const uint8_t* data, int32_t bytes);
+    void DeleteBuffer(uint32_t buffer);
+    // Draw and DrawIndexed with the vertices read from a buffer.
+    void DrawBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t first, int32_t count);
+    void DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t vertexCount,
+        const uint16_t* indices, int32_t count);
+    // The buffers made and the bytes uploaded into them since the device
+    // opened (for tests and benchmarks).
+    int32_t BuffersLive() const { return m_nBuffersLive; }
+    int64_t BufferBytesUploaded() const { return m_nBufferBytes; }
+
     // Copies a rectangle of a texture 1:1 or scaled onto the window, with
     // nearest sampling and no blending; rectangles from the top-left corner.
     void Blit(uint32_t texture, int32_t texWidth, int32_t texHeight, const int32_t source[4],
@@ -220,6 +241,7 @@ public:
 
 private:
     void LoadProjection();
+    void BindArrayBuffer(uint32_t buffer);
     void ActiveUnit(int32_t unit);
     // Plain 2D drawing in pixels of an area width x height, rows from the
     // bottom: the engine's states are saved and switched off (textures and
@@ -256,6 +278,10 @@ private:
     uint32_t m_uFrameBuffer = 0;
     uint32_t m_uFrameTexture = 0;
     uint32_t m_uFrameDepth = 0;
+    bool m_bBuffers = false;
+    uint32_t m_uArrayBuffer = 0; // the buffer the vertex arrays read, 0: memory
+    int32_t m_nBuffersLive = 0;
+    int64_t m_nBufferBytes = 0;
 };
 
 } // namespace port

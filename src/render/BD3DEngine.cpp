@@ -61,6 +61,7 @@ BD3DEngine::~BD3DEngine()
     // Lists their owners still hold outlive the engine without it.
     for (BD3DVertexList* list = m_pFirstList; list;) {
         BD3DVertexList* next = static_cast<BD3DVertexList*>(list->m_pNext);
+        list->ReleaseBuffer();
         list->DetachD3DEngine();
         list->m_pNext = nullptr;
         list = next;
@@ -381,9 +382,12 @@ void BD3DEngine::SetBatchFlag(bool batch)
 
 void BD3DEngine::RestoreSurfaces()
 {
-    // GL keeps its surfaces; the lists say what they hold again all the same.
-    for (BD3DVertexList* list = m_pFirstList; list; list = static_cast<BD3DVertexList*>(list->m_pNext))
+    // GL keeps its surfaces; the lists say what they hold again all the same,
+    // and their buffers go: the words go to new ones at their next draws.
+    for (BD3DVertexList* list = m_pFirstList; list; list = static_cast<BD3DVertexList*>(list->m_pNext)) {
+        list->ReleaseBuffer();
         list->Restore();
+    }
 }
 
 void BD3DEngine::ScreenToClient(UPoint* point)

@@ -99,7 +99,25 @@ void BD3DEngine::DrawList(port::GLPrim prim, BVertexList* list, int32_t start, i
     BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
     port::GLVertexLayout layout;
     own->GetLayout(&layout);
-    m_GL.Draw(prim, layout, own->GetData(), start, count);
+    const uint32_t buffer = own->DeviceBuffer(start + count);
+    if (buffer != 0)
+        m_GL.DrawBuffer(prim, layout, buffer, start, count);
+    else
+        m_GL.Draw(prim, layout, own->GetData(), start, count);
+}
+
+void BD3DEngine::DrawIndexedList(
+    port::GLPrim prim, BVertexList* list, int32_t reach, const uint16_t* indices, int32_t count)
+{
+    FlushTransforms();
+    BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
+    port::GLVertexLayout layout;
+    own->GetLayout(&layout);
+    const uint32_t buffer = own->DeviceBuffer(reach);
+    if (buffer != 0)
+        m_GL.DrawIndexedBuffer(prim, layout, buffer, reach, indices, count);
+    else
+        m_GL.DrawIndexed(prim, layout, own->GetData(), reach, indices, count);
 }
 
 void BD3DEngine::DrawRange(port::GLPrim prim, BVertexList* list, int32_t start, int32_t count,
@@ -148,13 +166,8 @@ void BD3DEngine::DrawIndexedTriangles(BVertexList* list, const uint16_t* indices
     if (!list || !indices)
         return;
     const int32_t reach = IndexedRange(list, indices, count);
-    if (reach > 0) {
-        FlushTransforms();
-        BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
-        port::GLVertexLayout layout;
-        own->GetLayout(&layout);
-        m_GL.DrawIndexed(port::GLPrim::Triangles, layout, own->GetData(), reach, indices, count);
-    }
+    if (reach > 0)
+        DrawIndexedList(port::GLPrim::Triangles, list, reach, indices, count);
     CountPrimitives(count / 3, 0, count);
 }
 
@@ -163,13 +176,8 @@ void BD3DEngine::DrawIndexedLines(BVertexList* list, const uint16_t* indices, in
     if (!list || !indices)
         return;
     const int32_t reach = IndexedRange(list, indices, count);
-    if (reach > 0) {
-        FlushTransforms();
-        BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
-        port::GLVertexLayout layout;
-        own->GetLayout(&layout);
-        m_GL.DrawIndexed(port::GLPrim::Lines, layout, own->GetData(), reach, indices, count);
-    }
+    if (reach > 0)
+        DrawIndexedList(port::GLPrim::Lines, list, reach, indices, count);
     CountPrimitives(0, count / 2, count);
 }
 

@@ -11,8 +11,47 @@ BD3DVertexList::BD3DVertexList(BD3DEngine* engine, uint32_t format, int32_t texC
 
 BD3DVertexList::~BD3DVertexList()
 {
-    if (m_pOwner)
+    if (m_pOwner) {
+        ReleaseBuffer();
         m_pOwner->RemoveVertexList(this);
+    }
+}
+
+uint32_t BD3DVertexList::DeviceBuffer(int32_t end)
+{
+    if (!m_pOwner)
+        return 0;
+    port::GLRender& gl = m_pOwner->Device();
+    if (!gl.HasBuffers())
+        return 0;
+    if (TakeWritten()) {
+        m_nUploaded = 0;
+        m_nSteadyDraws = 0;
+    }
+    if (m_nSteadyDraws < 2)
+        ++m_nSteadyDraws;
+    if (m_nSteadyDraws < 2)
+        return 0;
+    if (end > m_nMaxCnt)
+        end = m_nMaxCnt;
+    if (m_uBuffer == 0) {
+        m_uBuffer = gl.CreateBuffer(GetData(), m_nMaxCnt * m_nStride);
+        m_nUploaded = m_uBuffer != 0 ? m_nMaxCnt : 0;
+    } else if (m_nUploaded < end) {
+        gl.UpdateBuffer(m_uBuffer, m_nUploaded * m_nStride,
+            GetData() + static_cast<size_t>(m_nUploaded) * m_nStride, (end - m_nUploaded) * m_nStride);
+        m_nUploaded = end;
+    }
+    return m_uBuffer;
+}
+
+void BD3DVertexList::ReleaseBuffer()
+{
+    if (m_uBuffer != 0 && m_pOwner)
+        m_pOwner->Device().DeleteBuffer(m_uBuffer);
+    m_uBuffer = 0;
+    m_nUploaded = 0;
+    m_nSteadyDraws = 0;
 }
 
 void BD3DVertexList::GetLayout(port::GLVertexLayout* layout) const

@@ -82,6 +82,7 @@ bool BNullVertexList::Restore()
     if (m_aVertex == 0)
         FatalError(-1, "m_aVertex == 0", __LINE__, KV_SOURCE_FILE, __TIMESTAMP__);
     std::memcpy(m_aVertex, m_aSaved, static_cast<size_t>(m_nCount) * m_nStride);
+    m_bWritten = true;
     Unlock();
     return true;
 }
@@ -89,6 +90,7 @@ bool BNullVertexList::Restore()
 void BNullVertexList::LoseContents()
 {
     std::memset(m_buffer.data(), 0, m_buffer.size());
+    m_bWritten = true;
 }
 
 void BNullVertexList::PutWords(int index, int first, const uint32_t* words, int count)
@@ -104,6 +106,7 @@ void BNullVertexList::PutWords(int index, int first, const uint32_t* words, int 
         return;
     const size_t offset = static_cast<size_t>(index) * m_nStride + static_cast<size_t>(first) * 4;
     std::memcpy(m_aVertex + offset, words, static_cast<size_t>(count) * 4);
+    m_bWritten = true;
     if (m_aSaved)
         std::memcpy(m_aSaved + offset, words, static_cast<size_t>(count) * 4);
 }

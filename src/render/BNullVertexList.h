@@ -73,6 +73,16 @@ public:
     int32_t m_nStride = 0;
     BNullVertexList* m_pNext = nullptr;
 
+protected:
+    // Whether any vertex was written (or lost, or restored) since the last
+    // TakeWritten; a device that keeps a copy of the words re-sends them then.
+    bool TakeWritten()
+    {
+        const bool written = m_bWritten;
+        m_bWritten = false;
+        return written;
+    }
+
 private:
     // Writes count words at word 'first' of record index, in the buffer and
     // the saved copy; words beyond the record are dropped.
@@ -83,4 +93,5 @@ private:
     BNullEngine* m_pEngine;
     std::vector<uint8_t> m_buffer;
     std::vector<uint8_t> m_saved;
+    bool m_bWritten = true;
 };
