@@ -29,6 +29,8 @@ constexpr int32_t ID_OWN_BOAT = -1;
 constexpr int32_t ID_ICON = -2;
 constexpr int32_t ID_OBJECTIVE = -6;
 constexpr int32_t ID_NOTE = -7;
+// The other marks have priority 0; the boat's own stands above them.
+constexpr int32_t OWN_MARK_PRIORITY = 1;
 
 const SGeoPosition* BodyPosition(SUnit* unit)
 {
@@ -261,6 +263,11 @@ CKV2MapIcon* CMapDisplay::GetOrCreateUnitIcon(SUnit* unit)
     const bool player = g_pWorld != nullptr && unit == g_pWorld->GetPlayerUnit();
     CKV2MapIcon* icon = new (std::nothrow) CKV2MapIcon(
         unit, player ? ID_OWN_BOAT : ID_ICON, p ? p->GetLongitude() : 0.0, p ? p->GetLatitude() : 0.0);
+    // The boat's own mark lies over the marks around her, so that a ship or
+    // a group close by never hides her from the pointer: a press on her
+    // mark always starts a course from her.
+    if (icon != nullptr && player)
+        icon->SetPriority(OWN_MARK_PRIORITY);
     AddIcon(icon);
     return icon;
 }

@@ -274,6 +274,12 @@ void IDialog::ReadRectangles(UNumberedProfile& profile)
                 overlay = new IRect(rect, color, priority, outline, nullptr);
             }
         }
+        // A wash laid over a control takes no clicks of its own when the
+        // layout says so: the control beneath it gets them.
+        bool clickable = true;
+        profile.GetBool(section, "Clickable", &clickable, true);
+        if (!clickable)
+            overlay->SetClickable(false);
         AddOverlay(overlay);
         int id = 0;
         GetLayoutInt(profile, section, "ID", &id, 0);

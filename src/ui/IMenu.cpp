@@ -735,6 +735,32 @@ bool IMenu::DoOverlayMove(IOverlay* overlay, const UPoint& pt, bool inside, bool
     return true;
 }
 
+void IMenu::Dismiss()
+{
+    const int32_t id = m_Data.id;
+    IControl* control = m_pOwningControl;
+    IHandler* handler = m_pOwnerHandler;
+    CloseChain();
+    if (control != nullptr)
+        control->DoMenuClose(id);
+    else if (handler != nullptr)
+        handler->DoMenuClose(id);
+    else if (g_pTopHandler != nullptr)
+        g_pTopHandler->DoMenuClose(id);
+}
+
+bool IMenu::DoKeyDown(uint32_t key, bool shift, bool ctrl)
+{
+    // A key closes an open menu as a click beside it does and goes on to
+    // the window beneath: a station key pressed with the chart's menu up
+    // still changes station.
+    if (!m_bOpen)
+        return IWindow::DoKeyDown(key, shift, ctrl);
+    Dismiss();
+    return g_pTopHandler != nullptr && g_pTopHandler != this ? g_pTopHandler->DoKeyDown(key, shift, ctrl)
+                                                             : false;
+}
+
 void IMenu::DoOverlayDown(IOverlay* overlay, const UPoint& pt, int32_t button, bool shift, bool ctrl)
 {
     (void)overlay, (void)button, (void)shift, (void)ctrl;
@@ -749,16 +775,7 @@ void IMenu::DoOverlayDown(IOverlay* overlay, const UPoint& pt, int32_t button, b
                 return;
             }
         }
-        const int32_t id = m_Data.id;
-        IControl* control = m_pOwningControl;
-        IHandler* handler = m_pOwnerHandler;
-        CloseChain();
-        if (control != nullptr)
-            control->DoMenuClose(id);
-        else if (handler != nullptr)
-            handler->DoMenuClose(id);
-        else if (g_pTopHandler != nullptr)
-            g_pTopHandler->DoMenuClose(id);
+        Dismiss();
         return;
     }
     const int32_t item = m_nHilited;

@@ -93,6 +93,7 @@ public:
     void DoOverlayDown(IOverlay* overlay, const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     void DoOverlayUp(IOverlay* overlay, const UPoint& pt, int32_t button, bool shift, bool ctrl) override;
     bool DoOverlayMove(IOverlay* overlay, const UPoint& pt, bool inside, bool shift, bool ctrl) override;
+    bool DoKeyDown(uint32_t key, bool shift, bool ctrl) override;
 
     static IMenu* Find(int32_t id);
     static void DeleteMenusOf(IHandler* owner);
@@ -182,6 +183,9 @@ private:
     void RefreshRows();
     void Track(const UPoint& pt);
     void CloseChain();
+    // Closes the menu and those it hangs from, telling the owner, as a click
+    // beside it does.
+    void Dismiss();
     void CloseOpenSubmenu();
     IMenu* Root();
     bool ContainsLocal(const UPoint& local) const;

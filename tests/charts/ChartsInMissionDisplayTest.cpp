@@ -1,19 +1,26 @@
 // ctest-labels: display
 // ctest-resource-lock: game-data
 // The charts station as the player opens it with F3 in the bundled convoy
-// mission, at 1024 x 768: the chart fills the screen, and the chart window
-// reads the square and position of where the pointer rests before it moves.
+// mission, at 1024 x 768: the chart fills the screen, the chart window reads
+// the square and position of where the pointer rests before it moves, a
+// course is drawn on it with the mouse, and the station keys leave it with
+// the information panel up.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
+#include "charts/CChartInfo.h"
 #include "charts/CChartWindow.h"
 #include "charts/CCharts.h"
+#include "charts/CKV2MapIcon.h"
 #include "charts/CMapDisplay.h"
 #include "charts/CNavalGrid.h"
+#include "port/Input.h"
 #include "sim/app/CSimModule.h"
+#include "sim/boat/CSubControl.h"
 #include "support/PlayedMission.h"
+#include "ui/ICmpsitr.h"
 #include "ui/ITxtOvly.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
@@ -25,6 +32,38 @@ class ChartsInMission : public testing::Test
 protected:
     void SetUp() override { m_mission.Start(1024, 768); }
     void TearDown() override { m_mission.Stop(); }
+
+    // The charts opened with F3, the mission running.
+    CMapDisplay* OpenCharts()
+    {
+        m_mission.PressOn();
+        m_mission.Click(600, 740);
+        m_mission.Key("F3");
+        EXPECT_EQ(MODULE_CHARTS, m_mission.Sim().GetModID());
+        m_mission.Frames(4);
+        auto* charts = dynamic_cast<CCharts*>(m_mission.Sim().GetModule());
+        return charts != nullptr ? charts->GetMap() : nullptr;
+    }
+    // Where the boat's mark stands on the screen.
+    static UPoint OwnMark(CMapDisplay* map)
+    {
+        CKV2MapIcon* own = map->GetOwnIcon();
+        UPoint mark = own != nullptr ? own->GetScreenPosition() : UPoint { -1, -1 };
+        const ICmpsitr::Layer* layer = own != nullptr && own->m_nLayer != 0 && g_pCmpsitr != nullptr
+            ? g_pCmpsitr->FindLayer(own->m_nLayer)
+            : nullptr;
+        if (layer != nullptr) {
+            mark.x += layer->offsetX;
+            mark.y += layer->offsetY;
+        }
+        return mark;
+    }
+    void MoveTo(int32_t x, int32_t y)
+    {
+        port::InputPushSdlMouseMotion(x, y, 1, 1);
+        m_mission.Frames(1);
+    }
+
     kvtest::PlayedMission m_mission;
 };
 
@@ -78,6 +117,81 @@ TEST_F(ChartsInMission, TheChartIsNotCoveredByTheSeaAndItsWindowReadsWhereThePoi
                   "0'N"))
         << text;
     EXPECT_NE(std::string::npos, text.find("45\xB0")) << "the boat lies at 45 43 N: " << text;
+}
+
+// The player presses on the boat's mark, drags out over open water and lets
+// go: the course's first mark stands there and the chart plots the course;
+// a further press adds a second, and the right button hands the course to
+// the navigator, the boat following it.
+TEST_F(ChartsInMission, ACourseIsDrawnFromTheBoatsMarkWithTheMouse)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CMapDisplay* map = OpenCharts();
+    ASSERT_NE(nullptr, map);
+    const UPoint mark = OwnMark(map);
+    ASSERT_GT(mark.x, 100);
+    ASSERT_GT(mark.y, 100);
+
+    // Out to the west, over the open Atlantic the convoy sails.
+    MoveTo(mark.x, mark.y);
+    port::InputPushSdlMouseButton(0, true, mark.x, mark.y);
+    m_mission.Frames(2);
+    for (int32_t step = 1; step <= 6; ++step)
+        MoveTo(mark.x - step * 20, mark.y);
+    port::InputPushSdlMouseButton(0, false, mark.x - 120, mark.y);
+    m_mission.Frames(3);
+    EXPECT_EQ(1, map->CountWaypoints());
+    EXPECT_EQ(1, map->GetMode());
+
+    m_mission.Click(mark.x - 120, mark.y + 60);
+    EXPECT_EQ(2, map->CountWaypoints());
+    m_mission.Picture("ChartsCourseByMouse1024.png");
+
+    m_mission.Click(mark.x - 120, mark.y + 60, 1);
+    EXPECT_EQ(0, map->GetMode());
+    EXPECT_TRUE(g_pSubControl->IsNavigatorOn());
+    EXPECT_EQ(2, map->CountWaypoints()) << "the chart reads the course back from the navigator";
+}
+
+// With the pointer on the boat's mark the information panel tells of her;
+// after a press on the mark, and with the chart's menu opened by the right
+// button, the station keys still change station, panel and menu going with
+// the charts.
+TEST_F(ChartsInMission, TheStationKeysLeaveTheChartsWithItsPanelOrItsMenuUp)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case
+    {
+        const char* key;
+        int32_t module;
+    };
+    const Case cases[] = { { "F2", MODULE_PERISCOPE }, { "F4", MODULE_NAVIGATION }, { "F1", MODULE_HELP } };
+    CMapDisplay* map = OpenCharts();
+    ASSERT_NE(nullptr, map);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (m_mission.Sim().GetModID() != MODULE_CHARTS) {
+            m_mission.Key("F3", 8);
+            map = dynamic_cast<CCharts*>(m_mission.Sim().GetModule())->GetMap();
+        }
+        ASSERT_EQ(MODULE_CHARTS, m_mission.Sim().GetModID());
+        auto* charts = dynamic_cast<CCharts*>(m_mission.Sim().GetModule());
+        const UPoint mark = OwnMark(map);
+        MoveTo(mark.x + 200, mark.y + 100);
+        MoveTo(mark.x, mark.y);
+        m_mission.Frames(2);
+        ASSERT_NE(nullptr, charts->GetInfoPanel());
+        EXPECT_TRUE(charts->GetInfoPanel()->m_bVisible) << "no panel over the boat's mark";
+        m_mission.Click(mark.x, mark.y);
+        // The right button on the chart opens its menu, which the key
+        // closes on its way to the station.
+        m_mission.Click(mark.x - 150, mark.y + 50, 1);
+        EXPECT_NE(static_cast<IHandler*>(charts), g_pTopHandler) << "no menu over the chart";
+        m_mission.Key(c.key);
+        EXPECT_EQ(c.module, m_mission.Sim().GetModID());
+    }
 }
 
 } // namespace

@@ -330,6 +330,22 @@ TEST_F(Dialogs, ALayoutWithEverySectionBuildsItsElements)
     EXPECT_EQ(g_pCmpsitr->GetLayerHandler(LAYER_FIRST), nullptr);
 }
 
+// A wash laid over a control can leave the clicks to it; a rectangle takes
+// them otherwise, as before.
+TEST_F(Dialogs, ARectangleTakesClicksUnlessItsLayoutSaysNot)
+{
+    Layout("Wash.dsf",
+        "[WINDOW]\nBounds=0,0,300,200\n[RECTANGLE]\nBounds=0,0,300,200\nColor=233,223,197,28\n"
+        "Clickable=FALSE\nID=5\n[RECTANGLE]\nBounds=0,0,20,20\nID=6\n");
+    Panel panel("Wash.dsf");
+    ASSERT_TRUE(panel.Create(nullptr));
+    ASSERT_NE(panel.FindOverlay(5), nullptr);
+    ASSERT_NE(panel.FindOverlay(6), nullptr);
+    EXPECT_FALSE(panel.FindOverlay(5)->IsClickable());
+    EXPECT_TRUE(panel.FindOverlay(6)->IsClickable());
+    panel.Close();
+}
+
 TEST_F(Dialogs, EnterAndEscActOnReleaseAndActionsArePosted)
 {
     Layout("Keys.dsf",

@@ -205,6 +205,30 @@ TEST_F(Menus, APressOutsideEveryMenuClosesTheChain)
     EXPECT_EQ(m_pDialog->Take(), (Reports { "menu close 20" }));
 }
 
+// A key pressed with a menu and its submenu open closes them both, as a
+// press beside them does, and goes on to the dialog beneath: the key a
+// player uses to leave a screen is never lost to a menu left open on it.
+TEST_F(Menus, AKeyClosesTheOpenMenusAndReachesTheDialogBeneath)
+{
+    Open(c_sMenus);
+    IMenu* menu = OpenMenu(3, 100, 100);
+    Over(menu, 2);
+    Wait(300);
+    IMenu* depth = menu->GetItem(2)->submenu;
+    MoveTo(600, 500);
+    ASSERT_TRUE(depth->IsOpen());
+    m_pDialog->Take();
+    constexpr uint32_t keyF2 = 60;
+    IHandler::RouteKeyDown(keyF2, false, false);
+    EXPECT_FALSE(depth->IsOpen());
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_EQ(g_pTopHandler, m_pDialog.get());
+    EXPECT_EQ(m_pDialog->Take(), (Reports { "menu close 20" }));
+    EXPECT_EQ(m_pDialog->m_anPressedKeys[0], (int32_t)keyF2) << "the key stopped at the menu";
+    IHandler::RouteKeyUp(keyF2, false, false);
+    EXPECT_EQ(m_pDialog->m_anPressedKeys[0], 0);
+}
+
 TEST_F(Menus, SubmenusOpenAfterAPauseBesideTheirRow)
 {
     Open(c_sMenus);

@@ -222,7 +222,8 @@ def charts_dsf(size):
            "[IMAGE]", "Image=ChartTable", "Bounds=%s" % sc(0, 0, 1024, 712), "Transparent=TRUE",
            "Clickable=FALSE", "Priority=2", "",
            "; a sepia wash over the paper, on displays that show it smoothly",
-           "[RECTANGLE]", "Bounds=%s" % sc(14, 14, 1010, 698), "Color=233,223,197,28", "ID=5", ""]
+           "[RECTANGLE]", "Bounds=%s" % sc(14, 14, 1010, 698), "Color=233,223,197,28", "Clickable=FALSE",
+           "ID=5", ""]
     out += small_button(sc, size, 28, 22, "ZOOM", 101, check=True)
     items6 = ["Here", "Own boat", "Nearest own contact", "Home base", "Nearest own base",
               "Nearest enemy contact", "Nearest enemy base", "Next objective"]
