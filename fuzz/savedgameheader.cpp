@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     UString name;
     if (CClip::ReadSavedScenario(path.c_str(), name)) {
-        FuzzCheck(size >= 160);
+        FuzzCheck(size >= 166);
         FuzzCheck(CClip::IsBareName(name.GetString()));
         FuzzCheck(std::strlen(name.GetString()) <= 32);
         FuzzCheck(strcasecmp(name.GetString(), "Random") != 0);

@@ -9,11 +9,13 @@
 #include "engine/PPath.h"
 #include "engine/PUserTree.h"
 #include "engine/UFileProfile.h"
+#include "engine/UObjectStore.h"
 #include "port/PortFile.h"
 #include "port/PortPath.h"
 #include "render/BImage.h"
 #include "shell/CClipGen.h"
 #include "shell/EEditorDD.h"
+#include "sim/game/CKV2World.h"
 #include "ui/ICmpsitr.h"
 #include "ui/IControl.h"
 #include "ui/IImgOvly.h"
@@ -27,8 +29,12 @@
 
 namespace {
 
-// Where a saved game keeps the name of its scenario file.
-constexpr size_t SAVED_SCENARIO_OFFSET = 128;
+// Where a saved game keeps the name of its scenario file. A saved game is an
+// object store whose world record follows the store's header: the world's
+// tag, then the world block, where the scenario's name follows the world's
+// flags and settings (six 32-bit fields) and its origin (nine doubles).
+constexpr size_t SAVED_WORLD_OFFSET = sizeof(UObjStoreHeader);
+constexpr size_t SAVED_SCENARIO_OFFSET = SAVED_WORLD_OFFSET + WORLD_SAVE_TAG_LENGTH + 6 * 4 + 9 * 8;
 constexpr size_t SAVED_SCENARIO_LENGTH = 32;
 constexpr int32_t TITLE_LENGTH = 128;
 // The picture of the briefing screens, by its id in the layouts.
@@ -113,7 +119,8 @@ bool CClip::ReadSavedScenario(const char* path, UString& name)
     bool tooLarge = false;
     // Only the header matters; a saved game is far larger.
     if (!port::ReadWholeFile(path, bytes, 64u << 20, &tooLarge)
-        || bytes.size() < SAVED_SCENARIO_OFFSET + SAVED_SCENARIO_LENGTH)
+        || bytes.size() < SAVED_SCENARIO_OFFSET + SAVED_SCENARIO_LENGTH
+        || bytes.compare(SAVED_WORLD_OFFSET, WORLD_SAVE_TAG_LENGTH, WORLD_SAVE_TAG) != 0)
         return false;
     char field[SAVED_SCENARIO_LENGTH + 1];
     std::memcpy(field, bytes.data() + SAVED_SCENARIO_OFFSET, SAVED_SCENARIO_LENGTH);

@@ -38,12 +38,14 @@ protected:
         return items;
     }
 
-    // A saved game whose header names its scenario file at offset 128.
+    // A saved game whose world record names its scenario file where the
+    // sim writes it (the real writer's file is read in the sim's tests).
     void WriteSavedGame(const std::string& name, const char* scenario)
     {
         fs::create_directories(UserFile("Save/Games"));
         std::string bytes(512, '\0');
-        std::memcpy(&bytes[128], scenario, std::strlen(scenario));
+        std::memcpy(&bytes[32], "KV2001", 6);
+        std::memcpy(&bytes[134], scenario, std::strlen(scenario));
         std::ofstream(UserFile("Save/Games/" + name + ".gam"), std::ios::binary) << bytes;
     }
 };

@@ -19,6 +19,7 @@
 #include "render/BEngine.h"
 #include "render/BNullEngine.h"
 #include "scene/RScene.h"
+#include "shell/CClip.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/app/CSimModule.h"
 #include "sim/app/SimDebugLines.h"
@@ -480,6 +481,26 @@ TEST_F(SimApplication, ASaveThatCannotBeWrittenKeepsTheLastSaveAndTheMission)
     EXPECT_NE(g_pWorld, nullptr);
     EXPECT_EQ(m_pSim->SaveGame("Second", true), CKV2Sim::SAVE_DONE);
     EXPECT_STREQ(m_pSim->m_sSaveName, "Second");
+}
+
+// The front end's list of saved games names each by the scenario file its
+// world record holds: read from a game the sim itself wrote, not a name with
+// bytes of the world's origin before it.
+TEST_F(SimApplication, TheFrontEndReadsTheScenarioOfAGameTheSimSaved)
+{
+    OpenDisplay();
+    auto* world = new CKV2World;
+    g_pWorld = world;
+    std::snprintf(world->m_szScenarioName, sizeof world->m_szScenarioName, "%s", "ConvoyBiscay.SDF");
+    world->m_dOriginLon = -13.9;
+    world->m_dOriginLat = 45.7;
+    ASSERT_EQ(m_pSim->SaveGame("Patrol", true), CKV2Sim::SAVE_DONE);
+    UString scenario;
+    ASSERT_TRUE(CClip::ReadSavedScenario((m_data / "kelvane/Save/Games/Patrol.gam").c_str(), scenario));
+    EXPECT_STREQ(scenario.GetString(), "ConvoyBiscay");
+    // Something else with a .gam name is no saved game of ours.
+    const std::string other = m_data.Write("kelvane/Save/Games/Other.gam", std::string(512, 'A'));
+    EXPECT_FALSE(CClip::ReadSavedScenario(other.c_str(), scenario));
 }
 
 // A career's patrol broken off at sea lives on only in its saved game: when
