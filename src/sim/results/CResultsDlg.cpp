@@ -176,6 +176,14 @@ void CResultsDlg::DoKeyUp(uint32_t key, bool shift, bool ctrl)
 void CResultsDlg::DoControlActuate(int32_t controlId)
 {
     DebugPrintf(7, "Control actuated: %d", (int)controlId);
+    // A slip over the results is modal: what reaches here while it stands is
+    // one of its own buttons passed down the handler stack, whose ids the
+    // results use for theirs (the question's Cancel is the results' Quit).
+    // The slip's buttons speak through their actions; taken as the results'
+    // own, Cancel would put up the question again and delete the slip whose
+    // button is still being pressed.
+    if (m_pChildDialog != nullptr)
+        return;
     const intptr_t self = reinterpret_cast<intptr_t>(this);
     switch (controlId) {
     case CTRL_QUIT:
