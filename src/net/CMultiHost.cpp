@@ -62,7 +62,18 @@ void CMultiHost::TakeOverLobby(bool unitSelection)
     // the list must not read another one in behind their backs.
     m_bScenarioSeen = !m_Settings.m_sScenario.empty();
     // The boats already taken count towards the start, those of players
-    // who are gone no longer.
+    // who are gone no longer. The old host's departure is still on its way
+    // to this page, but the session has lost it already: its boats are free
+    // before the owners are told to the others.
+    for (auto& entry : m_Units) {
+        const DPNID owner = entry.second.m_dpnidOwner;
+        CNetPlayerContext* context
+            = session != nullptr && owner != 0 ? session->GetPlayerContext(owner) : nullptr;
+        if (context != nullptr)
+            context->Release();
+        else if (session != nullptr)
+            entry.second.m_dpnidOwner = 0;
+    }
     m_nAssignedUnits = 0;
     for (const auto& entry : m_Units)
         if (entry.second.m_dpnidOwner != 0 && m_Players.count(entry.second.m_dpnidOwner) != 0)

@@ -273,6 +273,9 @@ struct NetLink::Impl
         uint32_t lastDropMs = 0;
         uint32_t floodSinceMs = 0;
         bool flooding = false;
+        // What a new host sent the member before it rejoined: it follows
+        // the rejoin, in order.
+        std::vector<std::pair<std::vector<uint8_t>, bool>> backlog;
     };
 
     // A connection that has not joined (yet).
@@ -334,6 +337,17 @@ struct NetLink::Impl
     void SendFrame(ENetPeer* peer, const NetFrame& frame, bool reliable)
     {
         SendBytes(peer, FormatNetFrame(frame), reliable);
+    }
+
+    // On the host: to a joined member, or kept for one of the old host's
+    // members that has yet to rejoin (what is guaranteed must not be lost
+    // in the moments a change of host takes).
+    void SendToPlayer(uint32_t id, Player& p, const std::vector<uint8_t>& bytes, bool reliable)
+    {
+        if (p.peer != nullptr)
+            SendBytes(p.peer, bytes, reliable);
+        else if (id != localId && awaitingRejoins && reliable && p.backlog.size() < MIGRATION_BACKLOG_MAX)
+            p.backlog.emplace_back(bytes, true);
     }
 
     NetLinkEvent& Report(NetLinkEventKind kind, uint32_t player, uint32_t flags, const std::string& who,
@@ -484,6 +498,9 @@ struct NetLink::Impl
         for (const auto& [pid, p] : players)
             if (p.peer != nullptr && pid != f.id)
                 SendFrame(p.peer, CreateFrameOf(f.id, it->second), true);
+        for (const auto& [bytes, reliable] : it->second.backlog)
+            SendBytes(peer, bytes, reliable);
+        it->second.backlog.clear();
     }
 
     // Whether the member's data frame fits its rate; a member that stays
@@ -519,12 +536,10 @@ struct NetLink::Impl
         relay.payload = data;
         relay.payloadSize = size;
         const std::vector<uint8_t> bytes = FormatNetFrame(relay);
-        for (const auto& [pid, p] : players) {
-            if (p.peer == nullptr)
-                continue;
+        for (auto& [pid, p] : players) {
             const bool addressed = to == 0 ? (pid != from || loopback) : pid == to;
             if (addressed)
-                SendBytes(p.peer, bytes, true);
+                SendToPlayer(pid, p, bytes, true);
         }
     }
 
@@ -574,15 +589,13 @@ struct NetLink::Impl
             return;
         const std::string who = it->second.name;
         players.erase(it);
-        for (const auto& [pid, p] : players) {
-            if (p.peer == nullptr)
-                continue;
-            NetFrame gone;
-            gone.kind = NetFrameKind::PlayerDestroy;
-            gone.id = id;
-            gone.reason = reason;
-            SendFrame(p.peer, gone, true);
-        }
+        NetFrame gone;
+        gone.kind = NetFrameKind::PlayerDestroy;
+        gone.id = id;
+        gone.reason = reason;
+        const std::vector<uint8_t> bytes = FormatNetFrame(gone);
+        for (auto& [pid, p] : players)
+            SendToPlayer(pid, p, bytes, true);
         Report(NetLinkEventKind::PlayerLeft, id, 0, who, nullptr, 0, reason);
     }
 
@@ -1012,9 +1025,9 @@ int NetLink::Send(uint32_t to, const void* data, size_t size, bool reliable, boo
             relay.payload = bytes;
             relay.payloadSize = size;
             const std::vector<uint8_t> out = FormatNetFrame(relay);
-            for (const auto& [pid, p] : d.players)
-                if (p.peer != nullptr && (to == 0 || pid == to))
-                    d.SendBytes(p.peer, out, reliable);
+            for (auto& [pid, p] : d.players)
+                if (to == 0 || pid == to)
+                    d.SendToPlayer(pid, p, out, reliable);
         } else if (!toSelf) {
             NetFrame frame;
             frame.kind = NetFrameKind::Data;
