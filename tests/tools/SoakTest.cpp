@@ -109,6 +109,26 @@ TEST(Soak, AGameSavedWithATorpedoRunningIsLoadedAndPlayedToItsResults)
     EXPECT_NE(load.find("step end"), std::string::npos) << load;
 }
 
+// A random patrol whose submarines start out of sight and draw across the
+// boat's bows: the player turns for them between courses on the charts,
+// chases on the surface when they draw away from her submerged, and closes
+// to where a torpedo finds so small a target. (She once sailed the course
+// the charts took and fired from 9 km at the mission's end.)
+TEST(Soak, ARandomPatrolsPlayerClosesOnTheEnemyAndHits)
+{
+    TempFolder folder;
+    const std::string runs = folder / "runs";
+    const SoakResult r = RunSoak(folder,
+        { "--missions", "random", "--seeds", "3", "--mission-time", "7200", "--minutes", "3", "--out",
+            runs });
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("0 with faults"), std::string::npos) << r.out;
+    const std::string play = TempFolder::Read(runs + "/01-random-s3-null/play.out");
+    EXPECT_NE(play.find("random patrol AmSubs"), std::string::npos) << play;
+    EXPECT_NE(play.find("steered for the enemy"), std::string::npos) << play;
+    EXPECT_NE(play.find(" hits\n"), std::string::npos) << play;
+}
+
 // A command line the soak cannot follow plays nothing and says why.
 TEST(Soak, ABadCommandLineIsRefusedWithTheOptionNamed)
 {

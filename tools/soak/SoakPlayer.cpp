@@ -77,6 +77,9 @@ constexpr int32_t QUIT_PROCEED = 1;
 
 // An enemy this close is attacked; one this far is closed on the surface.
 constexpr float ATTACK_RANGE = 3500.0f;
+// A submarine, short and low in the water, is a small target: she is
+// attacked from nearer, where an error of the solution still finds her.
+constexpr float SUBMARINE_ATTACK_RANGE = 1500.0f;
 constexpr float SURFACE_RUN_RANGE = 12000.0f;
 // The view is on the target within this angle.
 constexpr float AIM_TOLERANCE = 0.03f;
@@ -582,9 +585,11 @@ CSoakPlayer::EStep CSoakPlayer::Approach()
     if (EndDue())
         return EStep::GiveUp;
     float range = 0.0f, bearing = 0.0f;
-    if (NearestEnemy(&range, &bearing) == nullptr)
+    SUnit* enemy = NearestEnemy(&range, &bearing);
+    if (enemy == nullptr)
         return EStep::GiveUp;
-    if (range <= ATTACK_RANGE) {
+    const bool submarine = (enemy->GetCategory() & UNIT_CAT_MASK) == UNIT_CAT_SUBMARINE;
+    if (range <= (submarine ? SUBMARINE_ATTACK_RANGE : ATTACK_RANGE)) {
         Note("enemy at " + std::to_string((int)range) + " m");
         return EStep::Done;
     }
@@ -607,9 +612,10 @@ CSoakPlayer::EStep CSoakPlayer::Approach()
         m_steps.insert(m_steps.begin() + (long)m_nStep + 3, again);
         return EStep::Done;
     }
-    // Steered by hand, the boat is turned for the enemy again more often
-    // than the charts are tried: it moves on while she closes.
-    if (!m_bCourseSet && MissionTime() - m_dLastSteer >= STEER_INTERVAL) {
+    // Between two courses on the charts the boat is turned for the enemy by
+    // hand: he moves on while she closes, and a course laid for where he was
+    // takes her past him.
+    if (MissionTime() - m_dLastSteer >= STEER_INTERVAL) {
         m_dLastSteer = MissionTime();
         Then("steer", 1500, [this] { return SteerByView(); });
         const CStep again = m_steps[m_nStep];
@@ -618,7 +624,10 @@ CSoakPlayer::EStep CSoakPlayer::Approach()
     }
     if (m_nPhaseFrames % 300 == 10) {
         // An enemy that draws away from the boat submerged is chased on the
-        // surface, at the speed she has there.
+        // surface, at the speed she has there, whichever way she was steered.
+        if (m_fSteerRange > 0.0f && !Surfaced())
+            m_bEnemyOpening = range > m_fSteerRange;
+        m_fSteerRange = range;
         const bool run = range > SURFACE_RUN_RANGE || m_bEnemyOpening;
         if (run && !Surfaced() && g_pSubControl->GetOrderedDepth() > 0.0f) {
             Press("S");
@@ -741,8 +750,6 @@ CSoakPlayer::EStep CSoakPlayer::SteerByView()
     Hold(nullptr, false);
     Press("H");
     m_dLastSteer = MissionTime();
-    m_bEnemyOpening = m_fSteerRange > 0.0f && range > m_fSteerRange;
-    m_fSteerRange = range;
     Note("steered for the enemy at " + std::to_string((int)range) + " m");
     return EStep::Done;
 }

@@ -164,7 +164,8 @@ private:
     bool m_bEnding = false;
     double m_dLastCourse = -1.0e9;
     double m_dLastSteer = -1.0e9;
-    // The range at the last turn for the enemy by hand, and whether it grew.
+    // The range at the approach's last look, and whether it grew while the
+    // boat was submerged.
     float m_fSteerRange = 0.0f;
     bool m_bEnemyOpening = false;
     int32_t m_nCourseX0 = 0;
