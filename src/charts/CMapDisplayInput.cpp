@@ -388,6 +388,11 @@ void CMapDisplay::DoLButtonUp(IOverlay* overlay, const UPoint& pt, bool shift, b
 
 bool CMapDisplay::DoMouseOver(IOverlay* overlay, const UPoint& pt, bool inside, bool shift, bool ctrl)
 {
+    // The panel that tells of a mark is for the pointer at rest on the
+    // chart: while the player drags out, plots or measures a course it would
+    // stand over the water the pointer is working on, so it leaves.
+    if (m_nMode != CHART_MODE_SELECT)
+        TellTop(this, MAP_MSG_POINTER_ICON, 0);
     if (m_nMode != MAP_MODE_DRAG_COURSE)
         return CChartView::DoMouseOver(overlay, pt, inside, shift, ctrl);
     ScreenToGeo(pt, m_dPointerLon, m_dPointerLat);

@@ -24,6 +24,8 @@
 #include "ui/ITxtOvly.h"
 #include "world/SObject.h"
 #include "world/SUnit.h"
+#include "world/SUnitGroup.h"
+#include "world/SWorld.h"
 
 namespace {
 
@@ -74,6 +76,18 @@ bool Alike(uint32_t a, uint32_t b)
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24)
             return false;
     return true;
+}
+
+// Where an overlay comes in the order the compositor draws the screen:
+// layer by layer, and in a layer from the lowest priority up.
+int DrawnAt(const IOverlay* overlay)
+{
+    int at = 0;
+    for (const ICmpsitr::Layer* layer = g_pCmpsitr->GetFirstLayer(); layer != nullptr; layer = layer->next)
+        for (const IOverlay* o = layer->last; o != nullptr; o = o->m_pPrevInLayer, ++at)
+            if (o == overlay)
+                return at;
+    return -1;
 }
 
 TEST_F(ChartsInMission, TheChartIsNotCoveredByTheSeaAndItsWindowReadsWhereThePointerRests)
@@ -133,17 +147,29 @@ TEST_F(ChartsInMission, ACourseIsDrawnFromTheBoatsMarkWithTheMouse)
     ASSERT_GT(mark.x, 100);
     ASSERT_GT(mark.y, 100);
 
-    // Out to the west, over the open Atlantic the convoy sails.
+    // Out to the west, over the open Atlantic the convoy sails. The panel
+    // that tells of the boat while the pointer rests on her leaves the chart
+    // as the course is drawn, and stays away while the course is plotted.
+    auto* charts = dynamic_cast<CCharts*>(m_mission.Sim().GetModule());
+    ASSERT_NE(nullptr, charts->GetInfoPanel());
+    MoveTo(mark.x + 200, mark.y + 100);
     MoveTo(mark.x, mark.y);
+    m_mission.Frames(2);
+    EXPECT_TRUE(charts->GetInfoPanel()->m_bVisible) << "no panel over the boat's mark";
     port::InputPushSdlMouseButton(0, true, mark.x, mark.y);
     m_mission.Frames(2);
     for (int32_t step = 1; step <= 6; ++step)
         MoveTo(mark.x - step * 20, mark.y);
+    EXPECT_FALSE(charts->GetInfoPanel()->m_bVisible) << "the panel stays up while the course is drawn";
     port::InputPushSdlMouseButton(0, false, mark.x - 120, mark.y);
     m_mission.Frames(3);
     EXPECT_EQ(1, map->CountWaypoints());
     EXPECT_EQ(1, map->GetMode());
 
+    // Plotting on, the pointer passing over the boat's mark again.
+    MoveTo(mark.x, mark.y);
+    MoveTo(mark.x - 120, mark.y + 60);
+    EXPECT_FALSE(charts->GetInfoPanel()->m_bVisible) << "the panel stays up while the course is plotted";
     m_mission.Click(mark.x - 120, mark.y + 60);
     EXPECT_EQ(2, map->CountWaypoints());
     m_mission.Picture("ChartsCourseByMouse1024.png");
@@ -192,6 +218,30 @@ TEST_F(ChartsInMission, TheStationKeysLeaveTheChartsWithItsPanelOrItsMenuUp)
         m_mission.Key(c.key);
         EXPECT_EQ(c.module, m_mission.Sim().GetModID());
     }
+}
+
+// A group's mark lying on the boat's: the boat's is drawn over it, as it
+// takes the press, so the player sees the mark a press on it starts a course
+// from.
+TEST_F(ChartsInMission, TheBoatsMarkLiesOverAGroupsMarkCloseBy)
+{
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    CMapDisplay* map = OpenCharts();
+    ASSERT_NE(nullptr, map);
+    CKV2MapIcon* own = map->GetOwnIcon();
+    ASSERT_NE(nullptr, own);
+    CKV2MapIcon* group = map->GetChain(CMapDisplay::CHAIN_GROUPS);
+    ASSERT_NE(nullptr, group) << "the mission's escorts are heard from the start";
+    SUnitGroup* escorts = group->GetGroup();
+    ASSERT_NE(nullptr, escorts);
+    escorts->SetPosition(m_mission.Boat().GetUnit()->GetPhysicsObject()->GetGeoPosition(false), true);
+    m_mission.Frames(2);
+    ASSERT_TRUE(group->IsVisible());
+    const UPoint a = own->GetScreenPosition(), b = group->GetScreenPosition();
+    ASSERT_LT(std::abs(a.x - b.x) + std::abs(a.y - b.y), 16) << "the marks lie apart";
+    m_mission.Picture("ChartsGroupOnBoat1024.png");
+    EXPECT_GT(DrawnAt(own), DrawnAt(group)) << "the group's mark is drawn over the boat's";
 }
 
 } // namespace
