@@ -24,6 +24,11 @@
 
 namespace {
 
+// The sim's outcomes for a crew that abandoned the boat: taken prisoner, or
+// left adrift.
+constexpr int32_t GAME_STATE_PRISONERS = 4;
+constexpr int32_t GAME_STATE_ADRIFT = 5;
+
 // The objective types that show a line, with the layout string that formats
 // them and the conversions it must take.
 struct ObjectiveFormat
@@ -324,7 +329,10 @@ void CReturnFromSim::Debrief(uint32_t bits, bool lost, float realism, const char
         m_bDefeat = true;
         PlayMusicPiece(MUSIC_LOSE);
         UseList(ID_DEFEAT_LIST, ID_SUCCESS_LIST);
-        SetBackground("Defeat");
+        // The picture of a boat going under is for a boat that was lost; one
+        // that broke off her patrol and came through is shown afloat,
+        // making for home.
+        SetBackground(lost || BoatAbandoned() ? "Defeat" : "BrokenOff");
         if (IControl* next = FindControl(ID_CONTINUE))
             next->Move(UPoint { DEFEAT_SHIFT, 0 });
         IOverlay* heading = FindOverlay(ID_HEADING);
@@ -346,6 +354,13 @@ void CReturnFromSim::Debrief(uint32_t bits, bool lost, float realism, const char
     char name[32];
     std::snprintf(name, sizeof name, "Deb%d.txt", static_cast<int>(m_nDebriefing));
     AddWrappedFile(name);
+}
+
+bool CReturnFromSim::BoatAbandoned() const
+{
+    // The crew took to the boats, taken prisoner or not: the boat is lost.
+    const int32_t state = m_pResults != nullptr ? m_pResults->m_nGameState : 0;
+    return state == GAME_STATE_PRISONERS || state == GAME_STATE_ADRIFT;
 }
 
 void CReturnFromSim::AddObjectives()

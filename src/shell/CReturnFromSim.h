@@ -112,6 +112,7 @@ public:
 
 private:
     void Debrief(uint32_t bits, bool lost, float realism, const char* header);
+    bool BoatAbandoned() const;
     void ShowSuccessLayout();
     void UseList(int32_t shown, int32_t hidden);
     void AddLine(const char* text);

@@ -266,6 +266,39 @@ TEST_F(ReturnFromSim, DefeatMovesContinueAndHeadingAndPlaysTheLament)
     EXPECT_TRUE(Has(lines, "U-650"));
 }
 
+// A defeat's picture tells what became of the boat: going under when she was
+// lost or her crew abandoned her, afloat and making for home when the patrol
+// was broken off and she came through; a success keeps the chart.
+TEST_F(ReturnFromSim, TheDebriefingsPictureShowsWhatBecameOfTheBoat)
+{
+    const struct
+    {
+        bool ordersMet;
+        bool lost;
+        int32_t state;
+        const char* picture;
+    } cases[] = {
+        { false, false, 0, "BrokenOff.TGA" },
+        { false, false, 8, "BrokenOff.TGA" },
+        { false, true, 3, "Defeat.TGA" },
+        { false, false, 4, "Defeat.TGA" },
+        { false, false, 5, "Defeat.TGA" },
+        { true, false, 1, "MenuBack.TGA" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        Start("-nl");
+        SetRealism(false);
+        WriteResults({ Objective(14, true, c.ordersMet) }, c.lost, {}, c.state);
+        CReturnFromSim* screen = Open();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->m_bDefeat, !c.ordersMet);
+        ASSERT_NE(screen->m_spBackgroundImage.Get(), nullptr);
+        EXPECT_STREQ(screen->m_spBackgroundImage->GetName(), c.picture);
+        TearDown();
+    }
+}
+
 // Results that are missing, cut short or make no sense give a screen that
 // says so; Continue still leads back.
 TEST_F(ReturnFromSim, UnreadableResultsAreReported)
