@@ -251,9 +251,15 @@ void CKV2World::UpdateMission()
         return;
     m_uNextObjectiveTick = now + OBJECTIVE_CHECK_INTERVAL_MS;
     const bool justAchieved = EvaluateObjectives(0, false);
+    // A patrol with no objective in sight (a random patrol has none) has
+    // accomplished nothing yet: the first officer says so only of objectives.
+    bool anyVisible = false;
     for (int i = 0; i < m_nObjectiveCnt; ++i) {
         const WWIISObjective& o = m_aObjectives[i];
-        if (o.m_bHidden || o.m_bMet)
+        if (o.m_bHidden)
+            continue;
+        anyVisible = true;
+        if (o.m_bMet)
             continue;
         if (justAchieved) {
             SWorldEvent event;
@@ -263,7 +269,7 @@ void CKV2World::UpdateMission()
         }
         return;
     }
-    if (now < m_uNextAllMetTick)
+    if (!anyVisible || now < m_uNextAllMetTick)
         return;
     m_uNextAllMetTick = now + ALL_MET_NOTICE_INTERVAL_MS;
     SendToTopHandler(this, WORLD_MSG_ALL_OBJECTIVES_MET, 0);

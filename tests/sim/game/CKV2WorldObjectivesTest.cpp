@@ -10,6 +10,7 @@
 #include "sim/game/CKV2World.h"
 #include "sim/game/CResults.h"
 #include "support/GameWorldFixture.h"
+#include "support/ScenarioFixture.h"
 #include "support/TempFolder.h"
 #include "world/SWorldEvent.h"
 
@@ -362,4 +363,47 @@ TEST_F(Outcome, TheMonitorJudgesEveryThreeSecondsOfPlayAndTellsWhatWasMet)
 
     PClock::SetStepped(false);
     g_pClock = saved;
+}
+
+// "Objective accomplished" is said of objectives: a patrol with none (a
+// random patrol), or with only hidden ones, never hears it; one whose every
+// visible objective is met hears it, and again only after three minutes.
+TEST_F(Outcome, AllMetIsToldOnlyWhenThereAreObjectivesToMeet)
+{
+    PClock clock;
+    PClock* const savedClock = g_pClock;
+    g_pClock = &clock;
+    PClock::SetStepped(true);
+    kvtest::Messages messages;
+    IHandler* const savedTop = g_pTopHandler;
+    g_pTopHandler = &messages;
+    AddPlayer(2);
+    m_pWorld->SetTimeCompression(1);
+    auto told = [&] { return messages.Params(WORLD_MSG_ALL_OBJECTIVES_MET).size(); };
+
+    m_pWorld->UpdateMission();
+    EXPECT_EQ(told(), 0u) << "no objectives";
+    Objective(OBJECTIVE_RADIO_CONTACT).m_bHidden = true;
+    PClock::Step(3.1);
+    m_pWorld->UpdateMission();
+    EXPECT_EQ(told(), 0u) << "only a hidden one";
+
+    Objective(OBJECTIVE_RADIO_CONTACT).m_pUnit.SetCode(1);
+    m_pWorld->m_nContactReports = 1;
+    PClock::Step(3.1);
+    m_pWorld->UpdateMission();
+    EXPECT_TRUE(m_pWorld->m_aObjectives[1].m_bMet);
+    PClock::Step(3.1);
+    m_pWorld->UpdateMission();
+    EXPECT_EQ(told(), 1u) << "the visible one met";
+    PClock::Step(3.1);
+    m_pWorld->UpdateMission();
+    EXPECT_EQ(told(), 1u) << "not again within three minutes";
+    PClock::Step(180.0);
+    m_pWorld->UpdateMission();
+    EXPECT_EQ(told(), 2u);
+
+    g_pTopHandler = savedTop;
+    PClock::SetStepped(false);
+    g_pClock = savedClock;
 }
