@@ -1,13 +1,14 @@
 // ctest-labels: e2e display net
 // ctest-resource-lock: game-data
 // Two sims of one install in processes of their own, each with its own user
-// tree and its own desktop, play the bundled wolfpack patrol over loopback
-// as two players do: the host opens the lobby, the member connects from its
+// tree and its own desktop, play a small wolfpack patrol over loopback as
+// two players do: the host opens the lobby, the member connects from its
 // list of hosts, each sends a chat line the other reads, both take boats and
 // sail; the member rings up full ahead and the host sees the member's boat
-// move. Then one of them leaves and the other goes on with the mission: the
-// host after the member left, or the member as the new host after the host
-// left. Every step keeps a picture of both screens as
+// move. The member fires two torpedoes at the steamer across its bow; both
+// see her hit and sunk. Then one of them leaves and the other goes on with
+// the mission: the host after the member left, or the member as the new
+// host after the host left. Every step keeps a picture of both screens as
 // display/wolfpack-<case>-<side>-<step>.png.
 #include <gtest/gtest.h>
 
@@ -34,11 +35,13 @@
 #include "net/NetTestSupport.h"
 #include "port/KeyStore.h"
 #include "sim/game/CKV2World.h"
+#include "sim/msglog/CMsgLog.h"
 #include "support/OwnXvfb.h"
 #include "support/SimByHand.h"
 #include "ui/IListBox.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
+#include "world/SObjectBase.h"
 #include "world/SUnit.h"
 #include "world/SWorld.h"
 
@@ -60,6 +63,9 @@ enum : int32_t {
 
 enum class Leaver { Member, Host };
 
+// The steamer across the member's bow in the patrol of tests/net/data.
+const char* const c_szSteamer = "Empire Tamar";
+
 struct PackCase
 {
     const char* name;
@@ -79,6 +85,27 @@ protected:
     }
 
     // ---- the parent
+
+    // The install's sim folder with the patrol of the test's data as its
+    // only multiplayer scenario: the rest of the install is linked in.
+    void MakeHome()
+    {
+        const fs::path game = KV_GAME_DIR;
+        const fs::path home = m_user / "game";
+        const auto linkAllBut = [](const fs::path& from, const fs::path& to, const char* but) {
+            fs::create_directories(to);
+            for (const auto& entry : fs::directory_iterator(from))
+                if (entry.path().filename() != but)
+                    fs::create_symlink(entry.path(), to / entry.path().filename());
+        };
+        linkAllBut(game, home, "Sim");
+        linkAllBut(game / "Sim", home / "Sim", "Scenarios");
+        linkAllBut(game / "Sim" / "Scenarios", home / "Sim" / "Scenarios", "Multiplayer");
+        fs::create_directories(home / "Sim" / "Scenarios" / "Multiplayer");
+        fs::copy_file(KV_SOURCE_DIR "/tests/net/data/WolfpackShot.sdf",
+            home / "Sim" / "Scenarios" / "Multiplayer" / "WolfpackShot.sdf");
+        m_sHome = (home / "Sim").string();
+    }
 
     // Starts one side in a process of its own; its exit status tells
     // whether everything it checked held.
@@ -146,8 +173,8 @@ protected:
     }
     void Launch(const char* option)
     {
-        const std::string line = std::string("\"" KV_GAME_DIR "/Sim/Sim\" ") + option + "127.0.0.1,"
-            + std::to_string(m_nPort) + ",0,Biscay";
+        const std::string line
+            = "\"" + m_sHome + "/Sim\" " + option + "127.0.0.1," + std::to_string(m_nPort) + ",0,Biscay";
         StartSim(1024, 768, line.c_str());
     }
     CMultiNew* Lobby() { return dynamic_cast<CMultiNew*>(Station()); }
@@ -291,6 +318,63 @@ protected:
         Sim().SetLaunch(nowhere, "NoFrontEnd", "");
         Sim().Terminate();
     }
+    // The ship's log of this machine, for a step that failed.
+    static std::string Log()
+    {
+        std::string text;
+        if (g_pMsgLog != nullptr)
+            for (int32_t i = 0; i < g_pMsgLog->GetLines().GetCount(); ++i)
+                text += std::string("\n  ") + g_pMsgLog->GetLines().GetString(i);
+        return text;
+    }
+    // The steamer as this machine sees her: hit, then gone down.
+    static SUnit* Steamer() { return g_pWorld != nullptr ? g_pWorld->FindUnitByName(c_szSteamer) : nullptr; }
+    // The ship's log tells the hit on every machine; the damage is the
+    // business of the machine that simulates her.
+    static int Hits()
+    {
+        int n = 0;
+        if (g_pMsgLog != nullptr)
+            for (int32_t i = 0; i < g_pMsgLog->GetLines().GetCount(); ++i)
+                n += std::string(g_pMsgLog->GetLines().GetString(i)).find("hit by a torpedo")
+                    != std::string::npos;
+        return n;
+    }
+    static bool Sunk(SUnit* ship)
+    {
+        return ship->GetPhysicsObject() != nullptr
+            && (ship->GetPhysicsObject()->GetFlags() & OBJ_FLAG_SUNK) != 0;
+    }
+    // Both screens at the hit and at her end; each side tells the other it
+    // saw her sink and goes on once the other did too.
+    void SeeSteamerSunk(const char* other)
+    {
+        SUnit* ship = Steamer();
+        ASSERT_NE(ship, nullptr) << c_szSteamer;
+        const bool hit = Until([&] { return Hits() > 0; }, 90);
+        if (!hit)
+            Shot("6-not-hit");
+        ASSERT_TRUE(hit) << m_sSide << ": the steamer was never hit; the log:" << Log();
+        Shot("6-hit");
+        // The second torpedo comes in on the heels of the first.
+        EXPECT_TRUE(Until([&] { return Hits() == 2; }, 20)) << "the log:" << Log();
+        // Flooding takes minutes of the clock: both captains ask for the
+        // clock to run faster, step by step, each step granted once both
+        // asked for it.
+        for (int32_t level = 2; level <= 16; level *= 2) {
+            Key("=");
+            EXPECT_TRUE(Until([&] { return g_pSubControl->GetTimeCompression() == level; }, 20))
+                << m_sSide << ": the clock stays at " << g_pSubControl->GetTimeCompression() << "x, not "
+                << level << "x";
+        }
+        ASSERT_TRUE(Until([&] { return Sunk(ship); }, 90))
+            << m_sSide << ": the steamer never sank, damage " << ship->m_fDamage << ", compression "
+            << g_pSubControl->GetTimeCompression() << "; the log:" << Log();
+        Shot("7-sunk");
+        Flag((m_sSide + "-saw-sunk").c_str());
+        ASSERT_TRUE(Flagged((std::string(other) + "-saw-sunk").c_str(), 90))
+            << "the " << other << " never saw the steamer sink";
+    }
     void Flag(const char* what) { std::ofstream(m_user / what) << "1"; }
     bool Flagged(const char* what, int seconds = 60)
     {
@@ -338,13 +422,15 @@ public:
         EXPECT_TRUE(Moves(boat, 20.0, 60)) << "the member's boat never moved on the host";
         Shot("5-member-moved");
         Flag("seen");
+        SeeSteamerSunk("member");
+        ASSERT_FALSE(HasFatalFailure());
 
         if (GetParam().leaver == Leaver::Member) {
             ASSERT_TRUE(Until([&] { return Session()->GetPlayers().count(memberId) == 0; }, 60))
                 << "the member never left";
             MissionGoesOn();
             EXPECT_NE(g_pSubControl, nullptr);
-            Shot("6-member-left");
+            Shot("8-member-left");
         }
         Quit();
     }
@@ -378,6 +464,21 @@ public:
             << g_pSubControl->GetUnit()->GetPhysicsObject()->GetSpeed() << " m/s";
         ASSERT_TRUE(Flagged("seen", 90)) << "the host never saw this boat move";
         Shot("5-moving");
+        // All stop, and two loaded bow tubes fired straight ahead at the
+        // steamer crossing the bow of the eastern boat.
+        Key("`");
+        EXPECT_EQ(g_pSubControl->GetTelegraph(), 0);
+        ASSERT_EQ(m_sBoat, "U-202") << "the steamer lies across the bow of the other boat";
+        for (int shot = 0; shot < 2; ++shot) {
+            if (shot > 0)
+                Key("T");
+            const int32_t tube = g_pSubControl->GetSelectedTube();
+            Key("Return");
+            EXPECT_NE(g_pSubControl->GetTubeState(tube), CSubControl::TUBE_LOADED)
+                << "no torpedo left tube " << tube + 1 << "; the log:" << Log();
+        }
+        SeeSteamerSunk("host");
+        ASSERT_FALSE(HasFatalFailure());
 
         if (GetParam().leaver == Leaver::Host) {
             ASSERT_TRUE(Until([&] { return Session()->IsHost(); }, 60)) << "the member never took over";
@@ -390,7 +491,7 @@ public:
             })) << "a unit is still steered from the machine that left";
             MissionGoesOn();
             EXPECT_NE(g_pSubControl, nullptr);
-            Shot("6-host-left");
+            Shot("8-host-left");
         }
         Quit();
     }
@@ -411,12 +512,13 @@ TEST_P(Wolfpack, TwoSimsSailTogetherAndOneGoesOnWhenTheOtherLeaves)
         GTEST_SKIP() << "Xvfb is not installed";
     m_nPort = FreeUdpPort();
     ASSERT_NE(m_nPort, 0);
+    MakeHome();
     const pid_t host = Fork("host", &Wolfpack::PlayHost);
     const pid_t member = Fork("member", &Wolfpack::PlayMember);
     const bool hostFirst = GetParam().leaver == Leaver::Host;
     const pid_t first = hostFirst ? host : member;
     const pid_t second = hostFirst ? member : host;
-    EXPECT_EQ(Wait(first, std::chrono::seconds(150)), 0) << (hostFirst ? "the host" : "the member");
+    EXPECT_EQ(Wait(first, std::chrono::seconds(180)), 0) << (hostFirst ? "the host" : "the member");
     EXPECT_EQ(Wait(second, std::chrono::seconds(60)), 0) << (hostFirst ? "the member" : "the host");
 }
 

@@ -53,7 +53,7 @@ protected:
         m_nWidth = width;
         m_nHeight = height;
         m_savedHome = g_pathHome;
-        ASSERT_TRUE(g_pathHome.Set(KV_GAME_DIR "/Sim", nullptr));
+        ASSERT_TRUE(g_pathHome.Set(m_sHome.c_str(), nullptr));
         g_pTopHandler = nullptr;
         g_sCommandLine[0] = '\0';
         if (commandLine != nullptr)
@@ -254,6 +254,8 @@ protected:
 
     int32_t m_nWidth = 0;
     int32_t m_nHeight = 0;
+    // The sim's folder: the install's, or one a test makes of its own.
+    std::string m_sHome = KV_GAME_DIR "/Sim";
     std::string m_sShot;
     TempFolder m_user;
     ScopedEnv m_configEnv { "XDG_CONFIG_HOME", (m_user / "config").c_str() };
