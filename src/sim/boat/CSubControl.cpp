@@ -376,9 +376,22 @@ void CSubControl::OnGameLoaded()
     m_fNextDayNightCheck = Now() + 0.1f;
     // Torpedoes that were running when the game was saved get their tracks.
     RebuildTracks();
+    // A periscope raised when the game was saved is up again at once.
+    if (m_pUnit->GetControlFlags() & UNIT_CTRL_LOOKOUTS_UP) {
+        m_fPeriHeight = m_fPeriMax;
+        m_fPeriMotion = 0.0f;
+        PlacePeriscope(GetSystemDamage(SUB_SYS_PERISCOPE) != SUB_DAMAGE_OK);
+    }
     if (m_pUnit->IsSnorkeling()) {
         m_fSnorkelPos = 1.0f;
         m_fSnorkelOrder = 1.0f;
+    }
+    // The director's target is taken up again and tracked.
+    if (m_pTorpedoDir != nullptr) {
+        if (SContact* held = m_pTorpedoDir->GetTargetContact()) {
+            SetTdcTarget(held);
+            SetAutoTrack(true);
+        }
     }
 }
 

@@ -808,6 +808,7 @@ private:
     void AnimateSnorkel();
     void AnimateControlSurfaces();
     void AnimatePeriscope();
+    void PlacePeriscope(bool damaged);
     void FollowNavigator();
     void CheckCourseReached();
     void CheckDepthReached();

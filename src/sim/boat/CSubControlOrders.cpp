@@ -489,15 +489,23 @@ void CSubControl::AnimatePeriscope()
             StopPeriscope();
         }
     }
+    PlacePeriscope(damaged);
+}
+
+void CSubControl::PlacePeriscope(bool damaged)
+{
     if (m_pPeriscopeNode != nullptr) {
         RVector3 p = m_vPeriscopeRest;
         p.y += m_fPeriHeight;
         SetNodePosition(m_pPeriscopeNode, p);
     }
-    // The unit systems keep no periscope flag of the unit's own: the
-    // sensors read the boat's depth instead.
     m_bPeriAbove = !(
         m_fPeriHeight / m_fPeriMax <= 0.2f || damaged || GetDepth() - (m_fPeriBase + m_fPeriHeight) >= 0.0f);
+    // The unit's periscope-raised flag follows the optics: at periscope
+    // depth the boat sees and is seen only with the scope up (the unit also
+    // wants its lookout whole). The flag goes into a saved game, and the
+    // scope comes back up with it.
+    m_pUnit->SetLookoutsUp(m_bPeriAbove);
     m_vEyePos = RVector3(0.0f, m_fPeriBase - m_fDraught + m_fPeriHeight, 0.0f);
 }
 

@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "support/BundledMission.h"
+#include "support/ScratchFolder.h"
 #include "support/TempFolder.h"
 
 #include "ai/AITacBase.h"
 #include "engine/PPath.h"
+#include "engine/UObjectStore.h"
 #include "engine/UStringList.h"
 #include "scene/RObject.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/boat/CSubControl.h"
+#include "sim/game/CKV2World.h"
 #include "sim/game/CRadioMsg.h"
 #include "sim/game/CResults.h"
 #include "sim/msglog/CMsgLog.h"
@@ -21,9 +24,11 @@
 #include "sim/realism/CRealismSettings.h"
 #include "sim/sound/CSoundCtl.h"
 #include "systems/SAmmoStore.h"
+#include "systems/SDirectorTorpedo.h"
 #include "systems/SManeuver.h"
 #include "systems/SObjectSubmarine.h"
 #include "systems/SPropSeaDieselElec.h"
+#include "systems/SSensorLookout.h"
 #include "systems/SWeaponDirector.h"
 #include "ui/IHandler.h"
 #include "world/SContact.h"
@@ -545,6 +550,67 @@ TEST_F(SubControlTest, ThePeriscopeRisesOnlyAbove40Metres)
     Frame(0.1f);
     EXPECT_EQ(-1.0f, boat.m_fPeriMotion);
     EXPECT_TRUE(Heard().empty());
+}
+
+// The unit's periscope-raised flag follows the optics each frame: set only
+// with the head of a scope raised above a fifth of its travel out of the
+// water and the lookout whole; what the boat sees at periscope depth goes
+// by it. A mission starts with the flag set, and the first frame with the
+// scope housed clears it.
+TEST_F(SubControlTest, TheUnitsPeriscopeFlagFollowsTheScopeUpAndDown)
+{
+    CSubControl& boat = Boat();
+    auto* lookout = static_cast<SSensorLookout*>(m_boat->m_pLookout);
+    ASSERT_NE(nullptr, lookout);
+    const auto raised = [&] { return (m_boat->GetControlFlags() & UNIT_CTRL_LOOKOUTS_UP) != 0; };
+    const float atScope = boat.m_fPeriscopeDepth;
+    PlaceAt(atScope);
+    ASSERT_TRUE(raised());
+    Frame(0.1f);
+    EXPECT_FALSE(raised());
+    EXPECT_FALSE(SUnitGroup::IsUnitAtPeriscopeDepth(m_boat));
+
+    boat.RaisePeriscope();
+    Frame(1.0f); // a metre up: the head is still housed
+    EXPECT_FALSE(raised());
+    for (int i = 0; i < 6; ++i)
+        Frame(1.0f);
+    ASSERT_FLOAT_EQ(boat.m_fPeriMax, boat.GetPeriscopeHeight());
+    EXPECT_TRUE(raised());
+    EXPECT_TRUE(SUnitGroup::IsUnitAtPeriscopeDepth(m_boat));
+
+    boat.LowerPeriscope(false);
+    for (int i = 0; i < 5; ++i)
+        Frame(1.0f); // 0.9 m left: under a fifth of the travel
+    EXPECT_GT(boat.GetPeriscopeHeight(), 0.0f);
+    EXPECT_FALSE(raised());
+    EXPECT_FALSE(SUnitGroup::IsUnitAtPeriscopeDepth(m_boat));
+
+    // The scope held where it is, the boat and the lookout changed.
+    const struct
+    {
+        const char* name;
+        float depth;
+        float height;
+        float lookout;
+        bool above; // the optics out of the water
+        bool raised;
+    } cases[] = {
+        { "full height at periscope depth", atScope, 5.9f, 1.0f, true, true },
+        { "just above a fifth of the travel, awash", 2.0f, 1.25f, 1.0f, true, true },
+        { "a fifth of the travel, awash", 2.0f, 1.18f, 1.0f, false, false },
+        { "lookout hurt", atScope, 5.9f, 0.5f, true, false },
+        { "head under water at 30 m", 30.0f, 5.9f, 1.0f, false, false },
+    };
+    for (const auto& c : cases) {
+        lookout->SetWatchStrength(c.lookout);
+        PlaceAt(c.depth);
+        boat.StopPeriscope();
+        boat.m_fPeriHeight = c.height;
+        Frame(0.1f);
+        EXPECT_EQ(c.raised, raised()) << c.name;
+        EXPECT_EQ(c.above, boat.IsPeriscopeAbove()) << c.name;
+    }
 }
 
 // The snorkel rises at a fifth of its travel a second; at snorkel depth
@@ -1258,4 +1324,154 @@ TEST_F(SubControlRadio, ResupplyFillsTheTanksAndTheTorpedoRooms)
     boat.m_nResupplyRounds = 24; // as a new boat sails
     boat.StartResupply(m_boat); // a submarine as the supplier
     EXPECT_EQ(4, boat.GetResupplyRoundsLeft());
+}
+
+// ---- A saved game loaded -----------------------------------------------------
+
+namespace {
+
+// The convoy mission in the game's own world, saved and loaded back as the
+// sim does it, with a boat control over each.
+class SubControlSavedGame : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_nGameState = 0;
+        g_realism.Reset();
+        CSubControl::ResetStatics();
+        m_world = kvtest::LoadConvoyMissionFrom<CKV2World>(kvtest::StagedHome::Scenarios(), 1943);
+        ASSERT_NE(nullptr, m_world);
+        CKV2World::RegisterRecord();
+        m_saved = g_pTopHandler;
+        g_pTopHandler = &m_messages;
+        g_pSoundCtl = &m_sound;
+    }
+    void TearDown() override
+    {
+        g_pSubControl = nullptr;
+        g_pSoundCtl = nullptr;
+        g_pTopHandler = m_saved;
+        g_nGameState = 0;
+        g_realism.Reset();
+        g_pWorld = m_world;
+        if (m_world != nullptr)
+            kvtest::ReleaseMission(m_world);
+    }
+    void Save(const char* name)
+    {
+        m_world->m_fRealTimeOrigin = m_world->m_fLastRealTime = 0.0f;
+        char key[OBJ_STORE_NAME_SIZE];
+        g_pObjectStore->OpenDestination(m_saves.Path(), name, key);
+        g_pObjectStore->StoreObject(CKV2WorldSignature, "World", m_world);
+        const bool placed = g_pObjectStore->Close(key);
+        ASSERT_TRUE(placed);
+        m_world->FinishSave(placed);
+    }
+    CKV2World* Load(const char* name)
+    {
+        char key[OBJ_STORE_NAME_SIZE], first[OBJ_STORE_NAME_SIZE];
+        if (!g_pObjectStore->OpenSource(m_saves.Path(), name, key, first, true))
+            return nullptr;
+        auto* world = static_cast<CKV2World*>(g_pObjectStore->LoadObject(CKV2WorldSignature, first, nullptr));
+        g_pObjectStore->Close(key);
+        return world;
+    }
+
+    kvtest::HeadlessModels m_models;
+    kvtest::StagedHome m_home;
+    TempFolder m_state;
+    ScopedEnv m_env { "XDG_STATE_HOME", m_state.Path().c_str() };
+    ScopedEnv m_cacheEnv { "XDG_CACHE_HOME", m_state.Path().c_str() };
+    kvtest::ScratchFolder m_saves;
+    CKV2World* m_world = nullptr;
+    MessageLog m_messages;
+    IHandler* m_saved = nullptr;
+    CSoundCtl m_sound;
+};
+
+} // namespace
+
+// A game saved with the scope up at periscope depth comes back with it at
+// full height and out of the water, and the torpedo director's target is
+// taken up again with automatic tracking; one saved with the scope housed
+// and no target comes back so.
+TEST_F(SubControlSavedGame, ALoadedGameHasItsScopeAndItsDirectorsTargetBack)
+{
+    SUnit* boat = m_world->GetPlayerUnit();
+    ASSERT_NE(nullptr, boat);
+    auto* body = dynamic_cast<SObjectSubmarine*>(boat->GetPhysicsObject());
+    ASSERT_NE(nullptr, body);
+    SUnit* steamer = nullptr;
+    for (int i = 0; i < m_world->GetUnitCount() && steamer == nullptr; ++i)
+        if (m_world->GetUnit(i)->GetType() == UNIT_TYPE_MERCHANT)
+            steamer = m_world->GetUnit(i);
+    ASSERT_NE(nullptr, steamer);
+    const std::string steamerName = steamer->GetName();
+
+    const struct
+    {
+        const char* name;
+        bool scopeUp;
+        bool target;
+    } cases[] = {
+        { "Raised.gam", true, true },
+        { "Housed.gam", false, false },
+    };
+    for (const auto& c : cases) {
+        g_pWorld = m_world;
+        {
+            CSubControl control(boat, nullptr);
+            g_pSubControl = &control;
+            RVector3 p = body->GetLocalPosition();
+            p.y = -control.m_fPeriscopeDepth;
+            body->SetLocalPosition(p);
+            body->m_uFlags &= ~OBJ_FLAG_SURFACED;
+            if (c.scopeUp)
+                control.RaisePeriscope();
+            for (int i = 0; i < 7; ++i) {
+                m_world->m_dClock += 1.0;
+                control.Update();
+            }
+            ASSERT_EQ(c.scopeUp, control.IsPeriscopeAbove()) << c.name;
+            SContact* contact = nullptr;
+            if (c.target) {
+                SPlot* plot = boat->GetPlot();
+                contact = plot->FindContactForUnit(steamer);
+                if (contact == nullptr)
+                    contact = plot->AddContact(steamer);
+                ASSERT_NE(nullptr, contact);
+            }
+            control.SetTdcTarget(contact);
+            ASSERT_EQ(contact, control.GetTorpedoDirector()->GetTargetContact()) << c.name;
+            Save(c.name);
+            g_pSubControl = nullptr;
+        }
+
+        CKV2World* loaded = Load(c.name);
+        ASSERT_NE(nullptr, loaded) << c.name;
+        g_pWorld = loaded;
+        loaded->AttachRenderObjects();
+        {
+            CSubControl control(loaded->GetPlayerUnit(), nullptr);
+            g_pSubControl = &control;
+            control.OnGameLoaded();
+            EXPECT_FLOAT_EQ(c.scopeUp ? control.m_fPeriMax : 0.0f, control.GetPeriscopeHeight()) << c.name;
+            EXPECT_EQ(0.0f, control.m_fPeriMotion) << c.name;
+            EXPECT_EQ(c.scopeUp, control.IsPeriscopeAbove()) << c.name;
+            SContact* held = control.GetTorpedoDirector()->GetTargetContact();
+            EXPECT_EQ(held, control.GetTdcTarget()) << c.name;
+            EXPECT_EQ(c.target, control.IsAutoTrack()) << c.name;
+            if (c.target) {
+                ASSERT_NE(nullptr, held) << c.name;
+                ASSERT_NE(nullptr, held->m_pUnit) << c.name;
+                EXPECT_EQ(steamerName, held->m_pUnit->GetName()) << c.name;
+            } else {
+                EXPECT_EQ(nullptr, held) << c.name;
+            }
+            g_pSubControl = nullptr;
+        }
+        delete loaded;
+        g_pWorld = m_world;
+    }
 }
