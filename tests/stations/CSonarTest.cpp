@@ -218,7 +218,10 @@ TEST_F(SonarRoom, ADamagedSetHearsNothingAndIgnoresTheDial)
 
 TEST_F(SonarRoom, HeardContactsAreListedAndLeaveWithTheirScrews)
 {
-    // Two ships of the convoy heard before the station opens.
+    // Two ships of the convoy heard before the station opens. The boat's
+    // first frame settles the plot it keeps: under water with the scope
+    // housed, its own.
+    Boat().Update();
     SPlot* plot = m_boat->GetPlot();
     ASSERT_NE(nullptr, plot);
     std::vector<SUnit*> ships;

@@ -1,7 +1,7 @@
 // ctest-labels: display
 // ctest-resource-lock: game-data
 // The external view as the player uses it in the bundled convoy mission, at
-// 1024 x 768: F12, then "." to fly to the first ship the watch has seen,
+// 1024 x 768: the scope raised, F12, then "." to fly to the first ship the watch has seen,
 // some 20 km from the boat. The ship rides the sea under the mission's sky,
 // lit by its sun.
 #include <gtest/gtest.h>
@@ -34,6 +34,9 @@ TEST_F(ExternalInMission, AFollowedShipRidesTheSeaUnderTheSkyInDaylight)
     if (IsSkipped() || HasFatalFailure())
         return;
     m_mission.PressOn();
+    // At periscope depth the watch sees only through the raised scope.
+    m_mission.Key("PageUp");
+    m_mission.Frames(80, 0.1);
     ASSERT_NE(nullptr, m_mission.FirstSighted(0x400000)) << "no merchant sighted in the first hour";
     m_mission.Key("F12");
     ASSERT_EQ(MODULE_EXTERNAL, m_mission.Sim().GetModID());

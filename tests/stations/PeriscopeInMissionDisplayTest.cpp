@@ -152,6 +152,9 @@ TEST_F(PeriscopeInMission, AShipTheWatchReportsStandsOnTheHorizonInTheView)
     EXPECT_GT(range, 15000.0f) << "the watch sights the convoy from far off";
     m_mission.TrainPeriscopeOn(ship);
     m_mission.Key("Z");
+    // At 4x a degree is a fifth of the view: the ship is brought near its
+    // middle, clear of the dark rim either side.
+    m_mission.TrainPeriscopeOn(ship, 0.3f);
     m_mission.Frames(10);
     // The view reaches as far as the watch sees: the ship is drawn, not
     // beyond the far end of the view.
@@ -182,7 +185,10 @@ TEST_F(PeriscopeInMission, AShipTheWatchReportsStandsOnTheHorizonInTheView)
         off = std::fmod(off + 540.0f, 360.0f) - 180.0f;
         x = 512 + int32_t(std::tan(off / 57.29578f) / std::tan(2.5f / 57.29578f) * 300.0f);
         const std::vector<uint8_t> frame = m_mission.Picture("PeriscopeFirstSighting1024.png");
-        const int32_t haze = int((m_mission.Pixel(frame, x, horizon - 60) >> 8) & 0xFF);
+        // The haze and the ship are read beside the cross-hair's dark line.
+        const auto green
+            = [&](int32_t px, int32_t py) { return int((m_mission.Pixel(frame, px, py) >> 8) & 0xFF); };
+        const int32_t haze = std::max(green(x - 20, horizon - 60), green(x + 20, horizon - 60));
         const auto darker = [&](int32_t px, int32_t py) {
             return int((m_mission.Pixel(frame, px, py) >> 8) & 0xFF) + 30 < haze;
         };
@@ -200,7 +206,7 @@ TEST_F(PeriscopeInMission, AShipTheWatchReportsStandsOnTheHorizonInTheView)
         int dark = 0;
         for (int32_t y = line - 30; y < line; ++y)
             for (int32_t dx = -40; dx <= 40; ++dx)
-                dark += darker(x + dx, y);
+                dark += std::abs(x + dx - 512) > 2 && darker(x + dx, y);
         best = std::max(best, dark);
     }
     EXPECT_GT(best, 25) << "nothing of the ship at " << range << " m stands out near x " << x;

@@ -248,6 +248,9 @@ TEST_F(RoomsPictures, HydrophonesHearingTheConvoy)
 {
     if (IsSkipped() || HasFatalFailure())
         return;
+    // The boat's first frame settles the plot it keeps: under water with
+    // the scope housed, its own, which the hydrophones then fill.
+    g_pSubControl->Update();
     for (SContact* c : ConvoyContacts())
         c->m_uFlags |= CONTACT_SONAR;
     g_pSubControl->SetSonar(true);

@@ -216,13 +216,13 @@ public:
     }
     // The periscope, the station open, trained on a unit with the arrow keys
     // as the player trains it, to within a degree.
-    void TrainPeriscopeOn(SUnit* unit)
+    void TrainPeriscopeOn(SUnit* unit, float within = 1.0f)
     {
         auto* scope = dynamic_cast<CPeriscope*>(m_pSim->GetModule());
         for (int32_t step = 0; scope != nullptr && step < 400; ++step) {
             float off = BearingFromBow(unit) - scope->m_fYaw * 57.29578f;
             off = std::fmod(off + 540.0f, 360.0f) - 180.0f;
-            if (std::fabs(off) < 1.0f)
+            if (std::fabs(off) < within)
                 return;
             Hold(off > 0.0f ? "Right" : "Left", std::fabs(off) > 10.0f ? 4 : 1);
         }

@@ -108,6 +108,26 @@ bool GiveSurface(COrderContext&, const CRunnerOrder&, std::string& note)
     return can;
 }
 
+// The periscope as its keys move it: at periscope depth the watch sees only
+// through the raised scope. The note says whether it moves.
+bool GiveRaiseScope(COrderContext&, const CRunnerOrder&, std::string& note)
+{
+    g_pSubControl->RaisePeriscope();
+    const bool moving = g_pSubControl->m_fPeriMotion > 0.0f;
+    const bool up = g_pSubControl->GetPeriscopeHeight() >= g_pSubControl->m_fPeriMax;
+    note = moving ? "raising" : (up ? "already raised" : "not raised");
+    return moving || up;
+}
+
+bool GiveLowerScope(COrderContext&, const CRunnerOrder&, std::string& note)
+{
+    g_pSubControl->LowerPeriscope(true);
+    const bool moving = g_pSubControl->m_fPeriMotion < 0.0f;
+    const bool down = g_pSubControl->GetPeriscopeHeight() <= 0.0f;
+    note = moving ? "lowering" : (down ? "already housed" : "not lowered");
+    return moving || down;
+}
+
 // The nearest enemy the boat holds a contact on becomes the director's
 // target, as the attack periscope's lock does.
 bool GiveTargetNearest(COrderContext&, const CRunnerOrder&, std::string& note)
@@ -191,6 +211,8 @@ const COrderAction c_aOrderActions[] = {
     { ERunnerOrder::Telegraph, GiveTelegraph },
     { ERunnerOrder::CrashDive, GiveCrashDive },
     { ERunnerOrder::Surface, GiveSurface },
+    { ERunnerOrder::RaiseScope, GiveRaiseScope },
+    { ERunnerOrder::LowerScope, GiveLowerScope },
     { ERunnerOrder::TargetNearest, GiveTargetNearest },
     { ERunnerOrder::Fire, GiveFire },
     { ERunnerOrder::Compression, GiveCompression },

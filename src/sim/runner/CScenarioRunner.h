@@ -19,6 +19,8 @@ enum class ERunnerOrder {
     Telegraph,
     CrashDive,
     Surface,
+    RaiseScope,
+    LowerScope,
     TargetNearest,
     Fire,
     Compression,

@@ -42,6 +42,8 @@ const COrderRow c_aOrderRows[] = {
     { "telegraph", ERunnerOrder::Telegraph, EValue::Number, 0.0, 9.0, true, "a telegraph setting 0 to 9" },
     { "crashdive", ERunnerOrder::CrashDive, EValue::None, 0.0, 0.0, false, "" },
     { "surface", ERunnerOrder::Surface, EValue::None, 0.0, 0.0, false, "" },
+    { "raisescope", ERunnerOrder::RaiseScope, EValue::None, 0.0, 0.0, false, "" },
+    { "lowerscope", ERunnerOrder::LowerScope, EValue::None, 0.0, 0.0, false, "" },
     { "target", ERunnerOrder::TargetNearest, EValue::Word, 0.0, 0.0, false, "\"nearest\"" },
     { "fire", ERunnerOrder::Fire, EValue::Number, 1.0, 16.0, true, "a tube number 1 to 16" },
     { "compression", ERunnerOrder::Compression, EValue::Number, 0.0, COMPRESSION_MAX, true,
@@ -274,7 +276,8 @@ const char* RunnerUsage()
            "                       dialog's Continue is pressed, 0 to 100000 (default 0)\n"
            "  --orders FILE        an order script: lines \"time order value\" with the orders\n"
            "                       course DEG, depth M, telegraph 0-9, crashdive, surface,\n"
-           "                       target nearest, fire N, compression N, save NAME, end\n";
+           "                       raisescope, lowerscope, target nearest, fire N,\n"
+           "                       compression N, save NAME, end\n";
 }
 
 bool ParseRunnerArgs(int argc, const char* const* argv, const char* gameDefault, CRunnerArgs& args,

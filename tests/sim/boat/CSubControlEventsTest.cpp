@@ -312,6 +312,9 @@ protected:
         body->SetVelocity(RVector3());
         body->SetOrientation(RVector3(0.0f, 285.0f * 0.0174533f, 0.0f));
         boat.SetOrderedDepth(boat.m_fPeriscopeDepth);
+        // The attack is made with the scope up, so the boat keeps the
+        // picture its side shares.
+        boat.m_fPeriHeight = boat.m_fPeriMax;
         SContact* contact = m_pBoat->GetPlot()->AddContact(m_pSteamer);
         ASSERT_NE(nullptr, contact);
         contact->m_uFlags |= CONTACT_VISUAL | CONTACT_RANGE | CONTACT_TYPE_KNOWN;

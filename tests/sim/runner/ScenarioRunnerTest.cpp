@@ -394,6 +394,7 @@ TEST(ScenarioRunner, ASavedAttackGoesOnFiringAndHittingAfterTheLoad)
     TempFolder folder;
     const std::string attack = folder.Write("attack.txt",
         "0 compression 32\n"
+        "0 raisescope\n"
         "1 course 270\n"
         "2 telegraph 4\n"
         "1800 telegraph 1\n"
@@ -407,6 +408,7 @@ TEST(ScenarioRunner, ASavedAttackGoesOnFiringAndHittingAfterTheLoad)
         { "--seed", "3", "--limit", "5000", "--compression", "256", "--orders", attack, "ConvoyBiscay",
             folder / "patrol" });
     ASSERT_EQ(saved.status, RUNNER_OK) << saved.err << saved.out;
+    ASSERT_NE(saved.out.find("order 0.0 raisescope: raising\n"), std::string::npos) << saved.out;
     ASSERT_NE(saved.out.find("order 4601.0 fire 1: fired\n"), std::string::npos) << saved.out;
     ASSERT_NE(saved.out.find("order 4620.0 save Running: saved\n"), std::string::npos) << saved.out;
 
