@@ -4,52 +4,28 @@
 // the thumbnail is dragged, every pass is drawn and both are deleted again.
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "charts/CChartView.h"
 #include "charts/CMapOverlay.h"
 #include "charts/CWayPtOvly.h"
 #include "charts/MAPTHUMBNAIL.h"
-#include "engine/PClock.h"
-#include "engine/TPtrMgr.h"
 #include "engine/UFileProfile.h"
-#include "engine/UObjectRegistry.h"
-#include "render/BNullEngine.h"
-#include "support/FuzzFolder.h"
-#include "ui/ICmpsitr.h"
+#include "support/FuzzBlock.h"
+#include "support/FuzzScreen.h"
 #include "ui/IImgOvly.h"
 #include "world/SEnviroMgr.h"
 
 namespace {
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::string Targa(int w, int h)
-{
-    std::string t
-        = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(w), 0, static_cast<char>(h), 0, 32, 0x20 };
-    for (int i = 0; i < w * h; ++i)
-        t += std::string("\x40\x80\xC0\xFF", 4);
-    return t;
-}
 
 struct Setup
 {
     Setup()
         : home("chartlayout")
     {
-        WriteFile(home.folder / "A.tga", Targa(16, 16));
-        WriteFile(home.folder / "WayPtIcons.tga", Targa(22, 11));
-        g_pathHome = home.path;
-        g_pathCurrent = home.path;
-        g_pPtrMgr = new TPtrMgr(4096);
-        g_pObjectRegistry = new UObjectRegistry;
-        g_pClock = new PClock;
+        FuzzWriteFile(home.folder / "A.tga", FuzzTarga(16, 16));
+        FuzzWriteFile(home.folder / "WayPtIcons.tga", FuzzTarga(22, 11));
+        FuzzInterfaceGlobals(home.path);
     }
     FuzzFolder home;
 };
@@ -64,13 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (char& c : layout)
         if (c == '#')
             c = ';';
-    WriteFile(setup.home.folder / "Chart.dsf", layout);
+    FuzzWriteFile(setup.home.folder / "Chart.dsf", layout);
 
-    BNullEngine* engine = new BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps());
-    engine->m_pDevice->SetRecording(false);
-    g_pEngine = engine;
-    g_pCmpsitr = new ICmpsitr;
-    g_pTopHandler = g_pCmpsitr;
+    FuzzScreen* screen = new FuzzScreen;
     SEnviroMgr* env = new SEnviroMgr(setup.home.path);
     g_pEnviroMgr = env;
     CWayPtOvly::LoadIcons();
@@ -102,11 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CMapOverlay::ResetProjection();
     g_pEnviroMgr = nullptr;
     delete env;
-    delete g_pCmpsitr;
-    g_pCmpsitr = nullptr;
-    g_pTopHandler = nullptr;
-    delete engine;
-    g_pEngine = nullptr;
+    delete screen;
     for (int i = 0; i < g_pPtrMgr->GetCount(); ++i)
         FuzzCheck(g_pPtrMgr->GetRefCount(i) == 0);
     return 0;

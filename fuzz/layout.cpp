@@ -8,37 +8,15 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "engine/PClock.h"
 #include "engine/PPath.h"
-#include "engine/TPtrMgr.h"
-#include "engine/UObjectRegistry.h"
-#include "render/BNullEngine.h"
-#include "support/FuzzFolder.h"
-#include "ui/ICmpsitr.h"
-#include "ui/IControl.h"
+#include "support/FuzzBlock.h"
+#include "support/FuzzScreen.h"
 #include "ui/IDialog.h"
 #include "ui/IDialogState.h"
 
 namespace {
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// A small 32-bit Targa image of one colour.
-std::string Targa(int w, int h)
-{
-    std::string t
-        = { 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<char>(w), 0, static_cast<char>(h), 0, 32, 0x20 };
-    for (int i = 0; i < w * h; ++i)
-        t += std::string("\x40\x80\xC0\xFF", 4);
-    return t;
-}
 
 struct Setup
 {
@@ -49,12 +27,9 @@ struct Setup
         std::filesystem::create_directories(home.folder / "Art");
         std::filesystem::create_directories(home.folder / "cache");
         ::setenv("XDG_CACHE_HOME", (home.folder / "cache").c_str(), 1);
-        WriteFile(home.folder / "Art" / "A.tga", Targa(16, 16));
-        WriteFile(home.folder / "Art" / "B.tga", Targa(4, 32));
-        g_pathHome = home.path;
-        g_pPtrMgr = new TPtrMgr(4096);
-        g_pObjectRegistry = new UObjectRegistry;
-        g_pClock = new PClock;
+        FuzzWriteFile(home.folder / "Art" / "A.tga", FuzzTarga(16, 16));
+        FuzzWriteFile(home.folder / "Art" / "B.tga", FuzzTarga(4, 32));
+        FuzzInterfaceGlobals(home.path);
     }
     FuzzFolder home;
 };
@@ -81,15 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string layout = Sanitised(input.substr(0, split));
     const std::string state = split == std::string::npos ? std::string() : input.substr(split + 9);
     const std::filesystem::path dsf = setup.home.folder / "DSF" / "800";
-    WriteFile(dsf / "Fuzz.dsf", layout);
-    WriteFile(dsf / "Inc.dsf", layout);
-    WriteFile(setup.home.folder / "Fuzz.css", state);
+    FuzzWriteFile(dsf / "Fuzz.dsf", layout);
+    FuzzWriteFile(dsf / "Inc.dsf", layout);
+    FuzzWriteFile(setup.home.folder / "Fuzz.css", state);
 
-    BNullEngine* engine = new BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps());
-    engine->m_pDevice->SetRecording(false);
-    g_pEngine = engine;
-    g_pCmpsitr = new ICmpsitr;
-    g_pTopHandler = g_pCmpsitr;
+    FuzzScreen* screen = new FuzzScreen;
+    BNullEngine* engine = screen->engine;
     g_pDialogState = new IDialogState;
     g_pDialogState->Load("Fuzz", &g_pathHome, true);
     {
@@ -115,10 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         IHandler::DispatchMessages();
         g_pTopHandler->DoUpdate();
-        engine->BeginFrame(nullptr);
-        g_pCmpsitr->DrawBackground();
-        g_pCmpsitr->DrawForeground();
-        engine->EndFrame();
+        screen->Draw();
         dialog->Close();
     }
     IHandler::DispatchMessages();
@@ -127,12 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ICmpsitr::SelectCursorSet(nullptr);
     delete g_pDialogState;
     g_pDialogState = nullptr;
-    delete g_pCmpsitr;
-    g_pCmpsitr = nullptr;
-    g_pTopHandler = nullptr;
-    g_pFocusControl = nullptr;
-    delete engine;
-    g_pEngine = nullptr;
+    delete screen;
     g_pathCurrent = g_pathHome;
     // Every image the dialog held has been let go.
     for (int i = 0; i < g_pPtrMgr->GetCount(); ++i)

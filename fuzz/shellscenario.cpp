@@ -9,68 +9,29 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "engine/PClock.h"
-#include "engine/PPath.h"
-#include "engine/TPtrMgr.h"
-#include "engine/UObjectRegistry.h"
-#include "engine/UObjectStore.h"
 #include "engine/UString.h"
-#include "port/NullRender.h"
-#include "render/BNullEngine.h"
-#include "render/BNullImage.h"
-#include "scene/RMaterialLibrary.h"
-#include "scene/RNode.h"
-#include "scene/RTransform.h"
 #include "shell/CClip.h"
 #include "shell/CShellWorld.h"
 #include "support/FuzzBlock.h"
 #include "support/FuzzFolder.h"
+#include "support/FuzzModels.h"
 #include "world/SEnviroMgr.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// The shell's home in the staged game and what loading models needs without
-// a display; the staged models are loaded once and held, as a mission holds
-// the models its units share.
+// The shell's home in the staged game, and the staged models held.
 struct ShellScenarioSetup
 {
     ShellScenarioSetup()
         : files("shellscenario")
-        , engine(*new BNullEngine(640, 480, 32, false, port::NullRenderDefaultCaps()))
     {
-        g_pPtrMgr = &ptrMgr;
-        g_pObjectRegistry = &registry;
-        BNullImage::c_pDevice = &device;
-        g_pEngine = &engine;
-        g_pObjectStore = &store;
-        RegisterSceneRecords();
-        RTransform::ClearCurrent();
         g_pathHome.Set(KV_GAME_DIR "/Shell", nullptr);
-        PPath models;
-        models.Set(KV_GAME_DIR "/Sim/Models", nullptr);
-        std::error_code ec;
-        for (const fs::directory_entry& e :
-            fs::directory_iterator(fs::path(KV_GAME_DIR) / "Sim" / "Models", ec)) {
-            TPtr<RMaterialLibrary> library;
-            TPtr<RNode> model = RNode::LoadModel(models, e.path().stem().c_str(), library, nullptr);
-            if (model) {
-                heldModels.push_back(model);
-                heldLibraries.push_back(library);
-            }
-        }
+        models.Hold(std::filesystem::path(KV_GAME_DIR) / "Sim" / "Models");
     }
     FuzzFolder files;
-    port::NullRender device { port::NullRenderDefaultCaps() };
-    TPtrMgr ptrMgr { 4096 };
-    UObjectRegistry registry;
-    BNullEngine& engine;
-    UObjectStore store;
-    std::vector<TPtr<RNode>> heldModels;
-    std::vector<TPtr<RMaterialLibrary>> heldLibraries;
+    FuzzModels models;
 };
 
 } // namespace

@@ -6,22 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string>
-#include <vector>
 
 #include "ai/AIFactory.h"
-#include "engine/PPath.h"
-#include "engine/TPtrMgr.h"
-#include "engine/UObjectRegistry.h"
-#include "engine/UObjectStore.h"
-#include "port/NullRender.h"
-#include "render/BNullEngine.h"
-#include "render/BNullImage.h"
-#include "scene/RMaterialLibrary.h"
-#include "scene/RNode.h"
-#include "scene/RTransform.h"
 #include "support/FuzzBlock.h"
 #include "support/FuzzFolder.h"
+#include "support/FuzzModels.h"
 #include "world/SEnviroMgr.h"
 #include "world/SUnit.h"
 #include "wwii/WWIISWorld.h"
@@ -37,20 +26,12 @@ public:
 };
 
 // A home folder with the bundled systems and models, the scenario naming
-// the unit file, and what loading models needs without a display.
+// the unit file, and the models held.
 struct UnitFileSetup
 {
     UnitFileSetup()
         : files("wwiiunitfile")
-        , engine(*new BNullEngine(640, 480, 32, false, port::NullRenderDefaultCaps()))
     {
-        g_pPtrMgr = &ptrMgr;
-        g_pObjectRegistry = &registry;
-        BNullImage::c_pDevice = &device;
-        g_pEngine = &engine;
-        g_pObjectStore = &store;
-        RegisterSceneRecords();
-        RTransform::ClearCurrent();
         for (const char* sub : { "Systems", "Models" }) {
             fs::create_directories(files.folder / sub);
             std::error_code ec;
@@ -62,33 +43,14 @@ struct UnitFileSetup
         FuzzWriteFile(
             files.folder / "Test.SDF", reinterpret_cast<const uint8_t*>(kScenario), sizeof kScenario - 1);
         g_pathHome = files.path;
-        // The models are loaded once and held, as a mission holds the
-        // models its units share: each unit file then builds on them at
-        // once instead of reading megabytes of hull for every input.
-        PPath models;
-        models.Set((files.folder / "Models").c_str(), nullptr);
-        std::error_code ec;
-        for (const fs::directory_entry& e : fs::directory_iterator(files.folder / "Models", ec)) {
-            TPtr<RMaterialLibrary> library;
-            TPtr<RNode> model = RNode::LoadModel(models, e.path().stem().c_str(), library, nullptr);
-            if (model) {
-                heldModels.push_back(model);
-                heldLibraries.push_back(library);
-            }
-        }
+        models.Hold(files.folder / "Models");
     }
     static constexpr char kScenario[] = "[SCENARIO]\nOrigin = -14, 45.5\nDate = 19431015\nTime = 0900\n"
                                         "[SIDE1]\nName = Allies\nAlignment = ALLIES\n"
                                         "[SIDE2]\nName = Axis\nAlignment = AXIS\n"
                                         "[UNIT1]\nClass = Fuzz\nSide = 1\nLocation = -14, 45.5\n";
     FuzzFolder files;
-    port::NullRender device { port::NullRenderDefaultCaps() };
-    TPtrMgr ptrMgr { 4096 };
-    UObjectRegistry registry;
-    BNullEngine& engine;
-    UObjectStore store;
-    std::vector<TPtr<RNode>> heldModels;
-    std::vector<TPtr<RMaterialLibrary>> heldLibraries;
+    FuzzModels models;
 };
 
 } // namespace

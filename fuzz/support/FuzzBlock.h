@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "FuzzFolder.h"
@@ -27,6 +28,11 @@ inline bool FuzzWriteFile(const std::filesystem::path& file, const uint8_t* data
         std::fwrite(data, 1, size, f);
     std::fclose(f);
     return true;
+}
+
+inline bool FuzzWriteFile(const std::filesystem::path& file, const std::string& text)
+{
+    return FuzzWriteFile(file, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // The bytes of the file; empty when it cannot be read.
