@@ -2,7 +2,7 @@
 // pointer table, the object registry and the clock, made once for the run;
 // a null screen (an 800 x 600 engine that records nothing, and the
 // compositor as the top handler) made for one input and taken down after
-// it; and small one-colour images for layouts to name.
+// it (with measured text when asked); and small one-colour images for layouts to name.
 #pragma once
 
 #include <cstdint>
@@ -27,10 +27,31 @@ inline void FuzzInterfaceGlobals(const PPath& home)
     g_pClock = new PClock;
 }
 
+// The null engine with characters of different widths (1 to 8 pixels), for
+// the readers that wrap text to a control's width: the null device has no
+// fonts, and every text would measure 0 there.
+class FuzzMeasuringEngine : public BNullEngine
+{
+public:
+    FuzzMeasuringEngine()
+        : BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps())
+    {
+    }
+    static int32_t CharWidth(char c, int32_t font) { return 1 + ((static_cast<uint8_t>(c) + font) & 7); }
+    int32_t GetTextWidth(const char* text, int32_t font) override
+    {
+        int32_t width = 0;
+        for (const char* c = text; *c; ++c)
+            width += CharWidth(*c, font);
+        return width;
+    }
+};
+
 struct FuzzScreen
 {
-    FuzzScreen()
-        : engine(new BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps()))
+    explicit FuzzScreen(bool measuredText = false)
+        : engine(measuredText ? new FuzzMeasuringEngine
+                              : new BNullEngine(800, 600, 32, false, port::NullRenderDefaultCaps()))
     {
         engine->m_pDevice->SetRecording(false);
         g_pEngine = engine;
