@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const RadioEvent* e = world->GetFirstRadioEvent(); e; e = e->m_pNext, ++events) {
         FuzzCheck(std::memchr(e->m_szTitle, 0, sizeof e->m_szTitle) != nullptr);
         FuzzCheck(std::memchr(e->m_szFile, 0, sizeof e->m_szFile) != nullptr);
-        FuzzCheck(std::isfinite(e->m_fLongitude) && std::isfinite(e->m_fLatitude) && std::isfinite(e->m_fTime));
+        FuzzCheck(
+            std::isfinite(e->m_fLongitude) && std::isfinite(e->m_fLatitude) && std::isfinite(e->m_fTime));
         FuzzCheck(Known(*world, *e));
     }
     FuzzCheck(events <= RADIO_EVENT_SECTION_MAX);

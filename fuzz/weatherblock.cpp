@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     env->GetWeatherAt(-14.0f, 45.5f, seaState, precipitation, temperature, windSpeed);
     env->GetWindAt(-14.0f, 45.5f, direction, windSpeed);
     env->GetSeaStateAt(-14.0f, 45.5f);
-    const float seen = env->GetVisibilityFactor(RVector3(0.0f, 0.0f, 0.0f), RVector3(4000.0f, 0.0f, 3000.0f), fog);
+    const float seen
+        = env->GetVisibilityFactor(RVector3(0.0f, 0.0f, 0.0f), RVector3(4000.0f, 0.0f, 3000.0f), fog);
     FuzzCheck(seen >= 0.0f && seen <= 1.0f && Finite(fog));
     RVector3 normal;
     FuzzCheck(Finite(env->GetWaveHeightAt(120.0f, -80.0f, &normal, false)));

@@ -9,49 +9,55 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/BundledMission.h"
 #include "engine/UStateStream.h"
 #include "support/FuzzBlock.h"
 #include "support/FuzzFolder.h"
 #include "systems/SSystem.h"
 #include "world/SObject.h"
 #include "wwii/WWIISUnit.h"
-#include "wwii/WWIISUnitVessel.h"
 #include "wwii/WWIISWorld.h"
 
 #include <algorithm>
 
 namespace {
 
-// The war layer's world, so that the systems a block names are made by the
-// war layer's factory; no AI factory.
+// The world a saved game's units load into, as the game has it when it
+// reads them: the convoy mission of the staged game with the game's AI
+// factory, its groups and units (which a block names as its group, its
+// sibling and its killer), the environment and the models.
 struct UnitBlockSetup
 {
     UnitBlockSetup()
         : files("wwiiunitblock")
     {
-        ResetSideInfo();
         RegisterEngineSystems();
-        world = new WWIISWorld();
-        world->SetClock(5000.0);
-    }
-    ~UnitBlockSetup()
-    {
-        delete world;
-        g_pWorld = nullptr;
+        world = kvtest::LoadConvoyMission(1943);
+        FuzzCheck(world != nullptr);
     }
     FuzzFolder files;
-    WWIISWorld* world = nullptr;
+    kvtest::HeadlessModels models;
+    kvtest::StagedHome home;
+    kvtest::BundledWorld* world = nullptr;
 };
 
-// A unit of the class the category of the block makes.
+// A unit made by the world's factory for the category and type the block
+// names in its first two words, as a saved game's unit table makes its
+// units; a block of a kind the table does not let through goes to a plain
+// aircraft, which refuses it.
 WWIISUnit* Make(const uint8_t* data, size_t size)
 {
-    const uint32_t category = size >= 4
-        ? (uint32_t)data[0] << 24 | (uint32_t)data[1] << 16 | (uint32_t)data[2] << 8 | data[3]
-        : 0;
-    if (category == UNIT_CAT_SHIP || category == UNIT_CAT_SUBMARINE)
-        return new WWIISUnitVessel(category, 1, "unit", "unit");
-    WWIISUnit* unit = new WWIISUnit(UNIT_CAT_AIRCRAFT, 1, "unit", "unit");
+    const auto word = [&](size_t at) {
+        return size >= at + 4 ? (uint32_t)data[at] << 24 | (uint32_t)data[at + 1] << 16
+                | (uint32_t)data[at + 2] << 8 | data[at + 3]
+                              : 0u;
+    };
+    // The categories a saved game's unit table lets through to the factory.
+    const uint32_t category = word(0), type = word(4);
+    if ((type & UNIT_CAT_MASK) == category && category >= UNIT_CAT_SHIP && category <= UNIT_CAT_ORDNANCE)
+        if (auto* unit = dynamic_cast<WWIISUnit*>(g_pWorld->CreateUnit(type, 999, "unit", "unit", 0)))
+            return unit;
+    WWIISUnit* unit = new WWIISUnit(UNIT_CAT_AIRCRAFT, 999, "unit", "unit");
     unit->SetPhysicsObject(new SObject(unit, "unit"));
     return unit;
 }

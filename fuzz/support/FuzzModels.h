@@ -1,39 +1,22 @@
-// What the targets that build units from the staged game share: the null
-// device and engine, the pointer table, the object registry and an object
-// store as the program's, made once for the run, and the models of a folder
-// loaded once and held, as a mission holds the models its units share; each
-// input then builds on them at once instead of reading megabytes of hull.
+// What the targets that build units from the staged game share: what loading
+// models needs without a display (the null engine, the pointer table, the
+// object registry and an object store, as the tests and the world benchmark
+// have them), made once for the run, and the models of a folder loaded once
+// and held, as a mission holds the models its units share; each input then
+// builds on them at once instead of reading megabytes of hull.
 #pragma once
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#include "../../tests/support/BundledMission.h"
 #include "engine/PPath.h"
-#include "engine/TPtrMgr.h"
-#include "engine/UObjectRegistry.h"
-#include "engine/UObjectStore.h"
-#include "port/NullRender.h"
-#include "render/BNullEngine.h"
-#include "render/BNullImage.h"
 #include "scene/RMaterialLibrary.h"
 #include "scene/RNode.h"
-#include "scene/RTransform.h"
 
 struct FuzzModels
 {
-    FuzzModels()
-        : engine(*new BNullEngine(640, 480, 32, false, port::NullRenderDefaultCaps()))
-    {
-        g_pPtrMgr = &ptrMgr;
-        g_pObjectRegistry = &registry;
-        BNullImage::c_pDevice = &device;
-        g_pEngine = &engine;
-        g_pObjectStore = &store;
-        RegisterSceneRecords();
-        RTransform::ClearCurrent();
-    }
-
     // Loads and holds every model of the folder.
     void Hold(const std::filesystem::path& folder)
     {
@@ -50,11 +33,7 @@ struct FuzzModels
         }
     }
 
-    port::NullRender device { port::NullRenderDefaultCaps() };
-    TPtrMgr ptrMgr { 4096 };
-    UObjectRegistry registry;
-    BNullEngine& engine;
-    UObjectStore store;
+    kvtest::HeadlessModels headless;
     std::vector<TPtr<RNode>> heldModels;
     std::vector<TPtr<RMaterialLibrary>> heldLibraries;
 };

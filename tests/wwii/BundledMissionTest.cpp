@@ -23,7 +23,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -67,6 +69,9 @@ protected:
     std::vector<uint8_t> UnitBlock(SUnit* unit, const char* name)
     {
         PFile out(m_saves.Path(), name);
+        // Made afresh: a shorter block must not keep the longer one's tail.
+        if (out.Exists())
+            out.Delete();
         out.Create();
         EXPECT_TRUE(out.Open(FILE_PERM_READWRITE));
         EXPECT_GT(unit->Store(&out), 0);
@@ -341,6 +346,23 @@ TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
     }
     ASSERT_FALSE(runs[0].empty());
     EXPECT_TRUE(runs[0] == runs[1]) << "two runs from one seed differ";
+    // The world after its hour, the player's boat and an escort are the seeds
+    // of the world and unit block fuzzers, written by the game's own writer:
+    // KV_FUZZ_SEED_DIR=fuzz/corpus makes them again.
+    if (const char* seeds = std::getenv("KV_FUZZ_SEED_DIR")) {
+        const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+            std::ofstream seed(std::string(seeds) + "/" + name, std::ios::binary);
+            seed.write(reinterpret_cast<const char*>(bytes.data()), (std::streamsize)bytes.size());
+            EXPECT_TRUE(seed.good()) << name;
+        };
+        write("wwiiworldblock/convoy_hour.bin", runs[0]);
+        for (const Saved& u : units) {
+            if (u.cls == "TypeVIIC")
+                write("wwiiunitblock/convoy_boat.bin", u.block);
+            else if (u.cls == "BuckleyDE")
+                write("wwiiunitblock/convoy_escort.bin", u.block);
+        }
+    }
 
     m_world = new kvtest::BundledWorld();
     {
