@@ -1,8 +1,8 @@
 // The war layer's world blocks from saved games: the engine world's block
 // with the home base and the objective table behind it. A damaged block is
 // refused through the load result and the half-built world still goes away
-// cleanly; an accepted one saves again to the same size and bytes, and loads
-// again.
+// cleanly; an accepted one saves to a block (the same, or shorter by what it
+// dropped) that loads again and saves again to the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -67,12 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     int saved = -1;
     const std::vector<uint8_t> first = SaveOf(world, files, "first.bin", &saved);
-    FuzzCheck(saved == result);
+    FuzzCheck(saved == (int)first.size());
+    // A doctrine response naming an action its doctrine does not have loads
+    // without it and saves as one with none, shorter: the saved world is
+    // then the block's settled form.
+    FuzzCheck(saved <= result);
     const int objectives = world->GetObjectiveCount();
     Discard(world);
     LoadingWorld* back = new LoadingWorld();
-    FuzzCheck(LoadInto(back, files, "first.bin") == result);
+    FuzzCheck(LoadInto(back, files, "first.bin") == saved);
     FuzzCheck(back->GetObjectiveCount() == objectives);
+    int again = -1;
+    FuzzCheck(SaveOf(back, files, "second.bin", &again) == first);
     Discard(back);
     return 0;
 }

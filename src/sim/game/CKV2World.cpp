@@ -305,6 +305,11 @@ bool CKV2World::LoadGameScenario(UProfile* scenario)
     if (!std::isfinite(m_fTimeOut)) {
         LogPrintf("Scenario [SCENARIO] TimeOut is not a number: no time-out\n");
         m_fTimeOut = 0.0f;
+    } else if (m_fTimeOut < 0.0f) {
+        // A negative time-out never ends the mission, as none does; kept as
+        // none, a game saved during the mission loads again.
+        LogPrintf("Scenario [SCENARIO] TimeOut %g is negative: no time-out\n", m_fTimeOut);
+        m_fTimeOut = 0.0f;
     }
     if (g_pEnviroMgr) {
         SDateTime start;

@@ -364,3 +364,38 @@ TEST_F(SavedGame, DamagedContinuationBlocksAreRefused)
         g_pWorld = m_pWorld;
     }
 }
+
+// Whatever a scenario's game sections hold, a game saved during its mission
+// loads again: the values the loader would refuse are mended as the
+// scenario is read, to what the mission does with them anyway.
+TEST_F(SavedGame, AGameSavedFromAnyScenarioLoadsAgain)
+{
+    struct Case
+    {
+        const char* what;
+        const char* scenario;
+        float timeOut;
+    };
+    const Case cases[] = {
+        { "a negative time-out, which never ends the mission", "[SCENARIO]\nTimeOut = -199\n", 0.0f },
+        { "a time-out of an hour", "[SCENARIO]\nTimeOut = 3600\n", 3600.0f },
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        Add(UNIT_TYPE_MERCHANT, 1, "Empire Tamar", 1, 5000.0f);
+        ASSERT_TRUE(LoadGamePart(c.scenario)) << c.what;
+        EXPECT_EQ(m_pWorld->GetTimeOut(), c.timeOut) << c.what;
+        GamePart part { *m_pWorld };
+        const std::vector<uint8_t> bytes = m_files.Save(part);
+
+        TearDown();
+        SetUp();
+        Add(UNIT_TYPE_MERCHANT, 1, "Empire Tamar", 1, 5000.0f);
+        GamePart again { *m_pWorld };
+        bool failed = true;
+        EXPECT_EQ(m_files.Load(again, bytes, &failed), (int)bytes.size()) << c.what;
+        EXPECT_FALSE(failed) << c.what;
+        EXPECT_EQ(m_pWorld->GetTimeOut(), c.timeOut) << c.what;
+    }
+}
