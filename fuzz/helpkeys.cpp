@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "engine/PPath.h"
 #include "sim/app/CKV2Sim.h"
@@ -29,8 +30,7 @@ struct Setup
     {
         std::filesystem::create_directories(home.folder / "DSF" / "800");
         std::filesystem::create_directories(home.folder / "Text");
-        FuzzWriteFile(home.folder / "DSF" / "800" / "Keys.dsf", reinterpret_cast<const uint8_t*>(c_sLayout),
-            sizeof c_sLayout - 1);
+        FuzzWriteFile(home.folder / "DSF" / "800" / "Keys.dsf", std::string(c_sLayout));
         FuzzInterfaceGlobals(home.path);
         g_pathText.Set((home.folder / "Text").c_str(), nullptr);
     }
