@@ -247,10 +247,20 @@ int UFileProfile::StripComment(const char* text, char* out, int outSize, bool ke
     int n = 0;
     if (outSize <= 0)
         return 0;
+    const int room = outSize - 1;
     for (const char* p = text; *p;) {
+        // Plain characters up to the next comment or backslash go in one copy.
+        size_t plain = std::strcspn(p, ";\\");
+        if (plain > 0) {
+            size_t take = std::min(plain, (size_t)(room - n));
+            std::memcpy(out + n, p, take);
+            n += (int)take;
+            p += plain;
+            continue;
+        }
         char c;
         if (p[0] == '\\' && p[1] == ';') {
-            if (keepEscapes && n < outSize - 1)
+            if (keepEscapes && n < room)
                 out[n++] = '\\';
             c = ';';
             p += 2;
@@ -259,7 +269,7 @@ int UFileProfile::StripComment(const char* text, char* out, int outSize, bool ke
         } else {
             c = *p++;
         }
-        if (n < outSize - 1)
+        if (n < room)
             out[n++] = c;
     }
     out[n] = '\0';
@@ -267,6 +277,20 @@ int UFileProfile::StripComment(const char* text, char* out, int outSize, bool ke
 }
 
 // --- lines ----------------------------------------------------------------
+
+// The first CR or LF of data[from, limit), or limit when there is none.
+static size_t LineEnd(const char* data, size_t from, size_t limit)
+{
+    const char* start = data + from;
+    size_t span = limit - from;
+    const void* cr = std::memchr(start, '\r', span);
+    if (cr)
+        span = (size_t)(static_cast<const char*>(cr) - start);
+    const void* lf = std::memchr(start, '\n', span);
+    if (lf)
+        span = (size_t)(static_cast<const char*>(lf) - start);
+    return from + span;
+}
 
 // The same pieces PFile::ReadLine hands out with the profile's limit: a CR
 // ends a line (alone it is an empty line), an LF that starts a read is the
@@ -295,9 +319,7 @@ void UFileProfile::SLines::Build(const char* data, size_t size)
             stored = 1;
         }
         size_t limit = std::min(size, pos + (PROFILE_LINE_MAX - stored));
-        size_t end = pos;
-        while (end < limit && data[end] != '\r' && data[end] != '\n')
-            ++end;
+        size_t end = LineEnd(data, pos, limit);
         std::memcpy(out + used, data + pos, end - pos);
         used += end - pos;
         stored += end - pos;
@@ -602,15 +624,22 @@ bool UFileProfile::FindSection(const char* section)
         m_nSectionPos = -1;
     }
     m_nCursor = m_aHeaders[(size_t)found].nLine + 1;
+    m_nCursorRun = found + 1;
     return true;
 }
 
 int UFileProfile::RunOfLine(int line) const
 {
     // The run of a line is the number of headers before it.
+    const int headers = (int)m_aHeaders.size();
+    const int hint = m_nCursorRun;
+    if (hint >= 0 && hint <= headers && (hint == 0 || m_aHeaders[(size_t)hint - 1].nLine < line)
+        && (hint == headers || m_aHeaders[(size_t)hint].nLine >= line))
+        return hint;
     auto it = std::lower_bound(m_aHeaders.begin(), m_aHeaders.end(), line,
         [](const SHeader& header, int value) { return header.nLine < value; });
-    return (int)(it - m_aHeaders.begin());
+    m_nCursorRun = (int32_t)(it - m_aHeaders.begin());
+    return m_nCursorRun;
 }
 
 UFileProfile::SRun& UFileProfile::IndexRun(int run)
@@ -620,6 +649,7 @@ UFileProfile::SRun& UFileProfile::IndexRun(int run)
         return entry;
     int start = run == 0 ? 0 : m_aHeaders[(size_t)run - 1].nLine + 1;
     int end = run < (int)m_aHeaders.size() ? m_aHeaders[(size_t)run].nLine : m_lines.Count();
+    entry.aKeys.reserve((size_t)std::max(end - start, 0));
     for (int line = start; line < end; ++line) {
         const char* text = LineText(line);
         if (text[0] == ';')
@@ -629,7 +659,18 @@ UFileProfile::SRun& UFileProfile::IndexRun(int run)
             continue;
         int eq = (int)(equals - text);
         int keyLen = MeasureKey(text, eq);
-        entry.aKeys.push_back({ line, keyLen, eq, KeyHash(text, keyLen) });
+        entry.aKeys.push_back({ line, keyLen, eq, KeyHash(text, keyLen), -1 });
+    }
+    size_t buckets = 1;
+    while (buckets < entry.aKeys.size() * 2)
+        buckets *= 2;
+    entry.aBuckets.assign(buckets, -1);
+    // From the last key line to the first, so each chain runs in file order.
+    for (int i = (int)entry.aKeys.size() - 1; i >= 0; --i) {
+        SKeyLine& key = entry.aKeys[(size_t)i];
+        int32_t& head = entry.aBuckets[key.nKeyHash & (buckets - 1)];
+        key.nNext = head;
+        head = i;
     }
     entry.bIndexed = true;
     return entry;
@@ -654,16 +695,18 @@ bool UFileProfile::FindKey(const char* key, char* outValue, int outSize)
     const SRun& index = IndexRun(run);
     int keyLen = (int)std::strlen(key);
     uint32_t keyHash = KeyHash(key, keyLen);
-    auto it = std::lower_bound(index.aKeys.begin(), index.aKeys.end(), m_nCursor,
-        [](const SKeyLine& entry, int value) { return entry.nLine < value; });
-    for (; it != index.aKeys.end(); ++it) {
-        if (it->nKeyHash != keyHash || it->nKeyLen != keyLen)
+    // The key's chain holds every line of the run that can match, in file
+    // order: the first one at or after the cursor is the one reading on finds.
+    for (int i = index.aBuckets[keyHash & (index.aBuckets.size() - 1)]; i >= 0;
+         i = index.aKeys[(size_t)i].nNext) {
+        const SKeyLine& entry = index.aKeys[(size_t)i];
+        if (entry.nLine < m_nCursor || entry.nKeyHash != keyHash || entry.nKeyLen != keyLen)
             continue;
-        const char* text = LineText(it->nLine);
+        const char* text = LineText(entry.nLine);
         if (!EqualNoCase(text, key, (size_t)keyLen))
             continue;
-        FormValue(text, it->nEquals, outValue, outSize);
-        m_nCursor = it->nLine + 1;
+        FormValue(text, entry.nEquals, outValue, outSize);
+        m_nCursor = entry.nLine + 1;
         return true;
     }
     m_nCursor = end < count ? end + 1 : count;

@@ -153,18 +153,24 @@ protected:
     // A key line: the key is the first nKeyLen characters, the value follows
     // the '=' at nEquals; nKeyHash is a hash of the key in capitals, so a
     // lookup passes over the other keys of a section without comparing them.
+    // nNext is the next key line of the section, in file order, whose hash
+    // falls in the same bucket (-1 at the end of the chain).
     struct SKeyLine
     {
         int32_t nLine;
         int32_t nKeyLen;
         int32_t nEquals;
         uint32_t nKeyHash;
+        int32_t nNext;
     };
-    // The key lines between a header (or the start of the file) and the next header.
+    // The key lines between a header (or the start of the file) and the next
+    // header, in file order, and the heads of their hash chains (a power of
+    // two of them): a key is looked up in its own chain, not the whole run.
     struct SRun
     {
         bool bIndexed = false;
         std::vector<SKeyLine> aKeys;
+        std::vector<int32_t> aBuckets;
     };
 
     struct SBlock
@@ -269,4 +275,7 @@ protected:
     std::vector<SHeader> m_aHeaders;
     std::vector<SRun> m_aRuns; // run 0 precedes the first header, run h+1 follows header h
     int32_t m_nCursor = 0; // the next line to read
+    // The run the cursor was last found in: reading on through one section
+    // finds it again without a search.
+    mutable int32_t m_nCursorRun = 0;
 };
