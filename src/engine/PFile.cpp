@@ -1,5 +1,6 @@
 #include "engine/PFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -152,6 +153,7 @@ bool PFile::Open(uint32_t access, uint32_t bufferSize)
         m_uBufferPos = 0;
         m_uBufferStart = 0;
         m_uBufferEnd = 0;
+        m_uFillLimit = 0;
     }
     return true;
 }
@@ -168,6 +170,7 @@ void PFile::Close()
     m_uBufferSize = 0;
     m_uBufferStart = 0;
     m_uBufferEnd = 0;
+    m_uFillLimit = 0;
 }
 
 bool PFile::Create()
@@ -229,25 +232,31 @@ uint32_t PFile::Read(void* buffer, uint32_t count)
     }
 
     if (count > m_uBufferSize) {
-        // Too large for the buffer: straight into the caller's memory.
-        int64_t n = port::FileRead(m_hFile, out + total, count);
-        uint32_t got = n < 0 ? 0 : static_cast<uint32_t>(n);
+        // Too large for the buffer: straight into the caller's memory, and
+        // the buffer refilled behind it by the same system read.
+        uint32_t ahead = std::min(m_uBufferSize, FILE_READ_AHEAD_AFTER_BLOCK);
+        int64_t n = port::FileReadPair(m_hFile, out + total, count, m_pBuffer, ahead);
+        uint32_t got = n < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(n, count));
+        uint32_t filled = n < 0 ? 0 : static_cast<uint32_t>(n - got);
         total += got;
         m_uBufferStart = m_uBufferEnd + got;
-        m_uBufferEnd = m_uBufferStart;
+        m_uBufferEnd = m_uBufferStart + filled;
         m_uBufferPos = 0;
+        m_uFillLimit = 0;
         if (got < count) {
             m_uLastError = FILE_ERR_END_OF_FILE;
             return total;
         }
-        int64_t refill = port::FileRead(m_hFile, m_pBuffer, m_uBufferSize);
-        uint32_t filled = refill < 0 ? 0 : static_cast<uint32_t>(refill);
-        m_uBufferEnd += filled;
         m_uLastError = filled == 0 ? FILE_ERR_END_OF_FILE : FILE_ERR_NONE;
         return total;
     }
 
-    int64_t refill = port::FileRead(m_hFile, m_pBuffer, m_uBufferSize);
+    uint32_t fill = m_uBufferSize;
+    if (m_uFillLimit != 0) {
+        fill = std::max(std::min(fill, m_uFillLimit), count);
+        m_uFillLimit = 0;
+    }
+    int64_t refill = port::FileRead(m_hFile, m_pBuffer, fill);
     if (refill < 0)
         return total;
     uint32_t filled = static_cast<uint32_t>(refill);
@@ -325,6 +334,7 @@ int32_t PFile::Seek(int32_t offset, uint32_t origin)
         }
         return static_cast<int32_t>(pos);
     }
+    m_uFillLimit = 0;
     int64_t current = static_cast<int64_t>(m_uBufferStart) + m_uBufferPos;
     int64_t target;
     if (origin == 0)

@@ -24,6 +24,12 @@ constexpr uint32_t FILE_ERR_ALREADY_OPEN = 4; // Open
 constexpr uint32_t FILE_ERR_SEEK = 6; // Seek
 constexpr uint32_t FILE_ERR_END_OF_FILE = 7; // buffered Read
 
+// What the read buffer takes behind a read that went straight to the
+// caller's memory: a reader of large blocks mostly goes on with a few small
+// fields and then another large block, which should not pass through the
+// buffer either.
+constexpr uint32_t FILE_READ_AHEAD_AFTER_BLOCK = 4 * 1024;
+
 // The one file class of both programs: a folder plus a cleaned file name, an
 // exclusive handle, an optional read buffer for fast sequential reading and a
 // last-error code. Paths use '/' separators on this platform.
@@ -52,6 +58,11 @@ public:
     bool Delete();
 
     uint32_t Read(void* buffer, uint32_t count);
+    // The next refill of the read buffer reads at most this many bytes. A
+    // reader about to take a small header and then a block larger than the
+    // buffer asks for a short refill, so the block comes straight from the
+    // file instead of through the buffer. Any seek forgets it.
+    void ReadAheadAtMost(uint32_t bytes) { m_uFillLimit = bytes; }
     uint32_t Write(const void* buffer, uint32_t count);
     uint32_t WriteNewLine();
     uint32_t WriteLineEnd() { return WriteNewLine(); }
@@ -85,5 +96,6 @@ private:
     uint32_t m_uBufferSize = 0;
     uint32_t m_uBufferStart = 0;
     uint32_t m_uBufferEnd = 0;
+    uint32_t m_uFillLimit = 0; // 0: a refill reads the whole buffer
     bool m_bWriteFailed = false;
 };

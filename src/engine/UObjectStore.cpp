@@ -591,6 +591,10 @@ void* UObjectStore::LoadObject(uint32_t type, const char* name, void* arg)
     int32_t resume = m_nLoadDepth > 0 ? file->Tell() : -1;
     ++m_nLoadDepth;
     file->Seek(static_cast<int32_t>(record.offset), 0);
+    // A record larger than the read buffer is mostly a block or two of data
+    // behind a few small fields: only the fields pass through the buffer.
+    if (record.size > OBJ_STORE_READ_BUFFER)
+        file->ReadAheadAtMost(OBJ_STORE_HEAD_READ);
     void* object;
     if (source.bTolerant) {
         UStateReadScope scope(file);

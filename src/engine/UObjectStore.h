@@ -25,6 +25,8 @@ constexpr int OBJ_STORE_FIRST_DESCS = 256;
 constexpr int OBJ_STORE_GROW_DESCS = 64;
 // Read buffer of a source.
 constexpr uint32_t OBJ_STORE_READ_BUFFER = 32 * 1024;
+// What the read buffer takes at the start of a record larger than itself.
+constexpr uint32_t OBJ_STORE_HEAD_READ = 4 * 1024;
 
 // The header at offset 0 (little-endian in the file).
 struct UObjStoreHeader

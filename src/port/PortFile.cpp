@@ -10,6 +10,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -130,6 +131,36 @@ int64_t FileRead(FileHandle handle, void* buffer, uint32_t count)
         if (n == 0)
             break;
         total += n;
+    }
+    return total;
+}
+
+int64_t FileReadPair(FileHandle handle, void* first, uint32_t firstCount, void* second, uint32_t secondCount)
+{
+    if (handle == NO_FILE)
+        return -1;
+    uint8_t* a = static_cast<uint8_t*>(first);
+    uint8_t* b = static_cast<uint8_t*>(second);
+    const int64_t want = static_cast<int64_t>(firstCount) + secondCount;
+    int64_t total = 0;
+    while (total < want) {
+        iovec parts[2];
+        int n = 0;
+        if (total < firstCount) {
+            parts[n++] = { a + total, static_cast<size_t>(firstCount - total) };
+            parts[n++] = { b, secondCount };
+        } else {
+            parts[n++] = { b + (total - firstCount), static_cast<size_t>(want - total) };
+        }
+        ssize_t got = ::readv(handle, parts, n);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return total > 0 ? total : -1;
+        }
+        if (got == 0)
+            break;
+        total += got;
     }
     return total;
 }

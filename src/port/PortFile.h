@@ -26,6 +26,10 @@ void FileClose(FileHandle handle);
 // Read and write return the bytes done, or -1 on failure.
 int64_t FileRead(FileHandle handle, void* buffer, uint32_t count);
 int64_t FileWrite(FileHandle handle, const void* buffer, uint32_t count);
+// Reads into first and then on into second with one system read where it
+// can; returns the bytes read into both (first is filled before any go to
+// second), or -1 on failure.
+int64_t FileReadPair(FileHandle handle, void* first, uint32_t firstCount, void* second, uint32_t secondCount);
 // origin 0 start, 1 current, 2 end; returns the new position or -1.
 int64_t FileSeek(FileHandle handle, int64_t offset, int origin);
 int64_t FileTell(FileHandle handle);

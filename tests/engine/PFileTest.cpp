@@ -193,6 +193,80 @@ TEST(PFile, BufferedReadLargerThanTheBufferGoesStraightThroughThenRefills)
     EXPECT_EQ(data.substr(50), std::string(buffer, 50));
 }
 
+namespace {
+
+// Overwrites the file behind an open PFile's back: bytes a read still gives
+// from before came out of the buffer, not from a system read.
+void Overwrite(const std::string& path, const std::string& bytes)
+{
+    FILE* raw = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(nullptr, raw);
+    std::fputs(bytes.c_str(), raw);
+    std::fclose(raw);
+}
+
+} // namespace
+
+TEST(PFile, ALargeReadBringsTheBytesBehindItIntoTheBuffer)
+{
+    TempFolder temp;
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+    const std::string upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    temp.Write("a.bin", lower);
+    PFile file(FolderOf(temp), "a.bin");
+    ASSERT_TRUE(file.Open(FILE_PERM_READ, 4));
+    char buffer[32] = {};
+    ASSERT_EQ(10u, file.Read(buffer, 10)); // straight: larger than the buffer
+    EXPECT_EQ(lower.substr(0, 10), std::string(buffer, 10));
+    EXPECT_EQ(FILE_ERR_NONE, file.GetLastError());
+    Overwrite(temp / "a.bin", upper);
+    // The buffer's four bytes came with the large read; the fifth is read anew.
+    ASSERT_EQ(5u, file.Read(buffer, 5));
+    EXPECT_EQ("klmnO", std::string(buffer, 5));
+    EXPECT_EQ(15, file.Tell());
+    // A large read that ends exactly at the end of the file says so.
+    ASSERT_EQ(11u, file.Read(buffer, 11));
+    EXPECT_EQ(upper.substr(15), std::string(buffer, 11));
+    EXPECT_EQ(FILE_ERR_END_OF_FILE, file.GetLastError());
+    EXPECT_EQ(26, file.Tell());
+    EXPECT_EQ(0u, file.Read(buffer, 1));
+}
+
+TEST(PFile, AShortReadAheadLastsOneRefillAndASeekForgetsIt)
+{
+    TempFolder temp;
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+    temp.Write("h.bin", lower);
+    PFile file(FolderOf(temp), "h.bin");
+    ASSERT_TRUE(file.Open(FILE_PERM_READ, 16));
+    char buffer[16] = {};
+
+    file.ReadAheadAtMost(3);
+    ASSERT_EQ(1u, file.Read(buffer, 1));
+    Overwrite(temp / "h.bin", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    // Three bytes were read ahead; the fourth needs a refill, a full one again.
+    ASSERT_EQ(5u, file.Read(buffer, 5));
+    EXPECT_EQ("bcDEF", std::string(buffer, 5));
+    Overwrite(temp / "h.bin", lower);
+    ASSERT_EQ(10u, file.Read(buffer, 10));
+    EXPECT_EQ("GHIJKLMNOP", std::string(buffer, 10)) << "the whole buffer was filled";
+
+    // A request longer than the limit still gets all it asked for.
+    EXPECT_EQ(0, file.Seek(0, 0));
+    file.ReadAheadAtMost(2);
+    ASSERT_EQ(6u, file.Read(buffer, 6));
+    EXPECT_EQ("abcdef", std::string(buffer, 6));
+    EXPECT_EQ(FILE_ERR_NONE, file.GetLastError());
+
+    // Set, then a seek: the refill after the seek fills the whole buffer.
+    file.ReadAheadAtMost(1);
+    EXPECT_EQ(20, file.Seek(20, 0));
+    ASSERT_EQ(1u, file.Read(buffer, 1));
+    Overwrite(temp / "h.bin", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    ASSERT_EQ(5u, file.Read(buffer, 5));
+    EXPECT_EQ("vwxyz", std::string(buffer, 5));
+}
+
 TEST(PFile, SeekInsideTheBufferOnlyMovesThePosition)
 {
     TempFolder temp;

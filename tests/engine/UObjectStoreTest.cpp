@@ -197,6 +197,39 @@ TEST_F(ObjectStore, RecordsRoundTripAndAreToldApartByType)
     EXPECT_EQ(Load(TEST, "Deck"), nullptr); // no source
 }
 
+TEST_F(ObjectStore, RecordsLargerThanTheReadBufferLoadInAnyOrder)
+{
+    // Small records between large ones, some just around the read buffer's
+    // size, each with a text of its own pattern.
+    const uint32_t sizes[] = { 10, OBJ_STORE_READ_BUFFER - 20, 5, OBJ_STORE_READ_BUFFER + 1, 100 * 1024,
+        OBJ_STORE_HEAD_READ, 3 * OBJ_STORE_READ_BUFFER + 7, 0, 70000 };
+    const int count = (int)(sizeof sizes / sizeof sizes[0]);
+    std::vector<Rec> records;
+    for (int i = 0; i < count; ++i) {
+        std::string text(sizes[i], ' ');
+        for (uint32_t j = 0; j < sizes[i]; ++j)
+            text[j] = (char)('a' + (i * 7 + j / 97) % 26);
+        records.push_back({ TEST, "rec" + std::to_string(i), 1000 + i, text });
+    }
+    WriteFile("large.dat", records);
+    const std::vector<int> orders[] = {
+        { 0, 1, 2, 3, 4, 5, 6, 7, 8 },
+        { 8, 7, 6, 5, 4, 3, 2, 1, 0 },
+        { 4, 0, 6, 3, 3, 8, 1, 5, 2, 7, 4 },
+    };
+    for (const std::vector<int>& order : orders) {
+        ASSERT_TRUE(m_store.OpenSource(m_folder.Path(), "large.dat"));
+        for (int i : order) {
+            Thing* t = Load(TEST, records[(size_t)i].name.c_str());
+            ASSERT_NE(t, nullptr) << i;
+            EXPECT_EQ(t->value, 1000 + i);
+            EXPECT_TRUE(records[(size_t)i].text == (t->text.IsEmpty() ? "" : t->text.GetString())) << i;
+            delete t;
+        }
+        m_store.Close("large.dat");
+    }
+}
+
 TEST_F(ObjectStore, FirstOfTwoEqualNamesWins)
 {
     WriteFile("twice.dat", { { TEST, "Gun", 1, "" }, { MATL, "gun", 2, "" }, { TEST, "GUN", 3, "" } });

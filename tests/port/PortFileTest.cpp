@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,44 @@ TEST(PortFile, OpenIsExclusiveInThisProcessAndAgainstOthers)
     port::FileHandle again = port::FileOpen(path.c_str(), port::FILE_ACCESS_READ | port::FILE_ACCESS_WRITE);
     EXPECT_NE(port::NO_FILE, again);
     port::FileClose(again);
+}
+
+TEST(PortFile, ReadPairFillsTheFirstBufferThenTheSecond)
+{
+    TempFolder temp;
+    std::string path = temp.Write("pair.bin", "0123456789");
+    struct Case
+    {
+        uint32_t first;
+        uint32_t second;
+        int64_t got;
+        const char* a;
+        const char* b;
+    };
+    const Case cases[] = {
+        { 4, 4, 8, "0123", "4567" },
+        { 4, 10, 10, "0123", "456789" },
+        { 10, 4, 10, "0123456789", "" },
+        { 12, 4, 10, "0123456789", "" },
+        { 0, 3, 3, "", "012" },
+    };
+    for (const Case& c : cases) {
+        port::FileHandle file = port::FileOpen(path.c_str(), port::FILE_ACCESS_READ);
+        ASSERT_NE(port::NO_FILE, file);
+        std::string a(c.first, '-'), b(c.second, '-');
+        EXPECT_EQ(c.got, port::FileReadPair(file, &a[0], c.first, &b[0], c.second))
+            << c.first << "+" << c.second;
+        EXPECT_EQ(c.a, a.substr(0, std::strlen(c.a)));
+        EXPECT_EQ(c.b, b.substr(0, std::strlen(c.b)));
+        // What the file did not have is left alone.
+        EXPECT_EQ(std::string(c.first - std::strlen(c.a), '-'), a.substr(std::strlen(c.a)));
+        EXPECT_EQ(std::string(c.second - std::strlen(c.b), '-'), b.substr(std::strlen(c.b)));
+        // The file's position is after everything read.
+        EXPECT_EQ(c.got, port::FileTell(file));
+        port::FileClose(file);
+    }
+    char x[4];
+    EXPECT_EQ(-1, port::FileReadPair(port::NO_FILE, x, 2, x + 2, 2));
 }
 
 TEST(PortFile, CreateNewRefusesAnExistingFileInAnyCase)
