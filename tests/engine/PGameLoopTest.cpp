@@ -169,10 +169,13 @@ TEST_F(GameOnAWindow, ActivationDropsKeysPressedBefore)
     SettleOnTop(m_pGame);
     g_aSteps.clear();
 
-    // A key pressed while the program runs reaches the top handler...
+    // A key pressed while the program runs reaches the top handler (within
+    // the input thread's pass, however busy the machine)...
     port::InputFeedKey(0x1E, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    PGame::PollInput();
+    for (int waited = 0; g_aSteps.empty() && waited < 5000; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PGame::PollInput();
+    }
     EXPECT_EQ(g_aSteps, (std::vector<std::string> { "key 30" }));
     port::InputFeedKey(0x1E, false);
 
