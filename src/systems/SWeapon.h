@@ -292,4 +292,8 @@ public:
     // elevation; the model node it moves.
     SObject* m_pBarrel = nullptr;
     RObject* m_pBarrelNode = nullptr;
+    // The model node the barrel moves, while the barrel still holds it: a
+    // node another sub-object has taken since is no longer the weapon's to
+    // read or let go (its end is told to its new holder, not to the barrel).
+    RObject* GetBarrelNode() const;
 };

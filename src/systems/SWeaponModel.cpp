@@ -84,12 +84,19 @@ RObject* SWeapon::FindBarrelNode(RObject* model) const
     return node;
 }
 
+RObject* SWeapon::GetBarrelNode() const
+{
+    return m_pBarrel && m_pBarrelNode && m_pBarrel->GetRenderObject() == m_pBarrelNode ? m_pBarrelNode
+                                                                                       : nullptr;
+}
+
 void SWeapon::DeleteBarrel()
 {
     if (!m_pBarrel)
         return;
-    if (m_pBarrelNode && m_pBarrelNode->m_pOwner == m_pBarrel)
-        m_pBarrelNode->m_pOwner = nullptr;
+    if (RObject* node = GetBarrelNode())
+        if (node->m_pOwner == m_pBarrel)
+            node->m_pOwner = nullptr;
     // Unlink the barrel from the mount's children before it goes.
     if (SObject* parent = m_pBarrel->GetParent()) {
         SObjectBase** link = &parent->m_pChildren;
@@ -127,8 +134,9 @@ void SWeapon::MakeBarrel(const RVector3& offset, float pitch, RObject* node)
 
 void SWeapon::ReleaseBarrelNode()
 {
-    if (m_pBarrelNode && m_pBarrelNode->m_pOwner == m_pBarrel)
-        m_pBarrelNode->m_pOwner = nullptr;
+    if (RObject* node = GetBarrelNode())
+        if (node->m_pOwner == m_pBarrel)
+            node->m_pOwner = nullptr;
     m_pBarrelNode = nullptr;
     if (m_pBarrel)
         m_pBarrel->SetRenderObject(nullptr);

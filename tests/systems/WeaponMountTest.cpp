@@ -694,6 +694,31 @@ TEST_F(WeaponMountTest, GunsAndMuzzlesComeFromTheModelsBarrel)
     EXPECT_EQ(first->m_pBarrelNode, nullptr);
     delete second;
     delete first;
+
+    // A node another sub-object takes from the barrel (a damaged saved unit
+    // can link one system's node to another's) is no longer the weapon's:
+    // the model's end is told to the taker, and the weapon, its muzzle and
+    // its end never read the freed node.
+    model = new RObject(ROBJ_TRANSFORM);
+    barrel = new RObject(ROBJ_TRANSFORM);
+    barrel->SetName("barrel");
+    model->AddChild(barrel);
+    SWeapon2* robbed = new SWeapon2(32, m_ship);
+    robbed->AttachToNode(model);
+    ASSERT_EQ(robbed->GetBarrelNode(), barrel);
+    SObject* taker = new SObject(m_ship, "taker"); // the mount's sub-object owns it
+    robbed->GetSubObject()->AddChild(taker);
+    struct NodeTaker : SSystem
+    {
+        using SSystem::LinkNode;
+    };
+    NodeTaker::LinkNode(taker, barrel);
+    EXPECT_EQ(barrel->m_pOwner, taker);
+    EXPECT_EQ(robbed->GetBarrel()->GetRenderObject(), nullptr);
+    EXPECT_EQ(robbed->GetBarrelNode(), nullptr);
+    delete model;
+    EXPECT_EQ(robbed->GetBarrelNode(), nullptr);
+    delete robbed; // reads nothing of the freed node (the sanitizer build checks)
     g_pPtrMgr = saved;
 }
 

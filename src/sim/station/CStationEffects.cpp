@@ -153,7 +153,7 @@ void Play3D(int32_t id, const RVector3& position)
 // without that data flashes at the mount itself.
 RVector3 MuzzlePoint(const SWeapon* weapon, int32_t gunIndex)
 {
-    RObject* barrel = weapon->m_pBarrelNode;
+    RObject* barrel = weapon->GetBarrelNode();
     RNode* model = barrel ? barrel->m_pNode : nullptr;
     char name[24];
     std::snprintf(name, sizeof name, "barrel%d", gunIndex + 1);
