@@ -85,18 +85,41 @@ int AIObject::Save(PFile* file)
 
 int AIObject::Load(PFile* file)
 {
+    // Option 2 (the commander is saved inside this block) belongs to the
+    // kind: a unit's AI carries its captain, while a commander or an officer
+    // only names the one above him, who saves himself. A block that claims
+    // one for a kind that only names it would load that commander a second
+    // time over his own block, or save him into this one on the next round
+    // trip when it carries none.
+    const bool kindSavesCmdr = (m_uOptions & 2u) != 0;
     uint32_t marker = 0;
     int n = ReadBigEndian(file, &m_uClassCode);
     n += ReadBigEndian(file, &m_uFlags);
     n += ReadBigEndian(file, &m_uOptions);
     n += ReadBigEndian(file, &marker);
-    if (marker != 0)
+    const bool savesCmdr = (m_uOptions & 2u) != 0;
+    if (savesCmdr && !kindSavesCmdr) {
+        m_uOptions &= ~2u;
+        STATE_READ_FAULT(file, "commander saved with an AI that only names it");
         return n;
+    }
+    // The block carries the commander exactly when this AI saves him: one
+    // it would save but the block lacks, or one it would not save but the
+    // block holds, makes a world that saves otherwise than it was read.
+    if (marker != 0) {
+        if (savesCmdr && m_pCmdr)
+            STATE_READ_FAULT(file, "commander missing from the AI block that saves him");
+        return n;
+    }
     // The loader builds the commander before it reads into it; a saved game
     // that says otherwise is damaged (fatal only where no reading scope
     // guards the file, as for the game's own data).
     if (!m_pCmdr) {
         STATE_READ_FAULT(file, "(!(m_pCmdr))");
+        return n;
+    }
+    if (!savesCmdr) {
+        STATE_READ_FAULT(file, "commander block in an AI block that does not save him");
         return n;
     }
     return n + m_pCmdr->Load(file);

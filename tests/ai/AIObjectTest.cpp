@@ -212,6 +212,56 @@ TEST(AIObjectBlock, CommanderBlockForAnObjectWithoutOneIsRefused)
     EXPECT_EQ(nullptr, lacking.GetCommander());
 }
 
+// The options say whether the commander is saved inside the block, and the
+// kind decides whether it may be: a block that disagrees with either would
+// load into a world that saves otherwise than it was read.
+TEST(AIObjectBlock, CommanderMarkerThatDisagreesIsRefused)
+{
+    kvtest::ScratchFolder folder;
+    struct Case
+    {
+        const char* what;
+        uint32_t options; // in the block
+        bool carried; // a commander block follows
+        uint32_t kindOptions; // of the AI it is read into
+        const char* said;
+    } cases[] = {
+        { "a commander's block claiming his own", 2, true, 0,
+            "commander saved with an AI that only names it" },
+        { "the same carrying none", 2, false, 0, "commander saved with an AI that only names it" },
+        { "an AI that saves its commander, without him", 2, false, 2,
+            "commander missing from the AI block that saves him" },
+        { "a commander carried though the options say not", 0, true, 2,
+            "commander block in an AI block that does not save him" },
+    };
+    for (const Case& c : cases) {
+        {
+            PFile f(folder.Path(), "ai.bin");
+            if (f.Exists())
+                f.Delete();
+            f.Create();
+            f.Open(FILE_PERM_READWRITE);
+            for (uint32_t word : { 3u, 5u, c.options, c.carried ? 0u : 0xFFFFFFFFu })
+                WriteBigEndian32(&f, word);
+            if (c.carried)
+                for (uint32_t word : { 26u, 8u, 0u, 0xFFFFFFFFu })
+                    WriteBigEndian32(&f, word);
+        }
+        AIObject above;
+        AIObject back;
+        back.m_uOptions = c.kindOptions;
+        back.m_pCmdr = &above;
+        PFile f(folder.Path(), "ai.bin");
+        f.Open(FILE_PERM_READ);
+        UStateReadScope scope(&f);
+        back.Load(&f);
+        ASSERT_TRUE(scope.Failed()) << c.what;
+        EXPECT_NE(nullptr, std::strstr(scope.GetError(), c.said)) << c.what << ": " << scope.GetError();
+        // Nothing of the block reached the commander above.
+        EXPECT_EQ(0u, above.GetClassCode()) << c.what;
+    }
+}
+
 TEST(AIKeywordLookup, CaseLengthAndMisses)
 {
     // A row may fill its whole field, with no terminator.

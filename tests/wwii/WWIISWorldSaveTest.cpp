@@ -1,6 +1,8 @@
 #include "support/ScenarioFixture.h"
 
+#include "ai/AIObject.h"
 #include "engine/PFile.h"
+#include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 
 #include <gtest/gtest.h>
@@ -273,4 +275,54 @@ TEST_F(WorldSave, AShortBlockIsRefused)
     Swap(loaded);
     EXPECT_EQ(-1, LoadInto(loaded, "short.sav"));
     EXPECT_EQ(0, loaded->GetObjectiveCount());
+}
+
+// Whether a commander is saved inside its AI's block is the AI's kind's
+// choice: a unit's captain only names his group's commander, who saves with
+// the group. A block whose captain says otherwise is refused, whether it
+// carries the group commander's block with it or names one it does not
+// carry (that world would save a commander the block never held, longer on
+// every round trip).
+TEST_F(WorldSave, CaptainsThatClaimTheirCommanderRefuseTheBlock)
+{
+    const struct
+    {
+        const char* what;
+        int32_t unit;
+        bool carried;
+    } cases[] = {
+        { "the merchant's captain, carrying none", 1, false },
+        { "the merchant's captain, carrying the convoy's commander", 1, true },
+        { "the boat's captain, carrying none", 2, false },
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        ASSERT_TRUE(Load(WORLD));
+        SUnit* unit = m_world->FindUnit(c.unit);
+        ASSERT_NE(nullptr, unit) << c.what;
+        ASSERT_NE(nullptr, unit->GetAIObject()) << c.what;
+        AIObject* captain = unit->GetAIObject()->m_pCmdr;
+        ASSERT_NE(nullptr, captain) << c.what;
+        ASSERT_EQ(0u, captain->m_uOptions & 2u) << c.what;
+        AIObject* above = captain->m_pCmdr;
+        ASSERT_TRUE(!c.carried || above) << c.what;
+        captain->m_uOptions |= 2u;
+        if (!c.carried)
+            captain->m_pCmdr = nullptr;
+        SaveOf(m_world, "claimed.sav");
+        captain->m_pCmdr = above;
+        captain->m_uOptions &= ~2u;
+
+        Fresh();
+        auto* loaded = new kvtest::AIWorld();
+        Swap(loaded);
+        ResetLog();
+        EXPECT_EQ(-1, LoadInto(loaded, "claimed.sav")) << c.what;
+        EXPECT_EQ(0, loaded->GetObjectiveCount()) << c.what;
+        const std::string log = Log();
+        EXPECT_NE(std::string::npos, log.find("Saved world refused: ")) << c.what << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find("commander saved with an AI that only names it"))
+            << c.what << "\n"
+            << log;
+    }
 }
