@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "support/BundledMission.h"
+#include "support/SavedGame.h"
 #include "support/ScratchFolder.h"
 #include "support/TempFolder.h"
 
 #include "ai/AITacBase.h"
 #include "engine/PPath.h"
-#include "engine/UObjectStore.h"
 #include "engine/UStringList.h"
 #include "scene/RObject.h"
 #include "sim/app/CKV2Sim.h"
@@ -1358,25 +1358,8 @@ protected:
         if (m_world != nullptr)
             kvtest::ReleaseMission(m_world);
     }
-    void Save(const char* name)
-    {
-        m_world->m_fRealTimeOrigin = m_world->m_fLastRealTime = 0.0f;
-        char key[OBJ_STORE_NAME_SIZE];
-        g_pObjectStore->OpenDestination(m_saves.Path(), name, key);
-        g_pObjectStore->StoreObject(CKV2WorldSignature, "World", m_world);
-        const bool placed = g_pObjectStore->Close(key);
-        ASSERT_TRUE(placed);
-        m_world->FinishSave(placed);
-    }
-    CKV2World* Load(const char* name)
-    {
-        char key[OBJ_STORE_NAME_SIZE], first[OBJ_STORE_NAME_SIZE];
-        if (!g_pObjectStore->OpenSource(m_saves.Path(), name, key, first, true))
-            return nullptr;
-        auto* world = static_cast<CKV2World*>(g_pObjectStore->LoadObject(CKV2WorldSignature, first, nullptr));
-        g_pObjectStore->Close(key);
-        return world;
-    }
+    void Save(const char* name) { ASSERT_TRUE(kvtest::SaveGameTo(m_saves.Path(), name, m_world)); }
+    CKV2World* Load(const char* name) { return kvtest::LoadGameFrom(m_saves.Path(), name); }
 
     kvtest::HeadlessModels m_models;
     kvtest::StagedHome m_home;

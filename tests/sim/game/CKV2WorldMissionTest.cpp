@@ -10,7 +10,6 @@
 #include "ai/AIOrder.h"
 #include "engine/PFile.h"
 #include "engine/PLog.h"
-#include "engine/UObjectStore.h"
 #include "sim/app/CKV2Sim.h"
 #include "sim/game/CKV2World.h"
 #include "sim/game/CRadioMsg.h"
@@ -19,6 +18,7 @@
 #include "sim/msglog/CMsgLog.h"
 #include "support/BundledMission.h"
 #include "support/LogReset.h"
+#include "support/SavedGame.h"
 #include "support/ScratchFolder.h"
 #include "support/StateBlockFiles.h"
 #include "support/TempFolder.h"
@@ -58,26 +58,10 @@ protected:
     // The world record in a saved game of that name; its bytes.
     std::vector<uint8_t> SaveGame(SWorld* world, const char* name)
     {
-        // The real-time clock belongs to the run, not to the mission.
-        world->m_fRealTimeOrigin = world->m_fLastRealTime = 0.0f;
-        char key[OBJ_STORE_NAME_SIZE];
-        g_pObjectStore->OpenDestination(m_saves.Path(), name, key);
-        g_pObjectStore->StoreObject(CKV2WorldSignature, "World", world);
-        const bool placed = g_pObjectStore->Close(key);
-        EXPECT_TRUE(placed);
-        if (auto* game = dynamic_cast<CKV2World*>(world))
-            game->FinishSave(placed);
+        EXPECT_TRUE(kvtest::SaveGameTo(m_saves.Path(), name, world));
         return m_saves.ReadBytes(name);
     }
-    CKV2World* LoadGame(const char* name)
-    {
-        char key[OBJ_STORE_NAME_SIZE], first[OBJ_STORE_NAME_SIZE];
-        if (!g_pObjectStore->OpenSource(m_saves.Path(), name, key, first, true))
-            return nullptr;
-        auto* world = static_cast<CKV2World*>(g_pObjectStore->LoadObject(CKV2WorldSignature, first, nullptr));
-        g_pObjectStore->Close(key);
-        return world;
-    }
+    CKV2World* LoadGame(const char* name) { return kvtest::LoadGameFrom(m_saves.Path(), name); }
 
     kvtest::HeadlessModels m_models;
     kvtest::StagedHome m_home;
