@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 float g_fGravity = -9.8f;
 
@@ -59,11 +61,37 @@ bool IsZeroVector(const RVector3& v)
     return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
+namespace {
+
+// The headings of the bodies, remembered: every plot that knows a ship takes
+// its course from the same velocity within an update, a few hundred times
+// over in a large battle. An entry is keyed by the exact bits of the vector's
+// two horizontal parts, so what it gives is what the arc tangent gives.
+struct SHeadingMemo
+{
+    uint64_t uKey;
+    bool bUsed;
+    float fHeading;
+};
+
+} // namespace
+
 float GetVectorHeading(const RVector3& v)
 {
+    uint32_t x = 0, z = 0;
+    std::memcpy(&x, &v.x, sizeof x);
+    std::memcpy(&z, &v.z, sizeof z);
+    const uint64_t key = (uint64_t)x << 32 | z;
+    static thread_local SHeadingMemo table[512];
+    SHeadingMemo& e = table[(key * 0x9E3779B97F4A7C15ull) >> 55];
+    if (e.bUsed && e.uKey == key)
+        return e.fHeading;
     float h = (float)std::atan2((double)v.x, (double)v.z);
     if (h < 0.0f)
         h += 6.2831855f;
+    e.uKey = key;
+    e.bUsed = true;
+    e.fHeading = h;
     return h;
 }
 
