@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -29,6 +30,8 @@ const float c_fReportWindow = 180.0f;
 // Fixes closer than this in time or distance tell nothing of the motion.
 const float c_fMinFixTime = 20.0f;
 const float c_fMinFixDistance = 20.0f;
+// Within this the position confidence is a fixed figure, m.
+const float c_fCloseRange = 100.0f;
 // The speed a contact without unit might be doing, m/s (108 knots).
 const float c_fDefaultMaxSpeed = 55.56f;
 
@@ -71,9 +74,6 @@ void SContact::UpdateEstimate()
 {
     SGeoPosition ref;
     GetReferencePosition(ref);
-    // The range alone: far apart, the bearing would cost another pass of the
-    // great-circle trigonometry, and every contact of every plot comes here.
-    const float r = (float)ref.GetDistance2D(m_estimate);
     const float h = (float)std::fabs(m_estimate.GetHeight());
     // The fastest the target can be going.
     float v = GetSpeedError() + m_fSpeed;
@@ -81,37 +81,60 @@ void SContact::UpdateEstimate()
         v = std::min(v, m_pUnit->m_fMaxSpeed);
 
     const uint32_t before = m_uFlags;
-    m_fRangeError = r;
-    m_fBearingError = c_fQuarterPi;
-    m_fHeightError = h;
-    m_fRangeConfidence = m_fBearingConfidence = m_fHeightConfidence = 0.0f;
-    m_uFlags &= ~CONTACT_REPORTED;
-
     const float now = Now();
-    for (SContactReport* rep = m_pFirstReport; rep; rep = rep->m_pNext) {
-        if (!(now - rep->m_fLastDetection < c_fReportWindow))
-            continue;
-        m_uFlags |= rep->m_uFlags;
-        // A report that is still tracked is as good as new; a lost one has
-        // let the target run for as long as it has been lost.
-        const float stale = rep->m_fTrackingTime != 0.0f ? 0.0f : now - rep->m_fLastUpdate;
-        if (rep->m_uFlags & CONTACT_RANGE) {
-            m_fRangeError = std::min(m_fRangeError, stale * v + rep->m_fRangeError);
-            m_fRangeConfidence = std::max(m_fRangeConfidence, rep->m_fStrength);
+    // The range alone: far apart, the bearing would cost another pass of the
+    // great-circle trigonometry, and every contact of every plot comes here.
+    // Most contacts of a large battle are own ships well clear, known without
+    // error from a report as fresh as this update: the errors then come to
+    // the same whatever the range, so long as it is past the first report's
+    // range error and the close figure of the confidence below, and the range
+    // is measured only where a report leaves it open.
+    const bool clear = ref.IsSurelyFartherThan2D(m_estimate, c_fCloseRange);
+    float r = clear ? std::numeric_limits<float>::max() : (float)ref.GetDistance2D(m_estimate);
+    for (bool measured = !clear;; measured = true) {
+        bool rangeOpen = true;
+        bool rangeUsed = false;
+        m_fRangeError = r;
+        m_fBearingError = c_fQuarterPi;
+        m_fHeightError = h;
+        m_fRangeConfidence = m_fBearingConfidence = m_fHeightConfidence = 0.0f;
+        m_uFlags = before & ~CONTACT_REPORTED;
+        for (SContactReport* rep = m_pFirstReport; rep; rep = rep->m_pNext) {
+            if (!(now - rep->m_fLastDetection < c_fReportWindow))
+                continue;
+            m_uFlags |= rep->m_uFlags;
+            // A report that is still tracked is as good as new; a lost one has
+            // let the target run for as long as it has been lost.
+            const float stale = rep->m_fTrackingTime != 0.0f ? 0.0f : now - rep->m_fLastUpdate;
+            const float run = stale * v;
+            if (rep->m_uFlags & CONTACT_RANGE) {
+                const float e = run + rep->m_fRangeError;
+                if (rangeOpen) {
+                    rangeOpen = false;
+                    rangeUsed |= !(e < c_fCloseRange);
+                }
+                m_fRangeError = std::min(m_fRangeError, e);
+                m_fRangeConfidence = std::max(m_fRangeConfidence, rep->m_fStrength);
+            }
+            if (rep->m_uFlags & CONTACT_BEARING) {
+                rangeUsed |= run != 0.0f;
+                const float e = r > 0.0f ? run / r + rep->m_fBearingError : 0.0f;
+                m_fBearingError = std::min(m_fBearingError, e);
+                m_fBearingConfidence = std::max(m_fBearingConfidence, rep->m_fStrength);
+            }
+            if (rep->m_uFlags & CONTACT_HEIGHT) {
+                m_fHeightError = std::min(m_fHeightError, run * 0.1f + rep->m_fHeightError);
+                m_fHeightConfidence = std::max(m_fHeightConfidence, rep->m_fStrength);
+            }
         }
-        if (rep->m_uFlags & CONTACT_BEARING) {
-            const float e = r > 0.0f ? stale * v / r + rep->m_fBearingError : 0.0f;
-            m_fBearingError = std::min(m_fBearingError, e);
-            m_fBearingConfidence = std::max(m_fBearingConfidence, rep->m_fStrength);
-        }
-        if (rep->m_uFlags & CONTACT_HEIGHT) {
-            m_fHeightError = std::min(m_fHeightError, stale * v * 0.1f + rep->m_fHeightError);
-            m_fHeightConfidence = std::max(m_fHeightConfidence, rep->m_fStrength);
-        }
+        m_fRangeError = std::min(m_fRangeError, r);
+        m_fBearingError = std::min(m_fBearingError, c_fQuarterPi);
+        m_fHeightError = std::min(m_fHeightError, h);
+        rangeUsed |= rangeOpen || !(m_fRangeError == 0.0f && m_fBearingError == 0.0f);
+        if (measured || !rangeUsed)
+            break;
+        r = (float)ref.GetDistance2D(m_estimate);
     }
-    m_fRangeError = std::min(m_fRangeError, r);
-    m_fBearingError = std::min(m_fBearingError, c_fQuarterPi);
-    m_fHeightError = std::min(m_fHeightError, h);
     m_fSpeedError = GetSpeedError();
     m_fCourseError = GetCourseError();
     // Course and speed stay known while position is.
@@ -133,7 +156,8 @@ void SContact::UpdateEstimate()
                 break;
             }
     }
-    m_fPositionConfidence = r > 100.0f ? 1.0f - ((r * m_fBearingError + m_fRangeError) * 0.5f) / r : 0.999f;
+    m_fPositionConfidence
+        = r > c_fCloseRange ? 1.0f - ((r * m_fBearingError + m_fRangeError) * 0.5f) / r : 0.999f;
 }
 
 void SContact::UpdateFix()

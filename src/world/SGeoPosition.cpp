@@ -4,6 +4,7 @@
 #include "engine/UStateStream.h"
 #include "world/SWorld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -317,6 +318,36 @@ double SGeoPosition::GetDistance2D(const SGeoPosition& other) const
     double r = 0.0;
     Measure(other, true, false, &r, nullptr);
     return r;
+}
+
+bool SGeoPosition::IsSurelyFartherThan2D(const SGeoPosition& other, double range) const
+{
+    // A hundredth over the range keeps the measured figure clear of it after
+    // its rounding to single precision.
+    const double limit = range * 1.01;
+    if (IsLocalFrameValid(other)) {
+        double dx, dh, dz;
+        LocalDelta(other, &dx, &dh, &dz);
+        return dx * dx + dz * dz > limit * limit;
+    }
+    // Along the great circle, one less the cosine of the arc is
+    // (1 - cos dphi) + cos phi1 cos phi2 (1 - cos dlambda), both parts at
+    // least 2x^2/pi^2 of their angles up to half a turn, and the cosines of
+    // the latitudes at least 1 - phi^2/2. The arc is longer than the limit
+    // where that bound passes 1 - cos of the limit's angle, itself at most
+    // half its square; the margin covers the rounding of both sides.
+    if (!(std::fabs(m_dLatitude) <= 90.0 && std::fabs(other.m_dLatitude) <= 90.0))
+        return false;
+    const double phi1 = m_dLatitude * c_dDegToRad;
+    const double phi2 = other.m_dLatitude * c_dDegToRad;
+    const double dphi = phi2 - phi1;
+    double dlambda = std::fabs(std::remainder((other.m_dLongitude - m_dLongitude) * c_dDegToRad, c_dTwoPi));
+    if (!(dlambda <= c_dPi))
+        return false;
+    const double k = std::max(0.0, 1.0 - 0.5 * phi1 * phi1) * std::max(0.0, 1.0 - 0.5 * phi2 * phi2);
+    const double lower = 2.0 / (c_dPi * c_dPi) * (dphi * dphi + k * dlambda * dlambda);
+    const double arc = limit / GEO_EARTH_RADIUS;
+    return lower > 0.5 * arc * arc + 1e-12;
 }
 
 double SGeoPosition::GetDistanceSquared(const SGeoPosition& other) const

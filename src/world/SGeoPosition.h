@@ -50,6 +50,11 @@ public:
     // from this position to the other.
     double GetDistance(const SGeoPosition& other) const;
     double GetDistance2D(const SGeoPosition& other) const;
+    // True only where the flat range GetDistance2D measures is certainly
+    // longer than range; false where it may not be. A bound without the
+    // sphere's trigonometry, for what needs no more than to know a contact is
+    // well clear.
+    bool IsSurelyFartherThan2D(const SGeoPosition& other, double range) const;
     double GetDistanceSquared(const SGeoPosition& other) const;
     double GetDistanceSquared2D(const SGeoPosition& other) const;
     double GetBearing(const SGeoPosition& other) const;

@@ -302,3 +302,66 @@ TEST_F(SGeoPositionTest, ANonFiniteSavedPositionDamagesTheStreamAndStaysFinite)
     // teardown at exit, which runs after the port's table of open files.
     CloseLog();
 }
+
+// The bound that spares the trigonometry for contacts well clear never claims
+// a pair is farther than it measures: over pairs at every distance from a few
+// metres to half the globe, on the flat frame and on the sphere, across the
+// date line and near the poles, a "surely farther" always measures farther,
+// and plainly distant pairs are recognised as such.
+TEST_F(SGeoPositionTest, APairSurelyFartherThanARangeMeasuresFarther)
+{
+    struct Case
+    {
+        double lon, lat;
+    };
+    const Case from[] = { { -20.0, 45.0 }, { 179.9995, 10.0 }, { -179.9999, -30.0 }, { 60.0, 79.9 },
+        { -20.0, 89.999 }, { 0.0, -89.9999 }, { 100.0, 0.0 } };
+    int sure = 0, pairs = 0;
+    for (const Case& f : from) {
+        const SGeoPosition a(f.lon, f.lat, 0.0);
+        for (double range : { 100.0, 500.0, 20000.0 })
+            for (int i = 0; i < 400; ++i) {
+                // Bearings all round and distances from a tenth of the range
+                // to ten times it, with a few far beyond.
+                SGeoPosition b = a;
+                const double d
+                    = i < 380 ? range * std::pow(10.0, -1.0 + 2.0 * (i % 95) / 94.0) : 1.0e6 * (i - 379);
+                b.Offset(0.37 * i, d);
+                b.SetHeight(i % 3 == 0 ? 300.0 : 0.0);
+                ++pairs;
+                if (!a.IsSurelyFartherThan2D(b, range))
+                    continue;
+                ++sure;
+                ASSERT_GT((float)a.GetDistance2D(b), (float)range)
+                    << f.lon << "," << f.lat << " to " << b.GetLongitude() << "," << b.GetLatitude();
+            }
+    }
+    EXPECT_GT(sure, pairs / 3) << "most pairs past the range are known to be";
+
+    const struct
+    {
+        SGeoPosition a, b;
+        double range;
+        bool sure;
+    } table[] = {
+        // The flat frame, 1 km apart: past 500 m, not past 2 km.
+        { SGeoPosition(-20.0, 45.0, 0.0), SGeoPosition(-20.0, 45.009, 0.0), 500.0, true },
+        { SGeoPosition(-20.0, 45.0, 0.0), SGeoPosition(-20.0, 45.009, 0.0), 2000.0, false },
+        // Two battles a few degrees apart, on the sphere.
+        { SGeoPosition(-20.0, 50.0, 0.0), SGeoPosition(-14.0, 50.0, 0.0), 100.0, true },
+        // Across the date line a few hundred metres: the longitudes differ
+        // by a whole turn less a hair, and the bound must not be fooled.
+        { SGeoPosition(179.999, 50.0, 0.0), SGeoPosition(-179.999, 50.0, 0.0), 500.0, false },
+        // Close together by the pole, where the meridians meet.
+        { SGeoPosition(0.0, 89.9999, 0.0), SGeoPosition(180.0, 89.9999, 0.0), 100.0, false },
+        // A position from a damaged record never counts as clear.
+        { SGeoPosition(-20.0, 45.0, 0.0), SGeoPosition(std::nan(""), 45.0, 0.0), 100.0, false },
+    };
+    for (const auto& c : table) {
+        EXPECT_EQ(c.a.IsSurelyFartherThan2D(c.b, c.range), c.sure)
+            << c.b.GetLongitude() << "," << c.b.GetLatitude() << " past " << c.range;
+        if (c.sure) {
+            EXPECT_GT(c.a.GetDistance2D(c.b), c.range);
+        }
+    }
+}
