@@ -317,8 +317,20 @@ void AITacBasicVessel::ScanContacts()
         const int32_t fof = ClassifyContact(c);
         int32_t unitId = 0;
         c->GetUnitId(&unitId);
-        float range = 0.0f, err = 0.0f;
-        c->GetSlantRange(&range, &err, own);
+        // Taken from the truth where the contact is current, as a range would
+        // be; the range itself is measured only for what may be engaged or is
+        // possibly close aboard: the great circle to every own ship far off
+        // would be most of the scan.
+        const SGeoPosition at = c->GetPosition();
+        float range = 0.0f;
+        bool measured = false;
+        auto measure = [&]() {
+            if (!measured) {
+                range = (float)own.GetDistance(at);
+                measured = true;
+            }
+            return range;
+        };
         const bool rangeKnown = (c->m_uFlags & CONTACT_RANGE) != 0;
         if (unitId == m_pUnit->GetID())
             continue;
@@ -330,7 +342,7 @@ void AITacBasicVessel::ScanContacts()
             above->m_tacSit.MarkUnit(outOfAction, u ? u->GetIntegrity() : 1.0f, unitId);
         }
         if (!outOfAction && (fof == TAC_FOF_UNKNOWN || fof == TAC_FOF_ENEMY) && hasKind && kind != 19) {
-            AITacContact* record = RecordScanContact(c, fof, kind, range, wwii, &conditions);
+            AITacContact* record = RecordScanContact(c, fof, kind, measure(), wwii, &conditions);
             if (record) {
                 switch (record->m_nClass) {
                 case 1: {
@@ -369,8 +381,9 @@ void AITacBasicVessel::ScanContacts()
         }
         // Ships close aboard go on the navigator's collision watch; aircraft,
         // submarines and what has no kind of its own to steer clear of do not.
-        if (rangeKnown && navigator && !(GetFlags() & 4u) && range < PROXIMITY_RANGE && kind != 19
-            && kind != 7 && kind != 6)
+        if (rangeKnown && navigator && !(GetFlags() & 4u)
+            && (measured || !own.IsSurelyFartherThan2D(at, PROXIMITY_RANGE)) && measure() < PROXIMITY_RANGE
+            && kind != 19 && kind != 7 && kind != 6)
             navigator->OnMessage((intptr_t)this, AIMSG_PROXIMITY_UPDATE, (intptr_t)c);
     }
     UpdateAlertState(conditions);
