@@ -1,8 +1,10 @@
 // Loading an object-store file of 1000 records (50 MB) through the store
-// against a plain read() of the same file, both from the page cache.
+// against a plain read() of the same file, both from the page cache. Prints
+// the ratio store / plain, from interleaved rounds (ratio_report.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
 #include "engine/UStateStream.h"
+#include "ratio_report.h"
 
 namespace {
 
@@ -144,12 +147,18 @@ BENCHMARK(BM_ObjectStoreLoad)->Unit(benchmark::kMillisecond);
 void BM_PlainRead(benchmark::State& state)
 {
     BenchFile& f = File();
-    std::vector<uint8_t> buffer(1 << 20);
+    // On a page boundary, as the pages it is read from: the processor copies
+    // far slower (four times here) where the destination sits just a few bytes
+    // past the source's place in its page, and a buffer that malloc happens to
+    // put at such an address would make the peer look slow.
+    constexpr size_t BUFFER = 1 << 20;
+    std::unique_ptr<uint8_t, decltype(&std::free)> buffer(
+        static_cast<uint8_t*>(std::aligned_alloc(4096, BUFFER)), &std::free);
     for (auto _ : state) {
         int fd = ::open(f.path.c_str(), O_RDONLY);
         uint64_t total = 0;
         for (;;) {
-            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            ssize_t n = ::read(fd, buffer.get(), BUFFER);
             if (n <= 0)
                 break;
             total += static_cast<uint64_t>(n);
@@ -162,3 +171,8 @@ void BM_PlainRead(benchmark::State& state)
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    return bench::RunWithRatios(argc, argv, { { "BM_ObjectStoreLoad", "BM_PlainRead" } });
+}

@@ -1,6 +1,7 @@
 // Reading a scenario-like profile (256 numbered sections of 20 keys) key by
 // key through UFileProfile, straight and through the preprocessor, against
-// the same file parsed once by inih. Prints the ratios ours / inih.
+// the same file parsed once by inih. Prints the ratios ours / inih, from
+// interleaved rounds (ratio_report.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -8,13 +9,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <unistd.h>
 
 #include "engine/PLog.h"
 #include "engine/PPath.h"
 #include "engine/UFileProfile.h"
+#include "ratio_report.h"
 
 #ifdef KV_HAVE_INIH
 #include <ini.h>
@@ -132,41 +133,10 @@ void BM_InihParse(benchmark::State& state)
 BENCHMARK(BM_InihParse)->Unit(benchmark::kMicrosecond);
 #endif
 
-// Notes the time of every run so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) {
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-                m_cpu[run.benchmark_name()] = run.GetAdjustedCPUTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> m_times;
-    std::map<std::string, double> m_cpu;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto inih = reporter.m_times.find("BM_InihParse");
-    if (inih != reporter.m_times.end() && inih->second > 0) {
-        for (const char* name : { "BM_ProfileRead", "BM_ProfileReadPreprocessed" }) {
-            auto ours = reporter.m_times.find(name);
-            if (ours != reporter.m_times.end())
-                std::printf("%s / BM_InihParse = %.2f (real time), %.2f (CPU time)\n", name,
-                    ours->second / inih->second, reporter.m_cpu[name] / reporter.m_cpu["BM_InihParse"]);
-        }
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv,
+        { { "BM_ProfileRead", "BM_InihParse" }, { "BM_ProfileReadPreprocessed", "BM_InihParse" } });
 }
