@@ -336,9 +336,11 @@ void SUnit::SendRadioMessage(void* sender, uint32_t message, intptr_t data, SUni
 
 void SUnit::ForgetUnit(SUnit* gone)
 {
+    // The guns know their targets by contact: they let go of the gone unit's
+    // while the plot still holds it, before the plot deletes it.
+    ForEachInChain<SWeapon>(m_pWeapons, [gone](SWeapon* w) { w->ForgetTarget(gone); });
     if (m_pPlot)
         m_pPlot->RemoveContactForUnit(gone);
-    ForEachInChain<SWeapon>(m_pWeapons, [gone](SWeapon* w) { w->ForgetTarget(gone); });
     if (m_pPhysicsObject)
         m_pPhysicsObject->ForgetContact(gone);
     if (m_pKiller == gone) {

@@ -412,6 +412,35 @@ TEST_F(WeaponMountTest, TheBlockReadsBackToTheSameBytes)
 }
 
 // Damaged blocks are refused through the load result and leave no guns.
+// A unit that leaves the world takes its contact from the plots of the
+// units that saw it; a gun that had it as its target lets go of it first,
+// while the contact still stands, even when the plot's news of the lost
+// contact reaches nobody (a refused saved game's world, its side chains cut,
+// going away).
+TEST_F(WeaponMountTest, AGunLetsGoOfATargetThatLeavesTheWorld)
+{
+    SProjectile* he = Proto(3, 1);
+    SAmmoStore* store = Store(m_ship, { he }, 10, 4);
+    SUnit* target = MakeTestUnit(UNIT_CAT_SHIP, 2, "target", 2);
+    m_world->AddUnit(target);
+    m_ship->AddSystem(new SPlot(m_ship));
+    m_ship->SetControlFlags(UNIT_CTRL_OWN_PLOT);
+    SPlot* plot = m_ship->GetPlot();
+    ASSERT_NE(plot, nullptr);
+    SContact* contact = plot->AddContact(target);
+    SWeapon2* w = Mount(31, 3, he, 4);
+    w->SetAmmoStore(store);
+    w->FireGunAtContact(1, contact);
+    ASSERT_EQ(w->m_aGunStateCells[1].m_pTgtContact, contact);
+    for (SUnit*& first : m_world->m_aUnitAlignments)
+        first = nullptr;
+
+    m_world->DestroyUnit(target);
+    EXPECT_EQ(plot->FindContactForUnit(target), nullptr);
+    EXPECT_EQ(w->m_aGunStateCells[1].m_pTgtContact, nullptr);
+    EXPECT_EQ(w->m_aGunStateCells[1].m_nBurstCount, 0);
+}
+
 TEST_F(WeaponMountTest, DamagedBlocksAreRefused)
 {
     SWeapon2* w = Mount(31, 2, Proto(3, 1), 4);
