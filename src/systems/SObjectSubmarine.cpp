@@ -504,10 +504,16 @@ void SObjectSubmarine::ApplyForces(float dt)
     // is in them: a boat wholly under drags against still water (taken
     // whole, the surface's normal would be a current of 1 m/s upwards that
     // no normal dive could overcome).
-    if (m_pUnit && m_pUnit->IsBothControlFlags())
+    if (m_pUnit && m_pUnit->IsBothControlFlags()) {
         ApplyDrag(dt, m_vVelocity - m_vMeanWaveNormal * m_fSurfaceFactor, m_vAngularVelocity);
-    else
-        SObject::ApplyDrag(dt, m_vVelocity, m_vAngularVelocity);
+    } else {
+        // The reduced step (raised time compression) drags the hull along
+        // its axes as any body, but the water still checks her swing: a
+        // boat left turning freely would spin on with the rudder amidships
+        // and lose her way to the drag across her hull.
+        SObject::ApplyDrag(dt, m_vVelocity, RVector3());
+        DampRotation(m_vAngularVelocity);
+    }
 }
 
 void SObjectSubmarine::ApplyDrag(float dt, const RVector3& v, const RVector3& w)
@@ -529,9 +535,22 @@ void SObjectSubmarine::ApplyDrag(float dt, const RVector3& v, const RVector3& w)
         }
         AddForce(axes[i] * force);
     }
-    if (const SManeuver* man = m_pUnit ? static_cast<const SManeuver*>(m_pUnit->GetManeuver()) : nullptr)
-        m_vTorque -= RVector3(
-            man->GetControlScale(1) * w.x, man->GetControlScale(0) * w.y, man->GetControlScale(2) * w.z);
+    DampRotation(w);
+}
+
+void SObjectSubmarine::DampRotation(const RVector3& w)
+{
+    const SManeuver* man = m_pUnit ? static_cast<const SManeuver*>(m_pUnit->GetManeuver()) : nullptr;
+    if (man == nullptr)
+        return;
+    // The rudder turns the hull with its rate of turn times her inertia at
+    // full deflection; checked by her inertia times her rate of turn, she
+    // settles within seconds into the turn the rudder asks for (its share
+    // of hard over times that rate), the turn the helm steers by, and stops
+    // turning when it is amidships. Checked by the rudder's full torque,
+    // she would only settle at a radian a second, a minute later.
+    const float inertiaY = m_vInverseInertia.y > 0.0f ? 1.0f / m_vInverseInertia.y : 0.0f;
+    m_vTorque -= RVector3(man->GetControlScale(1) * w.x, inertiaY * w.y, man->GetControlScale(2) * w.z);
 }
 
 void SObjectSubmarine::IntegrateVelocity(float dt)

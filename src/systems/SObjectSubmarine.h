@@ -79,6 +79,8 @@ private:
     float WaveHeight() const;
     // The water a boat takes per second through its vents.
     float FlowTime() const;
+    // The water's resistance to the hull's turning about each axis.
+    void DampRotation(const RVector3& w);
     void Reapply();
     // The depth k whose ballast fraction trims a boat just under the surface.
     float TrimDepth() const;
