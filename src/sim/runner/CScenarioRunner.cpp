@@ -86,10 +86,23 @@ bool GiveDepth(COrderContext&, const CRunnerOrder& order, std::string& note)
     return true;
 }
 
+// The telegraph as its keys and buttons ring it, with the helmsman's answer.
 bool GiveTelegraph(COrderContext&, const CRunnerOrder& order, std::string& note)
 {
-    g_pSubControl->SetTelegraph(static_cast<int32_t>(order.value));
+    g_pSubControl->OrderSpeed(CSubControl::GetTelegraphPosition(static_cast<int32_t>(order.value)));
     note = "telegraph at " + std::to_string(g_pSubControl->GetTelegraph());
+    return true;
+}
+
+// The rudder laid over as its keys and the helm dial lay it: the boat
+// answers with her own turn, no course held.
+bool GiveRudder(COrderContext&, const CRunnerOrder& order, std::string& note)
+{
+    g_pSubControl->SetRudder(static_cast<float>(order.value / RADIANS_TO_DEGREES));
+    char text[64];
+    std::snprintf(text, sizeof(text), "rudder at %.1f",
+        static_cast<double>(g_pSubControl->GetRudderOrder()) * RADIANS_TO_DEGREES);
+    note = text;
     return true;
 }
 
@@ -209,6 +222,7 @@ const COrderAction c_aOrderActions[] = {
     { ERunnerOrder::Course, GiveCourse },
     { ERunnerOrder::Depth, GiveDepth },
     { ERunnerOrder::Telegraph, GiveTelegraph },
+    { ERunnerOrder::Rudder, GiveRudder },
     { ERunnerOrder::CrashDive, GiveCrashDive },
     { ERunnerOrder::Surface, GiveSurface },
     { ERunnerOrder::RaiseScope, GiveRaiseScope },
@@ -226,6 +240,7 @@ std::string OrderText(const CRunnerOrder& order)
     switch (order.order) {
     case ERunnerOrder::Course:
     case ERunnerOrder::Depth:
+    case ERunnerOrder::Rudder:
         std::snprintf(text, sizeof(text), "%s %g", OrderName(order.order), order.value);
         break;
     case ERunnerOrder::Telegraph:

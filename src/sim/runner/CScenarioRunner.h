@@ -17,6 +17,7 @@ enum class ERunnerOrder {
     Course,
     Depth,
     Telegraph,
+    Rudder,
     CrashDive,
     Surface,
     RaiseScope,
@@ -29,7 +30,7 @@ enum class ERunnerOrder {
 };
 
 // One line of an order script: at the mission time, the order with its value
-// (number for course, depth, telegraph, fire and compression; the name for
+// (number for course, depth, telegraph, rudder, fire and compression; the name for
 // save).
 struct CRunnerOrder
 {

@@ -40,6 +40,8 @@ const COrderRow c_aOrderRows[] = {
     { "course", ERunnerOrder::Course, EValue::Number, 0.0, 360.0, false, "a heading in degrees, 0 to 360" },
     { "depth", ERunnerOrder::Depth, EValue::Number, 0.0, 1000.0, false, "a depth in metres, 0 to 1000" },
     { "telegraph", ERunnerOrder::Telegraph, EValue::Number, 0.0, 9.0, true, "a telegraph setting 0 to 9" },
+    { "rudder", ERunnerOrder::Rudder, EValue::Number, -40.0, 40.0, false,
+        "a rudder angle in degrees, -40 (left) to 40 (right)" },
     { "crashdive", ERunnerOrder::CrashDive, EValue::None, 0.0, 0.0, false, "" },
     { "surface", ERunnerOrder::Surface, EValue::None, 0.0, 0.0, false, "" },
     { "raisescope", ERunnerOrder::RaiseScope, EValue::None, 0.0, 0.0, false, "" },
@@ -275,7 +277,8 @@ const char* RunnerUsage()
            "  --paused FRAMES      frames the mission stands paused as it loaded before the pause\n"
            "                       dialog's Continue is pressed, 0 to 100000 (default 0)\n"
            "  --orders FILE        an order script: lines \"time order value\" with the orders\n"
-           "                       course DEG, depth M, telegraph 0-9, crashdive, surface,\n"
+           "                       course DEG, depth M, telegraph 0-9, rudder DEG (-40 left\n"
+           "                       to 40 right), crashdive, surface,\n"
            "                       raisescope, lowerscope, target nearest, fire N,\n"
            "                       compression N, save NAME, end\n";
 }

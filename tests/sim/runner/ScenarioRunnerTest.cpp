@@ -83,6 +83,7 @@ TEST(OrderScript, EveryOrderWithItsValue)
                                                   "\n"
                                                   "  12.5\tdepth 40   # periscope depth\n"
                                                   "20 telegraph 5\n"
+                                                  "25 rudder -7.5\n"
                                                   "30 target nearest\n"
                                                   "31 fire 3\n"
                                                   "40 crashdive\n"
@@ -103,6 +104,7 @@ TEST(OrderScript, EveryOrderWithItsValue)
         { 10, ERunnerOrder::Course, 270.5, "" },
         { 12.5, ERunnerOrder::Depth, 40, "" },
         { 20, ERunnerOrder::Telegraph, 5, "" },
+        { 25, ERunnerOrder::Rudder, -7.5, "" },
         { 30, ERunnerOrder::TargetNearest, 0, "" },
         { 31, ERunnerOrder::Fire, 3, "" },
         { 40, ERunnerOrder::CrashDive, 0, "" },
@@ -140,6 +142,9 @@ TEST(OrderScript, BadLinesAreRefusedWithTheirLineAndReason)
         { "5 depth -10\n", "line 1: 'depth' needs a depth in metres" },
         { "5 telegraph 4.5\n", "line 1: 'telegraph' needs a telegraph setting 0 to 9, not '4.5'" },
         { "5 telegraph 10\n", "not '10'" },
+        { "5 rudder -41\n",
+            "line 1: 'rudder' needs a rudder angle in degrees, -40 (left) to 40 (right), not '-41'" },
+        { "5 rudder 45\n", "not '45'" },
         { "5 fire 0\n", "line 1: 'fire' needs a tube number 1 to 16, not '0'" },
         { "5 compression 3\n", "line 1: 'compression' needs 0 or a power of two up to 2048, not '3'" },
         { "5 compression 4096\n", "not '4096'" },
@@ -360,6 +365,7 @@ TEST(ScenarioRunner, EveryOrderOfTheScriptReachesTheBoat)
         "5 course 270\n"
         "10 depth 40\n"
         "12 telegraph 5\n"
+        "13 rudder -5\n"
         "15 target nearest\n"
         "16 fire 1\n"
         "17 fire 16\n"
@@ -373,6 +379,7 @@ TEST(ScenarioRunner, EveryOrderOfTheScriptReachesTheBoat)
         "order 5.0 course 270: ordered course 270.0\n",
         "order 10.0 depth 40: ordered depth 40.0\n",
         "order 12.0 telegraph 5: telegraph at 5\n",
+        "order 13.0 rudder -5: rudder at -5.0\n",
         "order 15.0 target nearest: target ",
         "order 16.0 fire 1: ",
         "order 17.0 fire 16: the boat has no tube 16\n",
