@@ -161,6 +161,23 @@ TEST_P(Helm, SheMakesWayTurnsSteadilyAndHoldsHerCourseAmidships)
     EXPECT_GT(m_pBody->GetSpeed(), 0.9f * ahead) << "and makes her way again";
 }
 
+// Each mission starts her at her periscope depth, as its orders say: with
+// the scope run up she looks over the sea, stopped and with way on, without
+// the player having to find that depth first.
+TEST_P(Helm, WhereTheMissionStartsHerTheRaisedScopeClearsTheWater)
+{
+    m_pControl->RaisePeriscope();
+    Run(20);
+    ASSERT_FLOAT_EQ(m_pControl->m_fPeriMax, m_pControl->GetPeriscopeHeight()) << "the head run up";
+    EXPECT_TRUE(m_pControl->IsAtPeriscopeDepth()) << "keel at " << m_pControl->GetDepth() << " m";
+    EXPECT_TRUE(m_pControl->IsPeriscopeAbove())
+        << "keel at " << m_pControl->GetDepth() << " m, head at "
+        << m_pControl->m_fPeriBase + m_pControl->GetPeriscopeHeight() << " m above it";
+    ASSERT_TRUE(HelmKeys::BoatKeyOrder(KEY_HALF_AHEAD, false));
+    Run(120);
+    EXPECT_TRUE(m_pControl->IsPeriscopeAbove()) << "with way on, keel at " << m_pControl->GetDepth() << " m";
+}
+
 INSTANTIATE_TEST_SUITE_P(MissionsAndClocks, Helm,
     ::testing::Combine(::testing::Values(Mission { "Sim/Scenarios", "ConvoyBiscay" },
                            Mission { "Shell/Scenarios", "LoneTanker" }),
