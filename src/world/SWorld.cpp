@@ -101,6 +101,17 @@ SWorld::~SWorld()
 
 void SWorld::DeleteUnitsAndGroups()
 {
+    // The units of a refused block belong to no group any more, but their
+    // guns, directors and officers may still hold contacts of their groups'
+    // plots, laid on them as they loaded: they go first, while those plots
+    // stand.
+    if (m_bUnitsCutFromGroups) {
+        for (int i = m_nUnitCnt - 1; i >= 0; --i)
+            DestroyUnit(m_aUnitList[i]);
+        while (m_pDelayedUnits)
+            DestroyUnit(m_pDelayedUnits);
+        m_bUnitsCutFromGroups = false;
+    }
     // Groups delete their members through DestroyUnit, which needs the world.
     for (int i = m_nGroupCnt - 1; i >= 0; --i)
         DeleteGroup(m_aGroupList[i]);

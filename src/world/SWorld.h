@@ -431,6 +431,9 @@ private:
     uint32_t m_uUnitTableChanges = 0;
     bool m_bUnitIndexUsed = true;
     bool m_bDeafAIPassedOver = true;
+    // A refused block's units were cut from their groups (SeverLoadedLinks)
+    // and must go before the groups whose plots they may still read.
+    bool m_bUnitsCutFromGroups = false;
     // Each side's units whose AI heeds the news of new contacts, in chain
     // order, as of the counts they were listed at.
     struct SHearers

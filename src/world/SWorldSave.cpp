@@ -179,6 +179,7 @@ void SWorld::SeverLoadedLinks()
         m_aUnitAlignments[a] = nullptr;
         m_aGroupAlignments[a] = nullptr;
     }
+    m_bUnitsCutFromGroups = true;
     NoteHearersChanged();
 }
 

@@ -14,7 +14,9 @@
 #include "support/ScratchFolder.h"
 #include "support/TempFolder.h"
 #include "systems/SWeapon.h"
+#include "world/SContact.h"
 #include "world/SObject.h"
+#include "world/SPlot.h"
 #include "world/SUnit.h"
 #include "world/SUnitGroup.h"
 #include "wwii/WWIISCodes.h"
@@ -404,4 +406,61 @@ TEST_F(BundledMission, AnHourIsRepeatableAndItsUnitsReadBackWhole)
     const auto differ = std::mismatch(runs[0].begin(), runs[0].end(), again.begin());
     EXPECT_TRUE(differ.first == runs[0].end())
         << "the world saved again differs from byte " << (differ.first - runs[0].begin());
+}
+
+// A saved game refused after its ships have loaded goes with the world it
+// was read into, its ships cut from their groups. An escort's gun that was
+// laid on a contact of her group's plot when the game was saved is laid on
+// it again as she loads: the refused world must let go of that contact
+// before the group's plot is deleted with the group.
+TEST_F(BundledMission, ARefusedSaveWithAGunLaidOnItsGroupsContactGoesCleanly)
+{
+    m_world = kvtest::LoadConvoyMission();
+    ASSERT_NE(nullptr, m_world) << Log();
+    kvtest::RunWorld(*m_world, 60.0f);
+    SUnit* escort = Named(m_world, "USS Whitcomb");
+    ASSERT_NE(nullptr, escort);
+    ASSERT_NE(nullptr, escort->GetGroup());
+    SPlot* plot = escort->GetPlot();
+    ASSERT_EQ(escort->GetGroup()->GetTopGroup()->GetPlot(), plot) << "the escort reads her group's plot";
+    SContact* contact = plot->GetFirstContact();
+    while (contact && (!contact->m_pUnit || contact->m_pUnit == escort))
+        contact = contact->m_pNext;
+    ASSERT_NE(nullptr, contact) << "the group's plot holds another unit";
+    SWeapon* gun = static_cast<SWeapon*>(escort->m_pWeapons);
+    ASSERT_NE(nullptr, gun);
+    ASSERT_GT(gun->GetNumGuns(), 0);
+    gun->m_aGunStateCells[0].m_pTgtContact = contact;
+    std::vector<uint8_t> bytes = SaveOf(m_world, "laid.sav");
+    // The engine world's own block comes first; its tail, after every unit,
+    // is lost.
+    size_t engineBlock = 0;
+    {
+        PFile out(m_saves.Path(), "engine.sav");
+        out.Create();
+        ASSERT_TRUE(out.Open(FILE_PERM_READWRITE));
+        engineBlock = (size_t)m_world->SWorld::Save(&out);
+    }
+    kvtest::ReleaseMission(m_world);
+    m_world = nullptr;
+    ASSERT_GT(engineBlock, 2u);
+    ASSERT_LT(engineBlock, bytes.size());
+    bytes.resize(engineBlock - 2);
+    m_saves.Write("short.sav", bytes);
+
+    m_world = new kvtest::BundledWorld();
+    {
+        PFile in(m_saves.Path(), "short.sav");
+        ASSERT_TRUE(in.Open(FILE_PERM_READ, 4096));
+        EXPECT_EQ(-1, m_world->Load(&in));
+    }
+    SUnit* loaded = Named(m_world, "USS Whitcomb");
+    ASSERT_NE(nullptr, loaded) << "the block was refused after the escort loaded";
+    EXPECT_EQ(nullptr, loaded->GetGroup());
+    SWeapon* loadedGun = static_cast<SWeapon*>(loaded->m_pWeapons);
+    ASSERT_NE(nullptr, loadedGun);
+    ASSERT_GT(loadedGun->GetNumGuns(), 0);
+    EXPECT_NE(nullptr, loadedGun->m_aGunStateCells[0].m_pTgtContact) << "laid on the contact again";
+    // The world goes at the end of the test, with every contact its guns
+    // held still standing until they let go of it.
 }
