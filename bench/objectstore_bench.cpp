@@ -1,6 +1,7 @@
 // Loading an object-store file of 1000 records (50 MB) through the store
 // against a plain read() of the same file, both from the page cache. Prints
-// the ratio store / plain, from interleaved rounds (ratio_report.h).
+// the ratio store / plain, from interleaved rounds (ratio_report.h), and
+// both against a plain read that takes the file a record at a time.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -170,9 +171,37 @@ void BM_PlainRead(benchmark::State& state)
 }
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 
+// The plain read at a record's grain: one read() per record-sized piece, each
+// into memory of its own as a loaded record gets. A reader that takes every
+// record with a system read of its own cannot beat this; the gap between this
+// and BM_PlainRead is what a system call per record costs on this machine.
+void BM_PlainReadRecords(benchmark::State& state)
+{
+    BenchFile& f = File();
+    constexpr size_t RECORD = PAYLOAD + 4;
+    for (auto _ : state) {
+        int fd = ::open(f.path.c_str(), O_RDONLY);
+        uint64_t total = 0;
+        for (;;) {
+            std::unique_ptr<uint8_t[]> record(new uint8_t[RECORD]);
+            ssize_t n = ::read(fd, record.get(), RECORD);
+            benchmark::DoNotOptimize(record.get());
+            if (n <= 0)
+                break;
+            total += static_cast<uint64_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_PlainReadRecords)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return bench::RunWithRatios(argc, argv, { { "BM_ObjectStoreLoad", "BM_PlainRead" } });
+    return bench::RunWithRatios(argc, argv,
+        { { "BM_ObjectStoreLoad", "BM_PlainRead" }, { "BM_ObjectStoreLoad", "BM_PlainReadRecords" },
+            { "BM_PlainReadRecords", "BM_PlainRead" } });
 }
