@@ -183,6 +183,7 @@ SEnviroMgr::SEnviroMgr(const PPath& mapsFolder)
 
     for (int& cell : m_aFrontGrid)
         cell = -1;
+    ForgetMissingTiles();
     if (g_pEnviroMgr) {
         m_waveOrigin = g_pEnviroMgr->m_waveOrigin;
         m_fWaveT0 = g_pEnviroMgr->m_fWaveT0;

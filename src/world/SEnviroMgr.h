@@ -264,12 +264,22 @@ public:
     SBase* m_pLandBases = nullptr; // the sim's chain of land bases, not owned
     SEnviroCacheEntry m_aEnviroCache[ENVIRO_TILE_CACHE_SIZE];
     SEnviroCacheEntry m_aBlockCache[ENVIRO_BLOCK_CACHE_SIZE];
+    // Fine tiles found to be missing (open sea without a tile of its own), so
+    // that a lookout's walk over open water reads no tile file again for
+    // every step: valid while the tile cache gains no tile, the object store
+    // is the same and the terrain tables were not reset since.
+    static constexpr int MISSING_TILES = 16;
+    uint32_t m_aMissingTiles[MISSING_TILES];
+    const void* m_pMissingTilesStore = nullptr;
+    uint32_t m_uMissingTilesReset = 0;
     // Land cover in 2-degree cells, row 0 at 90 N, column 0 at 180 W.
     uint8_t m_aLandCover[90][180] = {};
 
 private:
     void UpdateSky();
     int ReadBlock(PFile& f);
+    bool IsTileKnownMissing(uint32_t key);
+    void ForgetMissingTiles();
 };
 
 extern SEnviroMgr* g_pEnviroMgr;

@@ -30,6 +30,16 @@ struct SOpenTileFile
 };
 SOpenTileFile s_aOpenTileFiles[ENVIRO_TILE_FILES_OPEN];
 uint32_t s_uLastAgeing = 0;
+// Counts the resets of the terrain tables: what a manager found missing
+// before one is looked up again.
+uint32_t s_uTerrainResets = 0;
+// No tile key reaches this: the latitude band is below 3.
+constexpr uint32_t kNoTile = 0xFFFFFFFFu;
+
+uint32_t MissingTileSlot(uint32_t key)
+{
+    return (key * 0x9E3779B1u) >> 28;
+}
 
 void FillElevations(float* table)
 {
@@ -90,6 +100,24 @@ void SEnviroMgr::ResetTerrainTables()
         f.stamp = 0;
     }
     s_uLastAgeing = port::GetTickCount();
+    ++s_uTerrainResets;
+}
+
+void SEnviroMgr::ForgetMissingTiles()
+{
+    for (uint32_t& key : m_aMissingTiles)
+        key = kNoTile;
+    m_pMissingTilesStore = g_pObjectStore;
+    m_uMissingTilesReset = s_uTerrainResets;
+}
+
+bool SEnviroMgr::IsTileKnownMissing(uint32_t key)
+{
+    if (m_pMissingTilesStore != g_pObjectStore || m_uMissingTilesReset != s_uTerrainResets) {
+        ForgetMissingTiles();
+        return false;
+    }
+    return m_aMissingTiles[MissingTileSlot(key)] == key;
 }
 
 float SEnviroMgr::GetElevation(double lon, double lat, RVector3* normal)
@@ -150,16 +178,31 @@ uint8_t* SEnviroMgr::GetTileBlock(int a, int b, int column, int row, int x, int 
         return nullptr;
     const uint32_t key = (uint32_t)b << 28 | (uint32_t)a << 24 | (uint32_t)row << 16 | (uint32_t)column << 8
         | (uint32_t)(y / 16) << 4 | (uint32_t)(x / 16);
+    // No block of a tile found missing is in the cache: a tile counts as
+    // missing only while none of its blocks is kept, blocks come only from a
+    // tile read, and a tile read forgets what was missing.
+    const uint32_t tileKey = key >> 8;
+    if (IsTileKnownMissing(tileKey))
+        return nullptr;
     // The clock is read only for a block that is used: over open water,
     // where no tile is read, every lookup comes this way.
+    bool tileKept = false;
     for (SEnviroCacheEntry& e : m_aBlockCache)
-        if (e.pTile && e.uKey == key) {
-            e.nUseCount = port::GetTickCount();
-            return e.pTile;
+        if (e.pTile) {
+            if (e.uKey == key) {
+                e.nUseCount = port::GetTickCount();
+                return e.pTile;
+            }
+            tileKept = tileKept || e.uKey >> 8 == tileKey;
         }
     int width = 0, height = 0;
     const uint8_t* tile = GetTile(a, b, column, row, 4, width, height, false);
-    if (!tile || width < ENVIRO_TILE_SIDE || height < ENVIRO_TILE_SIDE)
+    if (!tile) {
+        if (!tileKept && !IsTileKnownMissing(tileKey))
+            m_aMissingTiles[MissingTileSlot(tileKey)] = tileKey;
+        return nullptr;
+    }
+    if (width < ENVIRO_TILE_SIDE || height < ENVIRO_TILE_SIDE)
         return nullptr;
     // The first empty entry, else the one used longest ago; chosen only
     // once there is a tile to fill it from.
@@ -252,6 +295,7 @@ uint8_t* SEnviroMgr::GetTile(
     }
     SEnviroCacheEntry& e = m_aEnviroCache[slot];
     std::memcpy(e.pTile, pixels.data(), pixels.size());
+    ForgetMissingTiles();
 
     // Water near the poles is ice: the lowest land class.
     const double size = coarse ? 5.0 : 2.0;

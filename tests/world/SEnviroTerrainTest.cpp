@@ -133,6 +133,58 @@ TEST_F(Terrain, ElevationFromTheTiles)
     harbour.m_pGeoBounds = nullptr;
 }
 
+TEST_F(Terrain, ATileFoundMissingIsReadOnceItComes)
+{
+    // Off Brittany, fine tile column 7, row 21 of W020N90.orf, pixel (60, 84).
+    const double lon = -5.5, lat = 47.3;
+    {
+        // A blank tile made for the chart after a lookup found none.
+        SEnviroMgr env(m_maps.Path());
+        EXPECT_FLOAT_EQ(-1500.0f, env.GetElevation(lon, lat, nullptr));
+        EXPECT_FLOAT_EQ(-1500.0f, env.GetElevation(lon, lat, nullptr));
+        int w = 0, h = 0;
+        uint8_t* made = env.GetTile(4, 0, 7, 21, 4, w, h, true);
+        ASSERT_NE(nullptr, made);
+        made[84 * ENVIRO_TILE_SIDE + 60] = 40;
+        EXPECT_FLOAT_EQ(16.0f, env.GetElevation(lon, lat, nullptr));
+    }
+    {
+        // A block kept from a made tile that has left the tile cache since,
+        // beside another block of it, now found missing.
+        SEnviroMgr env(m_maps.Path());
+        int w = 0, h = 0;
+        for (int row = 0; row < ENVIRO_TILE_CACHE_SIZE; ++row)
+            for (int use = 0; use < 3; ++use)
+                ASSERT_NE(nullptr, env.GetTile(4, 0, 0, row, 4, w, h, true));
+        uint8_t* made = env.GetTile(4, 0, 7, 21, 4, w, h, true);
+        ASSERT_NE(nullptr, made);
+        made[84 * ENVIRO_TILE_SIDE + 60] = 40;
+        EXPECT_FLOAT_EQ(16.0f, env.GetElevation(lon, lat, nullptr));
+        // The least used tile, the made one, gives way.
+        ASSERT_NE(nullptr, env.GetTile(4, 0, 1, 0, 4, w, h, true));
+        EXPECT_FLOAT_EQ(-1500.0f, env.GetElevation(-5.3, 47.1, nullptr));
+        EXPECT_FLOAT_EQ(16.0f, env.GetElevation(lon, lat, nullptr));
+    }
+    {
+        // The tile file written after a lookup, read by the next mission.
+        SEnviroMgr env(m_maps.Path());
+        EXPECT_FLOAT_EQ(-1500.0f, env.GetElevation(lon, lat, nullptr));
+        Tile brittany = Filled(5);
+        brittany[84 * ENVIRO_TILE_SIDE + 60] = 40;
+        WriteFile("W020N90.orf", { { "Hi0721", brittany } });
+        SEnviroMgr::ResetTerrainTables();
+        EXPECT_FLOAT_EQ(16.0f, env.GetElevation(lon, lat, nullptr));
+    }
+    {
+        // Looked up before the object store is there to read the file.
+        SEnviroMgr env(m_maps.Path());
+        g_pObjectStore = nullptr;
+        EXPECT_FLOAT_EQ(-1500.0f, env.GetElevation(lon, lat, nullptr));
+        g_pObjectStore = &m_store;
+        EXPECT_FLOAT_EQ(16.0f, env.GetElevation(lon, lat, nullptr));
+    }
+}
+
 TEST_F(Terrain, TilesThatAreNotTerrainReadAsMissing)
 {
     // A 16-bit image under a tile's name.
