@@ -341,7 +341,12 @@ bool SGeoPosition::IsSurelyFartherThan2D(const SGeoPosition& other, double range
     const double phi1 = m_dLatitude * c_dDegToRad;
     const double phi2 = other.m_dLatitude * c_dDegToRad;
     const double dphi = phi2 - phi1;
-    double dlambda = std::fabs(std::remainder((other.m_dLongitude - m_dLongitude) * c_dDegToRad, c_dTwoPi));
+    // Within half a turn the remainder is the difference itself, exactly:
+    // the common case of two ships of one sea needs no division.
+    const double lambda = (other.m_dLongitude - m_dLongitude) * c_dDegToRad;
+    double dlambda = std::fabs(lambda);
+    if (!(dlambda <= c_dPi))
+        dlambda = std::fabs(std::remainder(lambda, c_dTwoPi));
     if (!(dlambda <= c_dPi))
         return false;
     const double k = std::max(0.0, 1.0 - 0.5 * phi1 * phi1) * std::max(0.0, 1.0 - 0.5 * phi2 * phi2);
