@@ -19,6 +19,7 @@
 #include "engine/TPtrMgr.h"
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
+#include "port/GLRender.h"
 #include "port/NullRender.h"
 #include "port/Window.h"
 #include "render/BD3DEngine.h"
@@ -351,15 +352,29 @@ void ConvoyView(benchmark::State& state, BEngine* engine)
     convoy.Run(10.0f);
     view.Frame();
     double triangles = 0.0;
+    // What the OpenGL device handed its driver per frame.
+    BD3DEngine* device = dynamic_cast<BD3DEngine*>(engine);
+    double draws = 0.0, vertices = 0.0, states = 0.0;
     for (auto _ : state) {
         convoy.Step(1.0f / 30.0f);
         view.Frame();
         triangles += engine->m_aFrameStats[FRAME_STAT_TRIANGLES];
+        if (device) {
+            const port::GLDrawStats& s = device->Device().LastFrameStats();
+            draws += s.draws;
+            vertices += static_cast<double>(s.vertices);
+            states += s.stateCalls;
+        }
     }
     const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["fps"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["triangles"] = triangles / frames;
+    if (device) {
+        state.counters["draws"] = draws / frames;
+        state.counters["vertices"] = vertices / frames;
+        state.counters["state_calls"] = states / frames;
+    }
     state.counters["ships"] = static_cast<double>(convoy.Ships().size());
     state.counters["emitters"] = convoy.Effects();
     state.counters["wake_patches"] = convoy.ActivePatches();

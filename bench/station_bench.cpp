@@ -11,6 +11,7 @@
 //     xvfb-run -a -s "-screen 0 1280x1024x24" build/station_bench
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "engine/TPtrMgr.h"
 #include "engine/UObjectRegistry.h"
 #include "engine/UObjectStore.h"
+#include "port/GLRender.h"
 #include "port/Window.h"
 #include "render/BD3DEngine.h"
 #include "scene/RCamera.h"
@@ -188,8 +190,19 @@ void StationFrames(benchmark::State& state)
         }
         station->m_bNoSlidingPanels = true;
         if (station->Create(nullptr)) {
-            for (auto _ : state)
+            // What the device handed its driver per frame.
+            double draws = 0.0, vertices = 0.0, states = 0.0;
+            for (auto _ : state) {
                 battle.Frame(*station, kind != BOOK);
+                const port::GLDrawStats& s = engine->Device().LastFrameStats();
+                draws += s.draws;
+                vertices += static_cast<double>(s.vertices);
+                states += s.stateCalls;
+            }
+            const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+            state.counters["draws"] = draws / frames;
+            state.counters["vertices"] = vertices / frames;
+            state.counters["state_calls"] = states / frames;
             station->Close();
         } else {
             state.SkipWithError("the station did not open");

@@ -459,24 +459,28 @@ void GLRender::LoadProjection()
 
 void GLRender::SetProjection(const float m[16])
 {
+    ++m_frame.stateCalls;
     std::memcpy(m_aProjection, m, sizeof m_aProjection);
     LoadProjection();
 }
 
 void GLRender::SetModelView(const float m[16])
 {
+    ++m_frame.stateCalls;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m);
 }
 
 void GLRender::SetView(const float m[16])
 {
+    ++m_frame.stateCalls;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m);
 }
 
 void GLRender::SetLight(int32_t index, const GLLight* light)
 {
+    ++m_frame.stateCalls;
     if (index < 0 || index >= m_caps.maxLights)
         return;
     const GLenum id = GL_LIGHT0 + static_cast<GLenum>(index);
@@ -510,6 +514,7 @@ void GLRender::SetLight(int32_t index, const GLLight* light)
 
 void GLRender::SetClipPlane(int32_t index, const float plane[4])
 {
+    ++m_frame.stateCalls;
     if (index < 0 || index >= m_caps.maxClipPlanes)
         return;
     const GLdouble eq[4] = { plane[0], plane[1], plane[2], plane[3] };
@@ -519,6 +524,7 @@ void GLRender::SetClipPlane(int32_t index, const float plane[4])
 void GLRender::SetMaterial(const float diffuse[4], const float ambient[4], const float specular[4],
     const float emissive[4], float power)
 {
+    ++m_frame.stateCalls;
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, specular);
@@ -538,6 +544,7 @@ void Switch(GLenum cap, bool on)
 
 void GLRender::SetState(GLState state, uint32_t value)
 {
+    ++m_frame.stateCalls;
     switch (state) {
     case GLState::Lighting:
         Switch(GL_LIGHTING, value != 0);
@@ -625,6 +632,7 @@ void GLRender::SetState(GLState state, uint32_t value)
 
 void GLRender::SetBlend(int32_t source, int32_t dest)
 {
+    ++m_frame.stateCalls;
     // "Both" factors set the source and the matching destination at once.
     if (source == 10) {
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -639,6 +647,7 @@ void GLRender::SetBlend(int32_t source, int32_t dest)
 
 void GLRender::SetFogRange(float start, float end, float density)
 {
+    ++m_frame.stateCalls;
     glFogf(GL_FOG_START, start);
     glFogf(GL_FOG_END, end);
     glFogf(GL_FOG_DENSITY, density);
@@ -690,6 +699,7 @@ void GLRender::UploadTexture(uint32_t texture, bool cube, int32_t face, int32_t 
 
 void GLRender::BindTexture(int32_t unit, uint32_t texture, bool cube)
 {
+    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
     ActiveUnit(unit);
@@ -712,6 +722,7 @@ void GLRender::BindBlankTexture(int32_t unit)
 void GLRender::SetSampler(
     int32_t unit, bool clampU, bool clampV, bool minLinear, bool magLinear, int32_t mip, float lodBias)
 {
+    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
     ActiveUnit(unit);
@@ -730,6 +741,7 @@ void GLRender::SetSampler(
 
 void GLRender::SetCombiner(int32_t unit, const GLCombiner& c)
 {
+    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
     ActiveUnit(unit);
@@ -799,6 +811,7 @@ void GLRender::SetCombiner(int32_t unit, const GLCombiner& c)
 
 void GLRender::SetTextureFactor(uint32_t argb)
 {
+    ++m_frame.stateCalls;
     float c[4];
     ColorOf(argb, c);
     for (int32_t unit = 0; unit < m_caps.textureUnits; ++unit) {
@@ -809,6 +822,7 @@ void GLRender::SetTextureFactor(uint32_t argb)
 
 void GLRender::SetTexGen(int32_t unit, int32_t mode, int32_t coordSet)
 {
+    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
     ActiveUnit(unit);
@@ -845,6 +859,7 @@ void GLRender::SetTexGen(int32_t unit, int32_t mode, int32_t coordSet)
 
 void GLRender::SetTextureMatrix(int32_t unit, const float* m)
 {
+    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
     ActiveUnit(unit);
@@ -975,19 +990,21 @@ void GLRender::Draw(
     const uint8_t* base = vertices + static_cast<size_t>(first) * layout.stride;
     BindArrays(layout, reinterpret_cast<uintptr_t>(base), count, m_aCoordSet, m_caps.textureUnits, m_scratch);
     glDrawArrays(Primitive(prim), 0, count);
+    CountDraw(false, count, 0);
 }
 
-void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices,
+void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t lowest,
     int32_t vertexCount, const uint16_t* indices, int32_t count)
 {
-    if (!vertices || !indices || count <= 0 || vertexCount <= 0)
+    if (!vertices || !indices || count <= 0 || vertexCount <= 0 || lowest < 0 || lowest >= vertexCount)
         return;
     if (m_uArrayBuffer != 0)
         BindArrayBuffer(0);
     BindArrays(layout, reinterpret_cast<uintptr_t>(vertices), vertexCount, m_aCoordSet, m_caps.textureUnits,
         m_scratch);
-    glDrawRangeElements(
-        Primitive(prim), 0, static_cast<GLuint>(vertexCount - 1), count, GL_UNSIGNED_SHORT, indices);
+    glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
+        count, GL_UNSIGNED_SHORT, indices);
+    CountDraw(false, vertexCount - lowest, count);
 }
 
 void GLRender::DrawBuffer(
@@ -998,17 +1015,28 @@ void GLRender::DrawBuffer(
     BindArrayBuffer(buffer);
     BindArrays(layout, 0, count, m_aCoordSet, m_caps.textureUnits, m_scratch);
     glDrawArrays(Primitive(prim), first, count);
+    CountDraw(true, count, 0);
 }
 
-void GLRender::DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer,
+void GLRender::DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t lowest,
     int32_t vertexCount, const uint16_t* indices, int32_t count)
 {
-    if (!m_bBuffers || buffer == 0 || !indices || count <= 0 || vertexCount <= 0)
+    if (!m_bBuffers || buffer == 0 || !indices || count <= 0 || vertexCount <= 0 || lowest < 0
+        || lowest >= vertexCount)
         return;
     BindArrayBuffer(buffer);
     BindArrays(layout, 0, vertexCount, m_aCoordSet, m_caps.textureUnits, m_scratch);
-    glDrawRangeElements(
-        Primitive(prim), 0, static_cast<GLuint>(vertexCount - 1), count, GL_UNSIGNED_SHORT, indices);
+    glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
+        count, GL_UNSIGNED_SHORT, indices);
+    CountDraw(true, vertexCount - lowest, count);
+}
+
+void GLRender::CountDraw(bool fromBuffer, int32_t vertices, int32_t indices)
+{
+    ++m_frame.draws;
+    m_frame.bufferDraws += fromBuffer ? 1 : 0;
+    m_frame.vertices += vertices;
+    m_frame.indices += indices;
 }
 
 void GLRender::BeginPlain(int32_t width, int32_t height)

@@ -42,6 +42,18 @@ struct GLCaps
     bool lineSmooth = true;
 };
 
+// What one frame handed to the driver: the draw calls, the vertices they
+// span (an indexed draw fetches its whole range) and the indices, and the
+// calls that set matrices, lights, materials, switches and texture units.
+struct GLDrawStats
+{
+    int32_t draws = 0;
+    int32_t bufferDraws = 0; // of the draws, those read from device buffers
+    int64_t vertices = 0;
+    int64_t indices = 0;
+    int32_t stateCalls = 0;
+};
+
 enum class GLPrim { Points, Lines, LineStrip, Triangles, TriangleStrip, TriangleFan };
 
 // Where the parts of one vertex lie, in bytes from its start.
@@ -205,8 +217,10 @@ public:
 
     void Draw(
         GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t first, int32_t count);
-    void DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t vertexCount,
-        const uint16_t* indices, int32_t count);
+    // The indices reach the vertices lowest to vertexCount - 1: the driver
+    // fetches and transforms that range, whatever lies outside it is left.
+    void DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t lowest,
+        int32_t vertexCount, const uint16_t* indices, int32_t count);
     // Vertex buffers kept on the device. A list drawn again and again from
     // the same words is drawn from its buffer instead of handing its memory
     // to the driver at every draw. Without buffers (a driver that lacks them
@@ -221,12 +235,14 @@ public:
     void DeleteBuffer(uint32_t buffer);
     // Draw and DrawIndexed with the vertices read from a buffer.
     void DrawBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t first, int32_t count);
-    void DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t vertexCount,
-        const uint16_t* indices, int32_t count);
+    void DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t lowest,
+        int32_t vertexCount, const uint16_t* indices, int32_t count);
     // The buffers made and the bytes uploaded into them since the device
     // opened (for tests and benchmarks).
     int32_t BuffersLive() const { return m_nBuffersLive; }
     int64_t BufferBytesUploaded() const { return m_nBufferBytes; }
+    // The counts of the last frame shown (for benchmarks and tests).
+    const GLDrawStats& LastFrameStats() const { return m_lastFrame; }
 
     // Copies a rectangle of a texture 1:1 or scaled onto the window, with
     // nearest sampling and no blending; rectangles from the top-left corner.
@@ -242,6 +258,7 @@ public:
 private:
     void LoadProjection();
     void BindArrayBuffer(uint32_t buffer);
+    void CountDraw(bool fromBuffer, int32_t vertices, int32_t indices);
     void ActiveUnit(int32_t unit);
     // Plain 2D drawing in pixels of an area width x height, rows from the
     // bottom: the engine's states are saved and switched off (textures and
@@ -282,6 +299,8 @@ private:
     uint32_t m_uArrayBuffer = 0; // the buffer the vertex arrays read, 0: memory
     int32_t m_nBuffersLive = 0;
     int64_t m_nBufferBytes = 0;
+    GLDrawStats m_frame;
+    GLDrawStats m_lastFrame;
 };
 
 } // namespace port

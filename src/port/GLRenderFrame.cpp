@@ -185,6 +185,8 @@ void GLRender::Present()
     if (!m_pWindow)
         return;
     SDL_Window* sdl = static_cast<SDL_Window*>(m_pWindow);
+    m_lastFrame = m_frame;
+    m_frame = GLDrawStats();
     if (m_uFrameBuffer != 0) {
         ShowFrame();
         SDL_GL_SwapWindow(sdl);

@@ -197,8 +197,8 @@ private:
     void FlushTransforms();
     void SendView();
     void DrawList(port::GLPrim prim, BVertexList* list, int32_t start, int32_t count);
-    void DrawIndexedList(
-        port::GLPrim prim, BVertexList* list, int32_t reach, const uint16_t* indices, int32_t count);
+    void DrawIndexedList(port::GLPrim prim, BVertexList* list, int32_t lowest, int32_t reach,
+        const uint16_t* indices, int32_t count);
     void DrawRange(port::GLPrim prim, BVertexList* list, int32_t start, int32_t count, int32_t triangles,
         int32_t lines, bool skipEmpty);
     void BeginPrimitive(int32_t kind, bool lines);

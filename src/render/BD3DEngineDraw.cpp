@@ -15,12 +15,19 @@ namespace {
 constexpr int32_t QUAD_VERTICES = 4;
 
 // The vertices an index list reaches: one past its largest index, or -1 when
-// an index lies beyond the list (the device would read past its memory).
-int32_t IndexedRange(const BVertexList* list, const uint16_t* indices, int32_t count)
+// an index lies beyond the list (the device would read past its memory);
+// *lowest its smallest. The device transforms only the vertices from the
+// smallest index to the largest, so a part of a long list (one group of a
+// mesh, the triangles of the sea in view) costs what it draws.
+int32_t IndexedRange(const BVertexList* list, const uint16_t* indices, int32_t count, int32_t* lowest)
 {
     int32_t top = -1;
-    for (int32_t i = 0; i < count; ++i)
+    int32_t bottom = 0xFFFF;
+    for (int32_t i = 0; i < count; ++i) {
         top = indices[i] > top ? indices[i] : top;
+        bottom = indices[i] < bottom ? indices[i] : bottom;
+    }
+    *lowest = bottom <= top ? bottom : 0;
     return top < list->m_nMaxCnt ? top + 1 : -1;
 }
 
@@ -106,8 +113,8 @@ void BD3DEngine::DrawList(port::GLPrim prim, BVertexList* list, int32_t start, i
         m_GL.Draw(prim, layout, own->GetData(), start, count);
 }
 
-void BD3DEngine::DrawIndexedList(
-    port::GLPrim prim, BVertexList* list, int32_t reach, const uint16_t* indices, int32_t count)
+void BD3DEngine::DrawIndexedList(port::GLPrim prim, BVertexList* list, int32_t lowest, int32_t reach,
+    const uint16_t* indices, int32_t count)
 {
     FlushTransforms();
     BD3DVertexList* own = static_cast<BD3DVertexList*>(list);
@@ -115,9 +122,9 @@ void BD3DEngine::DrawIndexedList(
     own->GetLayout(&layout);
     const uint32_t buffer = own->DeviceBuffer(reach);
     if (buffer != 0)
-        m_GL.DrawIndexedBuffer(prim, layout, buffer, reach, indices, count);
+        m_GL.DrawIndexedBuffer(prim, layout, buffer, lowest, reach, indices, count);
     else
-        m_GL.DrawIndexed(prim, layout, own->GetData(), reach, indices, count);
+        m_GL.DrawIndexed(prim, layout, own->GetData(), lowest, reach, indices, count);
 }
 
 void BD3DEngine::DrawRange(port::GLPrim prim, BVertexList* list, int32_t start, int32_t count,
@@ -165,9 +172,10 @@ void BD3DEngine::DrawIndexedTriangles(BVertexList* list, const uint16_t* indices
 {
     if (!list || !indices)
         return;
-    const int32_t reach = IndexedRange(list, indices, count);
+    int32_t lowest = 0;
+    const int32_t reach = IndexedRange(list, indices, count, &lowest);
     if (reach > 0)
-        DrawIndexedList(port::GLPrim::Triangles, list, reach, indices, count);
+        DrawIndexedList(port::GLPrim::Triangles, list, lowest, reach, indices, count);
     CountPrimitives(count / 3, 0, count);
 }
 
@@ -175,9 +183,10 @@ void BD3DEngine::DrawIndexedLines(BVertexList* list, const uint16_t* indices, in
 {
     if (!list || !indices)
         return;
-    const int32_t reach = IndexedRange(list, indices, count);
+    int32_t lowest = 0;
+    const int32_t reach = IndexedRange(list, indices, count, &lowest);
     if (reach > 0)
-        DrawIndexedList(port::GLPrim::Lines, list, reach, indices, count);
+        DrawIndexedList(port::GLPrim::Lines, list, lowest, reach, indices, count);
     CountPrimitives(0, count / 2, count);
 }
 

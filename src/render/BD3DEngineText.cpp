@@ -79,10 +79,13 @@ void BD3DEngine::DrawSheet(const BD3DFont& sheet, BVertexList* list, int32_t ver
     own->GetLayout(&layout);
     // The caller's indices stay within the vertices it built.
     const int32_t vertices = vertexCount < list->m_nMaxCnt ? vertexCount : list->m_nMaxCnt;
-    for (int32_t i = 0; i < indexCount; ++i)
+    int32_t lowest = vertices;
+    for (int32_t i = 0; i < indexCount; ++i) {
         if (indices[i] >= vertices)
             return;
-    m_GL.DrawIndexed(port::GLPrim::Triangles, layout, own->GetData(), vertices, indices, indexCount);
+        lowest = indices[i] < lowest ? indices[i] : lowest;
+    }
+    m_GL.DrawIndexed(port::GLPrim::Triangles, layout, own->GetData(), lowest, vertices, indices, indexCount);
     CountPrimitives(indexCount / 3, 0, vertexCount);
 }
 
