@@ -306,6 +306,7 @@ bool GLRender::Open(void* window)
     m_nActiveUnit = -1;
     for (bool& cube : m_bCubeBound)
         cube = false;
+    m_sent = StateRecord();
     const uint8_t white[4] = { 255, 255, 255, 255 };
     m_uBlankTexture = CreateTexture();
     UploadTexture(m_uBlankTexture, false, 0, 0, 1, 5, 1, 1, 4, white);
@@ -466,23 +467,54 @@ void GLRender::SetProjection(const float m[16])
 
 void GLRender::SetModelView(const float m[16])
 {
+    if (m_sent.modelViewKnown && std::memcmp(m_sent.modelView, m, sizeof m_sent.modelView) == 0)
+        return;
     ++m_frame.stateCalls;
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(m);
+    std::memcpy(m_sent.modelView, m, sizeof m_sent.modelView);
+    m_sent.modelViewKnown = true;
 }
 
 void GLRender::SetView(const float m[16])
 {
-    ++m_frame.stateCalls;
-    glMatrixMode(GL_MODELVIEW);
-    glLoadMatrixf(m);
+    SetModelView(m);
 }
+
+namespace {
+bool SameLight(const GLLight& a, const GLLight& b)
+{
+    return a.kind == b.kind && std::memcmp(a.ambient, b.ambient, sizeof a.ambient) == 0
+        && std::memcmp(a.diffuse, b.diffuse, sizeof a.diffuse) == 0
+        && std::memcmp(a.specular, b.specular, sizeof a.specular) == 0
+        && std::memcmp(a.position, b.position, sizeof a.position) == 0
+        && std::memcmp(a.direction, b.direction, sizeof a.direction) == 0
+        && std::memcmp(a.attenuation, b.attenuation, sizeof a.attenuation) == 0
+        && std::memcmp(&a.cutoffDegrees, &b.cutoffDegrees, sizeof a.cutoffDegrees) == 0;
+}
+} // namespace
 
 void GLRender::SetLight(int32_t index, const GLLight* light)
 {
-    ++m_frame.stateCalls;
     if (index < 0 || index >= m_caps.maxLights)
         return;
+    // A light is placed through the model-view matrix in force, so the same
+    // light under another matrix is another light.
+    const bool recorded = index < 8 && m_sent.modelViewKnown;
+    if (recorded && m_sent.lightKnown[index] && m_sent.lightOn[index] == (light != nullptr)
+        && (!light
+            || (SameLight(m_sent.light[index], *light)
+                && std::memcmp(m_sent.lightView[index], m_sent.modelView, sizeof m_sent.modelView) == 0)))
+        return;
+    ++m_frame.stateCalls;
+    if (index < 8) {
+        m_sent.lightKnown[index] = recorded;
+        m_sent.lightOn[index] = light != nullptr;
+        if (light) {
+            m_sent.light[index] = *light;
+            std::memcpy(m_sent.lightView[index], m_sent.modelView, sizeof m_sent.modelView);
+        }
+    }
     const GLenum id = GL_LIGHT0 + static_cast<GLenum>(index);
     if (!light) {
         glDisable(id);
@@ -524,6 +556,16 @@ void GLRender::SetClipPlane(int32_t index, const float plane[4])
 void GLRender::SetMaterial(const float diffuse[4], const float ambient[4], const float specular[4],
     const float emissive[4], float power)
 {
+    float material[17];
+    std::memcpy(material, diffuse, 4 * sizeof(float));
+    std::memcpy(material + 4, ambient, 4 * sizeof(float));
+    std::memcpy(material + 8, specular, 4 * sizeof(float));
+    std::memcpy(material + 12, emissive, 4 * sizeof(float));
+    material[16] = power;
+    if (m_sent.materialKnown && std::memcmp(m_sent.material, material, sizeof material) == 0)
+        return;
+    std::memcpy(m_sent.material, material, sizeof material);
+    m_sent.materialKnown = true;
     ++m_frame.stateCalls;
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
@@ -544,6 +586,11 @@ void Switch(GLenum cap, bool on)
 
 void GLRender::SetState(GLState state, uint32_t value)
 {
+    const int32_t slot = static_cast<int32_t>(state);
+    if (m_sent.known[slot] && m_sent.value[slot] == value)
+        return;
+    m_sent.known[slot] = true;
+    m_sent.value[slot] = value;
     ++m_frame.stateCalls;
     switch (state) {
     case GLState::Lighting:
@@ -632,6 +679,11 @@ void GLRender::SetState(GLState state, uint32_t value)
 
 void GLRender::SetBlend(int32_t source, int32_t dest)
 {
+    if (m_sent.blendKnown && m_sent.blend[0] == source && m_sent.blend[1] == dest)
+        return;
+    m_sent.blendKnown = true;
+    m_sent.blend[0] = source;
+    m_sent.blend[1] = dest;
     ++m_frame.stateCalls;
     // "Both" factors set the source and the matching destination at once.
     if (source == 10) {
@@ -647,6 +699,11 @@ void GLRender::SetBlend(int32_t source, int32_t dest)
 
 void GLRender::SetFogRange(float start, float end, float density)
 {
+    const float fog[3] = { start, end, density };
+    if (m_sent.fogKnown && std::memcmp(m_sent.fog, fog, sizeof fog) == 0)
+        return;
+    m_sent.fogKnown = true;
+    std::memcpy(m_sent.fog, fog, sizeof fog);
     ++m_frame.stateCalls;
     glFogf(GL_FOG_START, start);
     glFogf(GL_FOG_END, end);
@@ -657,7 +714,19 @@ uint32_t GLRender::CreateTexture()
 {
     GLuint name = 0;
     glGenTextures(1, &name);
+    ForgetSampling(name);
     return name;
+}
+
+void GLRender::ForgetSampling(uint32_t texture)
+{
+    auto& list = m_sent.sampling;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].first == texture) {
+            list[i] = list.back();
+            list.pop_back();
+            return;
+        }
 }
 
 void GLRender::DeleteTexture(uint32_t texture)
@@ -666,6 +735,12 @@ void GLRender::DeleteTexture(uint32_t texture)
         return;
     GLuint name = texture;
     glDeleteTextures(1, &name);
+    // A deleted texture is unbound from every unit, and its name may come
+    // back for another.
+    ForgetSampling(texture);
+    for (UnitRecord& unit : m_sent.unit)
+        if (unit.texture == texture)
+            unit.bindKnown = false;
 }
 
 void GLRender::ActiveUnit(int32_t unit)
@@ -695,14 +770,23 @@ void GLRender::UploadTexture(uint32_t texture, bool cube, int32_t face, int32_t 
     m_bCubeBound[0] = false;
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_CUBE_MAP);
+    m_sent.unit[0].bindKnown = false;
 }
 
 void GLRender::BindTexture(int32_t unit, uint32_t texture, bool cube)
 {
-    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
+    UnitRecord& sent = m_sent.unit[unit];
+    // Texture 0 records only that the unit is off; what stays bound there is
+    // not the record's.
+    if (sent.bindKnown && sent.texture == texture && (texture == 0 || sent.cube == cube))
+        return;
+    ++m_frame.stateCalls;
     ActiveUnit(unit);
+    sent.bindKnown = true;
+    sent.texture = texture;
+    sent.cube = cube;
     if (!texture) {
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_TEXTURE_CUBE_MAP);
@@ -722,9 +806,29 @@ void GLRender::BindBlankTexture(int32_t unit)
 void GLRender::SetSampler(
     int32_t unit, bool clampU, bool clampV, bool minLinear, bool magLinear, int32_t mip, float lodBias)
 {
-    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
+    // Filters and wrapping belong to the texture, the bias to the unit.
+    UnitRecord& sent = m_sent.unit[unit];
+    const bool biasSent = sent.lodBiasKnown && std::memcmp(&sent.lodBias, &lodBias, sizeof lodBias) == 0;
+    Sampling* kept = nullptr;
+    if (sent.bindKnown && sent.texture != 0) {
+        for (auto& entry : m_sent.sampling)
+            if (entry.first == sent.texture)
+                kept = &entry.second;
+        if (kept && biasSent && kept->clampU == clampU && kept->clampV == clampV
+            && kept->minLinear == minLinear && kept->magLinear == magLinear && kept->mip == mip)
+            return;
+        const Sampling now = { clampU, clampV, minLinear, magLinear, mip };
+        if (kept) {
+            *kept = now;
+        } else {
+            m_sent.sampling.emplace_back(sent.texture, now);
+        }
+    }
+    sent.lodBiasKnown = true;
+    sent.lodBias = lodBias;
+    ++m_frame.stateCalls;
     ActiveUnit(unit);
     const GLenum target = m_bCubeBound[unit] ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D;
     glTexParameteri(target, GL_TEXTURE_WRAP_S, clampU ? GL_CLAMP_TO_EDGE : GL_REPEAT);
@@ -741,15 +845,20 @@ void GLRender::SetSampler(
 
 void GLRender::SetCombiner(int32_t unit, const GLCombiner& c)
 {
-    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
-    ActiveUnit(unit);
+    UnitRecord& sent = m_sent.unit[unit];
     if (c.colorOp == COMBINE_DISABLE) {
-        glDisable(GL_TEXTURE_2D);
-        glDisable(GL_TEXTURE_CUBE_MAP);
+        // The unit is switched off; its combiner stays as it was.
+        BindTexture(unit, 0, false);
         return;
     }
+    if (sent.combinerKnown && std::memcmp(&sent.combiner, &c, sizeof c) == 0)
+        return;
+    sent.combinerKnown = true;
+    sent.combiner = c;
+    ++m_frame.stateCalls;
+    ActiveUnit(unit);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
     GLint op = GL_MODULATE;
     GLfloat scale = 1.0f;
@@ -811,6 +920,10 @@ void GLRender::SetCombiner(int32_t unit, const GLCombiner& c)
 
 void GLRender::SetTextureFactor(uint32_t argb)
 {
+    if (m_sent.factorKnown && m_sent.factor == argb)
+        return;
+    m_sent.factorKnown = true;
+    m_sent.factor = argb;
     ++m_frame.stateCalls;
     float c[4];
     ColorOf(argb, c);
@@ -822,11 +935,18 @@ void GLRender::SetTextureFactor(uint32_t argb)
 
 void GLRender::SetTexGen(int32_t unit, int32_t mode, int32_t coordSet)
 {
-    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
-    ActiveUnit(unit);
     m_aCoordSet[unit] = coordSet;
+    // The eye planes are taken under an identity matrix: the same mode is
+    // the same generation whatever the matrices.
+    UnitRecord& sent = m_sent.unit[unit];
+    if (sent.texGenKnown && sent.texGen == mode)
+        return;
+    sent.texGenKnown = true;
+    sent.texGen = mode;
+    ++m_frame.stateCalls;
+    ActiveUnit(unit);
     const GLenum coords[4] = { GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q };
     const GLenum names[4] = { GL_S, GL_T, GL_R, GL_Q };
     if (mode == 0) {
@@ -859,9 +979,17 @@ void GLRender::SetTexGen(int32_t unit, int32_t mode, int32_t coordSet)
 
 void GLRender::SetTextureMatrix(int32_t unit, const float* m)
 {
-    ++m_frame.stateCalls;
     if (unit < 0 || unit >= m_caps.textureUnits)
         return;
+    UnitRecord& sent = m_sent.unit[unit];
+    if (sent.matrixKnown && sent.identity == (m == nullptr)
+        && (!m || std::memcmp(sent.matrix, m, sizeof sent.matrix) == 0))
+        return;
+    sent.matrixKnown = true;
+    sent.identity = m == nullptr;
+    if (m)
+        std::memcpy(sent.matrix, m, sizeof sent.matrix);
+    ++m_frame.stateCalls;
     ActiveUnit(unit);
     glMatrixMode(GL_TEXTURE);
     if (m)
@@ -883,17 +1011,26 @@ const void* At(uintptr_t base, int32_t offset)
 // Points the arrays at the vertices, in memory or in the bound buffer;
 // colours that GL cannot read as BGRA words are swizzled into scratch (only
 // from memory: the device has no buffers then).
+// The current normal and colour a list without them draws with are set
+// only when they may have changed: *plainNormal and *whiteColor say they
+// hold (0, 0, -1) and white. The colour is set again whenever the vertex
+// colour feeds the material (keepColor false), since setting it is what
+// copies it there.
 void BindArrays(const GLVertexLayout& layout, uintptr_t base, int32_t count, const int32_t* coordSets,
-    int32_t units, std::vector<uint8_t>& scratch)
+    int32_t units, std::vector<uint8_t>& scratch, bool* plainNormal, bool* whiteColor, bool keepColor)
 {
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, layout.stride, At(base, 0));
     if (layout.normalOffset >= 0) {
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, layout.stride, At(base, layout.normalOffset));
+        // An array leaves the current normal undefined.
+        *plainNormal = false;
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
-        glNormal3f(0.0f, 0.0f, -1.0f);
+        if (!*plainNormal)
+            glNormal3f(0.0f, 0.0f, -1.0f);
+        *plainNormal = true;
     }
     if (layout.colorOffset >= 0) {
         glEnableClientState(GL_COLOR_ARRAY);
@@ -912,9 +1049,12 @@ void BindArrays(const GLVertexLayout& layout, uintptr_t base, int32_t count, con
             }
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, scratch.data());
         }
+        *whiteColor = false;
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
-        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        if (!*whiteColor || !keepColor)
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        *whiteColor = true;
     }
     for (int32_t unit = 0; unit < units; ++unit) {
         g_pClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -930,6 +1070,12 @@ void BindArrays(const GLVertexLayout& layout, uintptr_t base, int32_t count, con
 }
 
 } // namespace
+
+bool GLRender::ColorKept() const
+{
+    const int32_t slot = static_cast<int32_t>(GLState::VertexDiffuse);
+    return m_sent.known[slot] && m_sent.value[slot] == 0;
+}
 
 void GLRender::ForceClientArrays(bool on)
 {
@@ -988,7 +1134,8 @@ void GLRender::Draw(
         BindArrayBuffer(0);
     // Pointing the arrays at the first vertex keeps the colour scratch small.
     const uint8_t* base = vertices + static_cast<size_t>(first) * layout.stride;
-    BindArrays(layout, reinterpret_cast<uintptr_t>(base), count, m_aCoordSet, m_caps.textureUnits, m_scratch);
+    BindArrays(layout, reinterpret_cast<uintptr_t>(base), count, m_aCoordSet, m_caps.textureUnits, m_scratch,
+        &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
     glDrawArrays(Primitive(prim), 0, count);
     CountDraw(false, count, 0);
 }
@@ -1001,7 +1148,7 @@ void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint
     if (m_uArrayBuffer != 0)
         BindArrayBuffer(0);
     BindArrays(layout, reinterpret_cast<uintptr_t>(vertices), vertexCount, m_aCoordSet, m_caps.textureUnits,
-        m_scratch);
+        m_scratch, &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
     glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
         count, GL_UNSIGNED_SHORT, indices);
     CountDraw(false, vertexCount - lowest, count);
@@ -1013,7 +1160,8 @@ void GLRender::DrawBuffer(
     if (!m_bBuffers || buffer == 0 || count <= 0 || first < 0)
         return;
     BindArrayBuffer(buffer);
-    BindArrays(layout, 0, count, m_aCoordSet, m_caps.textureUnits, m_scratch);
+    BindArrays(layout, 0, count, m_aCoordSet, m_caps.textureUnits, m_scratch, &m_sent.normalKnown,
+        &m_sent.colorKnown, ColorKept());
     glDrawArrays(Primitive(prim), first, count);
     CountDraw(true, count, 0);
 }
@@ -1025,7 +1173,8 @@ void GLRender::DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint
         || lowest >= vertexCount)
         return;
     BindArrayBuffer(buffer);
-    BindArrays(layout, 0, vertexCount, m_aCoordSet, m_caps.textureUnits, m_scratch);
+    BindArrays(layout, 0, vertexCount, m_aCoordSet, m_caps.textureUnits, m_scratch, &m_sent.normalKnown,
+        &m_sent.colorKnown, ColorKept());
     glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
         count, GL_UNSIGNED_SHORT, indices);
     CountDraw(true, vertexCount - lowest, count);
@@ -1094,6 +1243,8 @@ void GLRender::Blit(
 {
     if (!texture || texWidth <= 0 || texHeight <= 0)
         return;
+    // The copy sets the texture's own filters and wrapping.
+    ForgetSampling(texture);
     BeginPlain(m_nWidth, m_nHeight);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, texture);

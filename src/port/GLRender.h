@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "port/DesktopModes.h"
@@ -273,6 +274,58 @@ private:
     void DeleteFrameBuffer();
     // Draws the frame, scaled, into the window's back buffer.
     void ShowFrame();
+
+    // What the device last handed the driver, so that a setting made again
+    // with the same values is not sent again: every call that reaches the
+    // driver makes it check its state again at the next draw. Cleared when
+    // the context opens and wherever GL is driven behind these records.
+    struct Sampling
+    {
+        bool clampU, clampV, minLinear, magLinear;
+        int32_t mip;
+    };
+    struct UnitRecord
+    {
+        bool bindKnown = false;
+        uint32_t texture = 0;
+        bool cube = false;
+        bool combinerKnown = false;
+        GLCombiner combiner;
+        bool texGenKnown = false;
+        int32_t texGen = 0;
+        bool matrixKnown = false;
+        bool identity = true;
+        float matrix[16] = {};
+        bool lodBiasKnown = false;
+        float lodBias = 0.0f;
+    };
+    struct StateRecord
+    {
+        static constexpr int32_t STATES = static_cast<int32_t>(GLState::Ambient) + 1;
+        bool known[STATES] = {};
+        uint32_t value[STATES] = {};
+        bool materialKnown = false;
+        float material[17] = {};
+        bool blendKnown = false;
+        int32_t blend[2] = { 0, 0 };
+        bool fogKnown = false;
+        float fog[3] = { 0, 0, 0 };
+        bool factorKnown = false;
+        uint32_t factor = 0;
+        bool modelViewKnown = false;
+        float modelView[16] = {};
+        bool lightKnown[8] = {};
+        bool lightOn[8] = {};
+        GLLight light[8];
+        float lightView[8][16] = {};
+        bool normalKnown = false;
+        bool colorKnown = false;
+        UnitRecord unit[8];
+        std::vector<std::pair<uint32_t, Sampling>> sampling; // by texture
+    };
+    void ForgetSampling(uint32_t texture);
+    bool ColorKept() const;
+    StateRecord m_sent;
 
     void* m_pWindow = nullptr;
     void* m_pContext = nullptr;

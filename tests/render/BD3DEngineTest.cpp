@@ -643,6 +643,60 @@ TEST_F(GLScreen, ANormalMapFacesTheLightItIsGiven)
     }
 }
 
+// The device sends a setting only when it differs from the last it sent;
+// whatever changes the driver's state behind that record must not leave a
+// material drawn without its texture: a red texture on the triangle, drawn
+// again over itself with the same material after each of these.
+TEST_F(GLScreen, AMaterialAppliedAgainDrawsItsTextureWhateverRanBetween)
+{
+    TPtr<BImage> spare;
+    struct Case
+    {
+        const char* what;
+        void (*between)(BD3DEngine* engine, TPtr<BImage>& spare);
+    };
+    const Case cases[] = {
+        { "nothing", [](BD3DEngine*, TPtr<BImage>&) {} },
+        { "another image made and prepared (its upload takes the first unit)",
+            [](BD3DEngine* engine, TPtr<BImage>& spare) {
+                spare = Solid(engine, 0xFF00FF00u, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8);
+                spare->Restore();
+            } },
+        { "a screen rectangle without a texture",
+            [](BD3DEngine* engine, TPtr<BImage>&) {
+                engine->Begin2D();
+                URect box;
+                box.Set(0, 0, 8, 8);
+                const UColor blue(0xFF0000FFu);
+                engine->DrawTexturedRect(&box, &blue, nullptr, 0, 0, 1, 1, false);
+            } },
+    };
+    FacingTriangle tri(m_engine);
+    for (const Case& c : cases) {
+        RMaterial material;
+        material.m_uFlags = MAT_GOURAUD;
+        material.SetTexture(Solid(m_engine, 0xFFFF0000u, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8), 0);
+        ASSERT_NE(material.GetTexture(0), nullptr) << c.what;
+        m_engine->BeginFrame(nullptr);
+        m_engine->Begin2D();
+        ClearScreen(0xFFC8C8C8u);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1)
+                c.between(m_engine, spare);
+            m_engine->Begin3D(nullptr);
+            m_engine->SetCamera(&tri.camera);
+            m_engine->SetWorldMatrix(RMatrix4());
+            m_engine->ApplyMaterial(&material);
+            m_engine->DrawTriangleList(tri.list, 0, 3);
+            m_engine->ReleaseMaterial(&material);
+        }
+        Capture("_" + std::to_string(&c - cases));
+        m_engine->EndFrame();
+        EXPECT_TRUE(Near(Pixel(W / 2, H / 2 + 20), 255, 0, 0, 4)) << c.what;
+    }
+    spare.Release();
+}
+
 // The detail setting's bias picks coarser mip levels: a checkerboard of
 // 4-texel squares drawn 1:1 shows its squares without bias and the grey of
 // its third level with the bias of the lowest detail.

@@ -158,6 +158,19 @@ TEST_P(GLVertexBuffers, EveryDrawShowsTheWordsTheListHoldsThen)
         EndFrame();
     }
 
+    // Indices that reach only the second square: it alone is drawn, and the
+    // driver is handed its six vertices, not the twelve of the list (the
+    // black screen beneath is four more).
+    const uint16_t second[] = { 6, 7, 8, 9, 10, 11 };
+    for (int pass = 0; pass < 3; ++pass) {
+        Frame([&] { m_engine->DrawIndexedTriangles(list, second, 6); });
+        EXPECT_EQ(Pixel(40, 40), 0xFF000000u) << "second square alone, pass " << pass;
+        EXPECT_EQ(Pixel(140, 40), BLUE) << "second square alone, pass " << pass;
+        EndFrame();
+        EXPECT_EQ(m_engine->Device().LastFrameStats().vertices, 4 + 6)
+            << "second square alone, pass " << pass;
+    }
+
     // A lost device: the buffers go, the lists still draw what they hold.
     m_engine->RestoreSurfaces();
     EXPECT_EQ(own->GetBuffer(), 0u);
