@@ -591,6 +591,9 @@ void GLRender::SetState(GLState state, uint32_t value)
         return;
     m_sent.known[slot] = true;
     m_sent.value[slot] = value;
+    // Switched on, the vertex colour is copied into the material.
+    if (state == GLState::VertexDiffuse && value != 0)
+        m_sent.materialKnown = false;
     ++m_frame.stateCalls;
     switch (state) {
     case GLState::Lighting:
@@ -1137,7 +1140,7 @@ void GLRender::Draw(
     BindArrays(layout, reinterpret_cast<uintptr_t>(base), count, m_aCoordSet, m_caps.textureUnits, m_scratch,
         &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
     glDrawArrays(Primitive(prim), 0, count);
-    CountDraw(false, count, 0);
+    AfterDraw(false, count, 0);
 }
 
 void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t lowest,
@@ -1151,7 +1154,7 @@ void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint
         m_scratch, &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
     glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
         count, GL_UNSIGNED_SHORT, indices);
-    CountDraw(false, vertexCount - lowest, count);
+    AfterDraw(false, vertexCount - lowest, count);
 }
 
 void GLRender::DrawBuffer(
@@ -1163,7 +1166,7 @@ void GLRender::DrawBuffer(
     BindArrays(layout, 0, count, m_aCoordSet, m_caps.textureUnits, m_scratch, &m_sent.normalKnown,
         &m_sent.colorKnown, ColorKept());
     glDrawArrays(Primitive(prim), first, count);
-    CountDraw(true, count, 0);
+    AfterDraw(true, count, 0);
 }
 
 void GLRender::DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t lowest,
@@ -1177,11 +1180,14 @@ void GLRender::DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint
         &m_sent.colorKnown, ColorKept());
     glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
         count, GL_UNSIGNED_SHORT, indices);
-    CountDraw(true, vertexCount - lowest, count);
+    AfterDraw(true, vertexCount - lowest, count);
 }
 
-void GLRender::CountDraw(bool fromBuffer, int32_t vertices, int32_t indices)
+void GLRender::AfterDraw(bool fromBuffer, int32_t vertices, int32_t indices)
 {
+    // A draw whose colours feed the material leaves it what they made it.
+    if (!ColorKept())
+        m_sent.materialKnown = false;
     ++m_frame.draws;
     m_frame.bufferDraws += fromBuffer ? 1 : 0;
     m_frame.vertices += vertices;

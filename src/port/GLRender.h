@@ -259,7 +259,8 @@ public:
 private:
     void LoadProjection();
     void BindArrayBuffer(uint32_t buffer);
-    void CountDraw(bool fromBuffer, int32_t vertices, int32_t indices);
+    // Counts a draw and forgets what it may have changed behind the record.
+    void AfterDraw(bool fromBuffer, int32_t vertices, int32_t indices);
     void ActiveUnit(int32_t unit);
     // Plain 2D drawing in pixels of an area width x height, rows from the
     // bottom: the engine's states are saved and switched off (textures and
