@@ -741,9 +741,12 @@ void GLRender::DeleteTexture(uint32_t texture)
     // A deleted texture is unbound from every unit, and its name may come
     // back for another.
     ForgetSampling(texture);
-    for (UnitRecord& unit : m_sent.unit)
+    for (UnitRecord& unit : m_sent.unit) {
         if (unit.texture == texture)
             unit.bindKnown = false;
+        for (uint32_t& bound : unit.bound)
+            bound = bound == texture ? 0 : bound;
+    }
 }
 
 void GLRender::ActiveUnit(int32_t unit)
@@ -774,6 +777,7 @@ void GLRender::UploadTexture(uint32_t texture, bool cube, int32_t face, int32_t 
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_TEXTURE_CUBE_MAP);
     m_sent.unit[0].bindKnown = false;
+    m_sent.unit[0].bound[cube ? 1 : 0] = 0;
 }
 
 void GLRender::BindTexture(int32_t unit, uint32_t texture, bool cube)
@@ -796,6 +800,7 @@ void GLRender::BindTexture(int32_t unit, uint32_t texture, bool cube)
         return;
     }
     glBindTexture(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D, texture);
+    sent.bound[cube ? 1 : 0] = texture;
     glDisable(cube ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
     glEnable(cube ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D);
     m_bCubeBound[unit] = cube;
@@ -814,10 +819,13 @@ void GLRender::SetSampler(
     // Filters and wrapping belong to the texture, the bias to the unit.
     UnitRecord& sent = m_sent.unit[unit];
     const bool biasSent = sent.lodBiasKnown && std::memcmp(&sent.lodBias, &lodBias, sizeof lodBias) == 0;
+    // The filters go to the texture the unit holds, also when the unit is
+    // switched off.
+    const uint32_t texture = sent.bound[m_bCubeBound[unit] ? 1 : 0];
     Sampling* kept = nullptr;
-    if (sent.bindKnown && sent.texture != 0) {
+    if (texture != 0) {
         for (auto& entry : m_sent.sampling)
-            if (entry.first == sent.texture)
+            if (entry.first == texture)
                 kept = &entry.second;
         if (kept && biasSent && kept->clampU == clampU && kept->clampV == clampV
             && kept->minLinear == minLinear && kept->magLinear == magLinear && kept->mip == mip)
@@ -826,7 +834,7 @@ void GLRender::SetSampler(
         if (kept) {
             *kept = now;
         } else {
-            m_sent.sampling.emplace_back(sent.texture, now);
+            m_sent.sampling.emplace_back(texture, now);
         }
     }
     sent.lodBiasKnown = true;

@@ -290,6 +290,9 @@ private:
         bool bindKnown = false;
         uint32_t texture = 0;
         bool cube = false;
+        // What the unit's flat and cube targets hold, switched on or not:
+        // the texture whose filters a sampler setting changes.
+        uint32_t bound[2] = { 0, 0 };
         bool combinerKnown = false;
         GLCombiner combiner;
         bool texGenKnown = false;

@@ -697,6 +697,42 @@ TEST_F(GLScreen, AMaterialAppliedAgainDrawsItsTextureWhateverRanBetween)
     spare.Release();
 }
 
+// Wrapping set while the first unit is switched off (the sea's reflection
+// clamps it after the far scene, whose last image the stage still holds)
+// reaches the image the unit still holds; that image, drawn later to wrap,
+// wraps again. Red left half, green right half, drawn from u 0.5 to 1.5: the
+// right of the square shows red when the image wraps, green when clamped.
+TEST_F(GLScreen, AnImageWrapsAgainAfterAClampSetWhileItsUnitWasOff)
+{
+    TPtr<BImage> halves, other;
+    halves = Picture(m_engine, 4, 4, IMAGE_USE_TEXTURE_MAP,
+        [](int32_t x, int32_t) { return x < 2 ? 0xFF0000u : 0x00FF00u; });
+    other = Solid(m_engine, 0xFF0000FFu, IMAGE_USE_TEXTURE_MAP, PIXFMT_X8R8G8B8);
+    ASSERT_TRUE(halves && other);
+    const UColor white(0xFFFFFFFFu);
+    URect box, corner;
+    box.Set(300, 100, 364, 164);
+    corner.Set(0, 0, 8, 8);
+    m_engine->BeginFrame(nullptr);
+    m_engine->Begin2D();
+    ClearScreen(0xFF000000u);
+    m_engine->SetMinFilter(false, 0);
+    m_engine->SetMagFilter(false, 0);
+    m_engine->SetClampU(false, 0);
+    m_engine->DrawTexturedRect(&box, &white, halves.Get(), 0.5f, 0.0f, 1.5f, 1.0f, false);
+    m_engine->Begin2D();
+    m_engine->SetClampU(true, 0);
+    m_engine->DrawTexturedRect(&corner, &white, other.Get(), 0, 0, 1, 1, false);
+    m_engine->SetClampU(false, 0);
+    m_engine->DrawTexturedRect(&box, &white, halves.Get(), 0.5f, 0.0f, 1.5f, 1.0f, false);
+    Capture();
+    m_engine->EndFrame();
+    EXPECT_EQ(Pixel(310, 130), 0x00FF00u);
+    EXPECT_EQ(Pixel(355, 130), 0xFF0000u) << "the image drawn clamped";
+    halves.Release();
+    other.Release();
+}
+
 // The detail setting's bias picks coarser mip levels: a checkerboard of
 // 4-texel squares drawn 1:1 shows its squares without bias and the grey of
 // its third level with the bias of the lowest detail.
