@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "engine/PFile.h"
@@ -355,6 +356,10 @@ void ConvoyView(benchmark::State& state, BEngine* engine)
     // What the OpenGL device handed its driver per frame.
     BD3DEngine* device = dynamic_cast<BD3DEngine*>(engine);
     double draws = 0.0, vertices = 0.0, states = 0.0;
+    // The main thread's own CPU time: where the driver rasterises on
+    // threads of its own, what the frame costs the game's thread.
+    timespec cpu0 {}, cpu1 {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu0);
     for (auto _ : state) {
         convoy.Step(1.0f / 30.0f);
         view.Frame();
@@ -366,9 +371,13 @@ void ConvoyView(benchmark::State& state, BEngine* engine)
             states += s.stateCalls;
         }
     }
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu1);
     const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["fps"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["main_cpu_ms"] = (static_cast<double>(cpu1.tv_sec - cpu0.tv_sec) * 1e3
+                                        + static_cast<double>(cpu1.tv_nsec - cpu0.tv_nsec) / 1e6)
+        / frames;
     state.counters["triangles"] = triangles / frames;
     if (device) {
         state.counters["draws"] = draws / frames;
