@@ -37,10 +37,15 @@ namespace {
 class BundledMission : public ::testing::Test
 {
 protected:
+    // The log may still be open in the state folder of the test before,
+    // which wrote it last as its mission was released: each test starts its
+    // own, so Log() reads what this test wrote.
+    void SetUp() override { ResetLog(); }
     void TearDown() override
     {
         if (m_world)
             kvtest::ReleaseMission(m_world);
+        CloseLog();
     }
     std::string Log()
     {
@@ -104,7 +109,6 @@ protected:
 
 TEST_F(BundledMission, TheConvoyLoadsWithEveryUnitAndItsAI)
 {
-    ResetLog();
     m_world = kvtest::LoadConvoyMission();
     ASSERT_NE(nullptr, m_world) << Log();
     int units = 0;
