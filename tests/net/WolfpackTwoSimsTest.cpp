@@ -5,10 +5,13 @@
 // two players do: the host opens the lobby, the member connects from its
 // list of hosts, each sends a chat line the other reads, both take boats and
 // sail; the member rings up full ahead and the host sees the member's boat
-// move. The member fires two torpedoes at the steamer across its bow; both
-// see her hit and sunk. Then one of them leaves and the other goes on with
-// the mission: the host after the member left, or the member as the new
-// host after the host left. Every step keeps a picture of both screens as
+// move. The host switches torpedo failures off among the patrol's
+// conditions, so that a torpedo's own chance of failing to go off has no
+// say in the course of the game; the member fires two torpedoes at the
+// steamer across its bow; both see her hit twice and sunk. Then one of them
+// leaves and the other goes on with the mission: the host after the member
+// left, or the member as the new host after the host left. Every step
+// keeps a picture of both screens as
 // display/wolfpack-<case>-<side>-<step>.png.
 #include <gtest/gtest.h>
 
@@ -38,6 +41,7 @@
 #include "sim/msglog/CMsgLog.h"
 #include "support/OwnXvfb.h"
 #include "support/SimByHand.h"
+#include "systems/SSystem.h"
 #include "ui/IListBox.h"
 #include "world/SGeoPosition.h"
 #include "world/SObject.h"
@@ -53,6 +57,9 @@ namespace {
 enum : int32_t {
     HOST_START_HOST = 205,
     HOST_NEXT = 215,
+    HOST_PARAMS_DONE = 225,
+    HOST_PARAMETERS = 231,
+    HOST_TORPEDO_FAILURES = 283,
     HOST_UNIT_SELECTION = 232,
     HOST_START_GAME = 221,
     HOST_UNITS = 224,
@@ -279,6 +286,10 @@ protected:
         EXPECT_FALSE(g_pSubControl->IsPauseDialogShown());
         // Each machine commands the boat its player took in the lobby.
         EXPECT_EQ(m_sBoat, g_pSubControl->GetUnit()->GetName());
+        // Each plays by the host's settings: a torpedo of this boat that
+        // runs into a ship goes off.
+        EXPECT_FALSE(g_pWorld->IsFeatureEnabled(g_pSubControl->GetUnit(), WORLD_FEATURE_DUD_TORPEDOES))
+            << m_sSide << ": torpedoes may fail to go off";
         // The clock starts once every captain has lifted the pause.
         EXPECT_TRUE(Until([&] { return g_pSubControl->GetTimeCompression() > 0; }, 20))
             << m_sSide << ": the clock never started";
@@ -356,7 +367,8 @@ protected:
             Shot("6-not-hit");
         ASSERT_TRUE(hit) << m_sSide << ": the steamer was never hit; the log:" << Log();
         Shot("6-hit");
-        // The second torpedo comes in on the heels of the first.
+        // The second torpedo comes in on the heels of the first, on the
+        // same track; neither may fail to go off.
         EXPECT_TRUE(Until([&] { return Hits() == 2; }, 20)) << "the log:" << Log();
         // Flooding takes minutes of the clock: both captains ask for the
         // clock to run faster, step by step, each step granted once both
@@ -397,6 +409,18 @@ public:
         EXPECT_TRUE(Heard("good hunting"));
         Say("welcome aboard");
         Shot("2-chat");
+        // Torpedo failures off among the patrol's conditions; Done hands
+        // them to the member.
+        ClickControl(Lobby()->GetPage(), HOST_PARAMETERS);
+        ASSERT_TRUE(OnPage(3));
+        ClickControl(Lobby()->GetPage(), HOST_TORPEDO_FAILURES);
+        ASSERT_TRUE(Until([&] {
+            return Lobby()->GetPage()->FindControl(HOST_TORPEDO_FAILURES)->GetState() == 0;
+        })) << "torpedo failures stay on";
+        Shot("2-settings");
+        ClickControl(Lobby()->GetPage(), HOST_PARAMS_DONE);
+        ASSERT_TRUE(OnPage(2));
+        EXPECT_EQ(Lobby()->GetSettings().m_abRealism[2], 0) << "torpedo failures stay on";
         ClickControl(Lobby()->GetPage(), HOST_UNIT_SELECTION);
         ASSERT_TRUE(OnPage(4));
         m_sBoat = TakeBoat(HOST_UNITS);
