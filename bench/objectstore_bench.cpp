@@ -1,7 +1,8 @@
 // Loading an object-store file of 1000 records (50 MB) through the store
 // against a plain read() of the same file, both from the page cache. Prints
 // the ratio store / plain, from interleaved rounds (ratio_report.h), and
-// both against a plain read that takes the file a record at a time.
+// both against a plain read that takes the file a record at a time; and the
+// same where every record's memory lies just past its place in the file.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,16 +37,27 @@ struct Payload
 };
 
 // What a loaded record becomes: its bytes in memory of its own (not cleared
-// first, as a reader that fills every byte would not clear it).
+// first, as a reader that fills every byte would not clear it). Given a
+// shift, the memory lies that many bytes past the bytes' place in the file's
+// pages, as a record's memory may happen to lie.
 struct Loaded
 {
-    explicit Loaded(uint32_t n)
+    Loaded(uint32_t n, const uint32_t* shift, uint32_t filePosition)
         : size(n)
-        , bytes(new uint8_t[n])
     {
+        if (!shift) {
+            owned.reset(new uint8_t[n]);
+            bytes = owned.get();
+            return;
+        }
+        const size_t room = (static_cast<size_t>(n) + 2 * 4096) & ~size_t(4095);
+        paged.reset(static_cast<uint8_t*>(std::aligned_alloc(4096, room)));
+        bytes = paged.get() + ((filePosition + *shift) & 4095u);
     }
     uint32_t size;
-    std::unique_ptr<uint8_t[]> bytes;
+    uint8_t* bytes = nullptr;
+    std::unique_ptr<uint8_t[]> owned;
+    std::unique_ptr<uint8_t, decltype(&std::free)> paged { nullptr, &std::free };
 };
 
 void StorePayload(uint32_t, void* object, PFile* file, UObjStoreRecordDesc* desc)
@@ -57,14 +69,14 @@ void StorePayload(uint32_t, void* object, PFile* file, UObjStoreRecordDesc* desc
     desc->size = static_cast<uint32_t>(total);
 }
 
-void* InstPayload(uint32_t, PFile* file, UObjStoreRecordDesc* desc, void*)
+void* InstPayload(uint32_t, PFile* file, UObjStoreRecordDesc* desc, void* shift)
 {
     uint32_t n;
     int total = ReadBigEndian(file, &n);
     if (n > desc->size - 4)
         n = 0;
-    Loaded* p = new Loaded(n);
-    total += ReadStateBytes(file, p->bytes.get(), static_cast<int>(n));
+    Loaded* p = new Loaded(n, static_cast<const uint32_t*>(shift), desc->offset + 4);
+    total += ReadStateBytes(file, p->bytes, static_cast<int>(n));
     STATE_SIZE_CHECK(file, desc->size, static_cast<uint32_t>(total));
     return p;
 }
@@ -125,7 +137,7 @@ BenchFile& File()
     return file;
 }
 
-void BM_ObjectStoreLoad(benchmark::State& state)
+void LoadAll(benchmark::State& state, uint32_t* shift)
 {
     BenchFile& f = File();
     std::vector<std::string> names;
@@ -135,7 +147,7 @@ void BM_ObjectStoreLoad(benchmark::State& state)
         if (!f.store.OpenSource(f.folder, "bench.dat"))
             state.SkipWithError("cannot open");
         for (const std::string& name : names) {
-            Loaded* p = static_cast<Loaded*>(f.store.LoadObject(BLOB, name.c_str()));
+            Loaded* p = static_cast<Loaded*>(f.store.LoadObject(BLOB, name.c_str(), shift));
             benchmark::DoNotOptimize(p);
             delete p;
         }
@@ -143,7 +155,21 @@ void BM_ObjectStoreLoad(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
 }
+
+void BM_ObjectStoreLoad(benchmark::State& state)
+{
+    LoadAll(state, nullptr);
+}
 BENCHMARK(BM_ObjectStoreLoad)->Unit(benchmark::kMillisecond);
+
+// Every record's memory 16 bytes past its place in the file's pages, where a
+// plain copy into it runs several times slower (BM_PlainReadRecordsShifted).
+void BM_ObjectStoreLoadShifted(benchmark::State& state)
+{
+    uint32_t shift = 16;
+    LoadAll(state, &shift);
+}
+BENCHMARK(BM_ObjectStoreLoadShifted)->Unit(benchmark::kMillisecond);
 
 void BM_PlainRead(benchmark::State& state)
 {
@@ -197,11 +223,37 @@ void BM_PlainReadRecords(benchmark::State& state)
 }
 BENCHMARK(BM_PlainReadRecords)->Unit(benchmark::kMillisecond);
 
+// The same into memory 16 bytes past each piece's place in the file's pages.
+void BM_PlainReadRecordsShifted(benchmark::State& state)
+{
+    BenchFile& f = File();
+    constexpr size_t RECORD = PAYLOAD + 4;
+    std::unique_ptr<uint8_t, decltype(&std::free)> memory(
+        static_cast<uint8_t*>(std::aligned_alloc(4096, RECORD + 2 * 4096)), &std::free);
+    for (auto _ : state) {
+        int fd = ::open(f.path.c_str(), O_RDONLY);
+        uint64_t total = 0;
+        for (;;) {
+            uint8_t* record = memory.get() + ((total + 16) & 4095u);
+            ssize_t n = ::read(fd, record, RECORD);
+            benchmark::DoNotOptimize(record);
+            if (n <= 0)
+                break;
+            total += static_cast<uint64_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * f.size));
+}
+BENCHMARK(BM_PlainReadRecordsShifted)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     return bench::RunWithRatios(argc, argv,
         { { "BM_ObjectStoreLoad", "BM_PlainRead" }, { "BM_ObjectStoreLoad", "BM_PlainReadRecords" },
-            { "BM_PlainReadRecords", "BM_PlainRead" } });
+            { "BM_PlainReadRecords", "BM_PlainRead" }, { "BM_ObjectStoreLoadShifted", "BM_PlainRead" },
+            { "BM_PlainReadRecordsShifted", "BM_PlainRead" } });
 }

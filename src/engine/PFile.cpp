@@ -205,6 +205,73 @@ bool PFile::Delete()
     return true;
 }
 
+namespace {
+
+// Where a copy's destination lies a few bytes past its source in the 4 KB
+// pages both sit in, the processor stalls every load behind the store just
+// before it (a load is taken for a read of the bytes just written): the
+// kernel's copy of a block from the page cache and the library's memcpy run
+// from three to ten times slower. Within a cache line of that is slow.
+constexpr uintptr_t PAGE_BYTES = 4096;
+constexpr uintptr_t SLOW_COPY_REACH = 64;
+
+// How far past its source in the page a copy's destination lies.
+uintptr_t CopyDistance(uintptr_t destination, uintptr_t source)
+{
+    return (destination - source) & (PAGE_BYTES - 1);
+}
+
+} // namespace
+
+bool PFile::IsSlowCopy(const uint8_t* destination, uint32_t filePosition)
+{
+    const uintptr_t d = CopyDistance(reinterpret_cast<uintptr_t>(destination), filePosition);
+    return d != 0 && d < SLOW_COPY_REACH;
+}
+
+uint32_t PFile::ReadThroughBuffer(uint8_t* out, uint32_t count)
+{
+    // The block's own memory lies just past its place in the file's pages:
+    // it goes through the buffer, at a place in the buffer that keeps both
+    // the kernel's copy into the buffer and the copy out of it clear of the
+    // slow distances (the two distances add up to the block's own, so a step
+    // of two cache lines clears both). The last piece brings the bytes behind
+    // the block with it, as a straight read does.
+    const uint32_t ahead = std::min(m_uBufferSize / 2, FILE_READ_AHEAD_AFTER_BLOCK);
+    const uint32_t start = m_uBufferEnd;
+    uint32_t done = 0;
+    uint32_t kept = 0;
+    while (done < count) {
+        const uint32_t position = start + done;
+        uint32_t at = 0;
+        const uintptr_t intoBuffer = CopyDistance(reinterpret_cast<uintptr_t>(m_pBuffer), position);
+        if (intoBuffer < SLOW_COPY_REACH || intoBuffer > PAGE_BYTES - SLOW_COPY_REACH)
+            at = 2 * SLOW_COPY_REACH;
+        const uint32_t room = m_uBufferSize - at;
+        const uint32_t left = count - done;
+        const uint32_t want = left + ahead <= room ? left + ahead : std::min(left, room);
+        const int64_t n = port::FileRead(m_hFile, m_pBuffer + at, want);
+        const uint32_t got = n < 0 ? 0 : static_cast<uint32_t>(n);
+        const uint32_t taken = std::min(got, left);
+        std::memcpy(out + done, m_pBuffer + at, taken);
+        done += taken;
+        if (got > taken) {
+            kept = got - taken;
+            std::memmove(m_pBuffer, m_pBuffer + at + taken, kept);
+        }
+        if (got < want)
+            break;
+    }
+    m_uBufferStart = start + done;
+    m_uBufferEnd = m_uBufferStart + kept;
+    m_uBufferPos = 0;
+    m_uFillLimit = 0;
+    // As after a straight read: the end of the file was met when nothing lies
+    // behind the block (a block that fell short has nothing behind it).
+    m_uLastError = kept == 0 ? FILE_ERR_END_OF_FILE : FILE_ERR_NONE;
+    return done;
+}
+
 uint32_t PFile::Read(void* buffer, uint32_t count)
 {
     if (m_hFile == port::NO_FILE)
@@ -231,6 +298,9 @@ uint32_t PFile::Read(void* buffer, uint32_t count)
         count -= held;
     }
 
+    if (count > m_uBufferSize && IsSlowCopy(out + total, m_uBufferEnd)
+        && m_uBufferSize >= FILE_STAGED_READ_MIN_BUFFER)
+        return total + ReadThroughBuffer(out + total, count);
     if (count > m_uBufferSize) {
         // Too large for the buffer: straight into the caller's memory, and
         // the buffer refilled behind it by the same system read.

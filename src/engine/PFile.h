@@ -29,6 +29,9 @@ constexpr uint32_t FILE_ERR_END_OF_FILE = 7; // buffered Read
 // fields and then another large block, which should not pass through the
 // buffer either.
 constexpr uint32_t FILE_READ_AHEAD_AFTER_BLOCK = 4 * 1024;
+// The smallest read buffer that takes a block through itself where the
+// block's memory would be copied into slowly; a smaller one reads straight.
+constexpr uint32_t FILE_STAGED_READ_MIN_BUFFER = 8 * 1024;
 
 // The one file class of both programs: a folder plus a cleaned file name, an
 // exclusive handle, an optional read buffer for fast sequential reading and a
@@ -87,6 +90,12 @@ private:
     void BuildPath(const char* folder, const char* name);
     void Reset();
     bool RefillBuffer();
+    // Whether a block copied from that file position to that memory would
+    // copy slowly.
+    static bool IsSlowCopy(const uint8_t* destination, uint32_t filePosition);
+    // A read larger than the buffer whose memory the kernel would copy into
+    // slowly, taken through the buffer piece by piece; returns the bytes read.
+    uint32_t ReadThroughBuffer(uint8_t* out, uint32_t count);
 
     char m_sPath[FULL_PATH_LENGTH];
     port::FileHandle m_hFile = port::NO_FILE;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -365,4 +366,107 @@ TEST(PFileDeathTest, APathThatDoesNotFitIsFatal)
     folder.Set("/", nullptr);
     std::string name(FULL_PATH_LENGTH, 'n');
     EXPECT_EXIT(PFile(folder, name.c_str()), testing::ExitedWithCode(255), "");
+}
+
+namespace {
+
+// Memory for a block that lies the given distance past the block's place in
+// the file's 4 KB pages.
+struct PagedMemory
+{
+    explicit PagedMemory(size_t size)
+        : base(static_cast<uint8_t*>(std::aligned_alloc(4096, (size + 2 * 4096) & ~size_t(4095))))
+    {
+    }
+    ~PagedMemory() { std::free(base); }
+    PagedMemory(const PagedMemory&) = delete;
+    PagedMemory& operator=(const PagedMemory&) = delete;
+    uint8_t* At(uint32_t filePosition, uint32_t distance) const
+    {
+        return base + ((filePosition + distance) & 4095u);
+    }
+    uint8_t* base;
+};
+
+std::string Pattern(size_t size)
+{
+    std::string data(size, ' ');
+    for (size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+    return data;
+}
+
+std::string Bytes(const uint8_t* p, size_t n)
+{
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+} // namespace
+
+// A block larger than the buffer whose memory lies just past its place in the
+// file's pages is copied slowly by the processor; it is read another way, and
+// must come out as a straight read does: whole, with the bytes behind it in
+// the buffer, at the same position and with the same end of file.
+TEST(PFile, ABlockReadsTheSameWhereverItsMemoryLies)
+{
+    TempFolder temp;
+    constexpr uint32_t BUFFER = FILE_STAGED_READ_MIN_BUFFER;
+    constexpr uint32_t BLOCK = 3 * BUFFER + 7;
+    constexpr uint32_t TAIL = 100;
+    const uint32_t distances[] = { 0, 1, 16, 63, 64, 100, 4095 };
+    PagedMemory memory(2 * BLOCK);
+
+    // The bytes behind the block came with it: they are still the old ones
+    // after the file changed behind the buffer's back.
+    constexpr uint32_t HEAD = 5;
+    const std::string data = Pattern(HEAD + BLOCK + TAIL);
+    std::string upper = data;
+    for (char& c : upper)
+        c = static_cast<char>(c - 'a' + 'A');
+    for (uint32_t d : distances) {
+        SCOPED_TRACE(d);
+        temp.Write("p.bin", data);
+        PFile file(FolderOf(temp), "p.bin");
+        ASSERT_TRUE(file.Open(FILE_PERM_READ, BUFFER));
+        char head[HEAD];
+        ASSERT_EQ(HEAD, file.Read(head, HEAD));
+        uint8_t* block = memory.At(HEAD, d);
+        ASSERT_EQ(BLOCK, file.Read(block, BLOCK));
+        EXPECT_EQ(data.substr(HEAD, BLOCK), Bytes(block, BLOCK));
+        EXPECT_EQ(FILE_ERR_NONE, file.GetLastError());
+        EXPECT_EQ(static_cast<int32_t>(HEAD + BLOCK), file.Tell());
+        Overwrite(temp / "p.bin", upper);
+        char tail[TAIL];
+        ASSERT_EQ(TAIL, file.Read(tail, TAIL));
+        EXPECT_EQ(data.substr(HEAD + BLOCK), std::string(tail, TAIL));
+        // A block that meets the end of the file: what came, and seven.
+        EXPECT_EQ(static_cast<int32_t>(HEAD), file.Seek(HEAD, 0));
+        ASSERT_EQ(BLOCK + TAIL, file.Read(block, 2 * BLOCK));
+        EXPECT_EQ(upper.substr(HEAD), Bytes(block, BLOCK + TAIL));
+        EXPECT_EQ(FILE_ERR_END_OF_FILE, file.GetLastError());
+        EXPECT_EQ(static_cast<int32_t>(HEAD + BLOCK + TAIL), file.Tell());
+    }
+
+    // Wherever the block starts in the file, against a buffer wherever it
+    // happens to lie: the pieces through the buffer land at every distance
+    // from it, near and far, also with a buffer of no whole number of pages.
+    const std::string wide = Pattern(4096 + BLOCK + TAIL);
+    temp.Write("w.bin", wide);
+    for (uint32_t buffer : { BUFFER, BUFFER + 100 })
+        for (uint32_t head = 1; head < 4096; head += 12) {
+            for (uint32_t d : distances) {
+                PFile file(FolderOf(temp), "w.bin");
+                ASSERT_TRUE(file.Open(FILE_PERM_READ, buffer));
+                ASSERT_EQ(head, static_cast<uint32_t>(file.Seek(static_cast<int32_t>(head), 0)));
+                uint8_t* block = memory.At(head, d);
+                ASSERT_EQ(BLOCK, file.Read(block, BLOCK)) << buffer << " " << head << " " << d;
+                ASSERT_EQ(wide.substr(head, BLOCK), Bytes(block, BLOCK)) << buffer << " " << head << " " << d;
+                char tail[TAIL];
+                ASSERT_EQ(TAIL, file.Read(tail, TAIL)) << buffer << " " << head << " " << d;
+                ASSERT_EQ(wide.substr(head + BLOCK, TAIL), std::string(tail, TAIL))
+                    << buffer << " " << head << " " << d;
+                ASSERT_EQ(static_cast<int32_t>(head + BLOCK + TAIL), file.Tell())
+                    << buffer << " " << head << " " << d;
+            }
+        }
 }
