@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <malloc.h>
@@ -1022,26 +1023,16 @@ const void* At(uintptr_t base, int32_t offset)
 // Points the arrays at the vertices, in memory or in the bound buffer;
 // colours that GL cannot read as BGRA words are swizzled into scratch (only
 // from memory: the device has no buffers then).
-// The current normal and colour a list without them draws with are set
-// only when they may have changed: *plainNormal and *whiteColor say they
-// hold (0, 0, -1) and white. The colour is set again whenever the vertex
-// colour feeds the material (keepColor false), since setting it is what
-// copies it there.
 void BindArrays(const GLVertexLayout& layout, uintptr_t base, int32_t count, const int32_t* coordSets,
-    int32_t units, std::vector<uint8_t>& scratch, bool* plainNormal, bool* whiteColor, bool keepColor)
+    int32_t units, std::vector<uint8_t>& scratch)
 {
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, layout.stride, At(base, 0));
     if (layout.normalOffset >= 0) {
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, layout.stride, At(base, layout.normalOffset));
-        // An array leaves the current normal undefined.
-        *plainNormal = false;
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
-        if (!*plainNormal)
-            glNormal3f(0.0f, 0.0f, -1.0f);
-        *plainNormal = true;
     }
     if (layout.colorOffset >= 0) {
         glEnableClientState(GL_COLOR_ARRAY);
@@ -1060,12 +1051,8 @@ void BindArrays(const GLVertexLayout& layout, uintptr_t base, int32_t count, con
             }
             glColorPointer(4, GL_UNSIGNED_BYTE, 0, scratch.data());
         }
-        *whiteColor = false;
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
-        if (!*whiteColor || !keepColor)
-            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-        *whiteColor = true;
     }
     for (int32_t unit = 0; unit < units; ++unit) {
         g_pClientActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
@@ -1078,6 +1065,30 @@ void BindArrays(const GLVertexLayout& layout, uintptr_t base, int32_t count, con
         }
     }
     g_pClientActiveTexture(GL_TEXTURE0);
+}
+
+// The current normal and colour a list without them draws with are set
+// only when they may have changed: *plainNormal and *whiteColor say they
+// hold (0, 0, -1) and white. The colour is set again whenever the vertex
+// colour feeds the material (keepColor false), since setting it is what
+// copies it there.
+void SetPlainVertex(const GLVertexLayout& layout, bool* plainNormal, bool* whiteColor, bool keepColor)
+{
+    if (layout.normalOffset >= 0) {
+        // An array leaves the current normal undefined.
+        *plainNormal = false;
+    } else {
+        if (!*plainNormal)
+            glNormal3f(0.0f, 0.0f, -1.0f);
+        *plainNormal = true;
+    }
+    if (layout.colorOffset >= 0) {
+        *whiteColor = false;
+    } else {
+        if (!*whiteColor || !keepColor)
+            glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        *whiteColor = true;
+    }
 }
 
 } // namespace
@@ -1125,12 +1136,25 @@ void GLRender::UpdateBuffer(uint32_t buffer, int32_t offset, const uint8_t* data
     m_nBufferBytes += bytes;
 }
 
+void GLRender::StreamBuffer(uint32_t buffer, int32_t capacity, const uint8_t* data, int32_t bytes)
+{
+    if (!m_bBuffers || buffer == 0 || capacity <= 0 || bytes < 0 || bytes > capacity)
+        return;
+    BindArrayBuffer(buffer);
+    g_buffers.bufferData(GL_ARRAY_BUFFER, capacity, nullptr, GL_STREAM_DRAW);
+    if (bytes > 0)
+        g_buffers.bufferSubData(GL_ARRAY_BUFFER, 0, bytes, data);
+    m_nBufferBytes += bytes;
+}
+
 void GLRender::DeleteBuffer(uint32_t buffer)
 {
     if (!m_bBuffers || buffer == 0)
         return;
     if (m_uArrayBuffer == buffer)
         m_uArrayBuffer = 0; // deleting a bound buffer unbinds it
+    if (m_sent.arrays.buffer == buffer)
+        m_sent.arrays.known = false; // and the arrays that read it
     GLuint name = buffer;
     g_buffers.deleteBuffers(1, &name);
     --m_nBuffersLive;
@@ -1145,8 +1169,9 @@ void GLRender::Draw(
         BindArrayBuffer(0);
     // Pointing the arrays at the first vertex keeps the colour scratch small.
     const uint8_t* base = vertices + static_cast<size_t>(first) * layout.stride;
-    BindArrays(layout, reinterpret_cast<uintptr_t>(base), count, m_aCoordSet, m_caps.textureUnits, m_scratch,
-        &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
+    m_sent.arrays.known = false;
+    BindArrays(layout, reinterpret_cast<uintptr_t>(base), count, m_aCoordSet, m_caps.textureUnits, m_scratch);
+    SetPlainVertex(layout, &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
     glDrawArrays(Primitive(prim), 0, count);
     AfterDraw(false, count, 0);
 }
@@ -1158,8 +1183,10 @@ void GLRender::DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint
         return;
     if (m_uArrayBuffer != 0)
         BindArrayBuffer(0);
+    m_sent.arrays.known = false;
     BindArrays(layout, reinterpret_cast<uintptr_t>(vertices), vertexCount, m_aCoordSet, m_caps.textureUnits,
-        m_scratch, &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
+        m_scratch);
+    SetPlainVertex(layout, &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
     glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
         count, GL_UNSIGNED_SHORT, indices);
     AfterDraw(false, vertexCount - lowest, count);
@@ -1170,9 +1197,7 @@ void GLRender::DrawBuffer(
 {
     if (!m_bBuffers || buffer == 0 || count <= 0 || first < 0)
         return;
-    BindArrayBuffer(buffer);
-    BindArrays(layout, 0, count, m_aCoordSet, m_caps.textureUnits, m_scratch, &m_sent.normalKnown,
-        &m_sent.colorKnown, ColorKept());
+    BindBufferArrays(layout, buffer);
     glDrawArrays(Primitive(prim), first, count);
     AfterDraw(true, count, 0);
 }
@@ -1183,12 +1208,32 @@ void GLRender::DrawIndexedBuffer(GLPrim prim, const GLVertexLayout& layout, uint
     if (!m_bBuffers || buffer == 0 || !indices || count <= 0 || vertexCount <= 0 || lowest < 0
         || lowest >= vertexCount)
         return;
-    BindArrayBuffer(buffer);
-    BindArrays(layout, 0, vertexCount, m_aCoordSet, m_caps.textureUnits, m_scratch, &m_sent.normalKnown,
-        &m_sent.colorKnown, ColorKept());
+    BindBufferArrays(layout, buffer);
     glDrawRangeElements(Primitive(prim), static_cast<GLuint>(lowest), static_cast<GLuint>(vertexCount - 1),
         count, GL_UNSIGNED_SHORT, indices);
     AfterDraw(true, vertexCount - lowest, count);
+}
+
+void GLRender::BindBufferArrays(const GLVertexLayout& layout, uint32_t buffer)
+{
+    // Draws from one list follow each other (the passes of the sea, the
+    // parts of a hull, every ship of a class): the arrays already read its
+    // buffer as this layout wants, and setting them again would only make
+    // the driver check them again.
+    ArrayRecord& sent = m_sent.arrays;
+    const int32_t units = m_caps.textureUnits;
+    const bool same = sent.known && sent.buffer == buffer
+        && std::memcmp(&sent.layout, &layout, sizeof layout) == 0
+        && std::equal(m_aCoordSet, m_aCoordSet + units, sent.coordSet);
+    if (!same) {
+        BindArrayBuffer(buffer);
+        BindArrays(layout, 0, 0, m_aCoordSet, units, m_scratch);
+        sent.known = true;
+        sent.buffer = buffer;
+        sent.layout = layout;
+        std::copy(m_aCoordSet, m_aCoordSet + units, sent.coordSet);
+    }
+    SetPlainVertex(layout, &m_sent.normalKnown, &m_sent.colorKnown, ColorKept());
 }
 
 void GLRender::AfterDraw(bool fromBuffer, int32_t vertices, int32_t indices)

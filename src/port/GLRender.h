@@ -222,17 +222,21 @@ public:
     // fetches and transforms that range, whatever lies outside it is left.
     void DrawIndexed(GLPrim prim, const GLVertexLayout& layout, const uint8_t* vertices, int32_t lowest,
         int32_t vertexCount, const uint16_t* indices, int32_t count);
-    // Vertex buffers kept on the device. A list drawn again and again from
-    // the same words is drawn from its buffer instead of handing its memory
-    // to the driver at every draw. Without buffers (a driver that lacks them
-    // or cannot read BGRA colours from them, or ForceClientArrays) the
-    // device reports none and the lists are drawn from memory as before.
+    // Vertex buffers kept on the device. A list's words are sent to its
+    // buffer once after each change and drawn from there, instead of handing
+    // its memory to the driver at every draw. Without buffers (a driver that
+    // lacks them or cannot read BGRA colours from them, or ForceClientArrays)
+    // the device reports none and the lists are drawn from memory as before.
     bool HasBuffers() const { return m_bBuffers; }
     // Takes effect for devices opened afterwards; for tests of the fallback.
     static void ForceClientArrays(bool on);
     // A buffer of bytes filled from data; 0 when the device has none.
     uint32_t CreateBuffer(const uint8_t* data, int32_t bytes);
     void UpdateBuffer(uint32_t buffer, int32_t offset, const uint8_t* data, int32_t bytes);
+    // Gives the buffer fresh storage of capacity bytes, its first bytes
+    // filled from data: draws made before read the old storage still, so
+    // the driver never waits for them to finish before taking the new words.
+    void StreamBuffer(uint32_t buffer, int32_t capacity, const uint8_t* data, int32_t bytes);
     void DeleteBuffer(uint32_t buffer);
     // Draw and DrawIndexed with the vertices read from a buffer.
     void DrawBuffer(GLPrim prim, const GLVertexLayout& layout, uint32_t buffer, int32_t first, int32_t count);
@@ -259,6 +263,9 @@ public:
 private:
     void LoadProjection();
     void BindArrayBuffer(uint32_t buffer);
+    // Binds the buffer and points the arrays into it, unless they already
+    // read it so.
+    void BindBufferArrays(const GLVertexLayout& layout, uint32_t buffer);
     // Counts a draw and forgets what it may have changed behind the record.
     void AfterDraw(bool fromBuffer, int32_t vertices, int32_t indices);
     void ActiveUnit(int32_t unit);
@@ -303,6 +310,14 @@ private:
         bool lodBiasKnown = false;
         float lodBias = 0.0f;
     };
+    // The arrays as the last draw from a buffer set them.
+    struct ArrayRecord
+    {
+        bool known = false;
+        uint32_t buffer = 0;
+        GLVertexLayout layout;
+        int32_t coordSet[8] = {};
+    };
     struct StateRecord
     {
         static constexpr int32_t STATES = static_cast<int32_t>(GLState::Ambient) + 1;
@@ -325,6 +340,7 @@ private:
         bool normalKnown = false;
         bool colorKnown = false;
         UnitRecord unit[8];
+        ArrayRecord arrays;
         std::vector<std::pair<uint32_t, Sampling>> sampling; // by texture
     };
     void ForgetSampling(uint32_t texture);

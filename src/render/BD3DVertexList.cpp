@@ -24,19 +24,23 @@ uint32_t BD3DVertexList::DeviceBuffer(int32_t end)
     port::GLRender& gl = m_pOwner->Device();
     if (!gl.HasBuffers())
         return 0;
-    if (TakeWritten()) {
-        m_nUploaded = 0;
-        m_nSteadyDraws = 0;
-    }
-    if (m_nSteadyDraws < 2)
-        ++m_nSteadyDraws;
-    if (m_nSteadyDraws < 2)
-        return 0;
     if (end > m_nMaxCnt)
         end = m_nMaxCnt;
+    if (end <= 0)
+        return 0;
+    const bool written = TakeWritten();
     if (m_uBuffer == 0) {
         m_uBuffer = gl.CreateBuffer(GetData(), m_nMaxCnt * m_nStride);
         m_nUploaded = m_uBuffer != 0 ? m_nMaxCnt : 0;
+        return m_uBuffer;
+    }
+    if (written) {
+        // New words since the last draw: the buffer gets fresh storage and
+        // the words the draw reaches, so the draws already made from the
+        // old words keep them and every later draw until the next write
+        // reads these.
+        gl.StreamBuffer(m_uBuffer, m_nMaxCnt * m_nStride, GetData(), end * m_nStride);
+        m_nUploaded = end;
     } else if (m_nUploaded < end) {
         gl.UpdateBuffer(m_uBuffer, m_nUploaded * m_nStride,
             GetData() + static_cast<size_t>(m_nUploaded) * m_nStride, (end - m_nUploaded) * m_nStride);
@@ -51,7 +55,6 @@ void BD3DVertexList::ReleaseBuffer()
         m_pOwner->Device().DeleteBuffer(m_uBuffer);
     m_uBuffer = 0;
     m_nUploaded = 0;
-    m_nSteadyDraws = 0;
 }
 
 void BD3DVertexList::GetLayout(port::GLVertexLayout* layout) const

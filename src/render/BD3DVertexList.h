@@ -11,13 +11,13 @@ struct GLVertexLayout;
 
 // The vertex list of the OpenGL device. The words lie in ordinary memory at
 // the device stride, as on the null device, so a lock never loses anything
-// and no saved copy is kept. A list drawn again from words that did not
-// change since its last draw (a hull, the sky, the land, a grid drawn in
-// several passes) gets a buffer on the device holding them, and is drawn
-// from it until it is written again; the next draw after that sends the
-// written words again. A list rewritten for each draw is drawn from memory,
-// which costs the driver the same copy a buffer would. The engine keeps
-// every list in a chain.
+// and no saved copy is kept. On a device with buffers the list has one of
+// its own: the first draw after the words were written sends them to it
+// once, and that draw and every later one read them there, so a list drawn
+// in several passes or by several objects in a frame (the sea, a hull)
+// crosses to the device once however often it is drawn, and a list that
+// does not change crosses once for good. Without buffers the lists are
+// drawn from memory. The engine keeps every list in a chain.
 class BD3DVertexList : public BNullVertexList
 {
 public:
@@ -40,5 +40,4 @@ private:
     BD3DEngine* m_pOwner;
     uint32_t m_uBuffer = 0;
     int32_t m_nUploaded = 0; // vertices [0, m_nUploaded) of the buffer match the words
-    int32_t m_nSteadyDraws = 0; // draws since the words last changed, up to 2
 };

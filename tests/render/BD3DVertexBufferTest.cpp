@@ -87,9 +87,9 @@ protected:
 // Every draw shows the words the list holds at that moment, however often
 // it was drawn before from the device's copy: rewritten colours, moved
 // vertices, a range that starts inside the list, an indexed draw, and a lost
-// device. A list drawn twice from the same words is drawn from a buffer of
-// its own, and sends it only the words written since; a freed list, or a
-// lost device, frees it.
+// device. A list is drawn from a buffer of its own from its first draw on;
+// the first draw after a write sends the words the draw reaches, the draws
+// after it send nothing; a freed list, or a lost device, frees the buffer.
 TEST_P(GLVertexBuffers, EveryDrawShowsTheWordsTheListHoldsThen)
 {
     BVertexList* list = m_engine->CreateVertexList(VERTEX_COLOR, 0, 12);
@@ -109,19 +109,19 @@ TEST_P(GLVertexBuffers, EveryDrawShowsTheWordsTheListHoldsThen)
         int32_t sent; // vertices sent to the device's buffer at this draw (when it has them)
     };
     const Step steps[] = {
-        { "first draw", nullptr, 0, 12, RED, BLUE, 0 },
-        { "drawn again from the same words", nullptr, 0, 12, RED, BLUE, 12 },
+        { "first draw", nullptr, 0, 12, RED, BLUE, 12 },
+        { "drawn again from the same words", nullptr, 0, 12, RED, BLUE, 0 },
         { "colours rewritten after a lock",
             [](BVertexList* l) {
                 for (int i = 0; i < 6; ++i)
                     l->SetColor(i, GREEN);
             },
-            0, 12, GREEN, BLUE, 0 },
-        { "drawn again after the rewrite", nullptr, 0, 12, GREEN, BLUE, 12 },
+            0, 12, GREEN, BLUE, 12 },
+        { "drawn again after the rewrite", nullptr, 0, 12, GREEN, BLUE, 0 },
         { "the second square alone", nullptr, 6, 6, 0xFF000000u, BLUE, 0 },
         { "the first square moved onto the second", [](BVertexList* l) { PutSquare(l, 0, 120, 20, RED); }, 0,
-            6, 0xFF000000u, RED, 0 },
-        { "the moved square again", nullptr, 0, 6, 0xFF000000u, RED, 6 },
+            6, 0xFF000000u, RED, 6 },
+        { "the moved square again", nullptr, 0, 6, 0xFF000000u, RED, 0 },
     };
     for (const Step& s : steps) {
         if (s.write) {
@@ -136,7 +136,7 @@ TEST_P(GLVertexBuffers, EveryDrawShowsTheWordsTheListHoldsThen)
         EndFrame();
         EXPECT_EQ(m_engine->Device().BufferBytesUploaded() - before, Buffers() ? s.sent * own->m_nStride : 0)
             << s.what;
-        EXPECT_EQ(own->GetBuffer() != 0, Buffers() && &s != steps) << s.what;
+        EXPECT_EQ(own->GetBuffer() != 0, Buffers()) << s.what;
     }
     EXPECT_EQ(Live(), Buffers() ? 1 : 0);
 
@@ -184,6 +184,58 @@ TEST_P(GLVertexBuffers, EveryDrawShowsTheWordsTheListHoldsThen)
     EXPECT_EQ(Live(), Buffers() ? 1 : 0);
     delete list;
     EXPECT_EQ(Live(), 0);
+}
+
+// Inside one frame: a list drawn, rewritten and drawn again shows its old
+// words in the draws before the rewrite and its new ones in the draws after,
+// and each write crosses to the device once however many draws read it (the
+// sea's passes, the hulls of a class drawn for every ship).
+TEST_P(GLVertexBuffers, ARewriteBetweenTheDrawsOfAFrameReachesTheDrawsAfterIt)
+{
+    BVertexList* list = m_engine->CreateVertexList(VERTEX_COLOR, 0, 6);
+    const int32_t stride = static_cast<BD3DVertexList*>(list)->m_nStride;
+    list->Lock();
+    list->m_nCount = 6;
+    PutSquare(list, 0, 20, 20, RED);
+    list->Unlock();
+    struct Step
+    {
+        const char* what;
+        void (*write)(BVertexList* list);
+        uint32_t left, right; // the pixels inside the square's two places
+    };
+    const Step steps[] = {
+        { "moved and recoloured between two draws", [](BVertexList* l) { PutSquare(l, 0, 120, 20, GREEN); },
+            RED, GREEN },
+        { "recoloured in place between two draws",
+            [](BVertexList* l) {
+                for (int i = 0; i < 6; ++i)
+                    l->SetColor(i, BLUE);
+            },
+            0xFF000000u, BLUE },
+    };
+    for (const Step& s : steps) {
+        const int64_t before = m_engine->Device().BufferBytesUploaded();
+        Frame([&] {
+            for (int i = 0; i < 3; ++i)
+                m_engine->DrawTriangleList(list, 0, 6);
+            list->Lock();
+            s.write(list);
+            list->Unlock();
+            for (int i = 0; i < 3; ++i)
+                m_engine->DrawTriangleList(list, 0, 6);
+        });
+        EXPECT_EQ(Pixel(40, 40), s.left) << s.what;
+        EXPECT_EQ(Pixel(140, 40), s.right) << s.what;
+        EndFrame();
+        // The first frame sends the words twice: when the buffer is made at
+        // the first draw, and after the rewrite.
+        const int32_t sends = &s == steps ? 2 : 1;
+        EXPECT_EQ(m_engine->Device().BufferBytesUploaded() - before, Buffers() ? sends * 6 * stride : 0)
+            << s.what;
+        EXPECT_EQ(m_engine->Device().LastFrameStats().bufferDraws, Buffers() ? 6 : 0) << s.what;
+    }
+    delete list;
 }
 
 // A list that outlives its engine lets go of its buffer with the engine and
