@@ -55,8 +55,9 @@ void SContact::UpdateLocal()
 {
     m_estimate.UpdateLocal();
     m_lastFix.UpdateLocal();
-    for (int i = 0; i < 16; ++i)
-        m_aArea[i].UpdateLocal();
+    if (m_aArea)
+        for (int i = 0; i < 16; ++i)
+            m_aArea[i].UpdateLocal();
     for (SContactReport* r = m_pFirstReport; r; r = r->m_pNext) {
         r->m_observerPos.UpdateLocal();
         r->m_targetPos.UpdateLocal();

@@ -4,6 +4,7 @@
 #include "world/SGeoPosition.h"
 
 #include <cstdint>
+#include <memory>
 
 class PFile;
 class SContact;
@@ -180,7 +181,11 @@ public:
     float m_fLastEstimateTime;
     float m_fPositionConfidence = 0.0f;
     bool m_bAreaDirty = false;
-    SGeoPosition m_aArea[16];
+    // The vertices of the area of uncertainty, made when the area is first
+    // shaped: most contacts of a big fleet's plot never draw one, and kept
+    // inside the contact the sixteen positions would spread the plot's walks
+    // over three times the memory.
+    std::unique_ptr<SGeoPosition[]> m_aArea;
     int32_t m_nAreaCnt = 0;
 
 private:
@@ -197,4 +202,6 @@ private:
     SGeoPosition ProjectedPosition();
     // Events for the knowledge bits a merge granted for the first time.
     void NotifyKnowledge(uint32_t oldFlags);
+    // The area's vertices, made on the first call.
+    SGeoPosition* AreaVertices();
 };

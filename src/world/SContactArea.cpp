@@ -176,8 +176,15 @@ void SContact::GetArea(const SGeoPosition** positions, int* count)
 {
     if (m_bAreaDirty || Now() - m_fLastEstimateTime > 0.1f)
         UpdateArea();
-    *positions = m_aArea;
+    *positions = AreaVertices();
     *count = m_nAreaCnt;
+}
+
+SGeoPosition* SContact::AreaVertices()
+{
+    if (!m_aArea)
+        m_aArea.reset(new SGeoPosition[c_nMaxArea]);
+    return m_aArea.get();
 }
 
 void SContact::UpdateArea()
@@ -186,9 +193,10 @@ void SContact::UpdateArea()
     m_bAreaDirty = false;
     if (m_fPositionConfidence >= 0.98f) {
         // Known so well that the area is a marker at the estimate.
-        m_aArea[0] = m_aArea[1] = m_aArea[2] = m_estimate;
-        m_aArea[1].AddLocal(1.0f, 0.0f, 0.0f);
-        m_aArea[2].AddLocal(0.0f, 0.0f, 1.0f);
+        SGeoPosition* area = AreaVertices();
+        area[0] = area[1] = area[2] = m_estimate;
+        area[1].AddLocal(1.0f, 0.0f, 0.0f);
+        area[2].AddLocal(0.0f, 0.0f, 1.0f);
         m_nAreaCnt = 3;
         return;
     }
@@ -228,7 +236,8 @@ void SContact::UpdateArea()
         }
     }
     const float h = (float)m_estimate.GetHeight();
+    SGeoPosition* area = AreaVertices();
     for (int i = 0; i < n; ++i)
-        m_aArea[i].SetLocal(ax[i], h, az[i]);
+        area[i].SetLocal(ax[i], h, az[i]);
     m_nAreaCnt = n;
 }
