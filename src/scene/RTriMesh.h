@@ -69,7 +69,8 @@ struct RTriMeshLevel
 // corners, when given, list the vertices of the triangle lists' corners (an
 // index mesh's). With keepLong a triangle that would fall away but is long
 // (a sliver of a mast, a yard or a rail) stays as it was. The copy keeps no
-// vertices when it would not save enough over the source.
+// vertices when it would not save enough over the source, unless, with no
+// snapping, it leaves triangles out below the first depth.
 void BuildMeshLevel(BVertexList* source, const RTriGroup* groups, int32_t groupCnt, const uint16_t* corners,
     int32_t cornerCnt, const RVector3& cells, bool keepLong, RTriMeshLevel& copy);
 void FreeMeshLevels(RTriMeshLevel (&levels)[TRI_MESH_LEVELS]);
@@ -97,7 +98,8 @@ public:
     // of TRI_MESH_LEVEL_PIXELS.
     static int32_t LevelFor(const RCamera* camera, RObject* object, float radius, float share = 1.0f);
     // Builds the copy of a level on first use; null when it would not save
-    // enough over the mesh (the mesh is drawn as it is instead).
+    // enough over the mesh, in vertices or in triangles the sea may hide
+    // (the mesh is drawn as it is instead).
     const RTriMeshLevel* GetLevel(int32_t level);
 
     static void* InstProc(uint32_t sig, PFile* file, UObjStoreRecordDesc* desc, void* arg);

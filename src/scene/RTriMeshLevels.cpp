@@ -248,7 +248,15 @@ void BuildMeshLevel(BVertexList* source, const RTriGroup* sourceGroups, int32_t 
         }
     }
     source->Unlock();
-    if (static_cast<float>(kept.size()) > WORTHWHILE_SHARE * static_cast<float>(sourceCnt)) {
+    // The mesh's own corners (no snapping) whose triangle lists reach below
+    // the first depth are kept even when they merge few corners: seen from
+    // above the sea the copy leaves those triangles out (a faceted hull
+    // below its waterline). A snapped copy that saves too little is not
+    // drawn: the finer level shows the mesh as it is.
+    bool cutsAtDepth = false;
+    for (size_t i = 0; i < groups.size() && !snapped; ++i)
+        cutsAtDepth = cutsAtDepth || (groups[i].primitive == TRI_LIST && copy.reach[i][0] < groups[i].count);
+    if (!cutsAtDepth && static_cast<float>(kept.size()) > WORTHWHILE_SHARE * static_cast<float>(sourceCnt)) {
         copy.reach.clear();
         return;
     }

@@ -236,6 +236,8 @@ protected:
         delete m_square;
         m_lib.Release();
     }
+    // The sea-hidden depth cases on a hull plate with or without merged corners.
+    void LeavesOutWhatTheSeaHides(bool shared);
     bool Drawn(const char* name) { return (m_root->FindObject(name)->m_uFlags & ROBJ_FLAG_DRAWN) != 0; }
 
     TPtr<RMaterialLibrary> m_lib;
@@ -365,8 +367,10 @@ TEST_F(ObjectDraw, MeshesDrawWithTheirMaterialsOnTheDevice)
 
 // A hull side as the model generator lays it: a 60 x 12 m plate facing +x
 // of quads 0.5 m square, each quad two triangles of their own three
-// vertices, with texture coordinates running along it.
-RTriMesh* PlateMesh()
+// vertices, with texture coordinates running along it. Unshared, each
+// triangle has texture coordinates of its own, so no two corners are the
+// same vertex (a faceted hull).
+RTriMesh* PlateMesh(bool shared = true)
 {
     constexpr int columns = 120, rows = 24;
     RTriMesh* m = new RTriMesh;
@@ -378,9 +382,13 @@ RTriMesh* PlateMesh()
             const float z0 = -30.0f + 0.5f * i, y0 = -6.0f + 0.5f * j;
             const float corners[6][2]
                 = { { 0, 0 }, { 0.5f, 0 }, { 0.5f, 0.5f }, { 0, 0 }, { 0.5f, 0.5f }, { 0, 0.5f } };
-            for (const auto& c : corners)
-                m->m_pVertexList->AddVertex(RVector3(4.0f, y0 + c[1], z0 + c[0]), RVector3(1, 0, 0),
-                    0xFF404040u, (z0 + c[0]) / 60.0f, (y0 + c[1]) / 12.0f);
+            for (int k = 0; k < 6; ++k) {
+                const float* c = corners[k];
+                const float u
+                    = shared ? (z0 + c[0]) / 60.0f : static_cast<float>((j * columns + i) * 2 + k / 3);
+                m->m_pVertexList->AddVertex(
+                    RVector3(4.0f, y0 + c[1], z0 + c[0]), RVector3(1, 0, 0), u, (y0 + c[1]) / 12.0f);
+            }
         }
     m->m_pVertexList->Unlock();
     const RTriGroup list[1] = { { TRI_LIST, 0, static_cast<uint16_t>(columns * rows * 6), 1 } };
@@ -524,7 +532,14 @@ TEST_F(ObjectDraw, FarFittingsLoseTheirSmallFacesButKeepTheirMasts)
 
 TEST_F(ObjectDraw, MeshesLeaveOutWhatLiesWhollyBelowTheDepthTheSeaHides)
 {
-    RTriMesh* plate = PlateMesh(); // 24 rows of 240 triangles, from 6 m down to 6 m up
+    // Whether or not its corners merge, a near hull leaves out what the sea hides.
+    for (const bool shared : { true, false })
+        LeavesOutWhatTheSeaHides(shared);
+}
+
+void ObjectDraw::LeavesOutWhatTheSeaHides(bool shared)
+{
+    RTriMesh* plate = PlateMesh(shared); // 24 rows of 240 triangles, from 6 m down to 6 m up
     RObject* hull = new RObject(ROBJ_TRANSFORM, plate, m_lib);
     hull->SetName("hull");
     Hooks hooks;
@@ -557,7 +572,8 @@ TEST_F(ObjectDraw, MeshesLeaveOutWhatLiesWhollyBelowTheDepthTheSeaHides)
         hull->SetMatrix(roll);
         m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES] = 0;
         hull->Draw(&m_camera, nullptr);
-        EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], c.rows * 240) << c.hidden << " " << c.roll;
+        EXPECT_EQ(m_engine.m_aFrameStats[FRAME_STAT_TRIANGLES], c.rows * 240)
+            << c.hidden << " " << c.roll << (shared ? " shared corners" : " no shared corners");
     }
     REnviroHooks::Install(nullptr);
     delete hull;
