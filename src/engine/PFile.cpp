@@ -344,6 +344,36 @@ uint32_t PFile::Read(void* buffer, uint32_t count)
     return total + count;
 }
 
+const uint8_t* PFile::ReadInPlace(uint32_t count)
+{
+    if (m_hFile == port::NO_FILE || !m_pBuffer || count > m_uBufferSize)
+        return nullptr;
+    uint32_t held = m_uBufferEnd - m_uBufferStart - m_uBufferPos;
+    if (count > held) {
+        // What the buffer still holds goes to its front, and the file fills
+        // the rest of it behind.
+        std::memmove(m_pBuffer, m_pBuffer + m_uBufferPos, held);
+        m_uBufferStart += m_uBufferPos;
+        m_uBufferPos = 0;
+        m_uBufferEnd = m_uBufferStart + held;
+        uint32_t fill = m_uBufferSize - held;
+        if (m_uFillLimit != 0) {
+            fill = std::max(std::min(fill, m_uFillLimit), count - held);
+            m_uFillLimit = 0;
+        }
+        const int64_t n = port::FileRead(m_hFile, m_pBuffer + held, fill);
+        const uint32_t got = n < 0 ? 0 : static_cast<uint32_t>(n);
+        m_uBufferEnd += got;
+        held += got;
+        m_uLastError = got < fill ? FILE_ERR_END_OF_FILE : FILE_ERR_NONE;
+        if (held < count)
+            return nullptr;
+    }
+    const uint8_t* bytes = m_pBuffer + m_uBufferPos;
+    m_uBufferPos += count;
+    return bytes;
+}
+
 uint32_t PFile::Write(const void* buffer, uint32_t count)
 {
     if (m_hFile == port::NO_FILE)

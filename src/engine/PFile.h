@@ -66,6 +66,12 @@ public:
     // buffer asks for a short refill, so the block comes straight from the
     // file instead of through the buffer. Any seek forgets it.
     void ReadAheadAtMost(uint32_t bytes) { m_uFillLimit = bytes; }
+    // The next count bytes where they lie in the read buffer, the position
+    // moved past them: a reader that decodes a record field by field needs
+    // no copy of its own. Null, with the position left as it was, when the
+    // file has no read buffer, the bytes would not fit in it or the file
+    // ends first. The bytes stay valid until the file is read or moved in.
+    const uint8_t* ReadInPlace(uint32_t count);
     uint32_t Write(const void* buffer, uint32_t count);
     uint32_t WriteNewLine();
     uint32_t WriteLineEnd() { return WriteNewLine(); }

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/PLog.h"
+#include "engine/UByteOrder.h"
 #include "render/BEngine.h"
 #include "render/BVertexList.h"
 #include "scene/RMaterial.h"
@@ -158,12 +159,16 @@ int RIndexMesh::ReadBody(RRecordReader& in)
     }
     m_nPrimitive = primitive;
     m_nMaterial = material;
+    // The indices are taken whole (their room was checked above); the fault
+    // of one past the vertices is placed behind it.
+    const size_t first = in.GetOffset();
+    const uint8_t* p = in.Block(static_cast<size_t>(count) * 2);
     std::vector<uint16_t> indices(count);
     const int32_t vertices = GetVertexCount();
-    for (uint16_t i = 0; i < count; ++i) {
-        in.U16(&indices[i]);
+    for (uint16_t i = 0; p && i < count; ++i) {
+        indices[i] = LoadBE16(p + 2 * static_cast<size_t>(i));
         if (indices[i] >= vertices) {
-            in.Fail("index beyond the vertices");
+            in.FailAt(first + 2 * (static_cast<size_t>(i) + 1), "index beyond the vertices");
             return static_cast<int>(in.GetOffset() - start);
         }
     }

@@ -86,6 +86,19 @@ bool RRecordReader::Skip(size_t n)
     return Take(n, &p);
 }
 
+const uint8_t* RRecordReader::Block(size_t n)
+{
+    const uint8_t* p;
+    return Take(n, &p) ? p : nullptr;
+}
+
+bool RRecordReader::FailAt(size_t offset, const char* what)
+{
+    if (!m_bFailed && offset <= m_nPos)
+        m_nPos = offset;
+    return Fail(what);
+}
+
 bool RRecordReader::Fail(const char* what)
 {
     if (!m_bFailed) {
@@ -141,6 +154,23 @@ bool ReadRecordBody(PFile* file, const UObjStoreRecordDesc* desc, std::vector<ui
         return false;
     }
     return true;
+}
+
+const uint8_t* ReadRecordBodyInPlace(PFile* file, const UObjStoreRecordDesc* desc, std::vector<uint8_t>* copy)
+{
+    copy->clear();
+    if (desc->size > StateBytesLeft(file)) {
+        ReportDamagedRecord(file, desc, "record beyond the end of the file", 0);
+        return nullptr;
+    }
+    static const uint8_t c_none = 0;
+    if (desc->size == 0)
+        return &c_none;
+    if (const uint8_t* bytes = file->ReadInPlace(desc->size))
+        return bytes;
+    if (!ReadRecordBody(file, desc, copy))
+        return nullptr;
+    return copy->data();
 }
 
 void ReportDamagedRecord(PFile* file, const UObjStoreRecordDesc* desc, const char* what, size_t offset)

@@ -41,9 +41,15 @@ public:
     // A 32-byte name; the copy is always terminated.
     bool Name(char* out);
     bool Skip(size_t n);
+    // The next n bytes at once, for a reader that decodes a run of fields
+    // itself; null (and a fault) when the record ends first.
+    const uint8_t* Block(size_t n);
 
     // Records the first fault at the current offset; returns false.
     bool Fail(const char* what);
+    // The same at an earlier offset, inside a block the reader took whole:
+    // the fault is placed at the field that is wrong, and reading stops there.
+    bool FailAt(size_t offset, const char* what);
     bool Failed() const { return m_bFailed; }
     const char* GetError() const { return m_sError.c_str(); }
     size_t GetErrorOffset() const { return m_nErrorOffset; }
@@ -86,6 +92,13 @@ private:
 // whole (checked against the file's end). False, with a logged located error,
 // when the file cannot supply it.
 bool ReadRecordBody(PFile* file, const UObjStoreRecordDesc* desc, std::vector<uint8_t>* out);
+
+// The same body where the file's read buffer holds it whole, without a copy;
+// else read into *copy as ReadRecordBody does. Null, logged, when the file
+// cannot supply it. The bytes are valid until the file is read again: for a
+// reader that loads no other record while it decodes this one.
+const uint8_t* ReadRecordBodyInPlace(
+    PFile* file, const UObjStoreRecordDesc* desc, std::vector<uint8_t>* copy);
 
 // Logs a damaged record with its place: the object-store file, the record and
 // the byte offset inside the record; and marks the file's recoverable reading

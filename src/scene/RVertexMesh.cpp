@@ -1,8 +1,10 @@
 #include "scene/RVertexMesh.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/PLog.h"
+#include "engine/UByteOrder.h"
 #include "engine/UObjectRegistry.h"
 #include "render/BEngine.h"
 #include "render/BVertexList.h"
@@ -137,27 +139,49 @@ int RVertexMesh::ReadVertexPart(RRecordReader& in)
     if (count > 0) {
         CreateVertexList(count);
         const bool colour = (m_uVertexFormat & VERTEX_COLOR) != 0;
+        // The vertices are taken whole (their room was checked above) and
+        // decoded in one pass, which also gathers their bounds.
+        const size_t first = in.GetOffset();
+        const uint8_t* v = in.Block(static_cast<size_t>(count) * MESH_VERTEX_SIZE);
+        RBoundingBox& b = m_boundingBox;
+        int added = 0;
         RVertexLock lock(m_pVertexList);
-        for (int i = 0; i < count; ++i) {
+        for (; v && added < count; ++added, v += MESH_VERTEX_SIZE) {
+            // Position, normal and texture coordinates, each of them finite.
             float f[8];
-            for (float& x : f)
-                in.F32(&x);
-            uint32_t c = 0, ignored32;
-            uint16_t ignored16;
-            in.U32(&c);
-            in.U32(&ignored32);
-            in.U16(&ignored16);
-            in.U32(&ignored32);
-            if (in.Failed())
+            int bad = -1;
+            for (int k = 0; k < 8 && bad < 0; ++k) {
+                const uint32_t bits = LoadBE32(v + 4 * k);
+                if ((bits & 0x7F800000u) == 0x7F800000u)
+                    bad = k;
+                f[k] = BitsToFloat(bits);
+            }
+            if (bad >= 0) {
+                in.FailAt(
+                    first + static_cast<size_t>(added) * MESH_VERTEX_SIZE + 4 * static_cast<size_t>(bad),
+                    "number not finite");
                 break;
+            }
+            const uint32_t c = LoadBE32(v + 32);
             const RVector3 p(f[0], f[1], f[2]), nrm(f[3], f[4], f[5]);
             if (colour)
                 m_pVertexList->AddVertex(p, nrm, c, f[6], f[7]);
             else
                 m_pVertexList->AddVertex(p, nrm, f[6], f[7]);
+            if (added == 0) {
+                b.Set(p.x, p.x, p.y, p.y, p.z, p.z);
+            } else {
+                b.m_rXMin = std::min(b.m_rXMin, p.x);
+                b.m_rXMax = std::max(b.m_rXMax, p.x);
+                b.m_rYMin = std::min(b.m_rYMin, p.y);
+                b.m_rYMax = std::max(b.m_rYMax, p.y);
+                b.m_rZMin = std::min(b.m_rZMin, p.z);
+                b.m_rZMax = std::max(b.m_rZMax, p.z);
+            }
         }
+        if (added > 0)
+            m_fRadius = b.GetRadius();
     }
-    ComputeBounds();
     // Positions far beyond any model give a radius no float holds.
     if (!in.Failed() && !std::isfinite(m_fRadius))
         in.Fail("vertices beyond any model");
@@ -176,12 +200,15 @@ int RVertexMesh::Read(RRecordReader& in)
 
 RGeometry* InstantiateMesh(RGeometry* mesh, uint32_t type, PFile* file, UObjStoreRecordDesc* desc)
 {
-    std::vector<uint8_t> body;
-    if (!ReadRecordBody(file, desc, &body)) {
+    // A mesh loads nothing else while it is read: it is read from the
+    // file's own buffer where that holds it.
+    std::vector<uint8_t> copy;
+    const uint8_t* body = ReadRecordBodyInPlace(file, desc, &copy);
+    if (!body) {
         delete mesh;
         return nullptr;
     }
-    RRecordReader in(body.data(), body.size());
+    RRecordReader in(body, desc->size);
     const int size = mesh->Read(in);
     if (!in.Failed() && static_cast<uint32_t>(size) != desc->size)
         in.Fail("pDesc->uSize != (unsigned)uSize");

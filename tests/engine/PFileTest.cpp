@@ -268,6 +268,57 @@ TEST(PFile, AShortReadAheadLastsOneRefillAndASeekForgetsIt)
     EXPECT_EQ("vwxyz", std::string(buffer, 5));
 }
 
+TEST(PFile, BytesReadInPlaceComeFromTheBufferAndRefuseWhatItCannotHold)
+{
+    TempFolder temp;
+    const std::string lower = "abcdefghijklmnopqrstuvwxyz";
+    temp.Write("v.bin", lower);
+    PFile file(FolderOf(temp), "v.bin");
+    ASSERT_TRUE(file.Open(FILE_PERM_READ, 10));
+    char c = 0;
+    ASSERT_EQ(1u, file.Read(&c, 1)); // the buffer holds a..j
+    const uint8_t* bytes = file.ReadInPlace(4);
+    ASSERT_NE(nullptr, bytes);
+    EXPECT_EQ("bcde", std::string(reinterpret_cast<const char*>(bytes), 4));
+    EXPECT_EQ(5, file.Tell());
+    // Eight more than the five held: the five move to the front and the
+    // file fills the rest of the buffer behind them.
+    Overwrite(temp / "v.bin", "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    bytes = file.ReadInPlace(8);
+    ASSERT_NE(nullptr, bytes);
+    EXPECT_EQ("fghijKLM", std::string(reinterpret_cast<const char*>(bytes), 8));
+    EXPECT_EQ(13, file.Tell());
+    Overwrite(temp / "v.bin", lower);
+    ASSERT_EQ(2u, file.Read(&c, 1) + file.Read(&c, 1));
+    EXPECT_EQ('O', c) << "the bytes behind came with the same refill";
+
+    struct Case
+    {
+        const char* what;
+        int32_t at;
+        uint32_t count;
+    };
+    const Case refused[] = {
+        { "more than the buffer holds", 0, 11 },
+        { "past the end of the file", 20, 7 },
+        { "a file already at its end", 26, 1 },
+    };
+    for (const Case& r : refused) {
+        ASSERT_EQ(r.at, file.Seek(r.at, 0)) << r.what;
+        EXPECT_EQ(nullptr, file.ReadInPlace(r.count)) << r.what;
+        EXPECT_EQ(r.at, file.Tell()) << r.what << ": the position stays";
+        if (r.at < 26) {
+            ASSERT_EQ(1u, file.Read(&c, 1)) << r.what;
+            EXPECT_EQ(lower[static_cast<size_t>(r.at)], c) << r.what;
+        }
+    }
+    file.Close();
+    PFile plain(FolderOf(temp), "v.bin");
+    ASSERT_TRUE(plain.Open(FILE_PERM_READ));
+    EXPECT_EQ(nullptr, plain.ReadInPlace(1)) << "a file without a buffer";
+    EXPECT_EQ(0, plain.Tell());
+}
+
 TEST(PFile, SeekInsideTheBufferOnlyMovesThePosition)
 {
     TempFolder temp;

@@ -260,22 +260,32 @@ TEST_F(ModelRecords, MeshReadersCheckIndicesAndGroupsAgainstTheVertices)
     delete tri;
     const size_t indices = 64 + 2 + 4 * 46 + 6; // first index of the square
     const size_t group = 64 + 2 + 6 * 46 + 2; // first group of the line
+    const size_t vertex = 64 + 2; // first vertex of either
     struct Case
     {
         const char* what;
         bool indexMesh;
         size_t offset;
-        uint16_t value;
+        uint16_t value; // the word at offset becomes this
         const char* error;
+        size_t fault; // where the error is placed
     };
     const Case cases[] = {
-        { "an index past the last vertex", true, indices + 4, 4, "index beyond the vertices" },
-        { "more indices than bytes", true, indices - 2, 0xFFFF, "indices beyond the record" },
-        { "more vertices than bytes", true, 64, 0xFFFF, "vertices beyond the record" },
-        { "a group past the last vertex", false, group + 4, 7, "group beyond the vertices" },
-        { "a group starting past the vertices", false, group + 2, 6, "group beyond the vertices" },
-        { "an unknown primitive", false, group, 6, "unknown group primitive" },
-        { "more groups than bytes", false, group - 2, 3, "groups beyond the record" },
+        { "an index past the last vertex", true, indices + 4, 4, "index beyond the vertices", indices + 6 },
+        { "more indices than bytes", true, indices - 2, 0xFFFF, "indices beyond the record", indices },
+        { "more vertices than bytes", true, 64, 0xFFFF, "vertices beyond the record", vertex },
+        { "a group past the last vertex", false, group + 4, 7, "group beyond the vertices", group + 8 },
+        { "a group starting past the vertices", false, group + 2, 6, "group beyond the vertices", group + 8 },
+        { "an unknown primitive", false, group, 6, "unknown group primitive", group + 8 },
+        { "more groups than bytes", false, group - 2, 3, "groups beyond the record", group },
+        // The high half of a float: a NaN, or past the largest number.
+        { "a position that is not a number", true, vertex + 46 + 4, 0x7FC0, "number not finite",
+            vertex + 46 + 4 },
+        { "a normal that is not a number", true, vertex + 3 * 46 + 12, 0xFFC0, "number not finite",
+            vertex + 3 * 46 + 12 },
+        { "the last texture coordinate beyond any number", false, vertex + 5 * 46 + 28, 0x7F80,
+            "number not finite", vertex + 5 * 46 + 28 },
+        { "the first coordinate beyond any number", false, vertex, 0xFF80, "number not finite", vertex },
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = c.indexMesh ? indm.GetBytes() : trim.GetBytes();
@@ -289,6 +299,7 @@ TEST_F(ModelRecords, MeshReadersCheckIndicesAndGroupsAgainstTheVertices)
             m.Read(in);
         }
         EXPECT_STREQ(in.GetError(), c.error) << c.what;
+        EXPECT_EQ(in.GetErrorOffset(), c.fault) << c.what;
     }
 }
 
@@ -329,6 +340,24 @@ protected:
         std::fstream f(m_temp / "Boat.ORF", std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(at);
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    // The place in the file of the size of that type's record, in its descriptor.
+    uint32_t RecordSizePlace(uint32_t type)
+    {
+        PPath folder;
+        folder.Set(m_temp.Path().c_str(), nullptr);
+        std::ifstream f(m_temp / "Boat.ORF", std::ios::binary);
+        uint8_t header[OBJ_STORE_HEADER_SIZE] = {};
+        f.read(reinterpret_cast<char*>(header), sizeof header);
+        const uint32_t table = LoadLE32(header + 8);
+        char key[OBJ_STORE_NAME_SIZE];
+        EXPECT_TRUE(m_store.OpenSource(folder, "Boat.ORF", key));
+        uint32_t place = 0;
+        for (int i = 0; i < m_store.GetRecordCount(key); ++i)
+            if (m_store.GetRecordDesc(key, i)->type == type)
+                place = table + static_cast<uint32_t>(i) * OBJ_STORE_DESC_SIZE + 36;
+        m_store.Close(key);
+        return place;
     }
     TPtr<RNode> Load(TPtr<RMaterialLibrary>& lib)
     {
@@ -371,6 +400,8 @@ TEST_F(BrokenModelFile, ABrokenRecordIsRefusedWithItsPlace)
             "Damaged MATL record \"BoatMat\" in Boat.ORF: material count beyond the record at offset 8" },
         { "a child count beyond the record", RNodeSignature, 80, { 0, 1, 0, 0 },
             "Damaged NODE record \"Boat\" in Boat.ORF: child count beyond the record at offset 84" },
+        { "a vertex that is not a number", RIndexMeshSignature, 64 + 2 + 46 + 8, { 0x7F, 0xC0, 0, 0 },
+            "Damaged INDM record \"BoatDeck\" in Boat.ORF: number not finite at offset 120" },
     };
     for (const Case& c : cases) {
         kvtest::LogCapture log;
@@ -382,6 +413,41 @@ TEST_F(BrokenModelFile, ABrokenRecordIsRefusedWithItsPlace)
         EXPECT_FALSE(lib) << c.what;
         EXPECT_NE(log.Text().find(c.expected), std::string::npos) << c.what << "\n" << log.Text();
         EXPECT_EQ(m_render.m_registry.GetObject("Boat", RNodeSignature), nullptr) << c.what;
+    }
+}
+
+// A mesh record whose descriptor ends it early is read to that end and no
+// further, though the bytes behind it (the rest of the mesh, the next record)
+// lie in the file's buffer with it.
+TEST_F(BrokenModelFile, AMeshCutShortIsRefusedAtItsOwnEnd)
+{
+    const uint32_t deck = 64 + 2 + 4 * 46 + 6 + 12 + 4; // the square: one body and the end marker
+    const uint32_t hull = 64 + 2 + 6 * 46 + 2 + 2 * 8;
+    struct Case
+    {
+        const char* what;
+        uint32_t type;
+        uint32_t size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "an index mesh without its end marker", RIndexMeshSignature, deck - 4,
+            "Damaged INDM record \"BoatDeck\" in Boat.ORF: record ends inside a field at offset 268" },
+        { "an index mesh ending inside its vertices", RIndexMeshSignature, 64 + 2 + 46,
+            "Damaged INDM record \"BoatDeck\" in Boat.ORF: vertices beyond the record at offset 66" },
+        { "a group mesh ending inside its groups", RTriMeshSignature, hull - 8,
+            "Damaged TRIM record \"BoatHull\" in Boat.ORF: groups beyond the record at offset 344" },
+    };
+    for (const Case& c : cases) {
+        kvtest::LogCapture log;
+        WriteBoat();
+        uint8_t size[4];
+        StoreLE32(size, c.size);
+        Patch(RecordSizePlace(c.type), { size[0], size[1], size[2], size[3] });
+        TPtr<RMaterialLibrary> lib;
+        TPtr<RNode> model = Load(lib);
+        EXPECT_FALSE(model) << c.what;
+        EXPECT_NE(log.Text().find(c.expected), std::string::npos) << c.what << "\n" << log.Text();
     }
 }
 
