@@ -66,10 +66,12 @@ test: build
 	ALSOFT_DRIVERS=null $(XRUN) $(call CTEST,$(BUILD))
 
 # Line tables are all a sanitizer report needs, and with position-dependent
-# programs (no relocation tables) they keep this tree small.
+# programs (no relocation tables) they keep this tree small. So do shared game
+# libraries: instrumented, the game is tens of megabytes, which each of the
+# several hundred test and fuzz programs would otherwise carry.
 build-sanitize: deps
 	[ -f $(ASAN_BUILD)/build.ninja ] || cmake -S . -B $(ASAN_BUILD) -G Ninja \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF -DKV_SHARED_LIBS=ON \
 	  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
 	  -DCMAKE_EXE_LINKER_FLAGS=-no-pie
 	cmake --build $(ASAN_BUILD) -j $(JOBS)

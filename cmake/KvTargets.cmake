@@ -15,7 +15,7 @@ function(kv_library name)
     endif()
     set(sources ${empty})
   endif()
-  add_library(${name} STATIC ${sources})
+  add_library(${name} ${KV_LIBRARY_KIND} ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endfunction()
 
@@ -132,6 +132,12 @@ function(kv_fuzzers root)
     else()
       add_executable(${exe} ${src} ${CMAKE_SOURCE_DIR}/${root}/support/StandaloneFuzzMain.cpp)
       set(args "")
+      # Run only on their seed corpora here, the hundred-odd fuzz programs are
+      # linked without debug information like the tests (libFuzzer's own
+      # build keeps it for its findings' stacks).
+      if(NOT KV_SANITIZE AND NOT KV_TEST_DEBUG_INFO)
+        target_link_options(${exe} PRIVATE -Wl,--strip-debug)
+      endif()
     endif()
     target_link_libraries(${exe} PRIVATE kv_shellgame kv_simgame kv_engine kv_port)
     target_compile_definitions(${exe} PRIVATE KV_GAME_DIR="${KV_GAME_DIR}")
