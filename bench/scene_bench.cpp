@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <time.h>
@@ -37,6 +38,7 @@
 #include "scene/RViewport.h"
 #include "support/ConvoyScene.h"
 #include "support/EnvironmentScene.h"
+#include "support/PngFile.h"
 
 namespace {
 
@@ -351,10 +353,24 @@ void ConvoyView(benchmark::State& state, BEngine* engine)
         for (RShipObject* ship : convoy.Ships())
             ship->m_bWakeOn = false;
     convoy.Run(10.0f);
-    view.Frame();
+    BD3DEngine* device = dynamic_cast<BD3DEngine*>(engine);
+    // SCENE_BENCH_FRAME=<prefix> keeps the first frame and the one half a
+    // second later as <prefix>_<arg>_<frame>.png, to hold two builds'
+    // pictures side by side.
+    const char* keep = device ? std::getenv("SCENE_BENCH_FRAME") : nullptr;
+    std::vector<uint8_t> picture;
+    view.Frame(keep ? &picture : nullptr);
+    if (keep) {
+        const std::string prefix = std::string(keep) + "_" + std::to_string(state.range(0));
+        kvtest::WritePng(prefix + "_0.png", W, H, picture.data(), W * 4);
+        for (int i = 0; i < 15; ++i) {
+            convoy.Step(1.0f / 30.0f);
+            view.Frame(i == 14 ? &picture : nullptr);
+        }
+        kvtest::WritePng(prefix + "_15.png", W, H, picture.data(), W * 4);
+    }
     double triangles = 0.0;
     // What the OpenGL device handed its driver per frame.
-    BD3DEngine* device = dynamic_cast<BD3DEngine*>(engine);
     double draws = 0.0, vertices = 0.0, states = 0.0;
     // The main thread's own CPU time: where the driver rasterises on
     // threads of its own, what the frame costs the game's thread.
