@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -63,6 +64,14 @@ constexpr int32_t W = 1024;
 constexpr int32_t H = 768;
 
 enum Kind { PERISCOPE, BRIDGE, UZO, BOOK };
+
+// The processor time of every thread of the program so far.
+double ProcessSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // The convoy 900 m ahead and the player's Type VIIC, its boat control and
 // sound control, the interface and the stepped clock.
@@ -190,8 +199,12 @@ void StationFrames(benchmark::State& state)
         }
         station->m_bNoSlidingPanels = true;
         if (station->Create(nullptr)) {
-            // What the device handed its driver per frame.
+            // What the device handed its driver per frame, and the processor
+            // time of the whole program per frame: the driver's raster
+            // threads fill the pixels, so this follows the pixel work where
+            // the frame time on a busy machine follows the other programs.
             double draws = 0.0, vertices = 0.0, states = 0.0;
+            const double cpuStart = ProcessSeconds();
             for (auto _ : state) {
                 battle.Frame(*station, kind != BOOK);
                 const port::GLDrawStats& s = engine->Device().LastFrameStats();
@@ -199,7 +212,9 @@ void StationFrames(benchmark::State& state)
                 vertices += static_cast<double>(s.vertices);
                 states += s.stateCalls;
             }
+            const double cpu = ProcessSeconds() - cpuStart;
             const double frames = static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+            state.counters["cpu_ms"] = 1000.0 * cpu / frames;
             state.counters["draws"] = draws / frames;
             state.counters["vertices"] = vertices / frames;
             state.counters["state_calls"] = states / frames;
