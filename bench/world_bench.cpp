@@ -1147,11 +1147,48 @@ void BM_ConvoyBattleWalked(benchmark::State& state)
     RunConvoyBattle(state, false);
 }
 
+// The end of a mission: the same battles, fought for a while so that every
+// plot and every commander's picture holds its contacts, then the world
+// deleted with all its groups, units and AI. Only the deletion is timed;
+// the figure is milliseconds per world torn down.
+void BM_ConvoyTeardown(benchmark::State& state)
+{
+    const bool logged = g_bLogEnabled;
+    g_bLogEnabled = std::getenv("KV_BENCH_LOG") != nullptr;
+    kvtest::ConvoyBattleSetup setup;
+    setup.submarines = 3;
+    setup.aircraft = 2;
+    setup.compression = 2048;
+    setup.battles = (int)state.range(0);
+    double units = 0.0, contacts = 0.0, torn = 0.0;
+    for (auto _ : state) {
+        auto battle = std::make_unique<kvtest::ConvoyBattle>(setup);
+        battle->Run(20.0 * battle->World().GetTimeStep());
+        units = (double)battle->m_units.size();
+        contacts = 0.0;
+        for (SUnit* u : battle->m_units)
+            if (SPlot* p = u->GetPlot())
+                for (SContact* c = p->GetFirstContact(); c; c = c->m_pNext)
+                    contacts += 1.0;
+        const auto t0 = std::chrono::steady_clock::now();
+        battle.reset();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        torn += t;
+        state.SetIterationTime(t);
+    }
+    state.counters["units"] = benchmark::Counter(units);
+    state.counters["plot contacts"] = benchmark::Counter(contacts);
+    state.counters["ms/teardown"]
+        = benchmark::Counter(state.iterations() > 0 ? torn * 1000.0 / (double)state.iterations() : 0.0);
+    g_bLogEnabled = logged;
+}
+
 } // namespace
 
 // The world holds at most 256 units, so 16 battles are the largest row.
 BENCHMARK(BM_ConvoyBattle)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ConvoyBattleWalked)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConvoyTeardown)->Arg(1)->Arg(4)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 namespace {
 
