@@ -106,6 +106,7 @@ AITacContact* AITacSit::FindInList(int list, int32_t unitId) const
 
 void AITacSit::Append(int list, AITacContact* c)
 {
+    m_bRemovedIdGone = false;
     if (!m_apLists[list])
         m_apLists[list] = c;
     else
@@ -407,7 +408,11 @@ void AITacSit::MarkUnit(bool both, float value, int32_t unitId)
 
 void AITacSit::RemoveUnit(int32_t unitId)
 {
+    if (m_bRemovedIdGone && m_nRemovedId == unitId)
+        return;
     DeleteWhere([unitId](const AITacContact* c) { return c->m_nUnitId == unitId; });
+    m_nRemovedId = unitId;
+    m_bRemovedIdGone = true;
 }
 
 void AITacSit::Purge(float age)
@@ -425,6 +430,8 @@ void AITacSit::BlankMissing(SPlot* plot)
             if (c->m_nUnitId != 0 && !plot->FindContactByUnitId(c->m_nUnitId, 0)) {
                 c->m_nUnitId = 0;
                 c->m_nKind = 0;
+                // Id 0 is held again.
+                m_bRemovedIdGone = false;
             }
 }
 

@@ -136,6 +136,14 @@ public:
     AITimer m_lowAmmo;
 
 private:
+    // The unit id last removed, while no contact with it can have come back:
+    // a unit leaving the world is reported lost by every plot that held it,
+    // to every unit of the plot's side, and each report after the first
+    // finds nothing left here to remove (contacts come in through Append
+    // only, and BlankMissing gives them id 0).
+    int32_t m_nRemovedId = 0;
+    bool m_bRemovedIdGone = false;
+
     void ResolveFof(AITacContact* c, int fof);
     void CheckPending(AITacContact* c);
     void UpdateNearestEnemy(float range, int32_t unitId);

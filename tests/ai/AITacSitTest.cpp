@@ -387,6 +387,68 @@ TEST_F(TacSitTest, MarkingPurgingAndForgetting)
     EXPECT_EQ(nullptr, Sit().FindContact(61, true));
 }
 
+// A unit is reported lost over and over as the world ends; one that comes
+// back after it was removed (a new report, a blanked id, a loaded block)
+// is removed again, from every list that holds it.
+TEST_F(TacSitTest, AUnitRemovedAgainGoesWhereverItCameBack)
+{
+    enum Op { ADD, REMOVE, BLANK, SAVE, LOAD };
+    struct Step
+    {
+        Op op;
+        int32_t id;
+        int kind;
+        int left;
+    } steps[] = {
+        { ADD, 40, 1, 1 },
+        { ADD, 40, 7, 2 },
+        { ADD, 41, 18, 3 },
+        { REMOVE, 40, 0, 1 },
+        { REMOVE, 40, 0, 1 },
+        { ADD, 40, 2, 2 },
+        { REMOVE, 40, 0, 1 },
+        { REMOVE, 41, 0, 0 },
+        { ADD, 42, 1, 1 },
+        { REMOVE, 0, 0, 1 },
+        // The plot no longer knows 42: its record keeps id 0.
+        { BLANK, 0, 0, 1 },
+        { REMOVE, 0, 0, 0 },
+        { ADD, 43, 1, 1 },
+        { SAVE, 0, 0, 1 },
+        { REMOVE, 43, 0, 0 },
+        { LOAD, 0, 0, 1 },
+        { REMOVE, 43, 0, 0 },
+    };
+    SPlot plot(nullptr);
+    Bytes block;
+    int n = 0;
+    for (const Step& s : steps) {
+        switch (s.op) {
+        case ADD:
+            ASSERT_TRUE(Sit().AddContact(s.id, true, s.kind, TAC_FOF_ENEMY, false, 100.0f));
+            break;
+        case REMOVE:
+            Sit().RemoveUnit(s.id);
+            EXPECT_EQ(nullptr, Sit().FindContact(s.id, false)) << "step " << n;
+            break;
+        case BLANK:
+            Sit().BlankMissing(&plot);
+            break;
+        case SAVE:
+            block = Save(Sit());
+            break;
+        case LOAD: {
+            bool failed = true;
+            Load(Sit(), block, &failed);
+            EXPECT_FALSE(failed);
+            break;
+        }
+        }
+        EXPECT_EQ(s.left, Sit().CountContacts()) << "step " << n;
+        ++n;
+    }
+}
+
 TEST_F(TacSitTest, ResetEngagementForgetsRangesAndNews)
 {
     AITacContact* fresh = Sit().AddContact(70, true, 1, TAC_FOF_ENEMY, false, 3000.0f);
