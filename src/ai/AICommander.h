@@ -75,6 +75,7 @@ public:
     int Save(PFile* file) override;
     int Load(PFile* file) override;
     void SetGroup(SUnitGroup* group) override;
+    AICommander* AsCommander() override { return this; }
 
     // A group asks its commander before it enters or leaves group movement
     // and changes only on a yes; the base commanders always agree, the

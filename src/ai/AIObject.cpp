@@ -142,6 +142,11 @@ bool AIObject::HeedsNewContacts() const
     return true;
 }
 
+AICommander* AIObject::AsCommander()
+{
+    return nullptr;
+}
+
 float AIObject::WrapTwoPi(float angle)
 {
     return angle - std::floor(angle / 6.283185f) * 6.283185f;

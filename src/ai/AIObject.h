@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class AICommander;
 class PFile;
 class RVector3;
 class SGeoPosition;
@@ -53,6 +54,11 @@ public:
     // AI objects that would let the news go by: with hundreds of units on a
     // side that is most of what a battle's first sightings cost.
     virtual bool HeedsNewContacts() const;
+    // This object as a commander, or null: what a dynamic_cast to
+    // AICommander answers, without its walk up the class tree. A unit's
+    // crew asks it of its captain at every contact some plot of the side
+    // loses, and a side hears hundreds of those for each unit that leaves.
+    virtual AICommander* AsCommander();
 
     uint32_t GetClassCode() const { return m_uClassCode; }
     uint32_t GetFlags() const { return m_uFlags; }

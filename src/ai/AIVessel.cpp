@@ -116,7 +116,7 @@ void AIVessel::ForgetContact(SContact* contact)
 {
     if (!contact)
         return;
-    if (AICommander* captain = dynamic_cast<AICommander*>(m_pCmdr))
+    if (AICommander* captain = m_pCmdr ? m_pCmdr->AsCommander() : nullptr)
         captain->ForgetTarget(contact);
     for (AIWeaponBattery* b : Batteries())
         if (b)
