@@ -17,6 +17,7 @@ TPtrMgr::TPtrMgr(int capacity)
         aRefCnts[i] = -1;
         aRefPtrs[i] = nullptr;
     }
+    m_slotOf.reserve(static_cast<size_t>(m_nCapacity));
 }
 
 TPtrMgr::~TPtrMgr()
@@ -29,22 +30,23 @@ int TPtrMgr::AddRef(void* object)
 {
     if (!object)
         return -1;
-    for (int32_t i = 0; i < m_nCount; ++i) {
-        if (aRefPtrs[i] == object) {
-            ++aRefCnts[i];
-            return i;
-        }
+    auto held = m_slotOf.find(object);
+    if (held != m_slotOf.end()) {
+        ++aRefCnts[held->second];
+        return held->second;
     }
     if (m_nCount < m_nCapacity) {
         int32_t i = m_nCount++;
         aRefPtrs[i] = object;
         aRefCnts[i] = 1;
+        m_slotOf.emplace(object, i);
         return i;
     }
     for (int32_t i = 0; i < m_nCount; ++i) {
         if (!aRefPtrs[i]) {
             aRefPtrs[i] = object;
             aRefCnts[i] = 1;
+            m_slotOf.emplace(object, i);
             return i;
         }
     }
@@ -62,6 +64,7 @@ bool TPtrMgr::ReleaseIndex(int index)
     KV_ASSERT(index >= 0 && index < m_nCount);
     if (--aRefCnts[index] > 0)
         return false;
+    m_slotOf.erase(aRefPtrs[index]);
     aRefPtrs[index] = nullptr;
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/PLog.h"
 #include "engine/UObjectRegistry.h"
@@ -36,6 +37,9 @@ private:
     int32_t m_nCount = 0;
     int32_t* aRefCnts = nullptr;
     void** aRefPtrs = nullptr;
+    // The slot of every object that holds one, so that a count on an object
+    // already held does not search the table.
+    std::unordered_map<const void*, int32_t> m_slotOf;
 };
 
 // The program's one pointer table, made by the application (PGame::CreatePtrMgr).

@@ -4,7 +4,6 @@
 
 #include "engine/PLog.h"
 #include "engine/PNetwork.h"
-#include "engine/UString.h"
 
 UObjectRegistry* g_pObjectRegistry = nullptr;
 
@@ -18,15 +17,40 @@ static void CopyName(char* out, const char* name)
     out[n] = 0;
 }
 
+// The index key: the kept name with A-Z folded as the case-blind comparison
+// folds them, then the type and scope bytes.
+std::string UObjectRegistry::KeyOf(const char* name, uint32_t type, int32_t scope)
+{
+    char key[OBJ_REGISTRY_NAME_SIZE];
+    CopyName(key, name);
+    std::string out(key);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + ('a' - 'A'));
+    out.push_back(0);
+    out.append(reinterpret_cast<const char*>(&type), sizeof type);
+    out.append(reinterpret_cast<const char*>(&scope), sizeof scope);
+    return out;
+}
+
 UObjectRegistry::UObjectRegistry()
 {
-    for (int i = 0; i < OBJ_REGISTRY_MAX; ++i)
-        FreeEntry(i);
+    for (Entry& e : m_aEntries) {
+        e.name[0] = 0;
+        e.type = 0;
+        e.scope = -1;
+        e.object = nullptr;
+    }
 }
 
 void UObjectRegistry::FreeEntry(int i)
 {
     Entry& e = m_aEntries[i];
+    if (e.object) {
+        auto it = m_byName.find(KeyOf(e.name, e.type, e.scope));
+        if (it != m_byName.end() && it->second == i)
+            m_byName.erase(it);
+    }
     e.name[0] = 0;
     e.type = 0;
     e.scope = -1;
@@ -35,14 +59,8 @@ void UObjectRegistry::FreeEntry(int i)
 
 int UObjectRegistry::FindIndex(const char* name, uint32_t type) const
 {
-    char key[OBJ_REGISTRY_NAME_SIZE];
-    CopyName(key, name);
-    for (int i = 0; i < m_nCount; ++i) {
-        const Entry& e = m_aEntries[i];
-        if (e.object && e.type == type && e.scope == m_nScope && StringCompareNoCase(e.name, key) == 0)
-            return i;
-    }
-    return -1;
+    auto it = m_byName.find(KeyOf(name, type, m_nScope));
+    return it == m_byName.end() ? -1 : it->second;
 }
 
 int UObjectRegistry::FindObjectIndex(const void* object) const
@@ -77,6 +95,8 @@ void UObjectRegistry::AddObject(const char* name, void* object, uint32_t type)
     e.type = type;
     e.scope = m_nScope;
     e.object = object;
+    if (object)
+        m_byName[KeyOf(e.name, type, m_nScope)] = i;
 }
 
 void UObjectRegistry::RemoveObject(const char* name, void* object, uint32_t type)

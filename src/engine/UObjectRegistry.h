@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 // Number of entries of the registry.
 constexpr int OBJ_REGISTRY_MAX = 1024;
@@ -9,8 +11,9 @@ constexpr int OBJ_REGISTRY_NAME_SIZE = 32;
 
 // The registry of shared objects (images, materials, models) by name and
 // four-character type, so that a second request for a named resource finds the
-// object already loaded. Fixed table, searched linearly; freed entries are
-// reused before the high-water mark grows.
+// object already loaded. Fixed table; freed entries are reused before the
+// high-water mark grows. Lookups by name go through an index of the entries
+// in use, keyed by the name folded to lower case, the type and the scope.
 class UObjectRegistry
 {
 public:
@@ -43,10 +46,12 @@ public:
 
 private:
     void FreeEntry(int i);
+    static std::string KeyOf(const char* name, uint32_t type, int32_t scope);
 
     Entry m_aEntries[OBJ_REGISTRY_MAX];
     int32_t m_nCount = 0;
     int32_t m_nScope = 0;
+    std::unordered_map<std::string, int32_t> m_byName;
 };
 
 // The program's one registry, made by the application's constructor.

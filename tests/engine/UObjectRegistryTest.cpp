@@ -86,6 +86,47 @@ TEST(UObjectRegistry, LongNamesKeepTheirFirst31Characters)
     EXPECT_EQ(std::string(registry.GetEntry(0).name).size(), 31u);
 }
 
+TEST(UObjectRegistry, LookupsFoldOnlyTheLettersAToZ)
+{
+    UObjectRegistry registry;
+    int tex = 0, accented = 0, bracket = 0;
+    registry.AddObject("Tex_01", &tex, IMAG);
+    registry.AddObject("\xE9t\xE9", &accented, IMAG); // Windows-1252 lower-case e acute
+    registry.AddObject("[a]", &bracket, IMAG);
+    struct Case
+    {
+        const char* name;
+        uint32_t type;
+        const void* found;
+    } cases[] = {
+        { "tex_01", IMAG, &tex }, { "TEX_01", IMAG, &tex }, { "Tex_01", NODE, nullptr },
+        { "Tex_0", IMAG, nullptr }, { "Tex_011", IMAG, nullptr }, { "", IMAG, nullptr },
+        { nullptr, IMAG, nullptr }, { "\xE9T\xE9", IMAG, &accented },
+        { "\xC9T\xC9", IMAG, nullptr }, // upper-case E acute is another byte
+        { "[A]", IMAG, &bracket }, { "{a}", IMAG, nullptr }, // '[' + 32
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(registry.GetObject(c.name, c.type), c.found) << (c.name ? c.name : "(null)");
+}
+
+TEST(UObjectRegistry, RemovedNamesCanBeRegisteredAgain)
+{
+    UObjectRegistry registry;
+    int a = 0, b = 0, c = 0;
+    registry.AddObject("Hull", &a, NODE);
+    registry.AddObject("Deck", &b, NODE);
+    registry.RemoveObject(nullptr, &a, 0);
+    EXPECT_EQ(registry.GetObject("hull", NODE), nullptr);
+    registry.AddObject("HULL", &c, NODE); // no duplicate: the old entry is gone
+    EXPECT_EQ(registry.FindIndex("Hull", NODE), 0);
+    EXPECT_EQ(registry.GetObject("hull", NODE), &c);
+    registry.RemoveObject("deck", nullptr, NODE);
+    registry.AddObject("Deck", &a, NODE);
+    EXPECT_EQ(registry.FindIndex("DECK", NODE), 1);
+    EXPECT_EQ(registry.GetObject("deck", NODE), &a);
+    EXPECT_EQ(registry.GetCount(), 2);
+}
+
 TEST(UObjectRegistry, RemoveFreesEntriesForReuse)
 {
     UObjectRegistry registry;
@@ -234,4 +275,25 @@ TEST(TPtrMgr, NewSlotsComeBeforeFreedOnes)
     EXPECT_EQ(mgr.AddRef(&b), 1);
     EXPECT_EQ(mgr.GetRefCount(1), 2);
     EXPECT_EQ(mgr.GetRefCount(3), -1); // never used
+}
+
+TEST(TPtrMgr, ALetGoObjectStartsAFreshCount)
+{
+    TPtrMgr mgr(3);
+    int a, b, c;
+    EXPECT_EQ(mgr.AddRef(&a), 0);
+    EXPECT_EQ(mgr.AddRef(&b), 1);
+    EXPECT_TRUE(mgr.ReleaseIndex(0));
+    // The same address again (as a new object at a freed one's address) takes
+    // the next new slot with one count, not its old slot.
+    EXPECT_EQ(mgr.AddRef(&a), 2);
+    EXPECT_EQ(mgr.GetRefCount(2), 1);
+    EXPECT_EQ(mgr.GetObject(0), nullptr);
+    // Once the table is full, freed slots are taken lowest first.
+    EXPECT_TRUE(mgr.ReleaseIndex(1));
+    EXPECT_EQ(mgr.AddRef(&c), 0);
+    EXPECT_EQ(mgr.AddRef(&b), 1);
+    EXPECT_EQ(mgr.AddRef(&c), 0);
+    EXPECT_EQ(mgr.GetRefCount(0), 2);
+    EXPECT_EQ(mgr.GetObject(1), &b);
 }
