@@ -51,6 +51,22 @@ int32_t RVertexMesh::GetVertexCount() const
     return m_pVertexList ? m_pVertexList->m_nCount : 0;
 }
 
+// The box of a mesh's vertices: set to the first, grown by each one after.
+// Unlike RBoundingBox::AddPoint it neither holds the origin nor clamps.
+static void GrowBounds(RBoundingBox& b, const RVector3& p, bool first)
+{
+    if (first) {
+        b.Set(p.x, p.x, p.y, p.y, p.z, p.z);
+        return;
+    }
+    b.m_rXMin = std::min(b.m_rXMin, p.x);
+    b.m_rXMax = std::max(b.m_rXMax, p.x);
+    b.m_rYMin = std::min(b.m_rYMin, p.y);
+    b.m_rYMax = std::max(b.m_rYMax, p.y);
+    b.m_rZMin = std::min(b.m_rZMin, p.z);
+    b.m_rZMax = std::max(b.m_rZMax, p.z);
+}
+
 void RVertexMesh::ComputeBounds()
 {
     const int32_t n = GetVertexCount();
@@ -60,17 +76,7 @@ void RVertexMesh::ComputeBounds()
     for (int32_t i = 0; i < n; ++i) {
         RVector3 p;
         m_pVertexList->GetVertex(i, &p);
-        if (i == 0) {
-            m_boundingBox.Set(p.x, p.x, p.y, p.y, p.z, p.z);
-        } else {
-            RBoundingBox& b = m_boundingBox;
-            b.m_rXMin = std::min(b.m_rXMin, p.x);
-            b.m_rXMax = std::max(b.m_rXMax, p.x);
-            b.m_rYMin = std::min(b.m_rYMin, p.y);
-            b.m_rYMax = std::max(b.m_rYMax, p.y);
-            b.m_rZMin = std::min(b.m_rZMin, p.z);
-            b.m_rZMax = std::max(b.m_rZMax, p.z);
-        }
+        GrowBounds(m_boundingBox, p, i == 0);
     }
     m_fRadius = m_boundingBox.GetRadius();
 }
@@ -168,16 +174,7 @@ int RVertexMesh::ReadVertexPart(RRecordReader& in)
                 m_pVertexList->AddVertex(p, nrm, c, f[6], f[7]);
             else
                 m_pVertexList->AddVertex(p, nrm, f[6], f[7]);
-            if (added == 0) {
-                b.Set(p.x, p.x, p.y, p.y, p.z, p.z);
-            } else {
-                b.m_rXMin = std::min(b.m_rXMin, p.x);
-                b.m_rXMax = std::max(b.m_rXMax, p.x);
-                b.m_rYMin = std::min(b.m_rYMin, p.y);
-                b.m_rYMax = std::max(b.m_rYMax, p.y);
-                b.m_rZMin = std::min(b.m_rZMin, p.z);
-                b.m_rZMax = std::max(b.m_rZMax, p.z);
-            }
+            GrowBounds(b, p, added == 0);
         }
         if (added > 0)
             m_fRadius = b.GetRadius();
